@@ -1,0 +1,548 @@
+#include "QRXCodePage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include "QRXConverters.h"
+#include "QRXMutex.h"
+
+namespace {
+
+// Process-wide state of the converters. Never destroyed: clean-up at exit
+// empties it, and a late user simply opens a converter again.
+struct Registries {
+  QRXMutexResource mutex;
+  std::map<int32_t, UConverter*> converters;
+  std::map<int32_t, QRXLocale*> locales;
+  UConverter* utf8 = nullptr;
+  bool utf8Tried = false;
+};
+
+Registries& registries() {
+  static Registries* r = new Registries;
+  return *r;
+}
+
+// The UTF-8 converter, opened once by its identifier; null when unavailable.
+UConverter* utf8Converter() {
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  if (!r.utf8Tried) {
+    r.utf8Tried = true;
+    UErrorCode err = U_ZERO_ERROR;
+    r.utf8 = ucnv_openCCSID(1208, UCNV_IBM, &err);
+    if (U_FAILURE(err)) r.utf8 = nullptr;
+  }
+  return r.utf8;
+}
+
+bool isUTF8(UConverter* conv) {
+  UConverter* u = utf8Converter();
+  if (u == nullptr || conv == nullptr) return false;
+  UErrorCode e1 = U_ZERO_ERROR, e2 = U_ZERO_ERROR;
+  return std::strcmp(ucnv_getName(conv, &e1), ucnv_getName(u, &e2)) == 0;
+}
+
+// A converter that several threads reach needs the converter mutex while
+// it converts: the UTF-8 converter always, the default converter while all
+// threads share the fixed thread id.
+bool isShared(UConverter* conv) {
+  if (QRXMutex::cvFixedThreadID.load(std::memory_order_relaxed) == 1) return true;
+  Registries& r = registries();
+  return conv == __atomic_load_n(&r.utf8, __ATOMIC_ACQUIRE);
+}
+
+UConverter* openByName(const char* name) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* c = ucnv_open(name, &err);
+  if (U_FAILURE(err)) return nullptr;
+  return c;
+}
+
+void registerConverter(UConverter* conv, bool closeOld, UConverter** previous) {
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  const int32_t tid = QRXMutex::getCurrentThreadID();
+  auto it = r.converters.find(tid);
+  UConverter* old = nullptr;
+  if (it != r.converters.end()) {
+    old = it->second;
+    it->second = conv;
+  } else {
+    r.converters.emplace(tid, conv);
+  }
+  if (previous) *previous = old;
+  if (closeOld && old != nullptr && old != conv) ucnv_close(old);
+}
+
+}  // namespace
+
+QRXMutexResource& qrxConverterMutex() { return registries().mutex; }
+
+int32_t qrxConvToUnits(UConverter* conv, const char* bytes, uint32_t n, UChar* dst, uint32_t cap) {
+  QRXMutex lock(qrxConverterMutex(), isShared(conv) ? 1 : 0);
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t produced = ucnv_toUChars(conv, dst, static_cast<int32_t>(cap), bytes, static_cast<int32_t>(n), &err);
+  if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) {
+    std::fprintf(stderr, "could not convert to UCS-2 bytes: %d ", static_cast<int>(err));
+    return -1;
+  }
+  return produced;
+}
+
+int32_t qrxConvFromUnits(UConverter* conv, const UChar* units, uint32_t n, char* dst, uint32_t cap) {
+  QRXMutex lock(qrxConverterMutex(), isShared(conv) ? 1 : 0);
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t produced = ucnv_fromUChars(conv, dst, static_cast<int32_t>(cap), units, static_cast<int32_t>(n), &err);
+  if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) {
+    std::fprintf(stderr, "could not convert UCS-2 bytes: ");
+    return -1;
+  }
+  return produced;
+}
+
+uint32_t qrxConvMaxCharSize(UConverter* conv) {
+  return static_cast<uint32_t>(std::max<int8_t>(1, ucnv_getMaxCharSize(conv)));
+}
+
+// --- converters of the threads ---------------------------------------------------
+
+UConverter* QRXString::createConverter(int codePage) {
+  if (codePage == 0) return openByName(nullptr);
+  if (codePage >= 1250 && codePage <= 1258) {
+    const std::string name = "cp" + std::to_string(codePage);
+    return openByName(name.c_str());
+  }
+  if (codePage == 942 || codePage == 943 || codePage == 949 || codePage == 1363) {
+    const std::string name = "ibm-" + std::to_string(codePage) + "_VSUB_VPUA";
+    return openByName(name.c_str());
+  }
+  if (codePage == 954) return openByName("ibm-33722");
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* c = ucnv_openCCSID(codePage, UCNV_IBM, &err);
+  if (U_FAILURE(err)) return nullptr;
+  return c;
+}
+
+UConverter* QRXString::createConverter(const QRXString& name) {
+  return openByName(name.empty() ? nullptr : name.c_str());
+}
+
+void QRXString::deleteConverter(UConverter* conv) {
+  if (conv != nullptr) ucnv_close(conv);
+}
+
+QRXString QRXString::getConverterName(UConverter* conv) {
+  if (conv == nullptr) return QRXString();
+  UErrorCode err = U_ZERO_ERROR;
+  const char* own = ucnv_getName(conv, &err);
+  if (U_FAILURE(err) || own == nullptr) return QRXString();
+  for (const char* standard : {"MIME", "IANA"}) {
+    UErrorCode e = U_ZERO_ERROR;
+    const char* n = ucnv_getStandardName(own, standard, &e);
+    if (U_SUCCESS(e) && n != nullptr) return QRXString(n);
+  }
+  // A standard name that carries the code-page number, e.g. "ibm-1252".
+  for (const char* standard : {"WINDOWS", "IBM"}) {
+    UErrorCode e = U_ZERO_ERROR;
+    const char* n = ucnv_getStandardName(own, standard, &e);
+    if (U_SUCCESS(e) && n != nullptr && std::strpbrk(n, "0123456789") != nullptr) return QRXString(n);
+  }
+  return QRXString(own);
+}
+
+UConverter* QRXString::getDefaultConverter() {
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  const int32_t tid = QRXMutex::getCurrentThreadID();
+  auto it = r.converters.find(tid);
+  if (it != r.converters.end()) return it->second;
+  UConverter* conv = openByName(nullptr);
+  r.converters.emplace(tid, conv);
+  return conv;
+}
+
+void QRXString::setDefaultConverter(UConverter* conv) { registerConverter(conv, true, nullptr); }
+
+short QRXString::setDefaultConverter(int codePage) {
+  UConverter* conv = createConverter(codePage);
+  if (conv == nullptr) return -2;
+  registerConverter(conv, true, nullptr);
+  return 0;
+}
+
+short QRXString::setDefaultConverter(const QRXString& name) {
+  UConverter* conv = createConverter(name);
+  if (conv == nullptr) return -2;
+  registerConverter(conv, true, nullptr);
+  return 0;
+}
+
+UConverter* QRXString::temporarilyReplaceDefaultConverter(short& status, int codePage) {
+  UConverter* conv = createConverter(codePage);
+  if (conv == nullptr) {
+    status = -2;
+    return nullptr;
+  }
+  UConverter* previous = nullptr;
+  registerConverter(conv, false, &previous);
+  status = 0;
+  return previous;
+}
+
+namespace {
+
+QRXLocale* createLocale(const QRXString& language, const QRXString& country) {
+  icu::Locale* loc = new icu::Locale(language.c_str(), country.empty() ? nullptr : country.c_str());
+  QRXLocale* result = new QRXLocale(loc);
+  if (result->getDecimalSeparator() == 0) {
+    delete result;
+    return nullptr;
+  }
+  return result;
+}
+
+}  // namespace
+
+QRXLocale& QRXString::getDefaultLocale() {
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  const int32_t tid = QRXMutex::getCurrentThreadID();
+  auto it = r.locales.find(tid);
+  if (it != r.locales.end()) return *it->second;
+  QRXLocale* loc = new QRXLocale(new icu::Locale(icu::Locale::getDefault()));
+  r.locales.emplace(tid, loc);
+  return *loc;
+}
+
+short QRXString::setDefaultLocale(const QRXString& language, const QRXString& country) {
+  QRXLocale* loc = createLocale(language, country);
+  if (loc == nullptr) return -2;
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  const int32_t tid = QRXMutex::getCurrentThreadID();
+  auto it = r.locales.find(tid);
+  if (it != r.locales.end()) {
+    delete it->second;
+    it->second = loc;
+  } else {
+    r.locales.emplace(tid, loc);
+  }
+  return 0;
+}
+
+uint32_t QRXString::wcslen(const UChar* units) { return static_cast<uint32_t>(u_strlen(units)); }
+
+QRXString::SingletonCleanup QRXString::cvCleanup;
+
+QRXString::SingletonCleanup::~SingletonCleanup() {
+  // ICU's global clean-up is left out on purpose: the host may use ICU too.
+  Registries& r = registries();
+  QRXMutex lock(r.mutex);
+  for (auto& e : r.converters) ucnv_close(e.second);
+  r.converters.clear();
+  for (auto& e : r.locales) delete e.second;
+  r.locales.clear();
+  if (r.utf8 != nullptr) ucnv_close(r.utf8);
+  r.utf8 = nullptr;
+  r.utf8Tried = false;
+}
+
+// --- conversions of QRXString ---------------------------------------------------
+
+const UChar* QRXString::asUTF16(UConverter* conv) const { return repCacheUCS(conv); }
+
+const UChar* QRXString::asUTF16LE(UConverter* conv) const { return repCacheUCS(conv); }
+
+const UChar* QRXString::asUTF16BE(UConverter* conv) const {
+  if (mvRep == QRXStringRep::cvEmpty) return repCacheUCS(conv);
+  if (mvRep->cacheKind != QRX_CACHE_UTF16BE) {
+    repCacheUCS(conv);
+    for (uint32_t i = 0; i < mvRep->cacheLen; i += 2) std::swap(mvRep->cache[i], mvRep->cache[i + 1]);
+    mvRep->cacheKind = QRX_CACHE_UTF16BE;
+  }
+  return reinterpret_cast<const UChar*>(mvRep->cache);
+}
+
+const char* QRXString::asUTF8(UConverter* conv) const {
+  if (mvRep == QRXStringRep::cvEmpty) return mvRep->text;
+  if (conv == nullptr) conv = getDefaultConverter();
+  if (utf8Converter() == nullptr || isUTF8(conv)) return mvRep->text;
+  if (mvRep->cacheKind == QRX_CACHE_UTF8) return mvRep->cache;
+  const UChar* units = repCacheUCS(conv);
+  const uint32_t nUnits = mvRep->cacheLen / 2;
+  const uint32_t cap = QRXStringRep::capacity(2 * mvRep->cacheLen);
+  char* out = new char[cap];
+  int32_t produced = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out, static_cast<int32_t>(cap), &produced, units, static_cast<int32_t>(nUnits), 0xFFFD,
+                     nullptr, &err);
+  if (U_FAILURE(err)) produced = 0;
+  out[produced] = '\0';
+  delete[] mvRep->cache;
+  mvRep->cache = out;
+  mvRep->cacheLen = static_cast<uint32_t>(produced);
+  mvRep->cacheKind = QRX_CACHE_UTF8;
+  return mvRep->cache;
+}
+
+QRXString QRXString::fromUTF8(const char* text, uint32_t n, UConverter* conv) {
+  if (n == 0) return QRXString();
+  if (conv == nullptr) conv = getDefaultConverter();
+  if (utf8Converter() == nullptr || isUTF8(conv)) return QRXString(text, n);
+  const uint32_t cap = QRXStringRep::capacity(2 * n);
+  UChar* units = new UChar[cap / 2];
+  int32_t produced = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(units, static_cast<int32_t>(cap / 2), &produced, text, static_cast<int32_t>(n), 0xFFFD,
+                       nullptr, &err);
+  if (U_FAILURE(err)) produced = 0;
+  // The unit buffer becomes the cache of the new string.
+  return repFromUCS(units, static_cast<uint32_t>(produced), 0, conv, 1);
+}
+
+QRXString QRXString::fromUTF16(const UChar* units, uint32_t n, UConverter* conv) {
+  return repFromUCS(units, n, 0, conv, 0);
+}
+
+QRXString::QRXString(QRXUTF8ptr text, UConverter* conv) : mvRep(nullptr) {
+  QRXString s = fromUTF8(text.ptr, text.ptr ? qrxStrlen(text.ptr) : 0, conv);
+  mvRep = s.mvRep;
+  mvRep->addRef();
+}
+
+QRXString::QRXString(QRXUTF8ptr text, uint32_t n, UConverter* conv) : mvRep(nullptr) {
+  QRXString s = fromUTF8(text.ptr, n, conv);
+  mvRep = s.mvRep;
+  mvRep->addRef();
+}
+
+QRXString::QRXString(QRXUTF16ptr text, UConverter* conv) : QRXString(text, text.ptr ? wcslen(text.ptr) : 0, conv) {}
+
+QRXString::QRXString(QRXUTF16ptr text, uint32_t n, UConverter* conv) : mvRep(nullptr) {
+  QRXString s = fromUTF16(text.ptr, n, conv);
+  mvRep = s.mvRep;
+  mvRep->addRef();
+}
+
+QRXString::QRXString(QRXUTF16LEptr text, UConverter* conv)
+    : QRXString(QRXUTF16ptr(text.ptr), text.ptr ? wcslen(text.ptr) : 0, conv) {}
+
+QRXString::QRXString(QRXUTF16LEptr text, uint32_t n, UConverter* conv) : QRXString(QRXUTF16ptr(text.ptr), n, conv) {}
+
+QRXString::QRXString(QRXUTF16BEptr text, UConverter* conv)
+    : QRXString(text, text.ptr ? wcslen(text.ptr) : 0, conv, 0) {}
+
+QRXString::QRXString(QRXUTF16BEptr text, uint32_t n, UConverter* conv, int adopt) : mvRep(nullptr) {
+  QRXString s = repFromUCS(text.ptr, n, 1, conv, adopt);
+  mvRep = s.mvRep;
+  mvRep->addRef();
+}
+
+QRXString::QRXString(QRXUESCAPE& text, UConverter* conv) : mvRep(nullptr) {
+  const UChar* units = text.asUTF16();
+  QRXString s = fromUTF16(units, wcslen(units), conv);
+  mvRep = s.mvRep;
+  mvRep->addRef();
+}
+
+QRXString QRXString::fromUnicodeChar(UChar unit, UConverter* conv) { return repFromUCS(&unit, 1, 0, conv, 0); }
+
+QRXString QRXString::fromCodepage(const char* bytes, int& status, UConverter* conv) {
+  status = 1;
+  const uint32_t n = bytes ? qrxStrlen(bytes) : 0;
+  if (n == 0) return QRXString();
+  icu::UnicodeString units;
+  int32_t need = qrxConvToUnits(conv, bytes, n, nullptr, 0);
+  if (need < 0) {
+    status = 0;
+    return QRXString();
+  }
+  UChar* buf = units.getBuffer(need + 1);
+  need = qrxConvToUnits(conv, bytes, n, buf, static_cast<uint32_t>(need + 1));
+  units.releaseBuffer(need < 0 ? 0 : need);
+  if (need < 0) {
+    status = 0;
+    return QRXString();
+  }
+  UConverter* target = getDefaultConverter();
+  if (qrxConvFromUnits(target, units.getBuffer(), static_cast<uint32_t>(units.length()), nullptr, 0) < 0) {
+    status = 0;
+  }
+  return repFromUCS(units.getBuffer(), static_cast<uint32_t>(units.length()), 0, target, 0);
+}
+
+QRXString QRXString::fromCodepage(const char* bytes, int& status, const QRXString& name) {
+  UConverter* conv = createConverter(name);
+  if (conv == nullptr) {
+    status = 0;
+    return QRXString();
+  }
+  QRXString s = fromCodepage(bytes, status, conv);
+  deleteConverter(conv);
+  return s;
+}
+
+QRXString QRXString::toCodepage(int& status, UConverter* conv) const {
+  status = 1;
+  const UChar* units;
+  const uint32_t n = unitsOf(*this, units);
+  if (n == 0) return QRXString();
+  const int32_t need = qrxConvFromUnits(conv, units, n, nullptr, 0);
+  if (need < 0) {
+    status = 0;
+    return QRXString();
+  }
+  QRXStringRep* rep = new QRXStringRep(static_cast<uint32_t>(need));
+  const int32_t produced = qrxConvFromUnits(conv, units, n, rep->text, static_cast<uint32_t>(need) + 1);
+  if (produced < 0) {
+    status = 0;
+    rep->removeRef();
+    return QRXString();
+  }
+  rep->text[produced] = '\0';
+  rep->len = static_cast<uint32_t>(produced);
+  return QRXString(rep);
+}
+
+QRXString QRXString::toCodepage(int& status, const QRXString& name) const {
+  UConverter* conv = createConverter(name);
+  if (conv == nullptr) {
+    status = 0;
+    return QRXString();
+  }
+  QRXString s = toCodepage(status, conv);
+  deleteConverter(conv);
+  return s;
+}
+
+// --- QRXLocale --------------------------------------------------------------------
+
+QRXLocale::QRXLocale() : mvLocale(new icu::Locale(icu::Locale::getDefault())), mvSeparator('.') {}
+
+QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
+  UErrorCode err = U_ZERO_ERROR;
+  icu::DecimalFormatSymbols symbols(*mvLocale, err);
+  if (U_FAILURE(err)) return;
+  const icu::UnicodeString& sep = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+  mvSeparator = sep.isEmpty() ? static_cast<char>(0xFF) : static_cast<char>(sep.charAt(0) & 0xFF);
+}
+
+QRXLocale::QRXLocale(const QRXLocale& other)
+    : mvLocale(new icu::Locale(*other.mvLocale)), mvSeparator(other.mvSeparator) {}
+
+QRXLocale& QRXLocale::operator=(const QRXLocale& other) {
+  if (this != &other) {
+    *mvLocale = *other.mvLocale;
+    mvSeparator = other.mvSeparator;
+  }
+  return *this;
+}
+
+QRXLocale::~QRXLocale() { delete mvLocale; }
+
+// --- QRXUESCAPE -------------------------------------------------------------------
+
+const UChar* QRXUESCAPE::asUTF16() {
+  if (mvUnits != nullptr) return mvUnits;
+  const size_t n = mvText ? std::strlen(mvText) : 0;
+  mvUnits = new UChar[n + 1];
+  size_t out = 0;
+  for (size_t i = 0; i < n;) {
+    if (mvText[i] == '\\' && i + 5 < n && mvText[i + 1] == 'u' && std::isxdigit(static_cast<unsigned char>(mvText[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(mvText[i + 3])) &&
+        std::isxdigit(static_cast<unsigned char>(mvText[i + 4])) &&
+        std::isxdigit(static_cast<unsigned char>(mvText[i + 5]))) {
+      mvUnits[out++] = static_cast<UChar>(std::stoul(std::string(mvText + i + 2, 4), nullptr, 16));
+      i += 6;
+    } else {
+      mvUnits[out++] = static_cast<UChar>(static_cast<unsigned char>(mvText[i]));
+      ++i;
+    }
+  }
+  mvUnits[out] = 0;
+  return mvUnits;
+}
+
+// --- QRXUNLS ----------------------------------------------------------------------
+
+UConverter* QRXUNLS::iconv_openToUCS2() {
+  UConverter* c = openByName(nullptr);
+  return c ? c : reinterpret_cast<UConverter*>(-1);
+}
+
+UConverter* QRXUNLS::iconv_openFromUCS2() { return iconv_openToUCS2(); }
+
+int QRXUNLS::iconv_closeUCS2(UConverter* conv) {
+  if (conv != nullptr && conv != reinterpret_cast<UConverter*>(-1)) ucnv_close(conv);
+  return 0;
+}
+
+int QRXUNLS::iconvToUCS2(UConverter* conv, const char** source, size_t* sourceBytes, char** target,
+                         size_t* targetBytes, int swap) {
+  if (*sourceBytes == 0) return 0;
+  UChar* t = reinterpret_cast<UChar*>(*target);
+  UChar* tEnd = t + *targetBytes / 2;
+  const char* s = *source;
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_resetToUnicode(conv);
+  ucnv_toUnicode(conv, &t, tEnd, &s, *source + *sourceBytes, nullptr, true, &err);
+  if (U_FAILURE(err)) {
+    std::fprintf(stderr, "could not convert to UCS-2 bytes: %d ", static_cast<int>(err));
+    return -1;
+  }
+  const size_t producedBytes = static_cast<size_t>(reinterpret_cast<char*>(t) - *target);
+  if (swap) QRXUNLS::swapBytes(*target, producedBytes);
+  *sourceBytes -= static_cast<size_t>(s - *source);
+  *source = s;
+  *targetBytes -= producedBytes;
+  *target += producedBytes;
+  return 0;
+}
+
+int QRXUNLS::iconvFromUCS2(UConverter* conv, char** source, size_t* sourceBytes, char** target,
+                           size_t* targetBytes, int swap) {
+  if (*sourceBytes == 0) return 0;
+  if (swap) QRXUNLS::swapBytes(*source, *sourceBytes & ~static_cast<size_t>(1));
+  const UChar* s = reinterpret_cast<const UChar*>(*source);
+  const UChar* sEnd = s + *sourceBytes / 2;
+  char* t = *target;
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_resetFromUnicode(conv);
+  ucnv_fromUnicode(conv, &t, *target + *targetBytes, &s, sEnd, nullptr, true, &err);
+  if (U_FAILURE(err)) {
+    std::fprintf(stderr, "could not convert UCS-2 bytes: ");
+    return -1;
+  }
+  const size_t consumed = static_cast<size_t>(reinterpret_cast<const char*>(s) - *source);
+  *sourceBytes = (*sourceBytes - consumed) & ~static_cast<size_t>(1);
+  *source += consumed;
+  *targetBytes -= static_cast<size_t>(t - *target);
+  *target = t;
+  return 0;
+}
+
+void QRXUNLS::swapBytes(char* bytes, size_t n) {
+  for (size_t i = 0; i + 1 < n; i += 2) std::swap(bytes[i], bytes[i + 1]);
+}
+
+int QRXUNLS::countWords(const char* text) {
+  if (text == nullptr) return 0;
+  int count = 0;
+  bool inWord = false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    const bool space = std::isspace(*p) != 0;
+    if (!space && !inWord) ++count;
+    inWord = !space;
+  }
+  return count;
+}
+
+char* QRXUNLS::newStr(const char* text) { return qrxNewStr(text); }
