@@ -335,7 +335,7 @@ class QRX_EXPORT QRXString {
   // Readers: status 1 valid, 0 not; the text is not changed.
   int32_t asInteger(int& status) const;
   short asSmallInt(int& status) const;  // low 16 bits of asInteger
-  // A whole decimal number 0 .. 4294967295 and nothing else, not even blanks.
+  // A whole decimal number 0 .. 4294967295 with nothing after it, not even a blank.
   uint32_t asNumber(int& status) const;
   double asRealC(int& status) const;
   double asDoubleC(int& status) const;

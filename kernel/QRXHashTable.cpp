@@ -1,0 +1,346 @@
+#include "QRXHashTable.h"
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "QRXNumberText.h"
+
+std::atomic<int32_t> QRXHashTable::mem_used{0};
+
+namespace {
+
+constexpr int32_t kTextTable = 0;
+constexpr int32_t kRealTable = 1;
+
+// Weights 2, 20, 200, ... over the bytes taken as signed; unsigned 32-bit
+// arithmetic wraps as the stored hash expects.
+uint32_t textHash(const char* text) {
+  uint32_t sum = 0;
+  uint32_t weight = 2;
+  for (const char* p = text; *p != '\0'; ++p) {
+    sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*p))) * weight;
+    weight *= 10;
+  }
+  return sum;
+}
+
+// The eight bytes least significant first, so 0 and -0 both hash to 0.
+uint32_t realHash(double v) {
+  if (v == 0.0) return 0;
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  uint32_t sum = 0;
+  uint32_t weight = 2;
+  for (int i = 0; i < 8; ++i) {
+    const int8_t b = static_cast<int8_t>(static_cast<uint8_t>(bits >> (8 * i)));
+    sum += static_cast<uint32_t>(static_cast<int32_t>(b)) * weight;
+    weight *= 10;
+  }
+  return sum;
+}
+
+inline uint32_t nextSlot(uint32_t slot, uint32_t n) { return slot + 1 == n ? 0 : slot + 1; }
+
+inline int32_t textBytes(const char* text) { return 5 + static_cast<int32_t>(std::strlen(text)); }
+
+char* copyText(const char* text) {
+  const size_t n = std::strlen(text);
+  char* copy = new char[n + 1];
+  std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+}  // namespace
+
+QRXHashTable::QRXHashTable() : QRXHashTable(10, 0.6) {}
+
+QRXHashTable::QRXHashTable(int32_t slots, double loadFactor)
+    : mvCount(0), mvTextSlots(nullptr), mvSlotIndex(nullptr), mvTextByIndex(nullptr),
+      mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(kTextTable), mvSlotCount(0),
+      mvLoadFactor(loadFactor) {
+  mvNumberBuffer[0] = '\0';
+  allocate(slots < 1 ? 1 : slots);
+}
+
+QRXHashTable::QRXHashTable(const char*, int32_t slots, double loadFactor)
+    : mvCount(0), mvTextSlots(nullptr), mvSlotIndex(nullptr), mvTextByIndex(nullptr),
+      mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(kRealTable), mvSlotCount(0),
+      mvLoadFactor(loadFactor) {
+  mvNumberBuffer[0] = '\0';
+  allocate(slots < 1 ? 1 : slots);
+}
+
+QRXHashTable::QRXHashTable(const QRXHashTable& other)
+    : mvCount(0), mvTextSlots(nullptr), mvSlotIndex(nullptr), mvTextByIndex(nullptr),
+      mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(other.mvKind), mvSlotCount(0),
+      mvLoadFactor(other.mvLoadFactor) {
+  mvNumberBuffer[0] = '\0';
+  // Slot by slot, so that every value keeps its slot and its index.
+  allocate(other.mvSlotCount);
+  std::memcpy(mvSlotIndex, other.mvSlotIndex, sizeof(int32_t) * static_cast<size_t>(mvSlotCount));
+  if (mvKind == kRealTable) {
+    for (int32_t s = 0; s < mvSlotCount; ++s) {
+      mvRealSlots[s] = other.mvRealSlots[s];
+      if (mvRealSlots[s] != QRX_MISSING_REAL) mvRealByIndex[mvSlotIndex[s]] = &mvRealSlots[s];
+    }
+  } else {
+    try {
+      for (int32_t s = 0; s < mvSlotCount; ++s) {
+        if (other.mvTextSlots[s] == nullptr) continue;
+        mvTextSlots[s] = copyText(other.mvTextSlots[s]);
+        mvTextByIndex[mvSlotIndex[s]] = mvTextSlots[s];
+        mem_used += textBytes(mvTextSlots[s]);
+      }
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  mvCount = other.mvCount;
+}
+
+QRXHashTable::~QRXHashTable() { release(); }
+
+void QRXHashTable::release() {
+  if (mvTextSlots != nullptr) {
+    for (int32_t s = 0; s < mvSlotCount; ++s) {
+      if (mvTextSlots[s] == nullptr) continue;
+      mem_used -= textBytes(mvTextSlots[s]);
+      delete[] mvTextSlots[s];
+    }
+  }
+  mem_used -= bytesPerSlot() * mvSlotCount;
+  delete[] mvTextSlots;
+  delete[] mvSlotIndex;
+  delete[] mvTextByIndex;
+  delete[] mvRealSlots;
+  delete[] mvRealByIndex;
+  mvTextSlots = nullptr;
+  mvSlotIndex = nullptr;
+  mvTextByIndex = nullptr;
+  mvRealSlots = nullptr;
+  mvRealByIndex = nullptr;
+  mvSlotCount = 0;
+  mvCount = 0;
+}
+
+int32_t QRXHashTable::bytesPerSlot() const { return mvKind == kRealTable ? 16 : 12; }
+
+// Empty arrays of the given slot count for this table's kind.
+void QRXHashTable::allocate(int32_t slots) {
+  const size_t n = static_cast<size_t>(slots);
+  std::unique_ptr<int32_t[]> index(new int32_t[n]());
+  if (mvKind == kRealTable) {
+    std::unique_ptr<double[]> reals(new double[n]);
+    std::unique_ptr<double*[]> byIndex(new double*[n]());
+    for (size_t s = 0; s < n; ++s) reals[s] = QRX_MISSING_REAL;
+    mvRealSlots = reals.release();
+    mvRealByIndex = byIndex.release();
+  } else {
+    std::unique_ptr<char*[]> texts(new char*[n]());
+    std::unique_ptr<char*[]> byIndex(new char*[n]());
+    mvTextSlots = texts.release();
+    mvTextByIndex = byIndex.release();
+  }
+  mvSlotIndex = index.release();
+  mvSlotCount = slots;
+  mem_used += bytesPerSlot() * slots;
+}
+
+bool QRXHashTable::needsExpansion() const {
+  // A full table also expands, so that a search always ends at an empty slot
+  // whatever the load factor.
+  return static_cast<double>(mvCount) / static_cast<double>(mvSlotCount) > mvLoadFactor ||
+         mvCount >= mvSlotCount;
+}
+
+void QRXHashTable::expand_ht() {
+  const uint32_t n = static_cast<uint32_t>(mvSlotCount) * 2;
+  std::unique_ptr<int32_t[]> index(new int32_t[n]());
+  if (mvKind == kRealTable) {
+    std::unique_ptr<double[]> reals(new double[n]);
+    std::unique_ptr<double*[]> byIndex(new double*[n]());
+    for (uint32_t s = 0; s < n; ++s) reals[s] = QRX_MISSING_REAL;
+    for (int32_t old = 0; old < mvSlotCount; ++old) {
+      const double v = mvRealSlots[old];
+      if (v == QRX_MISSING_REAL) continue;
+      uint32_t s = realHash(v) % n;
+      while (reals[s] != QRX_MISSING_REAL) s = nextSlot(s, n);
+      reals[s] = v;
+      index[s] = mvSlotIndex[old];
+      byIndex[index[s]] = &reals[s];
+    }
+    delete[] mvRealSlots;
+    delete[] mvRealByIndex;
+    mvRealSlots = reals.release();
+    mvRealByIndex = byIndex.release();
+  } else {
+    std::unique_ptr<char*[]> texts(new char*[n]());
+    std::unique_ptr<char*[]> byIndex(new char*[n]());
+    for (int32_t old = 0; old < mvSlotCount; ++old) {
+      char* t = mvTextSlots[old];
+      if (t == nullptr) continue;
+      uint32_t s = textHash(t) % n;
+      while (texts[s] != nullptr) s = nextSlot(s, n);
+      texts[s] = t;
+      index[s] = mvSlotIndex[old];
+      byIndex[index[s]] = t;
+    }
+    delete[] mvTextSlots;
+    delete[] mvTextByIndex;
+    mvTextSlots = texts.release();
+    mvTextByIndex = byIndex.release();
+  }
+  delete[] mvSlotIndex;
+  mvSlotIndex = index.release();
+  mem_used += bytesPerSlot() * mvSlotCount;
+  mvSlotCount = static_cast<int32_t>(n);
+}
+
+int32_t QRXHashTable::seekText(const char* text, uint32_t& slot) const {
+  const uint32_t n = static_cast<uint32_t>(mvSlotCount);
+  slot = textHash(text) % n;
+  for (uint32_t probes = 0; probes < n; ++probes) {
+    const char* t = mvTextSlots[slot];
+    if (t == nullptr) return -1;
+    if (std::strcmp(t, text) == 0) return mvSlotIndex[slot];
+    slot = nextSlot(slot, n);
+  }
+  slot = n;
+  return -1;
+}
+
+int32_t QRXHashTable::seekReal(double value, uint32_t& slot) const {
+  const uint32_t n = static_cast<uint32_t>(mvSlotCount);
+  slot = realHash(value) % n;
+  for (uint32_t probes = 0; probes < n; ++probes) {
+    const double v = mvRealSlots[slot];
+    if (v == QRX_MISSING_REAL) return -1;
+    if (v == value) return mvSlotIndex[slot];
+    slot = nextSlot(slot, n);
+  }
+  slot = n;
+  return -1;
+}
+
+const char* QRXHashTable::intText(int32_t value) {
+  const std::to_chars_result r =
+      std::to_chars(mvNumberBuffer, mvNumberBuffer + sizeof mvNumberBuffer - 1, value);
+  *r.ptr = '\0';
+  return mvNumberBuffer;
+}
+
+const char* QRXHashTable::realText(double value, std::chars_format form) {
+  const std::to_chars_result r =
+      std::to_chars(mvNumberBuffer, mvNumberBuffer + sizeof mvNumberBuffer - 1, value, form, 15);
+  *r.ptr = '\0';
+  return mvNumberBuffer;
+}
+
+int32_t QRXHashTable::convert(const char* text) {
+  if (mvKind == kRealTable) {
+    int status = 0;
+    return convert(qrxStringToRealC(text, status));
+  }
+  if (text == nullptr) return -1;
+  if (needsExpansion()) expand_ht();
+  uint32_t slot;
+  const int32_t found = seekText(text, slot);
+  if (found >= 0) return found;
+  char* copy = copyText(text);
+  mvTextSlots[slot] = copy;
+  mvSlotIndex[slot] = mvCount;
+  mvTextByIndex[mvCount] = copy;
+  mem_used += textBytes(copy);
+  return mvCount++;
+}
+
+int32_t QRXHashTable::convert(int32_t value) { return convert(intText(value)); }
+
+int32_t QRXHashTable::convert(long value) { return convert(static_cast<int32_t>(value)); }
+
+int32_t QRXHashTable::convert(double value) {
+  if (mvKind == kTextTable) {
+    return convert(realText(value, std::chars_format::general));
+  }
+  if (value == QRX_MISSING_REAL) return -1;
+  if (needsExpansion()) expand_ht();
+  uint32_t slot;
+  const int32_t found = seekReal(value, slot);
+  if (found >= 0) return found;
+  mvRealSlots[slot] = value;
+  mvSlotIndex[slot] = mvCount;
+  mvRealByIndex[mvCount] = &mvRealSlots[slot];
+  return mvCount++;
+}
+
+int32_t QRXHashTable::lookup(const char* text) const {
+  uint32_t slot;
+  if (mvKind == kRealTable) {
+    int status = 0;
+    const double v = qrxStringToRealC(text, status);
+    return v == QRX_MISSING_REAL ? -1 : seekReal(v, slot);
+  }
+  if (text == nullptr) return -1;
+  return seekText(text, slot);
+}
+
+int32_t QRXHashTable::lookup(int32_t value) { return lookup(intText(value)); }
+
+int32_t QRXHashTable::lookup(long value) { return lookup(static_cast<int32_t>(value)); }
+
+int32_t QRXHashTable::lookup(double value) {
+  if (mvKind == kTextTable) {
+    return lookup(realText(value, std::chars_format::fixed));
+  }
+  if (value == QRX_MISSING_REAL) return -1;
+  uint32_t slot;
+  return seekReal(value, slot);
+}
+
+const char* QRXHashTable::original(int32_t index) const {
+  if (mvKind != kTextTable || index < 0 || index >= mvCount) return nullptr;
+  return mvTextByIndex[index];
+}
+
+const double* QRXHashTable::originalReal(int32_t index) const {
+  if (mvKind != kRealTable || index < 0 || index >= mvCount) return nullptr;
+  return mvRealByIndex[index];
+}
+
+void QRXHashTable::originalValue(int32_t index, const char*& out) const { out = original(index); }
+
+void QRXHashTable::originalValue(int32_t index, double& out) const {
+  if (index < 0 || index >= mvCount) return;
+  if (mvKind == kRealTable) {
+    out = *mvRealByIndex[index];
+    return;
+  }
+  int status = 0;
+  out = qrxStringToRealC(mvTextByIndex[index], status);
+}
+
+char** QRXHashTable::gen_map() const {
+  if (mvKind != kTextTable) return nullptr;
+  char** map = new char*[static_cast<size_t>(mvCount) + 1]();
+  try {
+    for (int32_t i = 0; i < mvCount; ++i) map[i] = copyText(mvTextByIndex[i]);
+  } catch (...) {
+    for (int32_t i = 0; i < mvCount; ++i) delete[] map[i];
+    delete[] map;
+    throw;
+  }
+  return map;
+}
+
+void QRXHashTable::display() const {
+  std::cout << mvCount << " items. " << '\n';
+  if (mvKind == kTextTable) {
+    for (int32_t s = 0; s < mvSlotCount; ++s) {
+      if (mvTextSlots[s] != nullptr) std::cout << "(" << mvTextSlots[s] << " -> " << mvSlotIndex[s] << ")\t";
+    }
+  }
+  std::cout << std::endl;
+}

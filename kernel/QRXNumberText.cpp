@@ -1,0 +1,532 @@
+#include "QRXNumberText.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include "QRXCodePage.h"
+#include "QRXString.h"
+
+namespace {
+
+// Room for any double at precision 100 in fixed notation (309 integral
+// digits, the point, 100 decimals, a sign) and the terminator.
+constexpr int kRealBuf = 512;
+
+// --- writing -----------------------------------------------------------------
+
+// Formats like printf "%.*g" (or "%.*f" when fixed) in the C locale or, when
+// neutral is false, through the run-time library in its current locale.
+int formatReal(double v, int precision, bool fixed, bool neutral, char* buf) {
+  if (!neutral) {
+    return std::snprintf(buf, kRealBuf, fixed ? "%.*f" : "%.*g", precision, v);
+  }
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + kRealBuf - 1, v,
+                    fixed ? std::chars_format::fixed : std::chars_format::general, precision);
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buf);
+}
+
+// The shortest text of v for at most width characters, into buf (kRealBuf
+// bytes); its length, or -1 when no precision above 0 fits.
+int shortestText(double v, uint32_t precision, int64_t width, bool neutral, char* buf) {
+  if (width <= 0) return -1;  // no text is that short
+  int64_t p = precision >= 100 ? 100 : precision;
+  if (p > width) p = width;
+  char fixedText[kRealBuf];
+  for (;;) {
+    int len = formatReal(v, static_cast<int>(p), false, neutral, buf);
+    if (len > width) {
+      const int fixedLen = formatReal(v, static_cast<int>(p), true, neutral, fixedText);
+      if (fixedLen < len) {
+        std::memcpy(buf, fixedText, static_cast<size_t>(fixedLen) + 1);
+        len = fixedLen;
+      }
+    }
+    if (len <= width) return len;
+    p -= (len - width >= 3) ? 2 : 1;
+    if (p <= 0) return -1;
+  }
+}
+
+int realToTarget(double v, int32_t precision, int32_t width, bool neutral, char* target) {
+  char buf[kRealBuf];
+  const int len = shortestText(v, static_cast<uint32_t>(precision), width, neutral, buf);
+  if (len < 0) {
+    target[0] = '\0';
+    return 0;
+  }
+  std::memcpy(target, buf, static_cast<size_t>(len) + 1);
+  return 1;
+}
+
+// True when the calling thread's numeric locale writes a plain full stop.
+bool runtimeUsesFullStop() {
+  const char* radix = nl_langinfo(RADIXCHAR);
+  return radix != nullptr && radix[0] == '.' && radix[1] == '\0';
+}
+
+// Every full stop of s becomes sep; a locale without number symbols (0)
+// keeps the full stop rather than cutting the text.
+QRXString withSeparator(const char* text, size_t n, char sep) {
+  if (sep == '.' || sep == '\0' || std::memchr(text, '.', n) == nullptr) {
+    return QRXString(text, static_cast<uint32_t>(n));
+  }
+  std::string copy(text, n);
+  for (char& c : copy) {
+    if (c == '.') c = sep;
+  }
+  return QRXString(copy.data(), static_cast<uint32_t>(copy.size()));
+}
+
+// "%.*f": a precision beyond the int range counts as none given (6), as the
+// int argument of printf sees it.
+QRXString fixedText(double v, uint32_t precision) {
+  if (precision > static_cast<uint32_t>(INT32_MAX)) precision = 6;
+  const size_t cap = static_cast<size_t>(precision) + kRealBuf;
+  std::string buf(cap, '\0');
+  const std::to_chars_result r =
+      std::to_chars(&buf[0], &buf[0] + cap, v, std::chars_format::fixed, static_cast<int>(precision));
+  return QRXString(buf.data(), static_cast<uint32_t>(r.ptr - buf.data()));
+}
+
+template <class Int>
+QRXString integerText(Int value) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  return QRXString(buf, static_cast<uint32_t>(r.ptr - buf));
+}
+
+// --- reading -----------------------------------------------------------------
+
+struct RealRead {
+  double value;
+  const char* end;  // first character after the number
+  bool read;        // a number was there at all
+  bool rangeError;
+};
+
+inline bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Characters that can belong to a number as strtod reads it: digits, the
+// point, signs, exponent letters, inf/nan words and nan(...) payloads.
+inline bool isNumberChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+         c == '+' || c == '-' || c == '(' || c == ')' || c == '_';
+}
+
+locale_t cLocale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+RealRead readWithLibrary(const char* text, bool neutral) {
+  char* end = nullptr;
+  errno = 0;
+  const locale_t loc = neutral ? cLocale() : static_cast<locale_t>(nullptr);
+  const double v = loc != nullptr ? strtod_l(text, &end, loc) : std::strtod(text, &end);
+  const bool range = errno == ERANGE;
+  errno = 0;
+  return RealRead{v, end, end != text, range};
+}
+
+// Locale-free: std::from_chars for the common forms; hexadecimal numbers and
+// values beyond the double range go to strtod in the C locale, which knows
+// their exact treatment.
+RealRead readNeutral(const char* text) {
+  const char* p = text;
+  while (isCSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (*p == '+' || *p == '-') return RealRead{0.0, text, false, false};
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return readWithLibrary(text, true);
+  const char* last = p;
+  while (isNumberChar(*last)) ++last;
+  double v = 0.0;
+  const std::from_chars_result r = std::from_chars(p, last, v);
+  if (r.ec == std::errc::invalid_argument) return RealRead{0.0, text, false, false};
+  if (r.ec == std::errc::result_out_of_range) return readWithLibrary(text, true);
+  return RealRead{negative ? -v : v, r.ptr, true, false};
+}
+
+// The status rules shared by the real readers. A text with characters after
+// the number is not valid, whatever range error came with it. The run-time's
+// error indicator is left at 0, as callers of the C readers expect.
+double finishRead(const RealRead& r, int& status) {
+  errno = 0;
+  if (!r.read) {
+    status = 0;
+    return 0.0;
+  }
+  double v = r.value;
+  if (r.rangeError && std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
+  status = qrxIsNullOrOnlyBlanks(r.end);
+  return v;
+}
+
+// --- dates -------------------------------------------------------------------
+
+const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Day numbers beyond this have years that do not fit 32 bits.
+constexpr double kMaxDayNumber = 7.0e11;
+
+inline int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+inline bool isLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+// Days from 0001-01-01 to 1 January of year y. Floor division keeps the
+// proleptic calendar exact before year 1 too (year 0 is a leap year).
+inline int64_t daysBeforeYear(int64_t y) {
+  const int64_t y1 = y - 1;
+  return 365 * y1 + floorDiv(y1, 4) - floorDiv(y1, 100) + floorDiv(y1, 400);
+}
+
+inline int monthLength(int64_t year, int month) {
+  return month == 2 && isLeapYear(year) ? 29 : kMonthDays[month - 1];
+}
+
+// --- times -------------------------------------------------------------------
+
+// "hh:mm:ss" or "hh.mm.ss": where the first and second separator stand.
+bool timeForm(const QRXString& s, char sep, uint32_t& p, uint32_t& q) {
+  p = s.find(sep);
+  if (p == QRXString::npos) return false;
+  q = s.find(sep, p + 1);
+  if (q == QRXString::npos) return false;
+  return (p == 1 || p == 2) && q == p + 3 && s.ulength() > q + 1;
+}
+
+}  // namespace
+
+// --- free functions ------------------------------------------------------------
+
+int qrxRealToString(double v, int32_t precision, int32_t width, char* target) {
+  return realToTarget(v, precision, width, runtimeUsesFullStop(), target);
+}
+
+int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target) {
+  return realToTarget(v, precision, width, true, target);
+}
+
+int qrxIsNullOrOnlyBlanks(const char* text) {
+  if (text == nullptr) return 1;
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (*p == '\0') return 1;
+  const unsigned char c = static_cast<unsigned char>(*p);
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '%' && c <= '?')) return 0;
+  const QRXString rest(p);
+  const UChar* units = rest.asUTF16();
+  const uint32_t n = rest.ulength();
+  for (uint32_t i = 0; i < n;) {
+    UChar32 cp;
+    U16_NEXT(units, i, n, cp);
+    if (cp != 0x20 && !u_isUWhiteSpace(cp)) return 0;
+  }
+  return 1;
+}
+
+int32_t qrxStringToInteger(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0;
+  }
+  // The run-time library's atoi: strtol cut to 32 bits.
+  const int32_t value = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+  const RealRead r = readNeutral(text);
+  status = r.read && !r.rangeError && qrxIsNullOrOnlyBlanks(r.end) &&
+                   r.value == static_cast<double>(value)
+               ? 1
+               : 0;
+  errno = 0;
+  return value;
+}
+
+double qrxStringToReal(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0.0;
+  }
+  return finishRead(readWithLibrary(text, false), status);
+}
+
+double qrxStringToRealC(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0.0;
+  }
+  return finishRead(readNeutral(text), status);
+}
+
+double qrxStringToRealAll(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0.0;
+  }
+  const char* sep = std::strpbrk(text, ".,");
+  if (sep == nullptr || *sep == '.') return finishRead(readNeutral(text), status);
+  std::string copy(text);
+  copy[static_cast<size_t>(sep - text)] = '.';
+  return finishRead(readNeutral(copy.c_str()), status);
+}
+
+int qrxDateToYMD(double day, int32_t& year, int32_t& month, int32_t& dayOfMonth) {
+  if (!std::isfinite(day) || std::fabs(day) > kMaxDayNumber) {
+    year = month = dayOfMonth = 0;
+    return 0;
+  }
+  const int64_t days = static_cast<int64_t>(day);
+  int64_t y = static_cast<int64_t>(static_cast<double>(days) * (1 / 365.2425)) + 1;
+  int64_t rest = days - daysBeforeYear(y);
+  while (rest < 0) {
+    --y;
+    rest = days - daysBeforeYear(y);
+  }
+  while (rest >= (isLeapYear(y) ? 366 : 365)) {
+    ++y;
+    rest = days - daysBeforeYear(y);
+  }
+  int m = 1;
+  while (rest >= monthLength(y, m)) {
+    rest -= monthLength(y, m);
+    ++m;
+  }
+  year = static_cast<int32_t>(y);
+  month = m;
+  dayOfMonth = static_cast<int32_t>(rest) + 1;
+  return 1;
+}
+
+int qrxTimeTohms(double seconds, int32_t& hours, int32_t& minutes, int32_t& secs,
+                 int32_t& microseconds) {
+  if (!(seconds >= 0.0 && seconds < 86400.0)) {
+    hours = minutes = secs = microseconds = 0;
+    return 0;
+  }
+  int32_t whole = static_cast<int32_t>(seconds);
+  int32_t micro = static_cast<int32_t>((seconds - whole) * 1e6 + 0.5);
+  // A fraction that rounds up to a full second carries into the seconds, so
+  // that a time computed as 45014.9999999996 reads 12:30:15, not .1000000.
+  if (micro >= 1000000) {
+    if (whole < 86399) {
+      ++whole;
+      micro = 0;
+    } else {
+      micro = 999999;
+    }
+  }
+  hours = whole / 3600;
+  minutes = whole / 60 % 60;
+  secs = whole % 60;
+  microseconds = micro;
+  return 1;
+}
+
+void qrxRemoveTrailingBlanks(char* text) {
+  if (text == nullptr) return;
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  text[n] = '\0';
+}
+
+void qrxRemoveTrailingBlanksLen(char* text, int32_t n) {
+  if (text == nullptr || n < 0) return;
+  text[n] = '\0';
+  qrxRemoveTrailingBlanks(text);
+}
+
+// --- QRXString members -----------------------------------------------------------
+
+QRXString QRXString::fromRealC(double v, int& status, uint32_t precision, uint32_t width) {
+  char buf[kRealBuf];
+  const int len = shortestText(v, precision, width, true, buf);
+  status = len >= 0 ? 1 : 0;
+  if (len < 0) return QRXString();
+  return QRXString(buf, static_cast<uint32_t>(len));
+}
+
+QRXString QRXString::fromRealNLS(double v, int& status, const QRXLocale& locale,
+                                 uint32_t precision, uint32_t width) {
+  const QRXString text = fromRealC(v, status, precision, width);
+  return withSeparator(text.c_str(), text.length(), locale.getDecimalSeparator());
+}
+
+QRXString QRXString::fromRealCDecimal(double v, uint32_t precision) {
+  return fixedText(v, precision);
+}
+
+QRXString QRXString::fromRealNLSDecimal(double v, const QRXLocale& locale, uint32_t precision) {
+  const QRXString text = fixedText(v, precision);
+  return withSeparator(text.c_str(), text.length(), locale.getDecimalSeparator());
+}
+
+QRXString QRXString::fromInt(int32_t value) { return integerText(value); }
+
+QRXString QRXString::fromSmallInt(short value) { return integerText(value); }
+
+QRXString QRXString::fromNumber(uint32_t value) { return integerText(value); }
+
+QRXString QRXString::fromDateC(double day) {
+  int32_t y, m, d;
+  if (!qrxDateToYMD(day, y, m, d)) return QRXString();
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return QRXString(buf, static_cast<uint32_t>(n));
+}
+
+QRXString QRXString::fromTimeC(double seconds, int& status, uint32_t precision, uint32_t width) {
+  if (width >= 1 && width <= 8) {
+    status = 0;
+    return QRXString();
+  }
+  int32_t h, m, s, micro;
+  status = qrxTimeTohms(seconds, h, m, s, micro);
+  if (status == 0) return QRXString();
+  char buf[32];
+  int64_t digits = 0;
+  if (micro != 0) {
+    digits = precision < width ? static_cast<int64_t>(precision) - 9 : static_cast<int64_t>(width) - 10;
+    if (digits > 6) digits = 6;
+  }
+  int n;
+  if (digits <= 0) {
+    n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
+  } else {
+    for (int64_t i = digits; i < 6; ++i) micro /= 10;
+    n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%.*d", h, m, s, static_cast<int>(digits), micro);
+  }
+  return QRXString(buf, static_cast<uint32_t>(n));
+}
+
+QRXString QRXString::fromTimestampC(double stamp, int& status, uint32_t precision, uint32_t width) {
+  const double day = std::trunc(stamp);
+  const QRXString date = fromDateC(day);
+  if (date.empty()) {
+    status = 0;
+    return QRXString();
+  }
+  // The time gets what the date and the T leave of the width; a width that
+  // the date already fills leaves no room (width 0 stays "no limit").
+  const uint32_t used = date.length() + 1;
+  const uint32_t rest = width == 0 ? 0 : (width > used ? width - used : 1);
+  const QRXString time = fromTimeC((stamp - day) * 86400.0, status, precision, rest);
+  if (status == 0) return QRXString();
+  return date + "T" + time;
+}
+
+int32_t QRXString::asInteger(int& status) const { return qrxStringToInteger(c_str(), status); }
+
+short QRXString::asSmallInt(int& status) const {
+  return static_cast<short>(static_cast<uint16_t>(asInteger(status)));
+}
+
+uint32_t QRXString::asNumber(int& status) const {
+  status = 0;
+  if (empty()) return 0;
+  const char* text = c_str();
+  char* end = nullptr;
+  errno = 0;
+  // 64 bits hold every 32-bit signed and unsigned value: the second reading
+  // as an unsigned number is the range check below.
+  const long long v = std::strtoll(text, &end, 10);
+  const bool range = errno == ERANGE;
+  errno = 0;
+  if (end == text || range || v < 0 || v > 0xFFFFFFFFLL) {
+    return v >= 0 && v <= 0xFFFFFFFFLL ? static_cast<uint32_t>(v) : 0;
+  }
+  status = *end == '\0' ? 1 : 0;
+  return static_cast<uint32_t>(v);
+}
+
+double QRXString::asRealC(int& status) const { return qrxStringToRealC(c_str(), status); }
+
+double QRXString::asDoubleC(int& status) const { return qrxStringToRealC(c_str(), status); }
+
+double QRXString::asRealNLS(int& status, const QRXLocale& locale) const {
+  const char sep = locale.getDecimalSeparator();
+  if (sep == '.' || std::strchr(c_str(), sep) == nullptr) return qrxStringToRealC(c_str(), status);
+  std::string copy(c_str(), length());
+  for (char& c : copy) {
+    if (c == sep) c = '.';
+  }
+  return qrxStringToRealC(copy.c_str(), status);
+}
+
+// The copy already carries a full stop; reading it in the run-time's locale
+// would undo the national conversion in a host that runs in a comma locale,
+// so both national readers read it in neutral notation.
+double QRXString::asDoubleNLS(int& status, const QRXLocale& locale) const {
+  return asRealNLS(status, locale);
+}
+
+double QRXString::asDateC(int& status) const {
+  status = 0;
+  const uint32_t p = find('-', 1);  // from unit 1: a minus sign of the year is no separator
+  if (p == npos) return 1.0;
+  const uint32_t q = find('-', p + 1);
+  if (q == npos || p < 4 || q != p + 3 || ulength() != q + 3) return 1.0;
+  int ok = 0;
+  const int32_t year = substr(0, p).asInteger(ok);
+  if (!ok) return 1.0;
+  const uint32_t month = substr(p + 1, 2).asNumber(ok);
+  if (!ok) return 1.0;
+  const uint32_t day = substr(q + 1, 2).asNumber(ok);
+  if (!ok) return 1.0;
+  if (month == 0 || month > 12 || day == 0 || day > static_cast<uint32_t>(monthLength(year, month))) {
+    return 1.0;
+  }
+  int64_t days = daysBeforeYear(year);
+  for (uint32_t m = 1; m < month; ++m) days += monthLength(year, m);
+  status = 1;
+  return static_cast<double>(days + day - 1);
+}
+
+double QRXString::asTimeC(int& status) const {
+  status = 0;
+  uint32_t p = 0, q = 0;
+  if (!timeForm(*this, ':', p, q) && !timeForm(*this, '.', p, q)) return 0.0;
+  int okH = 0, okM = 0, okS = 0;
+  const uint32_t hours = substr(0, p).asNumber(okH);
+  const uint32_t minutes = substr(p + 1, 2).asNumber(okM);
+  const double seconds = substr(q + 1).asRealC(okS);
+  if (!okH || !okM || !okS || hours > 23 || minutes >= 60 || !(seconds >= 0.0 && seconds < 60.0)) {
+    return 0.0;
+  }
+  status = 1;
+  return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+double QRXString::asTimestampC(int& status) const {
+  status = 0;
+  uint32_t sep = find('T');
+  // The database form puts a hyphen between date and time.
+  if (sep == npos) sep = find('-', 10);
+  if (sep == npos) return 1.0;
+  int okDate = 0, okTime = 0;
+  const double day = substr(0, sep).asDateC(okDate);
+  const double seconds = substr(sep + 1).asTimeC(okTime);
+  if (!okDate || !okTime) return 1.0;
+  status = 1;
+  return day + seconds / 86400.0;
+}
