@@ -240,8 +240,6 @@ short QRXString::setDefaultLocale(const QRXString& language, const QRXString& co
 
 uint32_t QRXString::wcslen(const UChar* units) { return static_cast<uint32_t>(u_strlen(units)); }
 
-QRXString::SingletonCleanup QRXString::cvCleanup;
-
 QRXString::SingletonCleanup::~SingletonCleanup() {
   // ICU's global clean-up is left out on purpose: the host may use ICU too.
   Registries& r = registries();

@@ -1,0 +1,173 @@
+#include "QRXDMError.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "QRXErrorMap.h"
+#include "QRXTempDir.h"
+#include "QRXTrace.h"
+
+using namespace qrxdmerror;
+
+namespace {
+
+void traceLine(QRXTRCLVL level, const std::string& text) {
+  QRXTrace& t = QRXTrace::getInstance();
+  if (t.getTraceLevel() >= level && t.isComponentActive(QRX_DACC))
+    t.trace(text.c_str(), QRX_DACC, level);
+}
+
+// A code page text is a number when the whole of it reads as one.
+bool readCodePage(const QRXString& text, int& number) {
+  number = 0;
+  if (text.empty()) return true;
+  const char* begin = text.c_str();
+  const char* end = begin + text.length();
+  auto res = std::from_chars(begin, end, number);
+  return res.ec == std::errc() && res.ptr == end;
+}
+
+// The message file named by the environment, when it can be appended to.
+bool usableErrorFile(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+QRXDMError::QRXDMError(short& status, QRXCallType callType, const QRXString& callName,
+                       const QRXLocale& locale, const QRXString& codePage,
+                       const QRXCallId& callId)
+    : mvCallType(callType),
+      mvCallName(callName),
+      mvLocale(locale),
+      mvCodePage(codePage),
+      mvCallId(callId),
+      mvErrorNumber(0),
+      mvErrorSeverity(0),
+      mvInitialised(0),
+      mvConverter(nullptr) {
+  status = startUp();
+}
+
+QRXDMError::QRXDMError(const QRXDMError& other)
+    : mvCallType(other.mvCallType),
+      mvCallName(other.mvCallName),
+      mvLocale(other.mvLocale),
+      mvCodePage(other.mvCodePage),
+      mvCallId(other.mvCallId),
+      mvErrorMsg(other.mvErrorMsg),
+      mvErrorNumber(other.mvErrorNumber),
+      mvErrorSeverity(other.mvErrorSeverity),
+      mvInitialised(0),
+      mvConverter(other.mvConverter != nullptr
+                      ? QRXString::createConverter(QRXString::getConverterName(other.mvConverter))
+                      : nullptr) {}
+
+QRXDMError::~QRXDMError() {
+  if (mvInitialised) QRXMsg::exit();
+  if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
+  traceLine(QRXTRC_ALL, kDeleted);
+}
+
+short QRXDMError::startUp() {
+  short status = 0;
+  mvConverter = createConverter(mvCodePage, 1);
+  if (mvConverter != nullptr) {
+    status = initTrace(mvConverter, &mvLocale);
+    if (status < 0) exception(-2, QRX_DACC, kMsgTraceNotStarted);
+  } else {
+    exception(-2, QRX_DACC, kMsgUnknownCodePage, mvCodePage.c_str());
+    status = -2;
+  }
+  traceLine(QRXTRC_ALL, kCreated);
+  return status;
+}
+
+UConverter* QRXDMError::createConverter(const QRXString& codePage, int makeDefault) {
+  int number = 0;
+  const bool isNumber = readCodePage(codePage, number);
+  if (makeDefault) {
+    const short set = isNumber ? QRXString::setDefaultConverter(number)
+                               : QRXString::setDefaultConverter(codePage);
+    if (set < 0) return nullptr;
+  }
+  return isNumber ? QRXString::createConverter(number) : QRXString::createConverter(codePage);
+}
+
+short QRXDMError::deleteConverter(UConverter* conv) {
+  if (conv == mvConverter) return -2;
+  if (conv != nullptr) QRXString::deleteConverter(conv);
+  return 0;
+}
+
+short QRXDMError::initTrace(UConverter* conv, const QRXLocale* locale) {
+  return QRXTrace::init(kTraceFileVar, kDefaultTraceFile, kTraceLevelVar, QRXTRC_MINIMUM,
+                        kTraceCompVar, static_cast<QRX_Component>(-2), conv, locale);
+}
+
+short QRXDMError::init() {
+  if (mvInitialised) {
+    traceLine(QRXTRC_ALL, kInitTwice);
+    QRXMsg::exit();
+  }
+  std::string file;
+  const char* fromEnv = std::getenv(kErrorFileVar);
+  if (usableErrorFile(fromEnv))
+    file = fromEnv;
+  else if (mvCallType != QRX_CALL_PROGRAM)
+    file = qrxTempDirectory() + kDefaultErrorFile;
+  const short status =
+      QRXMsg::init(mvCallType, mvCallName.c_str(), mvCallId, nullptr,
+                   file.empty() ? nullptr : file.c_str(), nullptr, nullptr, mvConverter, &mvLocale);
+  mvInitialised = 1;
+  if (status != 0) synchronizeWithKernelError();
+  return status;
+}
+
+void QRXDMError::exception(short severity, QRX_Component component, int32_t number,
+                           const char* a1, const char* a2, const char* a3, const char* a4,
+                           const char* a5, const char* a6) {
+  if (!mvInitialised) init();
+  QRXMsg::exception(severity, component, number, a1, a2, a3, a4, a5, a6);
+  mvErrorSeverity = severity;
+  mvErrorNumber = number;
+  mvErrorMsg = QRXMsg::getFullMessage(number, severity, a1, a2, a3, a4, a5, a6);
+}
+
+void QRXDMError::synchronizeWithKernelError() {
+  if (!mvInitialised) return;
+  mvErrorMsg = QRXMsg::getLastMessage();
+  mvErrorNumber = QRXMsg::getLastMessageNumber();
+  mvErrorSeverity = QRXMsg::worstExceptionCode();
+}
+
+void QRXDMError::resetErrorState() {
+  mvErrorNumber = 0;
+  mvErrorMsg = QRXString();
+  mvErrorSeverity = 0;
+  if (mvInitialised && QRXMsg::instanceExists()) QRXMsg::getInstance().iresetMessage();
+}
+
+QRXString QRXDMError::getExternalMsgId() const {
+  QRXString code("00000");
+  if (QRXErrorMap::getExternalError(mvCallType, mvErrorNumber, mvErrorSeverity, code) < 0) {
+    char digits[16];
+    auto res = std::to_chars(digits, digits + sizeof digits, mvErrorNumber);
+    traceLine(QRXTRC_MINIMUM, kExternalIdFailed + std::string(digits, res.ptr) + ")");
+  }
+  return code;
+}
+
+QRXDMError QRXDMError::initForPMMLConverter(short& status) {
+  const QRXDMError first(status, QRX_CALL_PROGRAM, QRXString(kConverterCallName),
+                         QRXString::getDefaultLocale(), QRXString(), QRXCallId());
+  return QRXDMError(first);
+}

@@ -1,0 +1,56 @@
+// The kernel library's process-wide state, created by static initialisation
+// in one fixed order. The library has no start-up routine of its own.
+//
+// C++ runs the initialisers of one translation unit in the order of their
+// definitions and destroys the objects in the reverse order, so the
+// definitions below are the start-up order and, read upwards, the exit
+// order. A later subsystem adds its process-wide objects at its numbered
+// place in this list, not in a file of its own (the order across files is
+// unspecified).
+//
+// The locks are reached through functions that create them on first use and
+// never destroy them, and the trace singleton and the message map are made
+// again when they are needed after their clean-up: an exit action of another
+// library (or one further up this list) may still report or trace.
+#include "QRXMsg.h"
+#include "QRXString.h"
+#include "QRXTrace.h"
+
+// 1. The XML parser terminator's exit action (added with the DOM wrapper).
+
+// 2. The one out-of-memory exception that the new-handler throws copies of.
+QRXMemoryException QRXMsg::cvMemoryException;
+
+// 3. The message instance map; freed by the clean-up of step 5.
+QRXMsg::InstanceMap* QRXMsg::cvInstances = QRXMsg::createInstanceMap();
+
+// 4. The message map lock.
+QRXMutexResource& QRXMsg::cvMsgMapResource = QRXMsg::msgMapResource();
+
+// 5. At exit: every remaining message instance, then the map.
+QRXMsg::MsgMapSingletonCleanup QRXMsg::cvCleanup;
+
+// 6. to 13. The registries of built-in functions, predicates and
+//    discretisations with their extension arrays (added with those classes).
+
+// 14. The square root of the smallest normalised double (added with the
+//     mining results).
+
+// 15. The XML parser initialiser's exit action (added with XkitInitializer).
+
+// 16. and 17. The options table and its values (added with the options).
+
+// 18. to 20. The string class's per-thread converter and locale registries
+//     are created on first use and never destroyed; at exit this clean-up
+//     closes their converters and deletes their locales. A string operation
+//     after it opens a converter again.
+QRXString::SingletonCleanup QRXString::cvCleanup;
+
+// 21. At exit: the trace singleton (its file is flushed and closed).
+QRXTrace::SingletonCleanup QRXTrace::cvCleanup;
+
+// 22. The trace lock.
+QRXMutexResource& QRXTrace::cvTraceMutexResource = QRXTrace::traceMutexResource();
+
+// 23. to 26. The version marker and the notice text, twice each (added with
+//     the version-marker check).

@@ -1,0 +1,507 @@
+#include "QRXTrace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include "QRXCodePage.h"
+#include "QRXMsg.h"
+#include "QRXMutex.h"
+#include "QRXTempDir.h"
+#include "QRXTraceTexts.h"
+
+using namespace qrxtrace;
+
+std::atomic<QRXTrace*> QRXTrace::cvInstance{nullptr};
+
+namespace {
+
+std::string numberText(int32_t n) {
+  char buf[16];
+  auto res = std::to_chars(buf, buf + sizeof buf, n);
+  return std::string(buf, res.ptr);
+}
+
+const char* stateText(int32_t on) { return on == 1 ? kEnabled : kDisabled; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The value with leading and trailing blanks removed, upper-cased. Only
+// ASCII letters matter for the words compared with it.
+std::string normalised(const char* begin, const char* end) {
+  while (begin < end && isBlank(*begin)) ++begin;
+  while (end > begin && isBlank(end[-1])) --end;
+  std::string s(begin, end);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A code without the blanks that pad it.
+std::string bareCode(int32_t component) {
+  std::string code = kComponentCodes[component];
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  return code;
+}
+
+const char* nameOr(const char* name, const char* standard) {
+  return (name != nullptr && *name != '\0') ? name : standard;
+}
+
+// Creates the file with mode 0600 and never through a symbolic link.
+std::FILE* openTraceFile(const char* name, int32_t append) {
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append == 1 ? O_APPEND : O_TRUNC);
+  const int fd = ::open(name, flags, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, append == 1 ? "a" : "w");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+}  // namespace
+
+QRXMutexResource& QRXTrace::traceMutexResource() {
+  static QRXMutexResource* resource = new QRXMutexResource;
+  return *resource;
+}
+
+QRXTrace::QRXTrace(const char* fileVar, const char* levelVar, const char* compVar)
+    : mvStream(nullptr),
+      mvConverter(nullptr),
+      mvLocale(nullptr),
+      mvFileConverter(nullptr),
+      mvDateFormat(nullptr) {
+  reset(fileVar, levelVar, compVar);
+}
+
+QRXTrace::~QRXTrace() { release(); }
+
+void QRXTrace::release() {
+  if (mvStream != nullptr) std::fclose(mvStream);
+  mvStream = nullptr;
+  if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
+  mvConverter = nullptr;
+  if (mvFileConverter != nullptr) ucnv_close(mvFileConverter);
+  mvFileConverter = nullptr;
+  delete mvDateFormat;
+  mvDateFormat = nullptr;
+  delete mvLocale;
+  mvLocale = nullptr;
+}
+
+void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* compVar) {
+  release();
+  mvFileName = QRXString((qrxTempDirectory() + kDefaultFile).c_str());
+  mvFileFixed = 0;
+  mvFileVar = nameOr(fileVar, kFileVar);
+  mvLevel.store(QRXTRC_MINIMUM);
+  mvLevelFixed = 0;
+  mvLevelVar = nameOr(levelVar, kLevelVar);
+  setAllComponents(1);
+  mvComponentsFixed = 0;
+  mvCompVar = nameOr(compVar, kCompVar);
+  mvFlush = 0;
+  mvFlushFixed = 0;
+  mvAppend = 1;
+  mvAppendFixed = 0;
+  mvPrintTimestamp = 1;
+  mvPrintTimestampFixed = 0;
+  mvPrintSourceLine = 0;
+  mvPrintSourceLineFixed = 0;
+  mvStarted = 0;
+  mvConverter = QRXString::createConverter(0);
+  UErrorCode err = U_ZERO_ERROR;
+  mvFileConverter = ucnv_open(nullptr, &err);
+  if (U_FAILURE(err)) mvFileConverter = nullptr;
+
+  const char* level = std::getenv(mvLevelVar.c_str());
+  if (level != nullptr && *level != '\0') readLevel(level);
+  const char* comps = std::getenv(mvCompVar.c_str());
+  if (comps != nullptr) readComponentList(comps);
+  const char* file = std::getenv(mvFileVar.c_str());
+  if (file != nullptr) {
+    mvFileName = file;
+    mvFileFixed = 1;
+  }
+}
+
+void QRXTrace::readLevel(const char* value) {
+  const std::string v = normalised(value, value + std::strlen(value));
+  int32_t level = -1;
+  if (v == "NONE")
+    level = QRXTRC_NONE;
+  else if (v == "MINIMUM" || v == "0")
+    level = QRXTRC_MINIMUM;
+  else if (v == "BASIC" || v == "1")
+    level = QRXTRC_BASIC;
+  else if (v == "MOST" || v == "2")
+    level = QRXTRC_MOST;
+  else if (v == "ALL" || (v.size() == 1 && v[0] >= '3' && v[0] <= '9'))
+    level = QRXTRC_ALL;
+  if (level < 0) return;
+  mvLevel.store(level);
+  mvLevelFixed = 1;
+}
+
+void QRXTrace::readComponentList(const char* value) {
+  bool anyCode = false;
+  const char* piece = value;
+  for (;;) {
+    const char* comma = std::strchr(piece, ',');
+    const char* end = comma != nullptr ? comma : piece + std::strlen(piece);
+    const std::string word = normalised(piece, end);
+    if (word == "NONE" || word == "ALL") {
+      setAllComponents(word == "ALL" ? 1 : 0);
+      mvComponentsFixed = 1;
+      return;
+    }
+    for (int32_t c = 0; c < cvComponentCount; ++c) {
+      if (word != bareCode(c)) continue;
+      if (!anyCode) setAllComponents(0);
+      anyCode = true;
+      mvComponents[c].store(1);
+      mvComponentsFixed = 1;
+    }
+    if (comma == nullptr) return;
+    piece = comma + 1;
+  }
+}
+
+void QRXTrace::setAllComponents(int32_t on) {
+  for (auto& c : mvComponents) c.store(on);
+}
+
+QRXTrace& QRXTrace::getInstance() {
+  QRXTrace* t = cvInstance.load(std::memory_order_acquire);
+  if (t != nullptr) return *t;
+  QRXMutex lock(traceMutexResource());
+  t = cvInstance.load(std::memory_order_acquire);
+  if (t == nullptr) {
+    t = new QRXTrace(nullptr, nullptr, nullptr);
+    cvInstance.store(t, std::memory_order_release);
+  }
+  return *t;
+}
+
+// The singleton is renewed in place rather than replaced: every entry point
+// runs init, and other threads of the host may be reading the level of the
+// same object at that moment.
+short QRXTrace::init(const char* fileVar, const char* defaultFileName, const char* levelVar,
+                     QRXTRCLVL level, const char* compVar, QRX_Component component,
+                     UConverter* conv, const QRXLocale* locale) {
+  QRXMutex lock(traceMutexResource());
+  QRXTrace* t = cvInstance.load(std::memory_order_acquire);
+  if (t != nullptr) {
+    t->mvLevel.store(QRXTRC_NONE);
+    t->mvLevelFixed = 1;
+    t->reset(fileVar, levelVar, compVar);
+  } else {
+    t = new QRXTrace(fileVar, levelVar, compVar);
+    cvInstance.store(t, std::memory_order_release);
+  }
+  short status = 0;
+  auto step = [&status](short s) {
+    if (s == -2) status = -2;
+  };
+  if (!t->mvFileFixed && defaultFileName != nullptr)
+    step(t->setTracefileName(QRXString((qrxTempDirectory() + defaultFileName).c_str())));
+  if (!t->mvLevelFixed) step(t->setTraceLevel(level));
+  if (!t->mvComponentsFixed) {
+    step(t->disableComponent(static_cast<QRX_Component>(-2)));
+    step(t->enableComponent(component));
+  }
+  step(t->setConverter(conv));
+  step(t->setLocale(locale));
+  if (t->getTraceLevel() > QRXTRC_NONE) step(t->start());
+  return status;
+}
+
+void QRXTrace::exit() {
+  QRXMutex lock(traceMutexResource());
+  delete cvInstance.exchange(nullptr);
+}
+
+QRXTrace::SingletonCleanup::~SingletonCleanup() { QRXTrace::exit(); }
+
+short QRXTrace::start() {
+  if (mvStarted) return mvStream != nullptr ? 0 : -2;
+  mvStarted = 1;
+  struct stat st;
+  const bool existed = ::lstat(mvFileName.c_str(), &st) == 0;
+  mvStream = openTraceFile(mvFileName.c_str(), mvAppend);
+  if (mvStream == nullptr) {
+    mvLevel.store(QRXTRC_NONE);
+    mvLevelFixed = 1;
+    return -2;
+  }
+  if (!existed) writeHeader();
+  writeRaw(kInitialized);
+  return 0;
+}
+
+void QRXTrace::writeHeader() {
+  if (getTraceLevel() <= QRXTRC_NONE) return;
+  auto fixedBy = [](int32_t fixed, const QRXString& var) {
+    return fixed ? std::string(kFromEnvironment) + var.c_str() + kFromEnvironmentEnd : std::string();
+  };
+  std::string h;
+  h += "\n";
+  h += kNewRun;
+  h += "\n\n";
+  h += kStartedOn + timestamp() + "\n\n";
+  h += std::string(kCurrentSettings) + "\n" + kCurrentSettingsRule + "\n";
+  h += kTraceLevelLabel;
+  h += kLevelNames[getTraceLevel()];
+  h += fixedBy(mvLevelFixed, mvLevelVar) + "\n";
+  h += kComponentsLabel + fixedBy(mvComponentsFixed, mvCompVar) + "\n";
+  for (int32_t c = 0; c < cvComponentCount; ++c) {
+    std::string code = kComponentCodes[c];
+    if (code.size() < static_cast<size_t>(kComponentCodeWidth))
+      code.insert(0, kComponentCodeWidth - code.size(), ' ');
+    h += code + kComponentIs + stateText(mvComponents[c].load()) + "\n";
+  }
+  const QRXString noVariable;
+  const struct {
+    const char* label;
+    int32_t value;
+    int32_t fixed;
+  } switches[] = {{kAppendLabel, mvAppend, mvAppendFixed},
+                  {kFlushLabel, mvFlush, mvFlushFixed},
+                  {kSourceLineLabel, mvPrintSourceLine, mvPrintSourceLineFixed},
+                  {kTimestampLabel, mvPrintTimestamp, mvPrintTimestampFixed}};
+  for (const auto& s : switches)
+    h += std::string(s.label) + stateText(s.value) + fixedBy(s.fixed, noVariable) + "\n";
+  std::fputs(h.c_str(), mvStream);
+  writeRaw("");
+}
+
+void QRXTrace::writeRaw(const std::string& line) {
+  if (mvStream == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), mvStream);
+  std::fputc('\n', mvStream);
+  if (mvFlush == 1) std::fflush(mvStream);
+}
+
+void QRXTrace::note(const std::string& line) {
+  if (getTraceLevel() > QRXTRC_NONE && mvStarted) writeRaw(line);
+}
+
+void QRXTrace::warning(const std::string& line) {
+  if (getTraceLevel() > QRXTRC_NONE && start() == 0) writeRaw(line);
+}
+
+std::string QRXTrace::timestamp() {
+  if (mvDateFormat == nullptr)
+    mvDateFormat = icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kShort, icu::DateFormat::kMedium,
+        mvLocale != nullptr ? *mvLocale : icu::Locale::getDefault());
+  if (mvDateFormat != nullptr && mvFileConverter != nullptr) {
+    icu::UnicodeString text;
+    mvDateFormat->format(icu::Calendar::getNow(), text);
+    const int32_t units = std::min(text.length(), kMaxTimestampChars);
+    std::string out(static_cast<size_t>(units) * UCNV_GET_MAX_BYTES_FOR_STRING(1, 4) + 1, '\0');
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(mvFileConverter, &out[0], static_cast<int32_t>(out.size()),
+                                      text.getBuffer(), units, &err);
+    if (U_SUCCESS(err) && n > 0) return out.substr(0, static_cast<size_t>(n));
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  char buf[64];
+  if (::localtime_r(&now, &local) == nullptr || ::asctime_r(&local, buf) == nullptr) return "";
+  std::string s = buf;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+std::string QRXTrace::convertForFile(const char* text) {
+  const size_t n = std::strlen(text);
+  std::string out;
+  if (n > 0 && mvConverter != nullptr && mvFileConverter != nullptr) {
+    std::vector<UChar> units(2 * n + 2);
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetToUnicode(mvConverter);
+    const int32_t count = ucnv_toUChars(mvConverter, units.data(), static_cast<int32_t>(units.size()),
+                                        text, static_cast<int32_t>(n), &err);
+    if (U_SUCCESS(err) && count > 0) {
+      // The whole text with the source index of every byte, so that the
+      // line limit cuts between characters.
+      err = U_ZERO_ERROR;
+      ucnv_resetFromUnicode(mvFileConverter);
+      const int32_t needed = ucnv_fromUChars(mvFileConverter, nullptr, 0, units.data(), count, &err);
+      if (needed > 0) {
+        out.resize(static_cast<size_t>(needed));
+        std::vector<int32_t> offsets(static_cast<size_t>(needed));
+        char* target = &out[0];
+        const UChar* source = units.data();
+        err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(mvFileConverter);
+        ucnv_fromUnicode(mvFileConverter, &target, target + needed, &source, source + count,
+                         offsets.data(), 1, &err);
+        size_t length = U_SUCCESS(err) ? static_cast<size_t>(target - &out[0]) : 0;
+        if (length > static_cast<size_t>(kMaxLineBytes)) {
+          length = kMaxLineBytes;
+          while (length > 0 && offsets[length] == offsets[length - 1]) --length;
+        }
+        out.resize(length);
+      }
+    }
+  }
+  if (out.empty()) out.assign(text, std::min(n, static_cast<size_t>(kMaxLineBytes)));
+  return out;
+}
+
+void QRXTrace::trace(const char* text, QRX_Component component, QRXTRCLVL level) {
+  if (level < QRXTRC_MINIMUM || level > QRXTRC_ALL || level > getTraceLevel()) return;
+  if (component < 0 || component >= cvComponentCount) return;
+  QRXMutex lock(traceMutexResource());
+  if (level > getTraceLevel() || start() != 0) return;
+  std::string line = "(";
+  line += kComponentCodes[component];
+  if (mvPrintTimestamp == 1) line += ", " + timestamp();
+  line += ", " + numberText(QRXMutex::getCurrentThreadID()) + ") ";
+  line += convertForFile(text != nullptr ? text : "");
+  writeRaw(line);
+}
+
+void QRXTrace::trace(std::ostringstream& text, QRX_Component component, QRXTRCLVL level) {
+  const std::string s = text.str();
+  trace(s.c_str(), component, level);
+}
+
+int32_t QRXTrace::isComponentActive(QRX_Component component) {
+  if (component >= 0 && component < cvComponentCount) return mvComponents[component].load();
+  if (getTraceLevel() > QRXTRC_NONE) {
+    QRXMutex lock(traceMutexResource());
+    warning(kInvalidComponentStatus + numberText(component));
+  }
+  return 0;
+}
+
+short QRXTrace::setTraceLevel(QRXTRCLVL level) {
+  QRXMutex lock(traceMutexResource());
+  if (level < QRXTRC_NONE || level > QRXTRC_ALL) {
+    warning(kInvalidLevel + numberText(level) + kInvalidLevelEnd);
+    return -2;
+  }
+  if (mvLevelFixed) {
+    warning(kLevelFixed);
+    return -2;
+  }
+  mvLevel.store(level);
+  note(kLevelChanged + numberText(level));
+  return 0;
+}
+
+short QRXTrace::enableComponent(QRX_Component component) { return changeComponent(component, 1); }
+
+short QRXTrace::disableComponent(QRX_Component component) { return changeComponent(component, 0); }
+
+short QRXTrace::changeComponent(QRX_Component component, int32_t enable) {
+  QRXMutex lock(traceMutexResource());
+  if (component < -2 || component >= cvComponentCount) {
+    warning((enable ? kInvalidEnable : kInvalidDisable) + numberText(component));
+    return -2;
+  }
+  if (mvComponentsFixed) {
+    warning(kComponentsFixed);
+    return -2;
+  }
+  if (component < 0) {
+    // -2 stands for all components and -1 for none.
+    const int32_t on = (component == -2) == (enable == 1) ? 1 : 0;
+    setAllComponents(on);
+    note(on ? kAllEnabled : kAllDisabled);
+  } else {
+    mvComponents[component].store(enable);
+    note(std::string(kComponentNote) + kComponentCodes[component] +
+         (enable ? kNowEnabled : kNowDisabled));
+  }
+  return 0;
+}
+
+short QRXTrace::setSwitch(int32_t& value, int32_t fixed, int32_t on, const char* refused,
+                          const char* changed) {
+  QRXMutex lock(traceMutexResource());
+  if (fixed) {
+    warning(refused);
+    return -2;
+  }
+  value = on;
+  note(changed + std::string(stateText(on)));
+  return 0;
+}
+
+short QRXTrace::setFlush(int32_t on) {
+  return setSwitch(mvFlush, mvFlushFixed, on, kFlushFixed, kFlushChanged);
+}
+
+short QRXTrace::setAppendMode(int32_t on) {
+  return setSwitch(mvAppend, mvAppendFixed, on, kAppendFixed, kAppendChanged);
+}
+
+short QRXTrace::setPrintTimestamp(int32_t on) {
+  return setSwitch(mvPrintTimestamp, mvPrintTimestampFixed, on, kTimestampFixed,
+                   kTimestampChanged);
+}
+
+short QRXTrace::setPrintSourceLine(int32_t on) {
+  return setSwitch(mvPrintSourceLine, mvPrintSourceLineFixed, on, kSourceLineFixed,
+                   kSourceLineChanged);
+}
+
+short QRXTrace::setTracefileName(const QRXString& name) {
+  QRXMutex lock(traceMutexResource());
+  if (name.length() == mvFileName.length() &&
+      std::memcmp(name.c_str(), mvFileName.c_str(), name.length()) == 0)
+    return 0;
+  const std::string target = std::string(kFileTo) + name.c_str();
+  if (mvFileFixed) {
+    note(kFileFixed + target + kFileFixedEnd);
+    return -2;
+  }
+  note(kFileChanging + target);
+  // A trace that failed to start stays off; only the name changes.
+  if (mvStream != nullptr) {
+    std::FILE* fresh = openTraceFile(name.c_str(), mvAppend);
+    if (fresh == nullptr) {
+      note(kFileFailed);
+      return 1;
+    }
+    std::fclose(mvStream);
+    mvStream = fresh;
+    note(kPreviousFile + std::string(mvFileName.c_str()));
+  }
+  mvFileName = name;
+  return 0;
+}
+
+short QRXTrace::setConverter(UConverter* conv) {
+  QRXMutex lock(traceMutexResource());
+  if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
+  mvConverter = conv != nullptr ? QRXString::createConverter(QRXString::getConverterName(conv))
+                                : nullptr;
+  if (mvConverter == nullptr) mvConverter = QRXString::createConverter(0);
+  return 0;
+}
+
+short QRXTrace::setLocale(const QRXLocale* locale) {
+  QRXMutex lock(traceMutexResource());
+  delete mvDateFormat;
+  mvDateFormat = nullptr;
+  delete mvLocale;
+  mvLocale = new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault());
+  return 0;
+}

@@ -1,0 +1,302 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXCodePage.h"
+#include "QRXDMError.h"
+#include "QRXMsg.h"
+#include "QRXString.h"
+#include "QRXTrace.h"
+#include "test_trace_env.h"
+
+namespace {
+
+std::string nameOf(UConverter* conv) { return QRXString::getConverterName(conv).c_str(); }
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class DMErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QRXTrace::exit();
+    mvThreadConverter = nameOf(QRXString::getDefaultConverter());
+  }
+  void TearDown() override {
+    QRXTrace::exit();
+    QRXString::setDefaultConverter(QRXString(mvThreadConverter.c_str()));
+    EXPECT_EQ(QRXMsg::instanceExists(), 0) << "a test left a message instance behind";
+  }
+
+  std::string traceFile() const { return te.file("qrxMxTrace.log"); }
+  std::string errorFile() const { return te.file("qrxMxError.log"); }
+
+  TraceEnvironment te;
+  QRXLocale locale;
+  std::string mvThreadConverter;
+};
+
+QRXString text(const char* s) { return QRXString(s); }
+
+// --- start-up -------------------------------------------------------------------
+
+TEST_F(DMErrorTest, codePageTextChoosesTheConverterAndTheThreadDefault) {
+  const std::string platform = nameOf(QRXString::getDefaultConverter());
+  const struct {
+    const char* codePage;
+    std::string converter;
+  } cases[] = {{"1208", "UTF-8"}, {"UTF-8", "UTF-8"}, {"1252", "windows-1252"},
+               {"windows-1252", "windows-1252"}, {"", platform}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("code page '") + c.codePage + "'");
+    short status = 99;
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text(c.codePage), QRXCallId());
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(err.getConverter(), nullptr);
+    EXPECT_EQ(nameOf(err.getConverter()), c.converter);
+    EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), c.converter);
+    EXPECT_EQ(err.getErrorMsgId(), 0);
+    EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "00000");
+    QRXString::setDefaultConverter(QRXString(platform.c_str()));
+  }
+}
+
+TEST_F(DMErrorTest, unknownCodePageIsReportedAs1601) {
+  const std::string before = nameOf(QRXString::getDefaultConverter());
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("no-such-cp"), QRXCallId());
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(err.getConverter(), nullptr);
+  EXPECT_EQ(err.getErrorMsgId(), 1601);
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "38M01");
+  EXPECT_EQ(std::string(err.getErrorMsg().c_str()).rfind("E 1601: ", 0), 0u) << err.getErrorMsg().c_str();
+  EXPECT_TRUE(contains(err.getErrorMsg().c_str(), "no-such-cp"));
+  // The report started the message instance; the thread keeps its converter.
+  EXPECT_EQ(QRXMsg::instanceExists(), 1);
+  EXPECT_EQ(QRXMsg::getLastMessageNumber(), 1601);
+  EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), before);
+}
+
+TEST_F(DMErrorTest, traceFileInAMissingDirectoryIsReportedAs1602) {
+  te.env.set("QRX_MX_TRACEFILE", te.file("missing/trace.log"));
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(err.getErrorMsgId(), 1602);
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "38M01");
+  EXPECT_EQ(QRXTrace::getInstance().getTraceLevel(), QRXTRC_NONE);
+  EXPECT_EQ(QRXTrace::getInstance().setTraceLevel(QRXTRC_ALL), -2);
+}
+
+TEST_F(DMErrorTest, traceStartsWithTheErrorObjectsVariables) {
+  short status = 0;
+  {
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    ASSERT_EQ(status, 0);
+    QRXTrace& t = QRXTrace::getInstance();
+    EXPECT_EQ(t.getTraceLevel(), QRXTRC_MINIMUM);
+    EXPECT_EQ(std::string(t.getTracefileName().c_str()), traceFile());
+    EXPECT_TRUE(fileExists(traceFile()));
+  }
+  QRXTrace::exit();
+  const std::string all = readFile(traceFile());
+  EXPECT_TRUE(contains(all, "Trace level:                         QRXTRC_MINIMUM\n")) << all;
+  EXPECT_FALSE(contains(all, "QRXDMError object"));
+}
+
+TEST_F(DMErrorTest, levelAllTracesTheObjectsLife) {
+  te.env.set("QRX_MX_TRACELEVEL", "ALL");
+  te.env.set("QRX_MX_TRACEFILE", te.file("life.log"));
+  short status = 0;
+  {
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(err.init(), 0);
+    EXPECT_EQ(err.init(), 0);
+  }
+  EXPECT_EQ(QRXMsg::instanceExists(), 0);
+  QRXTrace::exit();
+  std::vector<std::string> ours;
+  for (const std::string& line : readLines(te.file("life.log")))
+    if (contains(line, "QRXDMError")) ours.push_back(line.substr(line.find(") ") + 2));
+  EXPECT_EQ(ours, (std::vector<std::string>{"QRXDMError object created.",
+                                            "QRXDMError::init() was called more than once",
+                                            "QRXDMError object deleted."}));
+  EXPECT_TRUE(contains(readFile(te.file("life.log")),
+                       "Trace level:                         QRXTRC_ALL (from environment variable QRX_MX_TRACELEVEL)"));
+}
+
+// --- messages and the message file ----------------------------------------------
+
+TEST_F(DMErrorTest, udfMessagesGoToTheDefaultMessageFile) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(err.init(), 0);
+  err.exception(-2, QRX_KERNEL, 4711, "first", "second");
+  EXPECT_TRUE(contains(readFile(errorFile()), "E 4711: ")) << readFile(errorFile());
+}
+
+TEST_F(DMErrorTest, programMessagesGoToStandardErrorWithoutAFile) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_PROGRAM, text("tool"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(err.init(), 0);
+  testing::internal::CaptureStderr();
+  err.exception(-2, QRX_KERNEL, 4711, "x");
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(contains(written, "E 4711: ")) << written;
+  EXPECT_FALSE(fileExists(errorFile()));
+}
+
+TEST_F(DMErrorTest, errorFileVariableIsUsedWhenItCanBeAppendedTo) {
+  const struct {
+    std::string value;
+    std::string expectedFile;
+  } cases[] = {{te.file("mine.log"), te.file("mine.log")},
+               {te.file("missing/mine.log"), errorFile()},
+               {"", errorFile()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("QRX_MX_ERRORFILE='" + c.value + "'");
+    te.env.set("QRX_MX_ERRORFILE", c.value);
+    short status = 0;
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    ASSERT_EQ(err.init(), 0);
+    err.exception(-2, QRX_KERNEL, 4712);
+    EXPECT_TRUE(contains(readFile(c.expectedFile), "E 4712: "));
+    ::unlink(c.expectedFile.c_str());
+  }
+}
+
+TEST_F(DMErrorTest, exceptionBeforeInitStartsTheMessageInstance) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  EXPECT_EQ(QRXMsg::instanceExists(), 0);
+  err.exception(1, QRX_KERNEL, 4713, "w");
+  EXPECT_EQ(QRXMsg::instanceExists(), 1);
+  EXPECT_EQ(err.getErrorMsgId(), 4713);
+  EXPECT_EQ(std::string(err.getErrorMsg().c_str()).rfind("W 4713: ", 0), 0u);
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "01HM0");
+  // The object has no keeping rule: an information message replaces the warning.
+  err.exception(0, QRX_KERNEL, 4714);
+  EXPECT_EQ(err.getErrorMsgId(), 4714);
+  EXPECT_EQ(QRXMsg::getLastMessageNumber(), 4713);
+}
+
+TEST_F(DMErrorTest, synchronizeAndResetFollowTheThreadsKeptMessage) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_ORACLE, text("call"), locale, text("UTF-8"), QRXCallId());
+  err.synchronizeWithKernelError();  // not initialised: nothing happens
+  EXPECT_EQ(err.getErrorMsgId(), 0);
+  ASSERT_EQ(err.init(), 0);
+  QRXMsg::exception(-2, QRX_KERNEL, 3100, "k");
+  err.synchronizeWithKernelError();
+  EXPECT_EQ(err.getErrorMsgId(), 3100);
+  EXPECT_EQ(std::string(err.getErrorMsg().c_str()), std::string(QRXMsg::getLastMessage().c_str()));
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "20100");
+  err.resetErrorState();
+  EXPECT_EQ(err.getErrorMsgId(), 0);
+  EXPECT_TRUE(err.getErrorMsg().empty());
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "00000");
+  EXPECT_EQ(QRXMsg::getLastMessageNumber(), 0);
+}
+
+TEST_F(DMErrorTest, externalCodeFollowsTheCallType) {
+  const struct {
+    QRXCallType type;
+    short severity;
+    int32_t number;
+    const char* code;
+  } cases[] = {{QRX_CALL_UDF, -2, 3000, "38M00"},    {QRX_CALL_UDF, 1, 4711, "01HM0"},
+               {QRX_CALL_ORACLE, -2, 4711, "20101"}, {QRX_CALL_PROGRAM, -3, 1003, "01003"},
+               {QRX_CALL_DBTOOL, -2, 123456, "123456"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    short status = 0;
+    QRXDMError err(status, c.type, text("call"), locale, text("UTF-8"), QRXCallId());
+    testing::internal::CaptureStderr();
+    err.exception(c.severity, QRX_KERNEL, c.number);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), c.code);
+  }
+}
+
+TEST_F(DMErrorTest, negativeNumberHasNoExternalCode) {
+  te.env.set("QRX_MX_TRACEFILE", te.file("neg.log"));
+  short status = 0;
+  {
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    err.exception(-2, QRX_KERNEL, -5);
+    EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "00000");
+  }
+  QRXTrace::exit();
+  EXPECT_TRUE(contains(readFile(te.file("neg.log")), ") QRXDMError::getExternalMsgId() failed (-5)\n"));
+}
+
+TEST_F(DMErrorTest, nestedObjectsEachHoldOneReference) {
+  short status = 0;
+  QRXDMError outer(status, QRX_CALL_UDF, text("outer"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(outer.init(), 0);
+  {
+    QRXDMError inner(status, QRX_CALL_UDF, text("inner"), locale, text("UTF-8"), QRXCallId());
+    ASSERT_EQ(inner.init(), 0);
+  }
+  EXPECT_EQ(QRXMsg::instanceExists(), 1);
+}
+
+// --- converters and copies ------------------------------------------------------
+
+TEST_F(DMErrorTest, ownConverterCannotBeDeleted) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  UConverter* own = err.getConverter();
+  EXPECT_EQ(err.deleteConverter(own), -2);
+  EXPECT_EQ(err.getConverter(), own);
+  EXPECT_EQ(nameOf(own), "UTF-8");
+  EXPECT_EQ(err.deleteConverter(nullptr), 0);
+
+  UConverter* other = err.createConverter(text("1252"), 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(nameOf(other), "windows-1252");
+  EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), "UTF-8");  // flag 0: no new default
+  EXPECT_EQ(err.deleteConverter(other), 0);
+  EXPECT_EQ(err.createConverter(text("no-such-cp"), 1), nullptr);
+  EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), "UTF-8");
+}
+
+TEST_F(DMErrorTest, copyIsNotInitialisedAndHasItsOwnConverter) {
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("no-such-cp"), QRXCallId());
+  ASSERT_EQ(QRXMsg::instanceExists(), 1);
+  {
+    QRXDMError copy(err);
+    EXPECT_EQ(copy.getErrorMsgId(), 1601);
+    EXPECT_EQ(copy.getConverter(), nullptr);
+    copy.synchronizeWithKernelError();  // not initialised: keeps the copied error
+    EXPECT_EQ(copy.getErrorMsgId(), 1601);
+  }
+  EXPECT_EQ(QRXMsg::instanceExists(), 1);  // the copy released nothing
+
+  QRXDMError good(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  QRXDMError copy(good);
+  ASSERT_NE(copy.getConverter(), nullptr);
+  EXPECT_NE(copy.getConverter(), good.getConverter());
+  EXPECT_EQ(nameOf(copy.getConverter()), "UTF-8");
+}
+
+TEST_F(DMErrorTest, pmmlConverterObjectIsAProgramThatStartsOnInit) {
+  short status = 99;
+  QRXDMError err = QRXDMError::initForPMMLConverter(status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(QRXMsg::instanceExists(), 0);
+  ASSERT_EQ(err.init(), 0);
+  EXPECT_EQ(QRXMsg::instanceExists(), 1);
+  testing::internal::CaptureStderr();
+  err.exception(-2, QRX_KERNEL, 1234);
+  EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), "E 1234: "));
+  EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "01234");
+  EXPECT_FALSE(fileExists(errorFile()));
+}
+
+}  // namespace
