@@ -21,4 +21,5 @@ if [ "${1:-}" != "--fast" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  ./fuzz/run.sh 60
 fi

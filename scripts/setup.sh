@@ -9,6 +9,7 @@ PACKAGES=(
   libxerces-c-dev
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (AddressSanitizer, libFuzzer) in
+# build-fuzz and runs each over its seed corpus.
+#   fuzz/run.sh [seconds]      default 60 per target
+# Exits non-zero when a fuzzer finds a crash, a leak or a hang; the input
+# that did it is left in build-fuzz/fuzz-artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+dir=build-fuzz
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRX_FUZZ=ON -DQRX_BUILD_TESTS=OFF -DQRX_BUILD_BENCH=OFF \
+  >/dev/null
+mkdir -p "$dir/fuzz-artifacts"
+
+# run_target TARGET CORPUS DICT: builds the target and fuzzes it. New inputs go
+# to a scratch corpus, so the seeds in the repository stay as they are.
+run_target() {
+  local target=$1 corpus=$2 dict=$3
+  cmake --build "$dir" --target "$target" -j "$(nproc)"
+  local work log runs
+  work=$(mktemp -d)
+  log="$dir/$target.log"
+  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
+      -dict="$dict" -artifact_prefix="$dir/fuzz-artifacts/$target-" -print_final_stats=1 \
+      "$work" "$corpus" >"$log" 2>&1; then
+    rm -rf "$work"
+    tail -n 60 "$log"
+    echo "$target: FAILED (see $log and $dir/fuzz-artifacts/)"
+    return 1
+  fi
+  rm -rf "$work"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$target: ${runs:-?} inputs in ${seconds} s, nothing found"
+}
+
+run_target fuzz_dom fuzz/corpus/dom fuzz/dom.dict

@@ -1,0 +1,1055 @@
+#include "QRXDOMDocument.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "QRXMsg.h"
+#include "QRXMutex.h"
+#include "QRXNumberText.h"
+
+using xercesc::DOMElement;
+using xercesc::DOMException;
+using xercesc::DOMNode;
+using xercesc::XMLFormatter;
+using xercesc::XMLString;
+
+namespace {
+
+const short kMsgInit = 2496;
+const short kMsgXml = 2497;
+const short kMsgNotUnique = 2498;
+
+// Deeper documents end as a parse error: the tree and every recursive walk
+// over it stay bounded.
+const int32_t kMaxDepth = 1000;
+
+const XMLCh kAttrCount[] = u"n";
+const XMLCh kCheckSection[] = u"X-QRXCheckSection";
+const XMLCh kUTF16BE[] = u"UTF-16BE";
+
+inline bool isBlank(XMLCh c) { return c == 0x20 || u_isUWhiteSpace(c); }
+
+inline uint32_t unitCount(const XMLCh* s) {
+  return s == nullptr ? 0 : static_cast<uint32_t>(XMLString::stringLen(s));
+}
+
+QRXString textOf(const XMLCh* s, size_t n, UConverter* conv) {
+  return n == 0 ? QRXString() : QRXString(QRXUTF16ptr(s), static_cast<uint32_t>(n), conv);
+}
+
+QRXString textOf(const XMLCh* s, UConverter* conv) { return textOf(s, unitCount(s), conv); }
+
+QRXString decimal(uint64_t v) {
+  char buf[24];
+  char* p = buf + sizeof buf;
+  *--p = '\0';
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return QRXString(p);
+}
+
+short raise(short severity, int32_t number, const char* a1, const char* a2 = nullptr,
+            const char* a3 = nullptr, const char* a4 = nullptr) {
+  return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3, a4);
+}
+
+// --- the library's initialisation on the DOM side ---------------------------
+
+QRXMutexResource& initLock() {
+  // Never destroyed: documents released by other libraries' exit code can
+  // still reach it.
+  static QRXMutexResource* res = new QRXMutexResource;
+  return *res;
+}
+
+std::atomic<int> gInitialised(0);
+// Trees alive in any document; the library is not terminated under them.
+std::atomic<long> gLiveTrees(0);
+
+class LibraryTerminator {
+ public:
+  LibraryTerminator() {}
+  LibraryTerminator(const LibraryTerminator&) = delete;
+  LibraryTerminator& operator=(const LibraryTerminator&) = delete;
+  ~LibraryTerminator() {
+    QRXMutex lock(initLock());
+    if (gInitialised.load() && gLiveTrees.load() == 0) {
+      xercesc::XMLPlatformUtils::Terminate();
+      gInitialised.store(0);
+    }
+  }
+};
+LibraryTerminator cvTerminator;
+
+short initLibrary(UConverter* conv) {
+  if (gInitialised.load(std::memory_order_acquire)) return 0;
+  QRXMutex lock(initLock());
+  if (gInitialised.load()) return 0;
+  try {
+    xercesc::XMLPlatformUtils::Initialize();
+  } catch (const xercesc::XMLException& e) {
+    gInitialised.store(0);
+    return raise(QRX_SEV_ERROR, kMsgInit, textOf(e.getMessage(), conv).c_str());
+  }
+  gInitialised.store(1, std::memory_order_release);
+  return 0;
+}
+
+std::shared_ptr<xercesc::DOMDocument> holdTree(xercesc::DOMDocument* doc) {
+  if (doc == nullptr) return nullptr;
+  gLiveTrees.fetch_add(1);
+  return std::shared_ptr<xercesc::DOMDocument>(doc, [](xercesc::DOMDocument* d) {
+    d->release();
+    gLiveTrees.fetch_sub(1);
+  });
+}
+
+// --- parsing ----------------------------------------------------------------
+
+// Turns the parser's diagnostics into messages 2497: a recoverable error as a
+// warning, a fatal one as an error. Warnings are not reported.
+class QRXDDOMErrorReporter : public xercesc::ErrorHandler {
+ public:
+  explicit QRXDDOMErrorReporter(UConverter* conv) : mvError(0), mvFatal(0), mvConverter(conv) {}
+  void warning(const xercesc::SAXParseException&) override {}
+  void error(const xercesc::SAXParseException& e) override {
+    mvError = 1;
+    report(QRX_SEV_WARNING, e);
+  }
+  void fatalError(const xercesc::SAXParseException& e) override {
+    mvFatal = 1;
+    report(QRX_SEV_ERROR, e);
+  }
+  void resetErrors() override {}
+  int errorOccured() const { return mvError; }
+  int fatalErrorOccured() const { return mvFatal; }
+
+ private:
+  void report(short severity, const xercesc::SAXParseException& e) {
+    const XMLCh* id = e.getSystemId();
+    const QRXString system = id != nullptr ? textOf(id, mvConverter) : QRXString("0");
+    raise(severity, kMsgXml, system.c_str(), decimal(e.getLineNumber()).c_str(),
+          decimal(e.getColumnNumber()).c_str(), textOf(e.getMessage(), mvConverter).c_str());
+  }
+
+  int mvError;
+  int mvFatal;
+  UConverter* mvConverter;
+};
+
+// Thrown out of the parse when the nesting limit is passed; the error is
+// reported before.
+struct NestingTooDeep {};
+
+// The library's DOM parser, safe for untrusted text: no external DTD, no
+// external entity, bounded entity expansion and nesting. The declaration's
+// encoding is kept, and nothing else of the declaration.
+class QRXDOMParser : public xercesc::XercesDOMParser {
+ public:
+  explicit QRXDOMParser(QRXDDOMErrorReporter& reporter) : mvReporter(reporter), mvDepth(0) {
+    setErrorHandler(&reporter);
+    setLoadExternalDTD(false);
+    setDisableDefaultEntityResolution(true);
+    setSecurityManager(&mvSecurity);
+  }
+
+  const QRXString* getEncodingStr() const { return &mvEncoding; }
+
+  void XMLDecl(const XMLCh* const, const XMLCh* const encodingStr, const XMLCh* const,
+               const XMLCh* const) override {
+    mvEncoding = textOf(encodingStr, nullptr);
+  }
+
+  void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
+                    const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                    const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
+    if (mvDepth >= kMaxDepth) {
+      const xercesc::Locator* where = getScanner()->getLocator();
+      const xercesc::SAXParseException e(u"element nesting deeper than 1000 levels", *where);
+      mvReporter.fatalError(e);
+      throw NestingTooDeep();
+    }
+    if (!isEmpty) ++mvDepth;
+    xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
+  }
+
+  void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
+                  const XMLCh* const prefix) override {
+    --mvDepth;
+    xercesc::XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
+  }
+
+ private:
+  QRXDDOMErrorReporter& mvReporter;
+  xercesc::SecurityManager mvSecurity;
+  QRXString mvEncoding;
+  int32_t mvDepth;
+};
+
+// --- serialising --------------------------------------------------------------
+
+class QRXPrintFormatTarget : public xercesc::XMLFormatTarget {
+ public:
+  explicit QRXPrintFormatTarget(std::string& bytes) : mvBytes(bytes) {}
+  void writeChars(const XMLByte* const toWrite, const XMLSize_t count,
+                  XMLFormatter* const) override {
+    mvBytes.append(reinterpret_cast<const char*>(toWrite), count);
+  }
+
+ private:
+  std::string& mvBytes;
+};
+
+inline void put(XMLFormatter& f, const XMLCh* s, XMLSize_t n) {
+  if (n > 0) f.formatBuf(s, n, XMLFormatter::NoEscapes, XMLFormatter::UnRep_CharRef);
+}
+inline void put(XMLFormatter& f, const XMLCh* s) { put(f, s, unitCount(s)); }
+
+// Attribute values escape &, < and "; character data escapes & and <, and
+// the > of "]]>", which would otherwise end the text as markup.
+void putEscaped(XMLFormatter& f, const XMLCh* s, bool attribute) {
+  const XMLSize_t n = unitCount(s);
+  XMLSize_t run = 0;
+  for (XMLSize_t i = 0; i < n; ++i) {
+    const XMLCh* escape = nullptr;
+    switch (s[i]) {
+      case u'&':
+        escape = u"&amp;";
+        break;
+      case u'<':
+        escape = u"&lt;";
+        break;
+      case u'"':
+        escape = attribute ? u"&quot;" : nullptr;
+        break;
+      case u'>':
+        escape = !attribute && i >= 2 && s[i - 1] == u']' && s[i - 2] == u']' ? u"&gt;" : nullptr;
+        break;
+      default:
+        break;
+    }
+    if (escape == nullptr) continue;
+    put(f, s + run, i - run);
+    put(f, escape);
+    run = i + 1;
+  }
+  put(f, s + run, n - run);
+}
+
+inline bool present(const XMLCh* s) { return s != nullptr && *s != 0; }
+
+// --- reading ------------------------------------------------------------------
+
+const DOMElement* asElement(const DOMNode* node) {
+  return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE
+             ? static_cast<const DOMElement*>(node)
+             : nullptr;
+}
+
+// Words of a number text are nearly always short and ASCII: they are read
+// straight from the tree's units. Anything else takes the way through the
+// context's converter, so both give the same answer.
+const size_t kShortText = 64;
+
+bool shortAscii(const XMLCh* s, uint32_t n, char* buf) {
+  if (n >= kShortText || !std::all_of(s, s + n, [](XMLCh c) { return c > 0 && c < 0x80; }))
+    return false;
+  std::copy(s, s + n, buf);
+  buf[n] = '\0';
+  return true;
+}
+
+int32_t toNumber(const XMLCh* s, uint32_t n, UConverter* conv, int& ok, int32_t*) {
+  char buf[kShortText];
+  return shortAscii(s, n, buf) ? qrxStringToInteger(buf, ok)
+                               : QRXString(QRXUTF16ptr(s), n, conv).asInteger(ok);
+}
+
+double toNumber(const XMLCh* s, uint32_t n, UConverter* conv, int& ok, double*) {
+  char buf[kShortText];
+  return shortAscii(s, n, buf) ? qrxStringToRealC(buf, ok)
+                               : QRXString(QRXUTF16ptr(s), n, conv).asRealC(ok);
+}
+
+template <class T>
+T toNumber(const XMLCh* s, UConverter* conv, int& ok) {
+  return toNumber(s, unitCount(s), conv, ok, static_cast<T*>(nullptr));
+}
+
+// [begin, end) without its leading and trailing blanks.
+void strip(const XMLCh*& begin, const XMLCh*& end) {
+  while (begin < end && isBlank(*begin)) ++begin;
+  while (end > begin && isBlank(end[-1])) --end;
+}
+
+// Calls f(begin, end) for every blank-separated word; stops when f is false.
+template <class F>
+bool forEachWord(const XMLCh* begin, const XMLCh* end, F f) {
+  while (begin < end) {
+    while (begin < end && isBlank(*begin)) ++begin;
+    const XMLCh* w = begin;
+    while (begin < end && !isBlank(*begin)) ++begin;
+    if (w < begin && !f(w, begin)) return false;
+  }
+  return true;
+}
+
+// What an Array element says before its words are read.
+struct ArrayText {
+  int32_t expected;  // the count "n"
+  bool counted;      // "n" is given and an integer
+  const XMLCh* begin;
+  const XMLCh* end;
+};
+
+// 0 with the stripped text, 1 for n = 0 (an empty array), -2 for no text.
+short arrayText(const DOMNode* node, UConverter* conv, ArrayText& a) {
+  const DOMElement* e = asElement(node);
+  if (e == nullptr) return -2;
+  a.counted = false;
+  a.expected = 0;
+  if (const xercesc::DOMAttr* n = e->getAttributeNode(kAttrCount)) {
+    int ok = 0;
+    const int32_t v = toNumber<int32_t>(n->getValue(), conv, ok);
+    if (ok) {
+      if (v == 0) return 1;
+      a.counted = true;
+      a.expected = v;
+    }
+  }
+  const DOMNode* child = e->getFirstChild();
+  if (child == nullptr) return -2;
+  a.begin = child->getNodeValue();
+  a.end = a.begin + unitCount(a.begin);
+  strip(a.begin, a.end);
+  return a.begin == a.end ? -2 : 0;
+}
+
+// The count "n" sizes the array, but no more slots than the text can fill:
+// "n" comes from the document.
+int32_t capacityFor(const ArrayText& a) {
+  if (!a.counted) return 2;
+  const ptrdiff_t fit = a.end - a.begin + 1;
+  return a.expected < fit ? a.expected : static_cast<int32_t>(std::min<ptrdiff_t>(fit, INT32_MAX));
+}
+
+template <class T>
+void freeEntries(QRXArray<T>&) {}
+void freeEntries(QRXArray<char*>& a) {
+  for (int32_t i = 0; i < a.size(); ++i) delete[] a[i];
+}
+
+}  // namespace
+
+// --- construction and access ------------------------------------------------
+
+QRXDOMDocument::QRXDOMDocument() {}
+
+QRXDOMDocument::QRXDOMDocument(std::shared_ptr<xercesc::DOMDocument> tree,
+                               const QRXLangContext* context)
+    : mvDocument(std::move(tree)), mvContext(*context), mvQuotePattern("\\\"") {
+  mvQuotePattern.asUTF16();
+}
+
+QRXDOMDocument::QRXDOMDocument(const QRXDOMDocument& other) = default;
+QRXDOMDocument& QRXDOMDocument::operator=(const QRXDOMDocument& other) = default;
+QRXDOMDocument::~QRXDOMDocument() {}
+
+DOMElement* QRXDOMDocument::getDOMDocumentElement() const {
+  return mvDocument ? mvDocument->getDocumentElement() : nullptr;
+}
+
+DOMElement* QRXDOMDocument::castElement(const DOMNode* node) {
+  return const_cast<DOMElement*>(asElement(node));
+}
+
+const XMLCh* QRXDOMDocument::QRXStringToDOMString(const QRXString& s) const {
+  return s.asUTF16(mvContext.converter);
+}
+
+QRXString QRXDOMDocument::DOMStringToQRXString(const XMLCh* s) const {
+  return textOf(s, mvContext.converter);
+}
+
+// --- navigation ---------------------------------------------------------------
+
+namespace {
+
+// The first element from e on (e included) along its siblings whose tag name
+// does (want true) or does not equal name.
+DOMElement* elementFrom(DOMElement* e, const XMLCh* name, bool want) {
+  while (e != nullptr && XMLString::equals(e->getTagName(), name) != want)
+    e = e->getNextElementSibling();
+  return e;
+}
+
+// The element child or following element sibling of an element node.
+DOMElement* firstChildOf(const DOMNode* node) {
+  const DOMElement* e = asElement(node);
+  return e != nullptr ? e->getFirstElementChild() : nullptr;
+}
+
+DOMElement* nextSiblingOf(const DOMNode* node) {
+  const DOMElement* e = asElement(node);
+  return e != nullptr ? e->getNextElementSibling() : nullptr;
+}
+
+short answer(DOMElement* found, DOMElement*& out) {
+  out = found;
+  return found != nullptr ? 0 : -2;
+}
+
+// The node after n in document order within the tree under (not including)
+// top, or null.
+const DOMNode* nextInOrder(const DOMNode* n, const DOMNode* top) {
+  if (n->getFirstChild() != nullptr) return n->getFirstChild();
+  while (n != top && n->getNextSibling() == nullptr) n = n->getParentNode();
+  return n == top ? nullptr : n->getNextSibling();
+}
+
+const DOMElement* firstNamed(const DOMNode* top, const XMLCh* name, const DOMElement** second) {
+  const DOMElement* first = nullptr;
+  for (const DOMNode* n = top->getFirstChild(); n != nullptr; n = nextInOrder(n, top)) {
+    const DOMElement* e = asElement(n);
+    if (e == nullptr || !XMLString::equals(e->getTagName(), name)) continue;
+    if (first == nullptr) {
+      first = e;
+      if (second == nullptr) break;
+    } else {
+      *second = e;
+      break;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+short QRXDOMDocument::getFirstElementChild(const DOMNode* node, DOMElement*& out) const {
+  return answer(firstChildOf(node), out);
+}
+
+short QRXDOMDocument::getFirstElementChildWithName(const DOMNode* node, const QRXString& name,
+                                                   DOMElement*& out) const {
+  return answer(elementFrom(firstChildOf(node), QRXStringToDOMString(name), true), out);
+}
+
+short QRXDOMDocument::getFirstElementChildWithoutName(const DOMNode* node, const QRXString& name,
+                                                      DOMElement*& out) const {
+  return answer(elementFrom(firstChildOf(node), QRXStringToDOMString(name), false), out);
+}
+
+short QRXDOMDocument::getNextElementSibling(const DOMNode* node, DOMElement*& out) const {
+  return answer(nextSiblingOf(node), out);
+}
+
+short QRXDOMDocument::getNextElementSiblingWithName(const DOMNode* node, const QRXString& name,
+                                                    DOMElement*& out) const {
+  return answer(elementFrom(nextSiblingOf(node), QRXStringToDOMString(name), true), out);
+}
+
+short QRXDOMDocument::getParentElement(const DOMNode* node, DOMElement*& out) const {
+  const DOMElement* e = asElement(node);
+  out = e != nullptr ? castElement(e->getParentNode()) : nullptr;
+  return out != nullptr ? 1 : -2;
+}
+
+DOMElement* QRXDOMDocument::getUniqueElementByTagName(const QRXString& name) const {
+  if (!mvDocument) return nullptr;
+  const DOMElement* second = nullptr;
+  const DOMElement* first = firstNamed(mvDocument.get(), QRXStringToDOMString(name), &second);
+  if (second != nullptr) raise(QRX_SEV_ERROR, kMsgNotUnique, name.c_str());
+  return const_cast<DOMElement*>(first);
+}
+
+short QRXDOMDocument::getElementsByTagName(const DOMNode* node, const QRXString& name,
+                                           DOMNodeList*& out) const {
+  const DOMElement* e = asElement(node);
+  if (e == nullptr) return -2;
+  out = e->getElementsByTagName(QRXStringToDOMString(name));
+  return 0;
+}
+
+int QRXDOMDocument::elementHasTagName(const DOMElement* element, const QRXString& name) const {
+  return element != nullptr && XMLString::equals(element->getTagName(), QRXStringToDOMString(name));
+}
+
+// --- typed content and attributes -------------------------------------------
+
+namespace {
+
+const XMLCh* firstChildValue(const DOMNode* node, bool& found) {
+  const DOMElement* e = asElement(node);
+  const DOMNode* child = e != nullptr ? e->getFirstChild() : nullptr;
+  found = child != nullptr;
+  return found ? child->getNodeValue() : nullptr;
+}
+
+const xercesc::DOMAttr* attributeOf(const DOMNode* node, const XMLCh* name) {
+  const DOMElement* e = asElement(node);
+  return e != nullptr ? e->getAttributeNode(name) : nullptr;
+}
+
+// The value receives the conversion's result, valid or not.
+template <class T>
+short numberContent(const DOMNode* node, UConverter* conv, T& value) {
+  bool found;
+  const XMLCh* text = firstChildValue(node, found);
+  if (!found) return -2;
+  int ok = 0;
+  value = toNumber<T>(text, conv, ok);
+  return ok ? 0 : -2;
+}
+
+}  // namespace
+
+short QRXDOMDocument::getContent(const DOMNode* node, int32_t& value) const {
+  return numberContent(node, mvContext.converter, value);
+}
+
+short QRXDOMDocument::getContent(const DOMNode* node, double& value) const {
+  return numberContent(node, mvContext.converter, value);
+}
+
+short QRXDOMDocument::getContent(const DOMNode* node, QRXString& value) const {
+  bool found;
+  const XMLCh* text = firstChildValue(node, found);
+  if (!found) return -2;
+  value = DOMStringToQRXString(text);
+  return 0;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        int32_t& value) const {
+  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+  if (a == nullptr) return -2;
+  int ok = 0;
+  const int32_t v = toNumber<int32_t>(a->getValue(), mvContext.converter, ok);
+  if (!ok) return -2;
+  value = v;
+  return 0;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        double& value) const {
+  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+  if (a == nullptr) return -2;
+  int ok = 0;
+  value = toNumber<double>(a->getValue(), mvContext.converter, ok);
+  return ok ? 0 : -2;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        QRXString& value) const {
+  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+  if (a == nullptr) return -2;
+  value = DOMStringToQRXString(a->getValue());
+  return 0;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        char*& value) const {
+  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+  if (a == nullptr) return -2;
+  value = qrxNewStr(DOMStringToQRXString(a->getValue()).c_str());
+  return 0;
+}
+
+short QRXDOMDocument::getAttributeNames(const DOMNode* node, QRXArray<QRXString>*& out) const {
+  const DOMElement* e = asElement(node);
+  if (e == nullptr) {
+    out = nullptr;
+    return -2;
+  }
+  const xercesc::DOMNamedNodeMap* attrs = e->getAttributes();
+  const XMLSize_t n = attrs->getLength();
+  out = new QRXArray<QRXString>(QRXString(), static_cast<int32_t>(n));
+  for (XMLSize_t i = 0; i < n; ++i)
+    out->addAsLast(DOMStringToQRXString(attrs->item(i)->getNodeValue()));
+  return 0;
+}
+
+// --- PMML Array content -------------------------------------------------------
+
+template <class T>
+short QRXDOMDocument::readNumberArray(const DOMNode* node, QRXArray<T>*& out, T init) const {
+  ArrayText a;
+  const short rc = arrayText(node, mvContext.converter, a);
+  if (rc == 1) {
+    out = new QRXArray<T>(init, 2);
+    return 0;
+  }
+  if (rc < 0) return rc;
+  QRXArray<T>* values = new QRXArray<T>(init, capacityFor(a));
+  UConverter* conv = mvContext.converter;
+  const bool read = forEachWord(a.begin, a.end, [&](const XMLCh* b, const XMLCh* e) {
+    int ok = 0;
+    const T v = toNumber(b, static_cast<uint32_t>(e - b), conv, ok, static_cast<T*>(nullptr));
+    if (ok) values->addAsLast(v);
+    return ok != 0;
+  });
+  if (!read || (a.counted && values->size() != a.expected)) {
+    delete values;
+    out = nullptr;
+    return -2;
+  }
+  out = values;
+  return 0;
+}
+
+short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<int32_t>*& out,
+                                      int32_t init) const {
+  return readNumberArray(node, out, init);
+}
+
+short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<double>*& out,
+                                      double init) const {
+  return readNumberArray(node, out, init);
+}
+
+// Entries are words separated by blanks, or quoted texts that keep their
+// blanks. A quote preceded by the escape (the first unit of the quote
+// pattern) is an escaped quote; in an entry, the escape units right before a
+// quote disappear.
+template <class T, class Make>
+short QRXDOMDocument::readStringArray(const DOMNode* node, QRXArray<T>*& out, T init,
+                                      Make make) const {
+  ArrayText a;
+  const short rc = arrayText(node, mvContext.converter, a);
+  if (rc == 1) {
+    out = new QRXArray<T>(init, 2);
+    return 0;
+  }
+  if (rc < 0) return rc;
+  out = new QRXArray<T>(init, capacityFor(a));
+  QRXArray<T>& values = *out;
+
+  const XMLCh* pattern = mvQuotePattern.asUTF16();
+  const bool escapes = mvQuotePattern.ulength() == 2 && pattern[1] == u'"';
+  const XMLCh esc = escapes ? pattern[0] : 0;
+  std::u16string entry;
+  auto add = [&](const XMLCh* b, const XMLCh* e) {
+    entry.clear();
+    while (b < e) {
+      if (escapes && *b == esc) {
+        const XMLCh* run = b;
+        while (b < e && *b == esc) ++b;
+        if (b == e || *b != u'"') entry.append(run, b);
+        continue;
+      }
+      entry.push_back(*b++);
+    }
+    values.addAsLast(make(entry));
+    return true;
+  };
+  auto escapedAt = [&](const XMLCh* q, const XMLCh* tBegin) {
+    return escapes && q > tBegin && q[-1] == esc;
+  };
+  // The first unescaped quote in [from, end) of T, or null (also when an
+  // escaped quote ends T).
+  auto quoteIn = [&](const XMLCh* from, const XMLCh* tBegin, const XMLCh* end) -> const XMLCh* {
+    for (;;) {
+      const XMLCh* q = std::find(from, end, u'"');
+      if (q == end) return nullptr;
+      if (!escapedAt(q, tBegin)) return q;
+      if (q + 1 == end) return nullptr;
+      from = q + 1;
+    }
+  };
+
+  const XMLCh* t = a.begin;
+  const XMLCh* end = a.end;
+  while (t < end) {
+    const XMLCh* open = quoteIn(t, t, end);
+    if (open == nullptr) {
+      forEachWord(t, end, add);
+      break;
+    }
+    const XMLCh* close = quoteIn(open + 1, t, end);
+    if (close == nullptr) {
+      return raise(QRX_SEV_ERROR, kMsgXml, textOf(t, end - t, mvContext.converter).c_str());
+    }
+    if (open > t) {
+      const XMLCh* b = t;
+      const XMLCh* e = open - 1;  // the separator in front of the quote goes
+      strip(b, e);
+      forEachWord(b, e, add);
+    }
+    add(open + 1, close);
+    if (close + 1 == end) break;
+    t = close + 1;
+    strip(t, end);
+  }
+  if (a.counted && values.size() != a.expected) {
+    freeEntries(values);
+    delete out;
+    out = nullptr;
+    return -2;
+  }
+  return 0;
+}
+
+short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<char*>*& out,
+                                      char* init) const {
+  UConverter* conv = mvContext.converter;
+  return readStringArray(node, out, init, [conv](const std::u16string& s) {
+    return qrxNewStr(textOf(s.data(), s.size(), conv).c_str());
+  });
+}
+
+short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<QRXString>*& out,
+                                      QRXString init) const {
+  UConverter* conv = mvContext.converter;
+  return readStringArray(node, out, init, [conv](const std::u16string& s) {
+    return textOf(s.data(), s.size(), conv);
+  });
+}
+
+// --- editing --------------------------------------------------------------------
+
+short QRXDOMDocument::domError(const DOMException& e) const {
+  return raise(QRX_SEV_ERROR, kMsgXml, DOMStringToQRXString(e.getMessage()).c_str(),
+               decimal(static_cast<uint64_t>(e.code)).c_str());
+}
+
+short QRXDOMDocument::appendNewElement(DOMNode* parent, const QRXString& name, DOMElement*& out) {
+  if (parent == nullptr || !mvDocument) return -2;
+  const short type = parent->getNodeType();
+  if (type != DOMNode::ELEMENT_NODE && type != DOMNode::DOCUMENT_NODE) return -2;
+  try {
+    DOMElement* e = mvDocument->createElement(QRXStringToDOMString(name));
+    parent->appendChild(e);
+    out = e;
+    return 0;
+  } catch (const DOMException& e) {
+    return domError(e);
+  }
+}
+
+short QRXDOMDocument::insertNewElementBefore(DOMNode* node, const QRXString& name,
+                                             DOMElement*& out) {
+  DOMElement* parent = asElement(node) != nullptr ? castElement(node->getParentNode()) : nullptr;
+  if (parent == nullptr || !mvDocument) return -2;
+  try {
+    DOMElement* e = mvDocument->createElement(QRXStringToDOMString(name));
+    parent->insertBefore(e, node);
+    out = e;
+    return 0;
+  } catch (const DOMException& e) {
+    return domError(e);
+  }
+}
+
+short QRXDOMDocument::removeElement(DOMNode* node) {
+  DOMElement* parent = asElement(node) != nullptr ? castElement(node->getParentNode()) : nullptr;
+  if (parent == nullptr) return -2;
+  try {
+    // The tree keeps the storage of removed nodes until it is released.
+    parent->removeChild(node);
+    return 0;
+  } catch (const DOMException& e) {
+    return domError(e);
+  }
+}
+
+short QRXDOMDocument::setAttribute(DOMNode* node, const QRXString& name, const QRXString& value) {
+  DOMElement* e = castElement(node);
+  if (e == nullptr) return -2;
+  try {
+    e->setAttribute(QRXStringToDOMString(name), QRXStringToDOMString(value));
+    return 0;
+  } catch (const DOMException& x) {
+    return domError(x);
+  }
+}
+
+short QRXDOMDocument::setAttribute(DOMNode* node, const QRXString& name, int32_t value) {
+  return setAttribute(node, name, QRXString::fromInt(value));
+}
+
+short QRXDOMDocument::setAttribute(DOMNode* node, const QRXString& name, double value) {
+  int ok = 0;
+  const QRXString text = QRXString::fromRealC(value, ok, 15, 100);
+  if (!ok) return -2;
+  return setAttribute(node, name, text);
+}
+
+short QRXDOMDocument::removeAttribute(DOMNode* node, const QRXString& name) {
+  DOMElement* e = castElement(node);
+  if (e == nullptr) return -2;
+  try {
+    e->removeAttribute(QRXStringToDOMString(name));
+    return 0;
+  } catch (const DOMException& x) {
+    return domError(x);
+  }
+}
+
+// --- parsing ----------------------------------------------------------------------
+
+short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
+                            std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding) {
+  UConverter* conv = context->converter;
+  short rc = initLibrary(conv);
+  if (rc < 0) return rc;
+
+  QRXDDOMErrorReporter reporter(conv);
+  QRXDOMParser parser(reporter);
+  parser.setValidationScheme(validate == 1 ? xercesc::XercesDOMParser::Val_Always
+                                           : xercesc::XercesDOMParser::Val_Never);
+  const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
+  xercesc::MemBufInputSource source(text.data, text.length, id.asUTF16(conv), false);
+  if (context->utf16BE)
+    source.setEncoding(kUTF16BE);
+  else if (!context->encodingName.empty())
+    source.setEncoding(context->encodingName.asUTF16());
+
+  try {
+    parser.parse(source);
+  } catch (const xercesc::XMLException& e) {
+    return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), conv).c_str());
+  } catch (const DOMException& e) {
+    return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), conv).c_str());
+  } catch (const NestingTooDeep&) {
+    return QRX_SEV_ERROR;
+  } catch (const xercesc::OutOfMemoryException&) {
+    throw QRXMemoryException();
+  }
+  encoding = *parser.getEncodingStr();
+  tree = holdTree(parser.adoptDocument());
+  if (reporter.fatalErrorOccured()) return QRX_SEV_ERROR;
+  return reporter.errorOccured() ? QRX_SEV_WARNING : 0;
+}
+
+short QRXDOMDocument::parseDocument(const QRXDMemData& text, int validate,
+                                    const QRXLangContext* context, QRXDOMDocument& out) {
+  const QRXLangContext plain;
+  if (context == nullptr) context = &plain;
+  std::shared_ptr<xercesc::DOMDocument> tree;
+  QRXString encoding;
+  const short rc = parse(text, validate, context, tree, encoding);
+  if (rc >= 0) {
+    out = QRXDOMDocument(std::move(tree), context);
+    out.setEncodingStr(&encoding);
+  }
+  return rc;
+}
+
+short QRXDOMDocument::newDocument(const QRXString& rootName, const QRXLangContext* context,
+                                  QRXDOMDocument& out) {
+  QRXLangContext defaults;
+  if (context == nullptr) {
+    defaults.converter = QRXString::getDefaultConverter();
+    defaults.encodingName = QRXString::getConverterName(defaults.converter);
+    context = &defaults;
+  }
+  const short rc = initLibrary(context->converter);
+  if (rc < 0) return rc;
+  std::shared_ptr<xercesc::DOMDocument> tree;
+  try {
+    tree = holdTree(xercesc::DOMImplementation::getImplementation()->createDocument());
+  } catch (const DOMException& e) {
+    return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), context->converter).c_str(),
+                 decimal(static_cast<uint64_t>(e.code)).c_str());
+  }
+  QRXDOMDocument doc(std::move(tree), context);
+  DOMElement* root = nullptr;
+  const short added = doc.appendNewElement(doc.getDOMDocument(), rootName, root);
+  if (added < 0) return added;
+  doc.setEncodingStr(&context->encodingName);
+  out = doc;
+  return 0;
+}
+
+// --- serialising ----------------------------------------------------------------------
+
+short QRXDOMDocument::writeXMLDecl(XMLFormatter& f) {
+  put(f, u"<?xml version=\"1.0\" encoding=\"");
+  put(f, f.getEncodingName());
+  put(f, u"\"?>\r\n");
+  return 0;
+}
+
+namespace {
+
+void putBetween(XMLFormatter& f, const XMLCh* open, const XMLCh* s, const XMLCh* close) {
+  put(f, open);
+  put(f, s);
+  put(f, close);
+}
+
+}  // namespace
+
+short QRXDOMDocument::saveDOMData(const DOMNode* node, XMLFormatter& f) const {
+  const XMLCh* name = node->getNodeName();
+  const XMLCh* value = node->getNodeValue();
+  short rc = 0;
+  switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE: {
+      put(f, u"<");
+      put(f, name);
+      const xercesc::DOMNamedNodeMap* attrs = node->getAttributes();
+      for (XMLSize_t i = 0; i < attrs->getLength(); ++i) {
+        const DOMNode* a = attrs->item(i);
+        putBetween(f, u" ", a->getNodeName(), u"=\"");
+        putEscaped(f, a->getNodeValue(), true);
+        put(f, u"\"");
+      }
+      if (node->getFirstChild() == nullptr) {
+        put(f, u"/>");
+        return 0;
+      }
+      put(f, u">");
+      for (const DOMNode* c = node->getFirstChild(); c != nullptr && rc >= 0;
+           c = c->getNextSibling())
+        rc = saveDOMData(c, f);
+      putBetween(f, u"</", name, u">");
+      return rc;
+    }
+    case DOMNode::TEXT_NODE:
+      putEscaped(f, value, false);
+      return 0;
+    case DOMNode::CDATA_SECTION_NODE:
+      putBetween(f, u"<![CDATA[", value, u"]]>");
+      return 0;
+    case DOMNode::ENTITY_REFERENCE_NODE:
+      putBetween(f, u"&", name, u";");
+      return 0;
+    case DOMNode::ENTITY_NODE: {
+      const xercesc::DOMEntity* e = static_cast<const xercesc::DOMEntity*>(node);
+      put(f, u"<!ENTITY ");
+      put(f, name);
+      const XMLCh* const ids[][2] = {{u"PUBLIC ", e->getPublicId()},
+                                     {u"SYSTEM ", e->getSystemId()},
+                                     {u"NDATA ", e->getNotationName()}};
+      for (const auto& id : ids) {
+        if (!present(id[1])) continue;
+        put(f, id[0]);
+        putBetween(f, u"\"", id[1], u"\"");
+      }
+      put(f, u">\r\n");
+      return 0;
+    }
+    case DOMNode::PROCESSING_INSTRUCTION_NODE:
+      put(f, u"<?");
+      put(f, name);
+      if (present(value)) putBetween(f, u" ", value, nullptr);
+      put(f, u"?>");
+      return 0;
+    case DOMNode::COMMENT_NODE:
+      putBetween(f, u"<!--", value, u"-->");
+      return 0;
+    case DOMNode::DOCUMENT_NODE:
+      for (const DOMNode* c = node->getFirstChild(); c != nullptr && rc >= 0;
+           c = c->getNextSibling())
+        rc = saveDOMData(c, f);
+      return rc;
+    case DOMNode::DOCUMENT_TYPE_NODE: {
+      const xercesc::DOMDocumentType* d = static_cast<const xercesc::DOMDocumentType*>(node);
+      put(f, u"<!DOCTYPE ");
+      put(f, name);
+      // With a public id the system id follows without its keyword, as XML
+      // requires.
+      const bool pub = present(d->getPublicId());
+      if (pub) putBetween(f, u" PUBLIC \"", d->getPublicId(), u"\"");
+      if (present(d->getSystemId()))
+        putBetween(f, pub ? u" \"" : u" SYSTEM \"", d->getSystemId(), u"\"");
+      if (present(d->getInternalSubset())) putBetween(f, u"[", d->getInternalSubset(), u"]");
+      put(f, u">\r");
+      return 0;
+    }
+    default:
+      std::cout << "Unrecognized node type = " << node->getNodeType() << std::endl;
+      return -2;
+  }
+}
+
+short QRXDOMDocument::serialise(const XMLCh* encoding, std::string& bytes) const {
+  try {
+    QRXPrintFormatTarget target(bytes);
+    XMLFormatter formatter(encoding, &target, XMLFormatter::NoEscapes, XMLFormatter::UnRep_CharRef);
+    writeXMLDecl(formatter);
+    return saveDOMData(mvDocument.get(), formatter);
+  } catch (const xercesc::XMLException& e) {
+    bytes.clear();
+    return raise(QRX_SEV_ERROR, kMsgXml, DOMStringToQRXString(e.getMessage()).c_str());
+  }
+}
+
+short QRXDOMDocument::writeIntoString(QRXString& out, UConverter& converter) const {
+  out = QRXString();
+  if (!mvDocument) return -2;
+  const QRXString name = QRXString::getConverterName(&converter);
+  std::string bytes;
+  const short rc = serialise(name.asUTF16(), bytes);
+  if (rc >= 0) out = QRXString(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return rc;
+}
+
+short QRXDOMDocument::saveAsUTF16BE(const QRXDMemData& text, int validate,
+                                    const QRXLangContext* context, QRXDMemData& outText,
+                                    QRXDOMDocument& outDocument) {
+  QRXDOMDocument parsed;
+  const short parsedRc = parseDocument(text, validate, context, parsed);
+  if (parsedRc < 0) return parsedRc;
+  std::string bytes;
+  const short rc = parsed.serialise(kUTF16BE, bytes);
+  if (rc < 0) return rc;
+  unsigned char* buf = new unsigned char[bytes.size()];
+  std::copy(bytes.begin(), bytes.end(), buf);
+  outText = QRXDMemData(buf, static_cast<uint32_t>(bytes.size()), text.bufferId);
+  outDocument = parsed;
+  return rc;
+}
+
+// --- free functions ---------------------------------------------------------------
+
+char* getnewV6Section(QRXDOMDocument& document) {
+  const xercesc::DOMDocument* doc = document.getDOMDocument();
+  if (doc == nullptr) return nullptr;
+  const DOMElement* section = firstNamed(doc, kCheckSection, nullptr);
+  if (section == nullptr) return nullptr;
+  // The writer puts a line break and indentation before the section.
+  const DOMNode* node = section->getFirstChild();
+  if (node != nullptr && node->getNodeType() != DOMNode::CDATA_SECTION_NODE)
+    node = node->getNextSibling();
+  if (node == nullptr || node->getNodeValue() == nullptr) return nullptr;
+  char* local = XMLString::transcode(node->getNodeValue());
+  if (local == nullptr) return nullptr;
+  char* text = qrxNewStr(local);
+  XMLString::release(&local);
+  return text;
+}
+
+char* qrxTestFileToBuffer(const char* fileName, int* length) {
+  if (length != nullptr) *length = 0;
+  std::ifstream in(fileName);
+  if (!in) return nullptr;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() >= static_cast<size_t>(INT_MAX)) return nullptr;
+  char* buf = new char[bytes.size() + 1];
+  std::copy(bytes.begin(), bytes.end(), buf);
+  buf[bytes.size()] = '\0';
+  if (length != nullptr) *length = static_cast<int>(bytes.size() + 1);
+  return buf;
+}

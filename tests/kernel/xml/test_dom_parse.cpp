@@ -1,0 +1,415 @@
+// Parsing into a DOM document, its safety limits, and writing it back.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "QRXDXMLInputSource.h"
+#include "test_dom_support.h"
+
+using xercesc::DOMElement;
+
+namespace {
+
+std::string utf16be(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out.push_back('\0');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A private directory, removed with its files.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qrxdomXXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    mvPath = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    for (const std::string& f : mvFiles) std::remove(f.c_str());
+    rmdir(mvPath.c_str());
+  }
+  std::string write(const std::string& name, const std::string& content) {
+    const std::string path = mvPath + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    mvFiles.push_back(path);
+    return path;
+  }
+
+ private:
+  std::string mvPath;
+  std::vector<std::string> mvFiles;
+};
+
+class DomParse : public DomTest {
+ protected:
+  // The serialised document after its declaration line.
+  std::string body(const QRXDOMDocument& d) {
+    QRXString out;
+    EXPECT_EQ(0, d.writeIntoString(out, *QRXString::getDefaultConverter()));
+    const std::string s = str(out);
+    const size_t eol = s.find("\r\n");
+    return eol == std::string::npos ? s : s.substr(eol + 2);
+  }
+};
+
+TEST_F(DomParse, encodingStringIsTheDeclarationsEncoding) {
+  ASSERT_EQ(0, parse("<r/>", doc));
+  EXPECT_EQ("", str(*doc.getEncodingStr()));
+  ASSERT_EQ(0, parse("<?xml version=\"1.0\"?><r/>", doc));
+  EXPECT_EQ("", str(*doc.getEncodingStr()));
+  ASSERT_EQ(0, parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>", doc));
+  EXPECT_EQ("ISO-8859-1", str(*doc.getEncodingStr()));
+}
+
+TEST_F(DomParse, utf16BigEndianWithoutByteOrderMarkNeedsTheFlag) {
+  const std::string text = utf16be("<PMML version=\"2.1\"><Header/></PMML>");
+  ctx.utf16BE = 1;
+  ASSERT_EQ(0, parse(text, doc));
+  QRXString v;
+  EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "version", v));
+  EXPECT_EQ("2.1", str(v));
+  // With a mark the flag still reads it.
+  ASSERT_EQ(0, parse(std::string("\xFE\xFF", 2) + text, doc));
+  EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "version", v));
+}
+
+TEST_F(DomParse, namedEncodingIsImposedOnTheText) {
+  ctx.encodingName = "ISO-8859-1";
+  ASSERT_EQ(0, parse("<r v=\"caf\xE9\"/>", doc));
+  QRXString v;
+  EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "v", v));
+  EXPECT_EQ("caf\xC3\xA9", str(v));
+}
+
+TEST_F(DomParse, unclosedRootIsAFatalErrorWithItsPosition) {
+  ASSERT_EQ(0, parse("<before/>", doc));
+  xercesc::DOMDocument* kept = doc.getDOMDocument();
+  clearMessage();
+  EXPECT_EQ(-2, parse("<PMML>\n<Header>", doc, 0, "model-7"));
+  EXPECT_EQ(2497, lastNumber());
+  EXPECT_EQ(QRX_SEV_ERROR, QRXMsg::worstExceptionCode());
+  EXPECT_EQ("model-7", arg(1));
+  EXPECT_EQ("2", arg(2));
+  EXPECT_EQ("9", arg(3));
+  EXPECT_NE(std::string::npos, arg(4).find("Header")) << arg(4);
+  EXPECT_EQ(kept, doc.getDOMDocument());
+}
+
+TEST_F(DomParse, malformedTextsFail) {
+  for (const char* text :
+       {"", "not xml", "<a></b>", "<a x=\"1\" x=\"2\"/>", "<r/><r/>", "<r>&undefined;</r>"}) {
+    QRXDOMDocument d;
+    EXPECT_EQ(-2, parse(text, d)) << text;
+    EXPECT_EQ(nullptr, d.getDOMDocument()) << text;
+  }
+}
+
+TEST_F(DomParse, validationErrorsAreWarningsAndKeepTheTree) {
+  clearMessage();
+  EXPECT_EQ(1, parse("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r><x/></r>", doc, 1));
+  EXPECT_EQ(2497, lastNumber());
+  EXPECT_EQ(QRX_SEV_WARNING, QRXMsg::worstExceptionCode());
+  EXPECT_EQ("buf1", arg(1));
+  ASSERT_NE(nullptr, doc.getDOMDocumentElement());
+  // Without validation the same text is fine.
+  EXPECT_EQ(0, parse("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r><x/></r>", doc, 0));
+}
+
+std::string nested(int depth, bool emptyInnermost) {
+  std::string s;
+  for (int i = 0; i < depth - 1; ++i) s += "<a>";
+  s += emptyInnermost ? "<a/>" : "<a></a>";
+  for (int i = 0; i < depth - 1; ++i) s += "</a>";
+  return s;
+}
+
+TEST_F(DomParse, nestingBeyondAThousandLevelsEndsTheParse) {
+  EXPECT_EQ(0, parse(nested(1000, false), doc));
+  EXPECT_EQ(0, parse(nested(1000, true), doc));
+  for (bool empty : {false, true}) {
+    QRXDOMDocument d;
+    clearMessage();
+    EXPECT_EQ(-2, parse(nested(1001, empty), d)) << empty;
+    EXPECT_EQ(2497, lastNumber());
+    EXPECT_EQ("buf1", arg(1));
+    EXPECT_EQ("1", arg(2));
+    EXPECT_EQ(nullptr, d.getDOMDocument());
+  }
+}
+
+// --- safety -----------------------------------------------------------------------
+
+class DomSafety : public DomParse {
+ protected:
+  void SetUp() override {
+    DomParse::SetUp();
+    secret = dir.write("secret.txt", "SECRET-CONTENT");
+    dtd = dir.write("ext.dtd", "<!ATTLIST r leak CDATA \"SECRET-CONTENT\">");
+  }
+  // Whatever the outcome, nothing of the secret file is in the tree.
+  void expectNoSecret(const QRXDOMDocument& d, const std::string& what) {
+    if (d.getDOMDocument() == nullptr) return;
+    EXPECT_EQ(std::string::npos, body(d).find("SECRET")) << what;
+  }
+  TempDir dir;
+  std::string secret;
+  std::string dtd;
+};
+
+TEST_F(DomSafety, externalEntitiesAreNotRead) {
+  const std::string texts[] = {
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>a&x;b</r>",
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret + "\">]><r>a&x;b</r>",
+      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]><r/>",
+  };
+  for (const std::string& text : texts) {
+    for (int validate : {0, 1}) {
+      QRXDOMDocument d;
+      EXPECT_EQ(-2, parse(text, d, validate)) << text;
+      expectNoSecret(d, text);
+    }
+  }
+}
+
+TEST_F(DomSafety, externalDtdIsNotLoaded) {
+  const std::string text = "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r/>";
+  ASSERT_EQ(0, parse(text, doc, 0));
+  QRXString leak;
+  EXPECT_EQ(-2, doc.getAttributeValue(doc.getDOMDocumentElement(), "leak", leak));
+  expectNoSecret(doc, text);
+  // Validation would need it: the parse fails instead of reading it.
+  QRXDOMDocument d;
+  EXPECT_EQ(-2, parse(text, d, 1));
+}
+
+TEST_F(DomSafety, billionLaughsFailsOnTheExpansionLimit) {
+  clearMessage();
+  EXPECT_EQ(-2, parse(readFile(dataFile("billion_laughs.xml")), doc));
+  EXPECT_EQ(2497, lastNumber());
+  EXPECT_NE(std::string::npos, arg(4).find("50000")) << arg(4);
+}
+
+TEST_F(DomSafety, internalEntitiesStillExpand) {
+  ASSERT_EQ(0, parse("<!DOCTYPE r [<!ENTITY e \"hello\">]><r a=\"&e;\">&e;</r>", doc));
+  QRXString a;
+  EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "a", a));
+  EXPECT_EQ("hello", str(a));
+}
+
+// --- writing --------------------------------------------------------------------
+
+struct WriteCase {
+  const char* in;
+  const char* out;
+};
+
+TEST_F(DomParse, writtenNodesTakeTheirOwnForms) {
+  const WriteCase cases[] = {
+      {"<r><e></e></r>", "<r><e/></r>"},
+      {"<r>a&lt;b</r>", "<r>a&lt;b</r>"},
+      {"<r a=\"x&quot;y\" b=\"2\"/>", "<r a=\"x&quot;y\" b=\"2\"/>"},
+      {"<r a=\"&lt;&amp;&gt;'\"/>", "<r a=\"&lt;&amp;>'\"/>"},
+      {"<r>x &gt; y &amp; z \"q\"</r>", "<r>x > y &amp; z \"q\"</r>"},
+      {"<r>]]&gt;</r>", "<r>]]&gt;</r>"},
+      {"<r><![CDATA[<raw> & ]]><!--c--><?pi some data?><?bare?></r>",
+       "<r><![CDATA[<raw> & ]]><!--c--><?pi some data?><?bare?></r>"},
+      {"<r>\n  <c/>\n</r>", "<r>\n  <c/>\n</r>"},
+      {"<r>caf\xC3\xA9 \xE2\x82\xAC</r>", "<r>caf\xC3\xA9 \xE2\x82\xAC</r>"},
+      {"<!DOCTYPE r PUBLIC \"pub\" \"sys.dtd\"><r/>",
+       "<!DOCTYPE r PUBLIC \"pub\" \"sys.dtd\">\r<r/>"},
+      {"<!DOCTYPE r SYSTEM \"sys.dtd\"><r/>", "<!DOCTYPE r SYSTEM \"sys.dtd\">\r<r/>"},
+      {"<!DOCTYPE r [<!ENTITY e \"v\">]><r>&e;</r>", "<!DOCTYPE r[<!ENTITY e \"v\">]>\r<r>&e;</r>"},
+  };
+  for (const WriteCase& c : cases) {
+    ASSERT_EQ(0, parse(c.in, doc)) << c.in;
+    const std::string out = body(doc);
+    EXPECT_EQ(c.out, out) << c.in;
+    // What is written parses again to the same text.
+    QRXDOMDocument again;
+    EXPECT_EQ(0, parse(out, again)) << out;
+    EXPECT_EQ(out, body(again)) << out;
+  }
+}
+
+TEST_F(DomParse, writeIntoStringStartsWithTheDeclarationAndCrLf) {
+  ASSERT_EQ(0, parse(readFile(dataFile("model.xml")), doc));
+  QRXString out("old");
+  EXPECT_EQ(0, doc.writeIntoString(out, *QRXString::getDefaultConverter()));
+  const std::string s = str(out);
+  const std::string start =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PMML version=\"2.1\">\n  <Header";
+  EXPECT_EQ(start, s.substr(0, start.size()));
+  EXPECT_EQ("</PMML>", s.substr(s.size() - 7));
+}
+
+TEST_F(DomParse, charactersTheEncodingLacksBecomeReferences) {
+  ASSERT_EQ(0, parse("<r a=\"\xE2\x82\xAC\">caf\xC3\xA9 \xE2\x82\xAC</r>", doc));
+  UConverter* latin1 = QRXString::createConverter("ISO-8859-1");
+  ASSERT_NE(nullptr, latin1);
+  QRXString out;
+  EXPECT_EQ(0, doc.writeIntoString(out, *latin1));
+  const std::string s = str(out);
+  const std::string name = str(QRXString::getConverterName(latin1));
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"" + name + "\"?>\r\n", s.substr(0, s.find('\n') + 1));
+  EXPECT_NE(std::string::npos, s.find("<r a=\"&#x20AC;\">caf\xE9 &#x20AC;</r>")) << s;
+  QRXString::deleteConverter(latin1);
+}
+
+TEST_F(DomParse, documentWithoutTreeWritesNothing) {
+  QRXDOMDocument empty;
+  QRXString out("old");
+  EXPECT_EQ(-2, empty.writeIntoString(out, *QRXString::getDefaultConverter()));
+  EXPECT_EQ("", str(out));
+}
+
+TEST_F(DomParse, saveAsUTF16BEKeepsEveryByte) {
+  const std::string text = "<r a=\"1\">x</r>";
+  const QRXDMemData in(reinterpret_cast<const unsigned char*>(text.data()),
+                       static_cast<uint32_t>(text.size()), "in-id");
+  QRXDMemData out;
+  QRXDOMDocument outDoc;
+  ASSERT_EQ(0, QRXDOMDocument::saveAsUTF16BE(in, 0, &ctx, out, outDoc));
+  const std::string expected =
+      utf16be("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>\r\n<r a=\"1\">x</r>");
+  ASSERT_EQ(expected.size(), out.length);
+  EXPECT_EQ(expected, std::string(reinterpret_cast<const char*>(out.data), out.length));
+  EXPECT_STREQ("in-id", out.bufferId);
+  ASSERT_NE(nullptr, outDoc.getDOMDocumentElement());
+
+  ctx.utf16BE = 1;
+  QRXDOMDocument again;
+  EXPECT_EQ(0, QRXDOMDocument::parseDocument(out, 0, &ctx, again));
+  EXPECT_EQ("<r a=\"1\">x</r>", body(again));
+  delete[] out.data;
+}
+
+TEST_F(DomParse, saveAsUTF16BEOfABrokenTextChangesNothing) {
+  const std::string text = "<r><open></r>";
+  const QRXDMemData in(reinterpret_cast<const unsigned char*>(text.data()),
+                       static_cast<uint32_t>(text.size()), "in-id");
+  QRXDMemData out;
+  QRXDOMDocument outDoc;
+  EXPECT_EQ(-2, QRXDOMDocument::saveAsUTF16BE(in, 0, &ctx, out, outDoc));
+  EXPECT_EQ(nullptr, out.data);
+  EXPECT_EQ(0u, out.length);
+  EXPECT_EQ(nullptr, outDoc.getDOMDocument());
+}
+
+TEST_F(DomParse, newDocumentHasOneRootAndTheConvertersName) {
+  ASSERT_EQ(0, QRXDOMDocument::newDocument("PMML", nullptr, doc));
+  EXPECT_EQ("UTF-8", str(*doc.getEncodingStr()));
+  EXPECT_EQ(QRXString::getDefaultConverter(), doc.getLangContext().converter);
+  EXPECT_TRUE(doc.elementHasTagName(doc.getDOMDocumentElement(), "PMML"));
+  EXPECT_EQ("<PMML/>", body(doc));
+
+  ctx.encodingName = "ISO-8859-1";
+  QRXDOMDocument other;
+  ASSERT_EQ(0, QRXDOMDocument::newDocument("DataMining", &ctx, other));
+  EXPECT_EQ("ISO-8859-1", str(*other.getEncodingStr()));
+
+  clearMessage();
+  QRXDOMDocument kept = doc;
+  EXPECT_EQ(-2, QRXDOMDocument::newDocument("no name", nullptr, doc));
+  EXPECT_EQ(2497, lastNumber());
+  EXPECT_EQ(kept.getDOMDocument(), doc.getDOMDocument());
+}
+
+// --- helpers around the document --------------------------------------------------
+
+TEST_F(DomParse, checkSectionIsTheCdataTextAfterAtMostOneNode) {
+  const struct {
+    const char* xml;
+    const char* text;  // null: none
+  } cases[] = {
+      {"<PMML><X-QRXCheckSection><![CDATA[1 2 3]]></X-QRXCheckSection></PMML>", "1 2 3"},
+      {"<PMML><X-QRXCheckSection>\n      <![CDATA[a\nb]]>\n</X-QRXCheckSection></PMML>", "a\nb"},
+      {"<PMML><X-QRXCheckSection/></PMML>", nullptr},
+      {"<PMML><Other><![CDATA[x]]></Other></PMML>", nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, parse(c.xml, doc)) << c.xml;
+    char* text = getnewV6Section(doc);
+    if (c.text == nullptr) {
+      EXPECT_EQ(nullptr, text) << c.xml;
+    } else {
+      ASSERT_NE(nullptr, text) << c.xml;
+      EXPECT_STREQ(c.text, text) << c.xml;
+    }
+    delete[] text;
+  }
+}
+
+TEST_F(DomParse, fileToBufferAppendsOneNul) {
+  TempDir dir;
+  const std::string path = dir.write("f.txt", std::string("ab\0c\n", 5));
+  int length = -1;
+  char* buf = qrxTestFileToBuffer(path.c_str(), &length);
+  ASSERT_NE(nullptr, buf);
+  EXPECT_EQ(6, length);
+  EXPECT_EQ(std::string("ab\0c\n\0", 6), std::string(buf, 6));
+  delete[] buf;
+
+  const std::string empty = dir.write("empty.txt", "");
+  for (const std::string& p : {empty, path + ".missing"}) {
+    length = -1;
+    EXPECT_EQ(nullptr, qrxTestFileToBuffer(p.c_str(), &length)) << p;
+    EXPECT_EQ(0, length) << p;
+  }
+}
+
+TEST_F(DomParse, fileInputSourceStreamsTheFileUnchanged) {
+  ASSERT_EQ(0, parse("<r/>", doc));  // the library is initialised from here on
+  const std::string path = dataFile("model.xml");
+  const std::string expected = readFile(path);
+  QRXDXMLInputSource source(path.c_str());
+  char* id = xercesc::XMLString::transcode(source.getSystemId());
+  EXPECT_EQ(path, id);
+  xercesc::XMLString::release(&id);
+  xercesc::BinInputStream* stream = source.makeStream();
+  ASSERT_NE(nullptr, stream);
+  std::string got;
+  XMLByte buf[100];
+  for (XMLSize_t n; (n = stream->readBytes(buf, sizeof buf)) > 0;)
+    got.append(reinterpret_cast<char*>(buf), n);
+  EXPECT_EQ(expected, got);
+  EXPECT_EQ(expected.size(), stream->curPos());
+  delete stream;
+  QRXDXMLInputSource missing((path + ".missing").c_str());
+  EXPECT_EQ(nullptr, missing.makeStream());
+}
+
+TEST_F(DomParse, threadsParseAtTheSameTime) {
+  const std::string text = readFile(dataFile("model.xml"));
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&text, &failures, t] {
+      QRXLangContext context;
+      for (int i = 0; i < 25; ++i) {
+        const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()),
+                               static_cast<uint32_t>(text.size()), "t");
+        QRXDOMDocument d;
+        QRXArray<double>* values = nullptr;
+        if (QRXDOMDocument::parseDocument(data, 0, &context, d) != 0 ||
+            d.getContentArray(d.getUniqueElementByTagName("Array"), values, 0.0) != 0) {
+          ++failures[t];
+        }
+        delete values;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(0, failures[t]) << "thread " << t;
+}
+
+}  // namespace
