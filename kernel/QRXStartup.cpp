@@ -15,6 +15,7 @@
 #include "QRXMsg.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
+#include "XkitInitializer.h"
 
 // 1. The XML parser terminator's exit action (added with the DOM wrapper).
 
@@ -36,7 +37,9 @@ QRXMsg::MsgMapSingletonCleanup QRXMsg::cvCleanup;
 // 14. The square root of the smallest normalised double (added with the
 //     mining results).
 
-// 15. The XML parser initialiser's exit action (added with XkitInitializer).
+// 15. The SAX-side XML parser initialiser; at exit it terminates the parser
+//     library once.
+qrxAutoPtr<XkitInitializer> XkitInitializer::cvInit;
 
 // 16. and 17. The options table and its values (added with the options).
 
