@@ -1,21 +1,32 @@
 // The hand-off of a Matrix element from the DOM reader to the PMML matrix
-// types. Until the matrix readers exist, a Matrix element cannot be read:
-// every form answers -2. The matrix readers replace this file with calls of
-// the matrix's loadXML(document, node).
+// that the caller created.
+#include "QRXDMatrix.h"
 #include "QRXDOMDocument.h"
 
-short QRXDOMDocument::getContentMatrix(const DOMNode*, QRXDSymmMatrix<int32_t>*&) const {
-  return -2;
+namespace {
+
+template <class M>
+short loadInto(const QRXDOMDocument& document, const xercesc::DOMNode* node, M* matrix) {
+  return matrix != nullptr ? matrix->loadXML(document, node) : -2;
 }
 
-short QRXDOMDocument::getContentMatrix(const DOMNode*, QRXDSymmMatrix<double>*&) const {
-  return -2;
+}  // namespace
+
+short QRXDOMDocument::getContentMatrix(const DOMNode* node,
+                                       QRXDSymmMatrix<int32_t>*& matrix) const {
+  return loadInto(*this, node, matrix);
 }
 
-short QRXDOMDocument::getContentMatrix(const DOMNode*, QRXDNonSymmMatrix<int32_t>*&) const {
-  return -2;
+short QRXDOMDocument::getContentMatrix(const DOMNode* node, QRXDSymmMatrix<double>*& matrix) const {
+  return loadInto(*this, node, matrix);
 }
 
-short QRXDOMDocument::getContentMatrix(const DOMNode*, QRXDNonSymmMatrix<double>*&) const {
-  return -2;
+short QRXDOMDocument::getContentMatrix(const DOMNode* node,
+                                       QRXDNonSymmMatrix<int32_t>*& matrix) const {
+  return loadInto(*this, node, matrix);
+}
+
+short QRXDOMDocument::getContentMatrix(const DOMNode* node,
+                                       QRXDNonSymmMatrix<double>*& matrix) const {
+  return loadInto(*this, node, matrix);
 }

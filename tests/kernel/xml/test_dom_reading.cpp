@@ -350,7 +350,7 @@ TEST_F(DomTest, unclosedQuoteRaises2497AndKeepsTheEntriesRead) {
   delete chars;
 }
 
-TEST_F(DomTest, matrixContentIsNotReadableYet) {
+TEST_F(DomTest, matrixContentNeedsAMatrixToReadInto) {
   DOMElement* e = load("<Matrix nbRows=\"1\" nbCols=\"1\"><Array>1</Array></Matrix>");
   QRXDSymmMatrix<double>* m = nullptr;
   EXPECT_EQ(-2, doc.getContentMatrix(e, m));
