@@ -37,3 +37,4 @@ run_target() {
 
 run_target fuzz_dom fuzz/corpus/dom fuzz/dom.dict
 run_target fuzz_sax_parse fuzz/corpus/sax fuzz/sax.dict
+run_target fuzz_record_text fuzz/corpus/record fuzz/record.dict

@@ -1,0 +1,470 @@
+#include "QRXSingleRecordFeeder.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "QRXCategoricalField.h"
+#include "QRXMsg.h"
+#include "QRXNumberText.h"
+#include "QRXNumericField.h"
+#include "QRXRecordText.h"
+#include "QRXTrace.h"
+
+namespace {
+
+constexpr int kInitialBufferSize = 256;
+
+bool sameText(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// 1 when text is exactly the length bytes at name. Column names are short:
+// a plain loop beats a library call.
+bool textIs(const char* text, const char* name, int32_t length) {
+  if (text == nullptr) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == '\0' || text[i] != name[i]) return false;
+  }
+  return text[length] == '\0';
+}
+
+const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// 1 when the show_all lines are written.
+bool traceAll() {
+  QRXTrace& trace = QRXTrace::getInstance();
+  return trace.getTraceLevel() >= QRXTRC_ALL && trace.isComponentActive(QRX_DACC);
+}
+
+void traceLine(const std::ostringstream& line) {
+  QRXTrace::getInstance().trace(line.str().c_str(), QRX_DACC, QRXTRC_ALL);
+}
+
+}  // namespace
+
+// --- QRXFieldListElt and QRXFieldCache ---------------------------------------------
+
+QRXFieldListElt::~QRXFieldListElt() {
+  // Iteratively, so that a long chain cannot exhaust the stack.
+  QRXFieldListElt* e = next;
+  while (e != nullptr) {
+    QRXFieldListElt* following = e->next;
+    e->next = nullptr;
+    delete e;
+    e = following;
+  }
+}
+
+QRXFieldCache::QRXFieldCache(const QRXArray<QRXField*>* fields) {
+  const int32_t n = fields != nullptr ? fields->size() : 0;
+  extendTo(0);
+  mvFields = new QRXField*[static_cast<size_t>(n > 0 ? n : 1)];
+  mvLoadedInRow = new uint32_t[static_cast<size_t>(n > 0 ? n : 1)]();
+  for (int32_t i = 0; i < n; ++i) {
+    QRXField* f = (*fields)[i];
+    if (f == nullptr) continue;
+    const int32_t slot = mvNbFields++;
+    mvFields[slot] = f;
+    const char* key = f->getAlias();
+    int32_t list = 0;
+    while (list < mvNbLists && !sameText(mvLists[list].field->getAlias(), key)) ++list;
+    if (list < mvNbLists) {
+      QRXFieldListElt* last = &mvLists[list];
+      while (last->next != nullptr) last = last->next;
+      last->next = new QRXFieldListElt(f, slot);
+    } else {
+      extendTo(mvNbLists + 1);
+      mvLists[list].field = f;
+      mvLists[list].slot = slot;
+      mvMatchByKey[list] = 1;
+    }
+  }
+  mvBuffer = new char[kInitialBufferSize];
+  mvBuffer[0] = '\0';
+  mvBufferSize = kInitialBufferSize;
+}
+
+QRXFieldCache::~QRXFieldCache() {
+  delete[] mvLists;
+  delete[] mvMatchByKey;
+  delete[] mvBuffer;
+  delete[] mvFields;
+  delete[] mvLoadedInRow;
+}
+
+void QRXFieldCache::startRow() {
+  if (++mvRow == 0) {
+    // After 2^32 rows the old marks could be mistaken for this row's.
+    for (int32_t i = 0; i < mvNbFields; ++i) mvLoadedInRow[i] = 0;
+    mvRow = 1;
+  }
+}
+
+const char* QRXFieldCache::matchText(int32_t i) const {
+  const QRXField* f = mvLists[i].field;
+  return mvMatchByKey[i] ? f->getAlias() : f->getName();
+}
+
+int QRXFieldCache::matches(int32_t i, const char* name, int32_t length) const {
+  return mvLists[i].field != nullptr && textIs(matchText(i), name, length) ? 1 : 0;
+}
+
+void QRXFieldCache::extendTo(int32_t n) {
+  if (n <= mvCapacity && mvLists != nullptr) {
+    mvNbLists = n > mvNbLists ? n : mvNbLists;
+    return;
+  }
+  int32_t capacity = mvCapacity > 0 ? mvCapacity : 4;
+  while (capacity < n) capacity *= 2;
+  QRXFieldListElt* lists = new QRXFieldListElt[static_cast<size_t>(capacity)];
+  int* flags = new int[static_cast<size_t>(capacity)]();
+  for (int32_t i = 0; i < mvNbLists; ++i) {
+    lists[i].field = mvLists[i].field;
+    lists[i].next = mvLists[i].next;
+    lists[i].slot = mvLists[i].slot;
+    mvLists[i].next = nullptr;  // the chain moved
+    flags[i] = mvMatchByKey[i];
+  }
+  delete[] mvLists;
+  delete[] mvMatchByKey;
+  mvLists = lists;
+  mvMatchByKey = flags;
+  mvCapacity = capacity;
+  if (n > mvNbLists) mvNbLists = n;
+}
+
+void QRXFieldCache::insertAt(int32_t i) {
+  extendTo(mvNbLists + 1);
+  for (int32_t k = mvNbLists - 1; k > i; --k) {
+    mvLists[k].field = mvLists[k - 1].field;
+    mvLists[k].next = mvLists[k - 1].next;
+    mvLists[k].slot = mvLists[k - 1].slot;
+    mvMatchByKey[k] = mvMatchByKey[k - 1];
+  }
+  mvLists[i].field = nullptr;
+  mvLists[i].next = nullptr;
+  mvLists[i].slot = -1;
+  mvMatchByKey[i] = 0;
+}
+
+void QRXFieldCache::swapLists(int32_t a, int32_t b) {
+  if (a == b) return;
+  QRXField* f = mvLists[a].field;
+  QRXFieldListElt* n = mvLists[a].next;
+  const int32_t slot = mvLists[a].slot;
+  const int flag = mvMatchByKey[a];
+  mvLists[a].field = mvLists[b].field;
+  mvLists[a].next = mvLists[b].next;
+  mvLists[a].slot = mvLists[b].slot;
+  mvMatchByKey[a] = mvMatchByKey[b];
+  mvLists[b].field = f;
+  mvLists[b].next = n;
+  mvLists[b].slot = slot;
+  mvMatchByKey[b] = flag;
+}
+
+QRXFieldListElt* QRXFieldCache::findField(const char* name, int32_t position) {
+  if (name == nullptr) return nullptr;
+  return findField(name, static_cast<int32_t>(std::strlen(name)), position);
+}
+
+QRXFieldListElt* QRXFieldCache::findField(const char* name, int32_t length, int32_t position) {
+  if (mvNbLists == 0 || name == nullptr || length < 0) return nullptr;
+  if (position >= 0 && position < mvNbLists && matches(position, name, length))
+    return &mvLists[position];
+
+  for (int32_t b = 0; b < mvNbLists; ++b) {
+    if (!matches(b, name, length)) continue;
+    if (position < 0) return &mvLists[b];
+    if (position >= mvNbLists) extendTo(position + 1);
+    swapLists(b, position);
+    return &mvLists[position];
+  }
+
+  // No list matches: the fields of that name (not alias) form a new list.
+  QRXFieldListElt head;
+  QRXFieldListElt* last = nullptr;
+  for (int32_t i = 0; i < mvNbLists; ++i) {
+    for (const QRXFieldListElt* e = &mvLists[i]; e != nullptr && e->field != nullptr; e = e->next) {
+      if (!textIs(e->field->getName(), name, length)) continue;
+      if (last == nullptr) {
+        head.field = e->field;
+        head.slot = e->slot;
+        last = &head;
+      } else {
+        last->next = new QRXFieldListElt(e->field, e->slot);
+        last = last->next;
+      }
+    }
+  }
+  if (last == nullptr) return nullptr;
+  if (position < 0) position = mvNbLists;
+  if (position >= mvNbLists) {
+    extendTo(position + 1);
+  } else {
+    insertAt(position);
+  }
+  mvLists[position].field = head.field;
+  mvLists[position].next = head.next;
+  mvLists[position].slot = head.slot;
+  head.next = nullptr;
+  mvMatchByKey[position] = 0;
+  return &mvLists[position];
+}
+
+const QRXFieldListElt* QRXFieldCache::listAt(int32_t position) const {
+  return position >= 0 && position < mvNbLists ? &mvLists[position] : nullptr;
+}
+
+int QRXFieldCache::matchesByKey(int32_t position) const {
+  return position >= 0 && position < mvNbLists ? mvMatchByKey[position] : 0;
+}
+
+void QRXFieldCache::show_all() const {
+  if (!traceAll()) return;
+  std::ostringstream head;
+  head << "Field cache at " << static_cast<const void*>(this) << " with " << mvNbLists << " lists";
+  traceLine(head);
+  for (int32_t i = 0; i < mvNbLists; ++i) {
+    std::ostringstream line;
+    line << (mvMatchByKey[i] ? "alias list: " : "name list: ");
+    for (const QRXFieldListElt* e = &mvLists[i]; e != nullptr && e->field != nullptr; e = e->next)
+      line << orEmpty(e->field->getName()) << ":" << orEmpty(e->field->getAlias()) << " -> ";
+    line << "<NULL>";
+    traceLine(line);
+  }
+}
+
+// --- QRXDSingleRecordFeeder ---------------------------------------------------------
+
+QRXDSingleRecordFeeder::QRXDSingleRecordFeeder() { mvBaseTableType = QRX_TT_SINGLE_RECORD; }
+
+QRXDSingleRecordFeeder::~QRXDSingleRecordFeeder() { delete mvFields; }
+
+short QRXDSingleRecordFeeder::open(const QRXArray<QRXField*>* fields) {
+  setFields(fields);
+  return open();
+}
+
+short QRXDSingleRecordFeeder::setFields(const QRXArray<QRXField*>* fields) {
+  mvNumericFields->removeAll();
+  mvCategoricalFields->removeAll();
+  mvAllFields->removeAll();
+  mvComputedFields->removeAll();
+  QRXArray<QRXField*>* own = new QRXArray<QRXField*>(nullptr, 2);
+  delete mvFields;
+  mvFields = own;
+  const int32_t n = fields != nullptr ? fields->size() : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    QRXField* f = (*fields)[i];
+    if (f == nullptr) continue;
+    if (f->isComputedFunction()) {
+      addComputedField(f);
+      continue;
+    }
+    addTypedField(f);
+    mvAllFields->addAsLast(f);
+    mvFields->addAsLast(f);
+  }
+  show_all();
+  return 0;
+}
+
+void QRXDSingleRecordFeeder::setMissing(QRXField* field) {
+  // Not only invalid: the setters also drop the cached value index, which
+  // would otherwise still give the previous row's value, and apply the
+  // field's replacement.
+  if (field->isComputedFunction()) {
+    field->setValidity(0);
+  } else if (field->isNumeric()) {
+    static_cast<QRXNumericField*>(field)->setRealValue(0.0, 0);
+  } else {
+    static_cast<QRXCategoricalField*>(field)->setValue(nullptr);
+  }
+}
+
+void QRXDSingleRecordFeeder::resetValues() {
+  for (int32_t i = 0; i < mvAllFields->size(); ++i) setMissing((*mvAllFields)[i]);
+}
+
+short QRXDSingleRecordFeeder::open2() {
+  if (mvState == QRX_ST_ERROR) return QRX_SEV_ERROR;
+  if (!hasFields()) {
+    mvState = QRX_ST_ERROR;
+    return QRX_SEV_ERROR;
+  }
+  prepareOpen();
+  resetValues();
+  mvState = QRX_ST_OPEN;
+  return 0;
+}
+
+int QRXDSingleRecordFeeder::skipRecord2(int32_t n) {
+  if (n == 1 && hasPendingRow()) {
+    dropPendingRow();
+    mvState = QRX_ST_OPEN;
+    return 1;
+  }
+  mvState = QRX_ST_END;
+  return 0;
+}
+
+int QRXDSingleRecordFeeder::getNextRecord2() {
+  if (!hasPendingRow()) {
+    mvState = QRX_ST_END;
+    return 0;
+  }
+  if (loadPendingRow() < 0) {
+    mvState = QRX_ST_ERROR;
+    return 0;
+  }
+  mvState = QRX_ST_OPEN;
+  return 1;
+}
+
+void QRXDSingleRecordFeeder::show_all() const {
+  if (!traceAll()) return;
+  std::ostringstream head;
+  head << "QRXDSingleRecordFeeder at " << static_cast<const void*>(this) << " with "
+       << mvAllFields->size() << " fields:";
+  traceLine(head);
+  for (int32_t i = 0; i < mvAllFields->size(); ++i) {
+    const QRXField* f = (*mvAllFields)[i];
+    std::ostringstream line;
+    line << (f->isNumeric() ? " - numeric field " : " - categ. field ")
+         << (f->isComputedFunction() ? "(computed) " : "") << orEmpty(f->getName()) << ":"
+         << orEmpty(f->getAlias());
+    if (f->isValidValue()) {
+      line << " with valid value \"" << orEmpty(f->getStringValue()) << "\"";
+    } else {
+      line << " with missing value";
+    }
+    line << " at " << static_cast<const void*>(f);
+    traceLine(line);
+  }
+}
+
+// --- QRXDXMLFeeder ------------------------------------------------------------------------
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+QRXDXMLFeeder::QRXDXMLFeeder() = default;
+
+QRXDXMLFeeder::~QRXDXMLFeeder() { delete mvCache; }
+
+int QRXDXMLFeeder::getNextRecord(const char* recordText) {
+  // A null text is pending too, so that it is reported.
+  mvPendingText = recordText;
+  mvPending = 1;
+  // A new row ends an end of data; an error stays final.
+  if (mvState == QRX_ST_END) mvState = QRX_ST_OPEN;
+  const int delivered = getNextRecord();
+  dropPendingRow();
+  return delivered;
+}
+
+void QRXDXMLFeeder::prepareOpen() {
+  QRXFieldCache* cache = new QRXFieldCache(fields());
+  delete mvCache;
+  mvCache = cache;
+  mvCache->show_all();
+}
+
+short QRXDXMLFeeder::loadPendingRow() {
+  const char* text = mvPendingText;
+  dropPendingRow();
+  return setRecordValues(text);
+}
+
+short QRXDXMLFeeder::setRecordValues(const char* text) {
+  if (text == nullptr) {
+    resetValues();
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2503);
+  }
+  // Every field the row does not load is missing. The same as resetting all
+  // fields first, without setting twice the fields the row gives.
+  mvCache->startRow();
+  const short status = parseRow(text);
+  for (int32_t i = 0; i < mvCache->numberOfFields(); ++i) {
+    if (!mvCache->loadedInRow(i)) setMissing(mvCache->fieldAt(i));
+  }
+  for (int32_t i = 0; i < mvComputedFields->size(); ++i) (*mvComputedFields)[i]->setValidity(0);
+  return status;
+}
+
+short QRXDXMLFeeder::parseRow(const char* text) {
+  const int report = mvRecordNumber == 0 ? 1 : 0;
+  const char* end = text + std::strlen(text);
+  int32_t count = 0;
+  char* next;
+  const int emptyRow = qrxParseEmptyRow(text, &next);
+  if (!emptyRow && !qrxParseRow(text, end, &next, mvCache, &count, report))
+    qrxParseColumns(text, end, &next, mvCache, &count, report);
+
+  // Text that cannot be read is an error on every row: a row is never scored
+  // as if it had been read whole.
+  char* after;
+  if (qrxParseNextID(next, &after) != QRX_TOK_END) {
+    const char* unread = next;
+    while (isBlank(*unread)) ++unread;
+    const std::string offset = std::to_string(unread - text);
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2500, offset.c_str(), text);
+  }
+  if (emptyRow && report) return QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, text);
+
+  const int32_t expected = mvCache->numberOfFields();
+  if (count < expected)
+    return report ? QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, text) : QRX_SEV_WARNING;
+  if (count > expected && report) return QRXMsg::exception(QRX_SEV_INFO, QRX_DACC, 2504, text);
+  return 0;
+}
+
+// --- QRXDArgFeeder --------------------------------------------------------------------------
+
+QRXDArgFeeder::QRXDArgFeeder() = default;
+
+QRXDArgFeeder::~QRXDArgFeeder() = default;
+
+int QRXDArgFeeder::getNextRecord(QRXArray<char*>* texts, QRXArray<double>* reals) {
+  mvTexts = texts;
+  mvReals = reals;
+  if (mvState == QRX_ST_END) mvState = QRX_ST_OPEN;
+  const int delivered = getNextRecord();
+  dropPendingRow();
+  return delivered;
+}
+
+short QRXDArgFeeder::loadPendingRow() {
+  const QRXArray<char*>& texts = *mvTexts;
+  const QRXArray<double>& reals = *mvReals;
+  dropPendingRow();
+  return setRecordValues(texts, reals);
+}
+
+short QRXDArgFeeder::setRecordValues(const QRXArray<char*>& texts, const QRXArray<double>& reals) {
+  const QRXArray<QRXField*>& own = *fields();
+  int32_t nextText = 0;
+  int32_t nextReal = 0;
+  for (int32_t i = 0; i < own.size(); ++i) {
+    QRXField* f = own[i];
+    if (f->isCategorical()) {
+      const char* text = texts[nextText++];
+      QRXCategoricalField* c = static_cast<QRXCategoricalField*>(f);
+      if (text == nullptr) {
+        c->setValue(nullptr);
+      } else {
+        c->setValueN(text, static_cast<int32_t>(std::strlen(text)), 1);
+      }
+    } else {
+      const double v = reals[nextReal++];
+      const int present = v != QRX_MISSING_REAL ? 1 : 0;
+      static_cast<QRXNumericField*>(f)->setRealValue(present ? v : 0.0, present);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,223 @@
+// Single-record feeders: the record sources through which a scoring task
+// hands one row at a time to a model.
+//
+// A scoring task creates a feeder over the model's input fields, opens it
+// once (open(fields)), and for each row calls getNextRecord with the row,
+// which loads the row's values into the fields; an answer of 1 means the row
+// can be scored. QRXDXMLFeeder reads record text (QRXRecordText.h) and binds
+// its columns to fields by name through a QRXFieldCache; QRXDArgFeeder takes
+// an array of texts and an array of reals and binds them to the fields by
+// their order.
+//
+// Messages (data access): warnings about the row (2501 a numeric text that
+// is no number, 2502 an unknown column, 2503 missing columns or the empty
+// row, 2504 more values than fields) are given only for the first row after
+// open or rewind. Errors are given for every row: 2503 for a null record
+// text, 2500 for text that cannot be read after the columns. An error puts
+// the feeder into the error state, which is final: it delivers no further
+// row.
+//
+// Ownership: the fields stay the caller's (the model's); a row given to
+// getNextRecord is only read during the call. The feeder owns its field list
+// and its field cache. Once open, feeding a row allocates nothing unless the
+// row brings a column name or position the cache has not met before.
+//
+// Thread safety: one thread at a time per feeder and its fields.
+#ifndef QRX_SINGLE_RECORD_FEEDER_H
+#define QRX_SINGLE_RECORD_FEEDER_H
+
+#include <cstdint>
+
+#include "QRXArray.h"
+#include "QRXDataInput.h"
+#include "qrxexport.h"
+
+class QRXField;
+
+// One element of the chain of fields that one column feeds.
+struct QRX_EXPORT QRXFieldListElt {
+  QRXField* field = nullptr;         // not owned
+  QRXFieldListElt* next = nullptr;   // owned
+  int32_t slot = -1;                 // the field's place in the cache's fields
+  QRXFieldListElt() = default;
+  QRXFieldListElt(QRXField* f, int32_t s) : field(f), slot(s) {}
+  QRXFieldListElt(const QRXFieldListElt&) = delete;
+  QRXFieldListElt& operator=(const QRXFieldListElt&) = delete;
+  // Releases the rest of the chain.
+  ~QRXFieldListElt();
+};
+
+// The lookup of fields by column name. One list per name key: the fields
+// whose alias (or name, without alias) is the same, in order. A list found
+// for a column is moved to the column's position, so that a row with the
+// same column order as the one before is resolved by position alone. Also
+// holds the buffer into which the parser decodes names and values.
+class QRX_EXPORT QRXFieldCache {
+ public:
+  explicit QRXFieldCache(const QRXArray<QRXField*>* fields);
+  QRXFieldCache(const QRXFieldCache&) = delete;
+  QRXFieldCache& operator=(const QRXFieldCache&) = delete;
+  ~QRXFieldCache();
+
+  // The fields that a column of that name at that position (counted from 0
+  // over all columns of the record) feeds, or null. The answer points into
+  // the cache and is valid until the next findField.
+  QRXFieldListElt* findField(const char* name, int32_t position);
+  // The same for the length bytes at name, which need not be terminated.
+  QRXFieldListElt* findField(const char* name, int32_t length, int32_t position);
+  // The cache as trace lines (at trace level ALL for data access).
+  void show_all() const;
+
+  int32_t numberOfLists() const { return mvNbLists; }
+  int32_t numberOfFields() const { return mvNbFields; }
+  // The list at a position (an empty entry has a null field); null outside.
+  const QRXFieldListElt* listAt(int32_t position) const;
+  // 1: the list is matched by its first field's alias (or name without
+  // alias); 0: by its first field's name.
+  int matchesByKey(int32_t position) const;
+
+  // The decode buffer and its size, for the record text parser.
+  char*& buffer() { return mvBuffer; }
+  int& bufferSize() { return mvBufferSize; }
+
+  // Which fields a row loaded: startRow forgets the marks, the parser marks
+  // every field it loads, and the feeder then makes the others missing.
+  void startRow();
+  void markLoaded(const QRXFieldListElt* e) {
+    if (e->slot >= 0) mvLoadedInRow[e->slot] = mvRow;
+  }
+  QRXField* fieldAt(int32_t slot) const { return mvFields[slot]; }
+  int loadedInRow(int32_t slot) const { return mvLoadedInRow[slot] == mvRow ? 1 : 0; }
+
+ private:
+  // The text a column name must equal to match the list at i.
+  const char* matchText(int32_t i) const;
+  // 1 when the list at i has a field and its match text is the name.
+  int matches(int32_t i, const char* name, int32_t length) const;
+  // Both arrays with n entries (new entries empty, flag 0); n only grows.
+  void extendTo(int32_t n);
+  // Opens an empty entry at i, moving the lists from i on up by one.
+  void insertAt(int32_t i);
+  void swapLists(int32_t a, int32_t b);
+
+  QRXFieldListElt* mvLists = nullptr;  // owned array of heads
+  int* mvMatchByKey = nullptr;
+  int32_t mvNbLists = 0;
+  int32_t mvCapacity = 0;
+  int32_t mvNbFields = 0;
+  char* mvBuffer = nullptr;
+  int mvBufferSize = 0;
+  QRXField** mvFields = nullptr;     // the fields given, non-null ones
+  uint32_t* mvLoadedInRow = nullptr;  // per field: the row that loaded it
+  uint32_t mvRow = 0;
+};
+
+class QRX_EXPORT QRXDSingleRecordFeeder : public QRXDataSourceInput {
+ public:
+  ~QRXDSingleRecordFeeder() override;
+
+  // setFields, then open(); the status of open().
+  short open(const QRXArray<QRXField*>* fields);
+  using QRXDataSourceInput::open;
+
+  // The fields the feeder fills, in this order (the source's lists are
+  // emptied and refilled; computed fields become the source's computed
+  // fields). Takes effect at the next open. 0.
+  short setFields(const QRXArray<QRXField*>* fields);
+
+  int32_t getInputSize() override { return -1; }
+  // The feeder and its fields as trace lines (at trace level ALL for data
+  // access).
+  void show_all() const;
+
+ protected:
+  QRXDSingleRecordFeeder();
+
+  // Every field starts the row without a valid value: a missing value, with
+  // the field's replacement applied.
+  void resetValues();
+  // Makes a field missing (computed fields only lose their validity).
+  static void setMissing(QRXField* field);
+  // 1 once setFields was called.
+  int hasFields() const { return mvFields != nullptr; }
+  const QRXArray<QRXField*>* fields() const { return mvFields; }
+
+  // The slots both feeders share: the row that is pending (hasPendingRow)
+  // is loaded by loadPendingRow, which answers a status.
+  short open2() override;
+  int skipRecord2(int32_t n) override;
+  int getNextRecord2() override;
+  short rewind2() override { return 0; }
+  void close2() override {}
+
+  virtual int hasPendingRow() const = 0;
+  virtual void dropPendingRow() = 0;
+  // Loads the pending row (and drops it); a negative status is a failure.
+  virtual short loadPendingRow() = 0;
+  // Called by open2 before the fields are reset.
+  virtual void prepareOpen() {}
+
+ private:
+  QRXArray<QRXField*>* mvFields = nullptr;  // the non-computed fields; owned list
+};
+
+class QRX_EXPORT QRXDXMLFeeder : public QRXDSingleRecordFeeder {
+ public:
+  QRXDXMLFeeder();
+  ~QRXDXMLFeeder() override;
+
+  using QRXDSingleRecordFeeder::getNextRecord;
+  // Makes the record text pending and reads it as the next record; 1 when
+  // the row was loaded. Requires: the text lives until the call returns.
+  int getNextRecord(const char* recordText);
+
+  // Null before the first open.
+  const QRXFieldCache* getFieldCache() const { return mvCache; }
+
+ protected:
+  int hasPendingRow() const override { return mvPending; }
+  void dropPendingRow() override {
+    mvPendingText = nullptr;
+    mvPending = 0;
+  }
+  short loadPendingRow() override;
+  // A new field cache over the fields.
+  void prepareOpen() override;
+
+ private:
+  short setRecordValues(const char* text);
+  short parseRow(const char* text);
+
+  const char* mvPendingText = nullptr;
+  int mvPending = 0;  // also for a null text, which is reported
+  QRXFieldCache* mvCache = nullptr;
+};
+
+class QRX_EXPORT QRXDArgFeeder : public QRXDSingleRecordFeeder {
+ public:
+  QRXDArgFeeder();
+  ~QRXDArgFeeder() override;
+
+  using QRXDSingleRecordFeeder::getNextRecord;
+  // Categorical fields take the texts in order (a null text is missing),
+  // numeric fields the reals in order (QRX_MISSING_REAL is missing); a
+  // position beyond an array's end gives its default element. 1 when the row
+  // was loaded. Requires: both arrays live until the call returns.
+  int getNextRecord(QRXArray<char*>* texts, QRXArray<double>* reals);
+
+ protected:
+  int hasPendingRow() const override { return mvTexts != nullptr && mvReals != nullptr; }
+  void dropPendingRow() override {
+    mvTexts = nullptr;
+    mvReals = nullptr;
+  }
+  short loadPendingRow() override;
+
+ private:
+  short setRecordValues(const QRXArray<char*>& texts, const QRXArray<double>& reals);
+
+  QRXArray<char*>* mvTexts = nullptr;
+  QRXArray<double>* mvReals = nullptr;
+};
+
+#endif

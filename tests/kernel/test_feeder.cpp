@@ -1,0 +1,242 @@
+// The single-record feeders: one row of record text or of argument arrays
+// loaded into the model's fields, with the first-row messages.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXMsg.h"
+#include "QRXNumberText.h"
+#include "QRXSingleRecordFeeder.h"
+#include "test_record_support.h"
+
+namespace {
+
+class XMLFeederTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    a = fields.categorical("A");
+    b = fields.numeric("B");
+  }
+  short open() { return feeder.open(&fields.list()); }
+  // The row's answer, with the reports it raised.
+  int feed(const char* row) { return feeder.getNextRecord(row); }
+
+  TestFields fields;
+  QRXCategoricalField* a = nullptr;
+  QRXNumericField* b = nullptr;
+  QRXDXMLFeeder feeder;
+};
+
+TEST_F(XMLFeederTest, columnsInAnyOrderLoadTheirFieldsAndTheCacheLearnsTheOrder) {
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(QRX_TT_SINGLE_RECORD, feeder.getBaseTableType());
+  EXPECT_EQ(-1, feeder.getInputSize());
+  ASSERT_EQ(1, feed("<column name=\"B\">2</column><column name=\"A\">x</column>"));
+  EXPECT_EQ("x", valueOf(a));
+  EXPECT_EQ("2", valueOf(b));
+  const QRXFieldCache* cache = feeder.getFieldCache();
+  ASSERT_NE(nullptr, cache);
+  EXPECT_EQ(b, cache->listAt(0)->field);
+  EXPECT_EQ(a, cache->listAt(1)->field);
+  ASSERT_EQ(1, feed("<row><column name=\"B\">3</column><column name=\"A\">y</column></row>"));
+  EXPECT_EQ("y", valueOf(a));
+  EXPECT_EQ("3", valueOf(b));
+  EXPECT_EQ(b, cache->listAt(0)->field);
+  EXPECT_EQ(2, cache->numberOfLists()) << "the second row was resolved by position";
+  EXPECT_EQ(2, feeder.getRecordNumber());
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(XMLFeederTest, aMissingColumnIsWarnedOnTheFirstRowOnlyAndReadsAsMissing) {
+  b->setReplacementOfMissingValues("9");
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(1, feed("<column name=\"A\">x</column>"));
+  EXPECT_EQ(Reports{"W 2503"}, raised());
+  EXPECT_EQ("<column name=\"A\">x</column>", str(QRXMsg::getLastMessageArg1()));
+  EXPECT_EQ("9", valueOf(b)) << "the replacement applies";
+  EXPECT_EQ(1, feed("<column name=\"B\">4</column>"));
+  EXPECT_EQ(1u, raised().size()) << "later rows are not reported";
+  EXPECT_EQ("<missing>", valueOf(a)) << "the first row's value must not stay";
+  EXPECT_EQ(-2, a->getIndexValue());
+  EXPECT_EQ("4", valueOf(b));
+}
+
+TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsIsAnErrorThatEndsTheFeeder) {
+  ASSERT_EQ(0, open());
+  const char* row = "<column name=\"A\">x</column><column name=\"B\">1</column>  <foo/>";
+  EXPECT_EQ(0, feed(row));
+  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
+  EXPECT_EQ(Reports{"E 2500"}, raised());
+  EXPECT_EQ(std::to_string(std::string(row).find("<foo/>")), str(QRXMsg::getLastMessageArg1()));
+  EXPECT_EQ(row, str(QRXMsg::getLastMessageArg2()));
+  EXPECT_EQ(0, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
+  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
+  EXPECT_EQ(-2, open()) << "the error state is final";
+}
+
+TEST_F(XMLFeederTest, unreadableTextIsAnErrorOnLaterRowsToo) {
+  ASSERT_EQ(0, open());
+  ASSERT_EQ(1, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
+  const std::string row = "<column name=\"A\">y</column><column name=\"B\">2</column>trailing";
+  EXPECT_EQ(0, feed(row.c_str()));
+  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
+  EXPECT_EQ(Reports{"E 2500"}, raised());
+  EXPECT_EQ(std::to_string(row.find("trailing")), str(QRXMsg::getLastMessageArg1()));
+}
+
+TEST_F(XMLFeederTest, rowsThatCannotBeReadAtAllAreErrors) {
+  struct Case {
+    const char* row;
+    const char* offset;
+  };
+  const Case cases[] = {
+      {"<row><column name=\"A\">x</column>", "0"},
+      {"<row/><column name=\"A\">x</column>", "6"},
+      {"  x", "2"},
+      {"<column name=\"A\" type=\"t\">x</column>", "0"},
+  };
+  for (const Case& c : cases) {
+    QRXDXMLFeeder f;
+    ASSERT_EQ(0, f.open(&fields.list()));
+    EXPECT_EQ(0, f.getNextRecord(c.row)) << c.row;
+    EXPECT_EQ(QRX_ST_ERROR, f.getState()) << c.row;
+    EXPECT_EQ(2500, QRXMsg::getLastMessageNumber()) << c.row;
+    EXPECT_EQ(c.offset, str(QRXMsg::getLastMessageArg1())) << c.row;
+  }
+}
+
+TEST_F(XMLFeederTest, theEmptyRowIsWarnedAndLeavesEveryFieldMissing) {
+  ASSERT_EQ(0, open());
+  ASSERT_EQ(1, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
+  feeder.rewind();
+  EXPECT_EQ(1, feed(" <row />\n"));
+  EXPECT_EQ(Reports{"W 2503"}, raised());
+  EXPECT_EQ("<missing>", valueOf(a));
+  EXPECT_EQ("<missing>", valueOf(b));
+  EXPECT_EQ(1, feed("<row/>"));
+  EXPECT_EQ(1u, raised().size());
+}
+
+TEST_F(XMLFeederTest, aNullRecordTextIsAnError) {
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(0, feed(nullptr));
+  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
+  EXPECT_EQ(Reports{"E 2503"}, raised());
+}
+
+TEST_F(XMLFeederTest, moreValuesThanFieldsAreReportedWithStatusZero) {
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(1, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"
+                    "<column name=\"A\">z</column>"));
+  EXPECT_EQ(Reports{"I 2504"}, raised());
+  EXPECT_EQ("z", valueOf(a)) << "the later column wins";
+}
+
+TEST_F(XMLFeederTest, withoutAPendingRowTheFeederIsAtTheEndUntilTheNextRow) {
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(0, feeder.getNextRecord());
+  EXPECT_EQ(QRX_ST_END, feeder.getState());
+  EXPECT_EQ(0, feeder.skipRecord(1));
+  EXPECT_EQ(1, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
+  EXPECT_EQ(QRX_ST_OPEN, feeder.getState());
+  EXPECT_EQ("x", valueOf(a));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(XMLFeederTest, openingWithoutFieldsFails) {
+  EXPECT_EQ(-2, feeder.open());
+  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
+  EXPECT_EQ(0, feed("<row/>"));
+}
+
+TEST_F(XMLFeederTest, aClosedFeederDeliversNothing) {
+  EXPECT_EQ(0, feed("<column name=\"A\">x</column>")) << "never opened";
+  ASSERT_EQ(0, open());
+  feeder.close();
+  EXPECT_EQ(QRX_ST_CLOSED, feeder.getState());
+  EXPECT_EQ(0, feed("<column name=\"A\">x</column>"));
+  ASSERT_EQ(0, feeder.open());
+  EXPECT_EQ(1, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
+}
+
+TEST_F(XMLFeederTest, aliasesAndSharedAliasesBindColumnsToFields) {
+  TestFields own;
+  QRXNumericField* n = own.numeric("N", "AA");
+  QRXNumericField* p = own.numeric("P", "K");
+  QRXCategoricalField* q = own.categorical("Q", "K");
+  QRXDXMLFeeder f;
+  ASSERT_EQ(0, f.open(&own.list()));
+  EXPECT_EQ(1, f.getNextRecord("<column name=\"AA\">1</column><column name=\"K\">7</column>"));
+  EXPECT_EQ("1", valueOf(n));
+  EXPECT_EQ("7", valueOf(p));
+  EXPECT_EQ("7", valueOf(q));
+  EXPECT_EQ(Reports{}, raised()) << "one column fed two fields: the count matches";
+  EXPECT_EQ(1, f.getNextRecord("<column name=\"N\">2</column><column name=\"K\">8</column>"));
+  EXPECT_EQ("2", valueOf(n)) << "the name finds the field too";
+}
+
+TEST_F(XMLFeederTest, theTraceListsTheFeedersFields) {
+  traceTo("trace.log", "ALL");
+  a->setValue(nullptr);
+  b->setValue(1.5);
+  ASSERT_EQ(0, open());
+  const std::string trace = readFile(file("trace.log"));
+  EXPECT_NE(std::string::npos, trace.find("QRXDSingleRecordFeeder at "));
+  EXPECT_NE(std::string::npos, trace.find(" with 2 fields:"));
+  EXPECT_NE(std::string::npos, trace.find(" - categ. field A:A with missing value at "));
+  EXPECT_NE(std::string::npos, trace.find(" - numeric field B:B with valid value \"1.5\" at "));
+  EXPECT_NE(std::string::npos, trace.find("Field cache at "));
+}
+
+TEST_F(XMLFeederTest, computedFieldsAreTheSourcesNotTheRows) {
+  TestFields own;
+  own.categorical("A");
+  QRXNumericField* c = own.numeric("C");
+  c->setComputedFunction();
+  QRXDXMLFeeder f;
+  ASSERT_EQ(0, f.open(&own.list()));
+  ASSERT_NE(nullptr, f.getFieldCache());
+  EXPECT_EQ(1, f.getFieldCache()->numberOfFields());
+  QRXArray<QRXField*>* all = f.getFields();
+  EXPECT_EQ(2, all->size());
+  delete all;
+  EXPECT_EQ(1, f.getNextRecord("<column name=\"A\">x</column>"));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+// --- the argument feeder ---------------------------------------------------------------
+
+class ArgFeederTest : public RecordTest {};
+
+TEST_F(ArgFeederTest, textsAndRealsGoToTheFieldsInOrderAndShortArraysGiveMissingValues) {
+  TestFields fields;
+  QRXCategoricalField* c1 = fields.categorical("c1");
+  QRXNumericField* n = fields.numeric("n");
+  QRXCategoricalField* c2 = fields.categorical("c2");
+  QRXDArgFeeder feeder;
+  ASSERT_EQ(0, feeder.open(&fields.list()));
+  EXPECT_EQ(-1, feeder.getInputSize());
+  QRXArray<char*> texts(nullptr, 2);
+  texts.addAsLast(const_cast<char*>("x  "));
+  texts.addAsLast(nullptr);
+  QRXArray<double> reals(QRX_MISSING_REAL, 2);
+  reals.addAsLast(3.5);
+  ASSERT_EQ(1, feeder.getNextRecord(&texts, &reals));
+  EXPECT_EQ("x", valueOf(c1));
+  EXPECT_EQ("3.5", valueOf(n));
+  EXPECT_EQ("<missing>", valueOf(c2));
+
+  QRXArray<double> missing(0.0, 2);
+  missing.addAsLast(QRX_MISSING_REAL);
+  n->setReplacementOfMissingValues("-1");
+  ASSERT_EQ(1, feeder.getNextRecord(&texts, &missing));
+  EXPECT_EQ("-1", valueOf(n)) << "the unset-real marker is a missing value";
+  EXPECT_EQ(Reports{}, raised());
+
+  EXPECT_EQ(0, feeder.getNextRecord(nullptr, &reals));
+  EXPECT_EQ(QRX_ST_END, feeder.getState());
+  EXPECT_EQ(1, feeder.getNextRecord(&texts, &reals));
+}
+
+}  // namespace

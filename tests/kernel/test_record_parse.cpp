@@ -1,0 +1,264 @@
+// Parsing record text into fields: columns, attributes, values and the
+// field cache that binds column names to fields.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXMsg.h"
+#include "QRXRecordText.h"
+#include "QRXSingleRecordFeeder.h"
+#include "test_record_support.h"
+
+namespace {
+
+class RecordParseTest : public RecordTest {
+ protected:
+  // A cache over the fields made so far.
+  QRXFieldCache& cache() {
+    if (!mvCache) mvCache.reset(new QRXFieldCache(&fields.list()));
+    return *mvCache;
+  }
+  // Parses text as columns; the number of values set, and the unread rest.
+  int32_t columns(const std::string& text, std::string* rest = nullptr, int report = 1) {
+    int32_t count = 0;
+    char* next = nullptr;
+    const char* begin = text.c_str();
+    EXPECT_EQ(1, qrxParseColumns(begin, begin + text.size(), &next, &cache(), &count, report));
+    if (rest != nullptr) *rest = next;
+    return count;
+  }
+
+  TestFields fields;
+  std::unique_ptr<QRXFieldCache> mvCache;
+};
+
+TEST_F(RecordParseTest, valuesEndAtTheFirstRealEndTag) {
+  QRXCategoricalField* a = fields.categorical("a");
+  struct Case {
+    const char* text;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"<column name=\"a\">x</column >", "x"},
+      {"<column name=\"a\">a</columnx></column>", "a</columnx>"},
+      {"<column name=\"a\">1 &lt; 2 &amp;&#65;</column>", "1 < 2 &&#65;"},
+      {"<column name = \"a\" >  padded  </column>", "  padded"},
+      {"\n<column\tname=\"a\"\n>\xC3\xA9t\xC3\xA9</column\n>", "\xC3\xA9t\xC3\xA9"},
+      {"<column name=\"b\" name=\"a\">later name wins</column>", "later name wins"},
+      {"<column name=\"a\">x<y&am&lt;</column>", "x<y&am<"},
+  };
+  for (const Case& c : cases) {
+    std::string rest;
+    EXPECT_EQ(1, columns(c.text, &rest)) << c.text;
+    EXPECT_EQ("", rest) << c.text;
+    EXPECT_EQ(c.value, valueOf(a)) << c.text;
+  }
+}
+
+TEST_F(RecordParseTest, onlyLowerCaseTrueMakesAColumnNull) {
+  QRXNumericField* n = fields.numeric("n");
+  struct Case {
+    const char* text;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"<column name=\"n\" null=\"TRUE\">7</column>", "7"},
+      {"<column name=\"n\" null=\"false\">8</column>", "8"},
+      {"<column name=\"n\" null=\"true\">5</column>", "<missing>"},
+      {"<column null=\"true\" name=\"n\" null=\"no\"/>", "<missing>"},
+      {"<column name=\"n\" null=\"true \"/>", "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(1, columns(c.text)) << c.text;
+    EXPECT_EQ(c.value, valueOf(n)) << c.text;
+  }
+}
+
+TEST_F(RecordParseTest, emptyAndBlankColumnsDifferForNumbersAndTexts) {
+  QRXNumericField* n = fields.numeric("n");
+  QRXCategoricalField* c = fields.categorical("c");
+  QRXCategoricalField* r = fields.categorical("r");
+  r->setReplacementOfMissingValues("R");
+  columns("<column name=\"n\"/><column name=\"c\"/><column name=\"r\"/>");
+  EXPECT_EQ("0", valueOf(n));
+  EXPECT_EQ("", valueOf(c));
+  EXPECT_EQ("", valueOf(r));
+  columns("<column name=\"c\"></column><column name=\"r\"></column>");
+  EXPECT_EQ("<missing>", valueOf(c)) << "a blank text is no value";
+  EXPECT_EQ("R", valueOf(r)) << "the replacement takes its place";
+  columns("<column name=\"r\" null=\"true\"/><column name=\"c\" null=\"true\">v</column>");
+  EXPECT_EQ("R", valueOf(r));
+  EXPECT_EQ("<missing>", valueOf(c));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(RecordParseTest, aNumericTextThatIsNoNumberIsMissingAndWarnedOnlyWhenReporting) {
+  QRXNumericField* n = fields.numeric("n");
+  columns("<column name=\"n\">abc</column>", nullptr, 0);
+  EXPECT_EQ("<missing>", valueOf(n));
+  EXPECT_EQ(Reports{}, raised());
+  columns("<column name=\"n\">abc</column>");
+  EXPECT_EQ("<missing>", valueOf(n));
+  EXPECT_EQ(Reports{"W 2501"}, raised());
+  columns("<column name=\"n\">2,5</column>");
+  EXPECT_EQ("2.5", valueOf(n)) << "a decimal comma is read too";
+}
+
+TEST_F(RecordParseTest, namesAreDecodedBeforeTheLookupAndUnknownNamesAreWarned) {
+  QRXCategoricalField* amp = fields.categorical("a&b");
+  QRXCategoricalField* raw = fields.categorical("&#65;");
+  QRXCategoricalField* high = fields.categorical("\xC3\xA9\xFF");
+  EXPECT_EQ(3, columns("<column name=\"a&amp;b\">1</column><column name=\"&#65;\">2</column>"
+                       "<column name=\"\xC3\xA9\xFF\">3</column>"));
+  EXPECT_EQ("1", valueOf(amp));
+  EXPECT_EQ("2", valueOf(raw));
+  EXPECT_EQ("3", valueOf(high));
+  EXPECT_EQ(Reports{}, raised());
+  EXPECT_EQ(0, columns("<column name=\"A&amp;B\">x</column>"));
+  EXPECT_EQ(Reports{"W 2502"}, raised());
+  EXPECT_EQ("A&B", str(QRXMsg::getLastMessageArg1()));
+  EXPECT_EQ("1", valueOf(amp)) << "an unknown column's value goes nowhere";
+  EXPECT_EQ(0, columns("<column name=\"zz\">x</column>", nullptr, 0));
+  EXPECT_EQ(1u, raised().size()) << "no warning without reporting";
+}
+
+TEST_F(RecordParseTest, aColumnWithoutNameIsReadAndIgnored) {
+  QRXCategoricalField* a = fields.categorical("a");
+  std::string rest;
+  EXPECT_EQ(1, columns("<column>lost</column><column null=\"true\"/><column name=\"a\">x</column>",
+                       &rest));
+  EXPECT_EQ("", rest);
+  EXPECT_EQ("x", valueOf(a));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(RecordParseTest, aBrokenColumnStopsTheColumnsWhereItBegins) {
+  fields.categorical("a");
+  struct Case {
+    const char* text;
+    int32_t count;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"<column name=\"a\" type=\"x\">1</column>", 0, "<column name=\"a\" type=\"x\">1</column>"},
+      {"<column name=\"a\">1</column> <column name=\"a\">2", 1, " <column name=\"a\">2"},
+      {"<column name=\"a>1</column>", 0, "<column name=\"a>1</column>"},
+      {"<column name=\"a\"", 0, "<column name=\"a\""},
+      {"<column name=a>1</column>", 0, "<column name=a>1</column>"},
+      {"<column name=\"a\">1</column><foo/>", 1, "<foo/>"},
+      {"<column name=\"a\"></column></column>", 1, "</column>"},
+      {"<row><column name=\"a\">1</column></row>", 0, "<row><column name=\"a\">1</column></row>"},
+  };
+  for (const Case& c : cases) {
+    std::string rest;
+    EXPECT_EQ(c.count, columns(c.text, &rest)) << c.text;
+    EXPECT_EQ(c.rest, rest) << c.text;
+  }
+}
+
+TEST_F(RecordParseTest, aRowNeedsItsEndTagButKeepsWhatItLoaded) {
+  QRXCategoricalField* a = fields.categorical("a");
+  const std::string ok = "<row ><column name=\"a\">1</column></row >";
+  const std::string open = "<row><column name=\"a\">2</column>";
+  int32_t count = 0;
+  char* next = nullptr;
+  EXPECT_EQ(1, qrxParseRow(ok.c_str(), ok.c_str() + ok.size(), &next, &cache(), &count, 1));
+  EXPECT_EQ(ok.c_str() + ok.size(), next);
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0, qrxParseRow(open.c_str(), open.c_str() + open.size(), &next, &cache(), &count, 1));
+  EXPECT_EQ(open.c_str(), next);
+  EXPECT_EQ(2, count) << "the count is only increased";
+  EXPECT_EQ("2", valueOf(a));
+  const std::string empty = " <row/>";
+  EXPECT_EQ(1, qrxParseEmptyRow(empty.c_str(), &next));
+  EXPECT_EQ(empty.c_str() + empty.size(), next);
+  EXPECT_EQ(0, qrxParseEmptyRow(ok.c_str(), &next));
+  EXPECT_EQ(ok.c_str(), next);
+}
+
+TEST_F(RecordParseTest, parsingWithoutACacheReadsTheTextAndLoadsNothing) {
+  const std::string text = "<row><column name=\"a\">1</column><column name=\"b\"/></row>";
+  int32_t count = 0;
+  char* next = nullptr;
+  EXPECT_EQ(1, qrxParseRow(text.c_str(), text.c_str() + text.size(), &next, nullptr, &count, 1));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(text.c_str() + text.size(), next);
+}
+
+// --- the field cache ---------------------------------------------------------------------
+
+// The cache's lists as "a|name:alias,name:alias" per position ('a' alias
+// list, 'n' name list, "-" an empty entry).
+std::string layout(const QRXFieldCache& cache) {
+  std::string out;
+  for (int32_t i = 0; i < cache.numberOfLists(); ++i) {
+    if (i > 0) out += " ";
+    const QRXFieldListElt* e = cache.listAt(i);
+    if (e->field == nullptr) {
+      out += "-";
+      continue;
+    }
+    out += cache.matchesByKey(i) ? "a|" : "n|";
+    for (bool first = true; e != nullptr; e = e->next, first = false) {
+      if (!first) out += ",";
+      out += std::string(e->field->getName()) + ":" + e->field->getAlias();
+    }
+  }
+  return out;
+}
+
+TEST_F(RecordParseTest, fieldsWithTheSameAliasShareOneList) {
+  fields.numeric("A");
+  fields.numeric("B", "K");
+  fields.categorical("C", "K");
+  fields.categorical("D");
+  EXPECT_EQ("a|A:A a|B:K,C:K a|D:D", layout(cache()));
+  EXPECT_EQ(4, cache().numberOfFields());
+  EXPECT_EQ(3, cache().numberOfLists());
+}
+
+TEST_F(RecordParseTest, aFoundListMovesToTheColumnsPosition) {
+  fields.numeric("A");
+  fields.numeric("B");
+  fields.numeric("C");
+  QRXFieldCache& c = cache();
+  EXPECT_EQ(nullptr, c.findField(nullptr, 0));
+  EXPECT_EQ("B", std::string(c.findField("B", 0)->field->getName()));
+  EXPECT_EQ("a|B:B a|A:A a|C:C", layout(c));
+  // The hint answers without moving anything.
+  EXPECT_EQ(c.listAt(1), c.findField("A", 1));
+  EXPECT_EQ("a|B:B a|A:A a|C:C", layout(c));
+  // A position beyond the lists extends them.
+  EXPECT_EQ("C", std::string(c.findField("C", 4)->field->getName()));
+  EXPECT_EQ("a|B:B a|A:A - - a|C:C", layout(c));
+  EXPECT_EQ(nullptr, c.findField("b", 0)) << "names are compared byte for byte";
+}
+
+TEST_F(RecordParseTest, aFieldIsAlsoFoundByItsNameThroughANewNameList) {
+  fields.numeric("N", "AA");
+  fields.numeric("M");
+  QRXFieldCache& c = cache();
+  EXPECT_EQ("N", std::string(c.findField("AA", 0)->field->getName()));
+  EXPECT_EQ("N", std::string(c.findField("N", 0)->field->getName()));
+  EXPECT_EQ("n|N:AA a|N:AA a|M:M", layout(c)) << "inserted at the position";
+  EXPECT_EQ("N", std::string(c.findField("N", 7)->field->getName()));
+  EXPECT_EQ("- a|N:AA a|M:M - - - - n|N:AA", layout(c)) << "found and moved";
+}
+
+TEST_F(RecordParseTest, theTraceShowsEveryList) {
+  fields.numeric("N", "AA");
+  fields.numeric("M");
+  cache().findField("N", 5);
+  traceTo("trace.log", "ALL");
+  cache().show_all();
+  const std::string trace = readFile(file("trace.log"));
+  EXPECT_NE(std::string::npos, trace.find(" with 6 lists"));
+  EXPECT_NE(std::string::npos, trace.find("Field cache at "));
+  EXPECT_NE(std::string::npos, trace.find("alias list: N:AA -> <NULL>"));
+  EXPECT_NE(std::string::npos, trace.find("alias list: M:M -> <NULL>"));
+  EXPECT_NE(std::string::npos, trace.find("name list: N:AA -> <NULL>"));
+}
+
+}  // namespace
