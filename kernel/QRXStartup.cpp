@@ -12,7 +12,10 @@
 // never destroy them, and the trace singleton and the message map are made
 // again when they are needed after their clean-up: an exit action of another
 // library (or one further up this list) may still report or trace.
+#include "QRXDDiscretization.h"
+#include "QRXFunction.h"
 #include "QRXMsg.h"
+#include "QRXPredicate.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
 #include "XkitInitializer.h"
@@ -31,8 +34,40 @@ QRXMutexResource& QRXMsg::cvMsgMapResource = QRXMsg::msgMapResource();
 // 5. At exit: every remaining message instance, then the map.
 QRXMsg::MsgMapSingletonCleanup QRXMsg::cvCleanup;
 
-// 6. to 13. The registries of built-in functions, predicates and
-//    discretisations with their extension arrays (added with those classes).
+// 6. and 7. The registry of real-valued built-in functions: the name
+//    dictionary (100 slots, load factor 0.6) and the array of the functions
+//    (two null entries to start with).
+template <>
+QRXHashTable* QRXFunction<double>::cvHashTable = QRXFunction<double>::createHashTable();
+template <>
+QRXArray<QRXFunction<double>*>* QRXFunction<double>::cvExtend = QRXFunction<double>::createExtend();
+
+// 8. and 9. The same for the text-valued built-in functions.
+template <>
+QRXHashTable* QRXFunction<char*>::cvHashTable = QRXFunction<char*>::createHashTable();
+template <>
+QRXArray<QRXFunction<char*>*>* QRXFunction<char*>::cvExtend = QRXFunction<char*>::createExtend();
+
+//    At exit: both function registries with their functions. A look-up after
+//    it builds the registry again.
+template <>
+QRXFunction<double>::RegistryCleanup QRXFunction<double>::cvCleanup{};
+template <>
+QRXFunction<char*>::RegistryCleanup QRXFunction<char*>::cvCleanup{};
+
+// 10. and 11. The registry of predicates: the name dictionary (10 slots,
+//     load factor 0.6) and the array of the predicates.
+QRXHashTable* QRXPredicate::cvHashTable = QRXPredicate::createHashTable();
+QRXArray<QRXPredicate*>* QRXPredicate::cvExtend = QRXPredicate::createExtend();
+
+// 12. and 13. The same for the registered discretisations.
+QRXHashTable* QRXDDiscretization::cvHashTable = QRXDDiscretization::createHashTable();
+QRXArray<QRXDDiscretization*>* QRXDDiscretization::cvExtend = QRXDDiscretization::createExtend();
+
+//     At exit: both registries with what they hold. A look-up after it
+//     builds the registry again.
+QRXPredicate::RegistryCleanup QRXPredicate::cvCleanup{};
+QRXDDiscretization::RegistryCleanup QRXDDiscretization::cvCleanup{};
 
 // 14. The square root of the smallest normalised double (added with the
 //     mining results).

@@ -1,0 +1,70 @@
+// Internal to the kernel library: the process-wide registries of named
+// objects (predicates, discretisations). A registry is a name dictionary and
+// an array holding each object at the dictionary index of its name, both
+// kept in the owning class's statics; it owns the objects it holds.
+//
+// Thread safety: every registry has its own process-wide lock
+// (registryLock<T>), which callers hold around every use.
+#ifndef QRX_NAMED_REGISTRY_H
+#define QRX_NAMED_REGISTRY_H
+
+#include <cstdint>
+
+#include "QRXArray.h"
+#include "QRXHashTable.h"
+#include "QRXMutex.h"
+
+namespace qrxregistry {
+
+template <class T>
+QRXMutexResource& registryLock() {
+  // Never destroyed: an exit action of another library may still look up.
+  static QRXMutexResource* res = new QRXMutexResource;
+  return *res;
+}
+
+template <class T>
+class Registry {
+ public:
+  Registry(QRXHashTable*& names, QRXArray<T*>*& entries) : mvNames(names), mvEntries(entries) {}
+
+  // Made when they do not exist yet (also after clear).
+  QRXHashTable* names() {
+    if (mvNames == nullptr) mvNames = new QRXHashTable(10, 0.6);
+    return mvNames;
+  }
+  QRXArray<T*>* entries() {
+    if (mvEntries == nullptr) mvEntries = new QRXArray<T*>(nullptr, 2);
+    return mvEntries;
+  }
+  // The object registered under exactly this name, or null.
+  T* find(const char* name) {
+    if (name == nullptr) return nullptr;
+    const int32_t index = names()->lookup(name);
+    return index < 0 ? nullptr : (*entries())[index];
+  }
+  // false, and nothing registered, when the name is taken.
+  bool add(const char* name, T* entry) {
+    if (names()->lookup(name) >= 0) return false;
+    entries()->replaceAtPosition(names()->convert(name), entry);
+    return true;
+  }
+  // Deletes the objects, the array and the dictionary.
+  void clear() {
+    if (mvEntries != nullptr) {
+      for (int32_t i = 0; i < mvEntries->size(); ++i) delete (*mvEntries)[i];
+    }
+    delete mvEntries;
+    mvEntries = nullptr;
+    delete mvNames;
+    mvNames = nullptr;
+  }
+
+ private:
+  QRXHashTable*& mvNames;
+  QRXArray<T*>*& mvEntries;
+};
+
+}  // namespace qrxregistry
+
+#endif
