@@ -172,7 +172,9 @@ RealRead readNeutral(const char* text) {
 double finishRead(const RealRead& r, int& status) {
   errno = 0;
   if (!r.read) {
-    status = 0;
+    // An empty or blank text reads as 0: record text and flat files rely on
+    // an empty number column giving the value 0.
+    status = qrxIsNullOrOnlyBlanks(r.end);
     return 0.0;
   }
   double v = r.value;
@@ -255,7 +257,7 @@ int32_t qrxStringToInteger(const char* text, int& status) {
   // The run-time library's atoi: strtol cut to 32 bits.
   const int32_t value = static_cast<int32_t>(std::strtol(text, nullptr, 10));
   const RealRead r = readNeutral(text);
-  status = r.read && !r.rangeError && qrxIsNullOrOnlyBlanks(r.end) &&
+  status = !r.rangeError && qrxIsNullOrOnlyBlanks(r.end) &&
                    r.value == static_cast<double>(value)
                ? 1
                : 0;

@@ -291,8 +291,13 @@ double toNumber(const XMLCh* s, uint32_t n, UConverter* conv, int& ok, double*) 
                                : QRXString(QRXUTF16ptr(s), n, conv).asRealC(ok);
 }
 
+// A node without a value (an element child) is a null text: not a number.
 template <class T>
 T toNumber(const XMLCh* s, UConverter* conv, int& ok) {
+  if (s == nullptr) {
+    ok = 0;
+    return T();
+  }
   return toNumber(s, unitCount(s), conv, ok, static_cast<T*>(nullptr));
 }
 

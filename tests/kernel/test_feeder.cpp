@@ -62,6 +62,16 @@ TEST_F(XMLFeederTest, aMissingColumnIsWarnedOnTheFirstRowOnlyAndReadsAsMissing) 
   EXPECT_EQ("4", valueOf(b));
 }
 
+TEST_F(XMLFeederTest, emptyColumnsGiveZeroOrAnEmptyText) {
+  ASSERT_EQ(0, open());
+  EXPECT_EQ(1, feed("<column name=\"B\">abc</column><column name=\"A\">x</column>"));
+  EXPECT_EQ("<missing>", realOf(b));
+  EXPECT_EQ(Reports{"W 2501"}, raised());
+  EXPECT_EQ(1, feed("<column name=\"B\"></column><column name=\"A\"/>"));
+  EXPECT_EQ(std::to_string(0.0), realOf(b)) << "an empty number text reads as 0";
+  EXPECT_EQ("", valueOf(a));
+}
+
 TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsIsAnErrorThatEndsTheFeeder) {
   ASSERT_EQ(0, open());
   const char* row = "<column name=\"A\">x</column><column name=\"B\">1</column>  <foo/>";

@@ -155,8 +155,8 @@ TEST_F(NumberTextTest, neutralReaderStatusRules) {
       {"1.5\xE3\x80\x80", 1.5, 1},  // U+3000 is a blank too
       {"1.5x", 1.5, 0},
       {"1.5 x", 1.5, 0},
-      {"", 0.0, 0},
-      {"   ", 0.0, 0},          // no number at all
+      {"", 0.0, 1},           // an empty number text reads as 0
+      {"   ", 0.0, 1},
       {"abc", 0.0, 0},
       {"1e999", DBL_MAX, 1},    // overflow: the largest double with its sign
       {"-1e999", -DBL_MAX, 1},
@@ -199,7 +199,7 @@ TEST_F(NumberTextTest, otherReadersShareTheRules) {
   expectReals(qrxStringToRealAll, all, sizeof all / sizeof all[0]);
   // The tests run in the C locale, where the current notation is neutral.
   const RealCase current[] = {
-      {"3,5", 3.0, 0}, {" 2.25 ", 2.25, 1}, {"1e999", DBL_MAX, 1}, {"", 0.0, 0}};
+      {"3,5", 3.0, 0}, {" 2.25 ", 2.25, 1}, {"1e999", DBL_MAX, 1}, {"", 0.0, 1}};
   expectReals(qrxStringToReal, current, sizeof current / sizeof current[0]);
 
   const char text[] = "3,5";
@@ -215,7 +215,7 @@ TEST_F(NumberTextTest, integerReaderWantsAWholeNumber) {
     int status;
   } cases[] = {
       {"12", 12, 1},          {"12.0", 12, 1},   {"12.5", 12, 0},     {"1e3", 1, 0},
-      {" 7  ", 7, 1},         {"-40", -40, 1},   {"abc", 0, 0},       {"", 0, 0},
+      {" 7  ", 7, 1},         {"-40", -40, 1},   {"abc", 0, 0},       {"", 0, 1},
       {"12abc", 12, 0},       {"2147483647", 2147483647, 1},          {"3000000000", -1294967296, 0},
   };
   for (const auto& c : cases) {

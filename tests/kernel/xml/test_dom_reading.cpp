@@ -169,7 +169,8 @@ struct AttributeCase {
 TEST_F(DomTest, typedAttributesKeepOrStoreTheValueAsEachFormSays) {
   const AttributeCase cases[] = {
       {"12", 0, 12, 0, 12.0},    {"-3", 0, -3, 0, -3.0}, {"12abc", -2, 77, -2, 12.0},
-      {"1.25", -2, 77, 0, 1.25}, {"", -2, 77, -2, 0.0},  {nullptr, -2, 77, -2, 7.5},
+      {"1.25", -2, 77, 0, 1.25}, {"", 0, 0, 0, 0.0},  // an empty number text reads as 0
+      {nullptr, -2, 77, -2, 7.5},
   };
   for (const AttributeCase& c : cases) {
     const std::string xml = c.value ? std::string("<e a=\"") + c.value + "\"/>" : "<e/>";
