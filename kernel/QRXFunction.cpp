@@ -12,6 +12,7 @@
 #include "QRXField.h"
 #include "QRXFunctionInternal.h"
 #include "QRXMsg.h"
+#include "QRXNamedRegistry.h"
 #include "QRXMutex.h"
 #include "QRXNumberText.h"
 #include "QRXSASFormat.h"
@@ -317,18 +318,26 @@ int QRXFunction<double>::cvFunctionsDeclared = 0;
 template <>
 int QRXFunction<char*>::cvFunctionsDeclared = 0;
 
+namespace {
+
+template <class T>
+qrxregistry::Registry<QRXFunction<T>> functionRegistry() {
+  return qrxregistry::Registry<QRXFunction<T>>(QRXFunction<T>::cvHashTable, QRXFunction<T>::cvExtend,
+                                                100);
+}
+
+}  // namespace
+
 template <class T>
 QRXHashTable* QRXFunction<T>::createHashTable() {
   QRXMutex lock(registryResource());
-  if (cvHashTable == nullptr) cvHashTable = new QRXHashTable(100, 0.6);
-  return cvHashTable;
+  return functionRegistry<T>().names();
 }
 
 template <class T>
 QRXArray<QRXFunction<T>*>* QRXFunction<T>::createExtend() {
   QRXMutex lock(registryResource());
-  if (cvExtend == nullptr) cvExtend = new QRXArray<QRXFunction<T>*>(nullptr, 2);
-  return cvExtend;
+  return functionRegistry<T>().entries();
 }
 
 template <class T>
@@ -355,13 +364,10 @@ QRXFunction<T>::QRXFunction(short& status, const char* name, Routine function,
   mvName = copyText(name);
 
   QRXMutex lock(registryResource());
-  createHashTable();
-  createExtend();
-  if (cvHashTable->lookup(mvName) >= 0) {
+  if (!functionRegistry<T>().add(mvName, this)) {
     status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNameTaken, name);
     return;
   }
-  cvExtend->replaceAtPosition(cvHashTable->convert(mvName), this);
   status = 0;
 }
 
@@ -378,10 +384,7 @@ template <class T>
 QRXFunction<T>* QRXFunction<T>::get(const char* name) {
   QRXMutex lock(registryResource());
   if (!cvFunctionsDeclared) functionDeclarations();
-  if (name == nullptr || cvHashTable == nullptr || cvExtend == nullptr) return nullptr;
-  const int32_t index = cvHashTable->lookup(name);
-  if (index < 0 || index >= cvExtend->size()) return nullptr;
-  return (*cvExtend)[index];
+  return functionRegistry<T>().find(name);
 }
 
 template <class T>
@@ -402,13 +405,7 @@ void QRXFunction<T>::functionDeclarations() {
 template <class T>
 QRXFunction<T>::RegistryCleanup::~RegistryCleanup() {
   QRXMutex lock(registryResource());
-  if (cvExtend != nullptr) {
-    for (int32_t i = 0; i < cvExtend->size(); ++i) delete (*cvExtend)[i];
-    delete cvExtend;
-    cvExtend = nullptr;
-  }
-  delete cvHashTable;
-  cvHashTable = nullptr;
+  functionRegistry<T>().clear();
   cvFunctionsDeclared = 0;
 }
 

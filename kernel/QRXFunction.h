@@ -39,6 +39,10 @@
 
 class QRXField;
 class QRXExtendedFieldType;
+namespace qrxregistry {
+template <class T>
+class Registry;
+}
 
 template <class T>
 class QRX_EXPORT QRXFunction {
@@ -63,6 +67,7 @@ class QRX_EXPORT QRXFunction {
 
   QRXFunction(const QRXFunction&) = delete;
   QRXFunction& operator=(const QRXFunction&) = delete;
+  friend class qrxregistry::Registry<QRXFunction<T>>;  // frees the functions at exit
 
   // --- process-wide state (defined in the kernel's start-up order) --------
   // Name to index; the function of index i is cvExtend[i].

@@ -1,10 +1,10 @@
 // Internal to the kernel library: the process-wide registries of named
-// objects (predicates, discretisations). A registry is a name dictionary and
+// objects (built-in functions, predicates, discretisations). A registry is a name dictionary and
 // an array holding each object at the dictionary index of its name, both
 // kept in the owning class's statics; it owns the objects it holds.
 //
-// Thread safety: every registry has its own process-wide lock
-// (registryLock<T>), which callers hold around every use.
+// Thread safety: every registry has a process-wide lock (registryLock<T>, or
+// one of the owning class's own), which callers hold around every use.
 #ifndef QRX_NAMED_REGISTRY_H
 #define QRX_NAMED_REGISTRY_H
 
@@ -26,11 +26,13 @@ QRXMutexResource& registryLock() {
 template <class T>
 class Registry {
  public:
-  Registry(QRXHashTable*& names, QRXArray<T*>*& entries) : mvNames(names), mvEntries(entries) {}
+  // slots: the size of a new name dictionary.
+  Registry(QRXHashTable*& names, QRXArray<T*>*& entries, int32_t slots = 10)
+      : mvNames(names), mvEntries(entries), mvSlots(slots) {}
 
   // Made when they do not exist yet (also after clear).
   QRXHashTable* names() {
-    if (mvNames == nullptr) mvNames = new QRXHashTable(10, 0.6);
+    if (mvNames == nullptr) mvNames = new QRXHashTable(mvSlots, 0.6);
     return mvNames;
   }
   QRXArray<T*>* entries() {
@@ -63,6 +65,7 @@ class Registry {
  private:
   QRXHashTable*& mvNames;
   QRXArray<T*>*& mvEntries;
+  int32_t mvSlots;
 };
 
 }  // namespace qrxregistry
