@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test: once as a normal build and
-# once under AddressSanitizer + UndefinedBehaviorSanitizer.
-#   ./test.sh            both builds
+# once under AddressSanitizer + UndefinedBehaviorSanitizer, then the fuzzers.
+#   ./test.sh            every stage
 #   ./test.sh --fast     the normal build only (for quick local runs)
+# At the end it prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")"
 export LANG=C.UTF-8
-./scripts/setup.sh
+export CCACHE_BASEDIR=$PWD
+
+stage_names=()
+stage_secs=()
+# stage NAME COMMAND...: runs one stage and records its time.
+stage() {
+  local name=$1; shift
+  local start=$SECONDS
+  echo "=== $name"
+  "$@"
+  stage_names+=("$name")
+  stage_secs+=($((SECONDS - start)))
+}
+print_times() {
+  echo "=== stage times"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '%-12s %5d s\n' "${stage_names[$i]}" "${stage_secs[$i]}"
+  done
+}
+trap print_times EXIT
 
 jobs=$(nproc)
 run_suite() {
@@ -15,11 +36,15 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
+run_asan() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+}
 
-run_suite build
+stage setup ./scripts/setup.sh
+stage normal run_suite build
 if [ "${1:-}" != "--fast" ]; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-  ./fuzz/run.sh 60
+  stage asan run_asan
+  stage fuzz ./fuzz/run.sh 60
 fi

@@ -10,6 +10,10 @@ PACKAGES=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  python3
+  sqlite3 libsqlite3-dev
+  postgresql-15 postgresql-server-dev-15
+  unixodbc-dev libsqliteodbc odbc-postgresql
 )
 
 missing=()
