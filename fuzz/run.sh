@@ -38,3 +38,4 @@ run_target() {
 run_target fuzz_dom fuzz/corpus/dom fuzz/dom.dict
 run_target fuzz_sax_parse fuzz/corpus/sax fuzz/sax.dict
 run_target fuzz_record_text fuzz/corpus/record fuzz/record.dict
+run_target fuzz_stored_model fuzz/corpus/stored fuzz/stored.dict

@@ -1,0 +1,185 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXDMBase.h"
+#include "QRXModelFacts.h"
+#include "QRXModelTexts.h"
+#include "model_test_support.h"
+
+namespace {
+
+class Owner : public QRXDMBase {
+ public:
+  explicit Owner(short& rc)
+      : QRXDMBase(rc, QRX_CALL_UDF, QRXString("test"), QRXLocale(), QRXString("UTF-8"),
+                  QRXCallId()) {}
+};
+
+class FactsTest : public ModelTest {
+ protected:
+  short run(const std::string& pmml, QRXHMDLTransferStruct& facts) {
+    short rc = 0;
+    owner = std::make_unique<Owner>(rc);
+    EXPECT_EQ(rc, 0);
+    const std::vector<unsigned char> text = utf16be(pmml);
+    QRXString encoding;
+    int finished = 0;
+    return qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts,
+                             encoding, finished);
+  }
+  std::unique_ptr<Owner> owner;
+};
+
+std::string pmml(const std::string& body, const char* version = "2.0") {
+  return std::string("<PMML version=\"") + version + "\">" + body + "</PMML>";
+}
+
+const char* const kDictionary =
+    "<DataDictionary><DataField name=\"a\" optype=\"categorical\"/>"
+    "<DataField name=\"t\" optype=\"continuous\"/></DataDictionary>";
+
+TEST_F(FactsTest, modelElementDecidesTheType) {
+  const struct {
+    std::string doc;
+    int32_t type;
+    int32_t message;  // 0: the pass succeeds
+  } cases[] = {
+      {pmml("<TreeModel functionName=\"regression\" x-type=\"validation\"/>"), 36, 0},
+      {pmml("<TreeModel/>"), 4, 0},
+      {pmml("<TreeModel x-type=\"validation\"/>"), 5, 0},
+      {pmml("<TreeModel functionName=\"regression\"/>"), 35, 0},
+      {pmml("<ClusteringModel modelClass=\"centerBased\" numberOfClusters=\"7\"/>"), 13, 0},
+      {pmml("<ClusteringModel modelClass=\"distributionBased\"/>"), 10, 0},
+      {pmml("<ClusteringModel modelClass=\"other\"/>"), 0, qrxm::kMsgUnclassified},
+      {pmml(std::string(kDictionary) +
+            "<NeuralNetwork><MiningSchema><MiningField name=\"t\" usageType=\"predicted\"/>"
+            "</MiningSchema></NeuralNetwork>"),
+       18, 0},
+      {pmml(std::string(kDictionary) +
+            "<NeuralNetwork><MiningSchema><MiningField name=\"a\" usageType=\"predicted\"/>"
+            "</MiningSchema></NeuralNetwork>"),
+       7, 0},
+      {pmml("<NeuralNetwork/>"), 0, qrxm::kMsgUnclassified},
+      {pmml("<NeuralNetwork functionName=\"classification\"/>"), 7, 0},
+      {pmml("<RBFModel/>"), 16, 0},
+      {pmml("<AssociationModel numberOfRules=\"12\"/>"), 1, 0},
+      {pmml("<RegressionModel targetFieldName=\"t\" modelType=\"linearRegression\"/>"), 24, 0},
+      {pmml("<RegressionModel targetFieldName=\"t\" modelType=\"logisticRegression\"/>"), 31, 0},
+      {pmml("<RegressionModel modelType=\"linearRegression\"/>"), 24, qrxm::kMsgMissingAttribute},
+      {pmml("<RegressionModel targetVariableName=\"t\" modelType=\"stepwisePolynomialRegression\"/>",
+            "1.1"),
+       30, 0},
+      {pmml("<RegressionModel functionName=\"classification\"/>", "2.1"), 31, 0},
+      {pmml("<RegressionModel/>", "2.1"), 0, qrxm::kMsgMissingAttribute},
+      {pmml("<TreeModel/>", "abc"), 4, qrxm::kMsgBadVersion},
+      {"<PMML><TreeModel/></PMML>", 4, qrxm::kMsgMissingAttribute},
+      {pmml("<TreeModel>"), 0, qrxm::kMsgParseFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    QRXHMDLTransferStruct facts;
+    const short rc = run(c.doc, facts);
+    EXPECT_EQ(rc, c.message == 0 ? 0 : -2);
+    EXPECT_EQ(owner->getErrorMsgId(), c.message);
+    if (c.message != qrxm::kMsgParseFailed) {
+      EXPECT_EQ(facts.modelType, c.type);
+    }
+  }
+}
+
+TEST_F(FactsTest, fieldsTargetAndCounts) {
+  QRXHMDLTransferStruct facts;
+  const std::string doc = pmml(
+      "<DataDictionary>"
+      "<DataField name=\"c\" optype=\"continuous\"><Value value=\"1\"/></DataField>"
+      "<DataField name=\"C\" optype=\"Continuous\"><Value value=\"1\"/></DataField>"
+      "<DataField name=\"n\" optype=\"categorical\" x-isNumeric=\"1\" displayName=\"N\"/>"
+      "<DataField name=\"k\" optype=\"categorical\"/>"
+      "<DataField name=\"o\" optype=\"ordinal\"/>"
+      "<Extension><DataField name=\"hidden\" optype=\"categorical\"/></Extension>"
+      "</DataDictionary>"
+      "<ClusteringModel modelName=\"first\" modelClass=\"centerBased\" numberOfClusters=\"x\">"
+      "<MiningSchema><MiningField name=\"k\" usageType=\"predicted\"/>"
+      "<MiningField name=\"c\" usageType=\"predicted\"/>"
+      "<MiningField name=\"o\" usageType=\"supplementary\"/><MiningField name=\"n\"/>"
+      "<MiningField name=\"nowhere\"/></MiningSchema>"
+      "<Cluster name=\"one\"/><Cluster/></ClusteringModel>"
+      "<TreeModel modelName=\"second\"/>");
+  ASSERT_EQ(run(doc, facts), 0);
+  ASSERT_EQ(facts.fields.size(), 5u);
+  const struct {
+    const char* name;
+    QRX_FieldType type;
+    int32_t usage;
+  } fields[] = {{"c", QRX_FT_DISCRETE_NUMERIC, QRX_USAGE_PREDICTED},
+                {"C", QRX_FT_CONTINUOUS, QRX_USAGE_UNSET},
+                {"n", QRX_FT_DISCRETE_NUMERIC, QRX_USAGE_ACTIVE},
+                {"k", QRX_FT_CATEGORICAL, QRX_USAGE_PREDICTED},
+                {"o", QRX_FT_UNKNOWN, QRX_USAGE_SUPPLEMENTARY}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(std::string(facts.fields[i].getName().c_str()), fields[i].name);
+    EXPECT_EQ(facts.fields[i].getType(), fields[i].type) << fields[i].name;
+    EXPECT_EQ(facts.fields[i].getUsageType(), fields[i].usage) << fields[i].name;
+  }
+  int given = 0;
+  EXPECT_EQ(std::string(facts.fields[2].getDisplayName(given).c_str()), "N");
+  EXPECT_EQ(given, 1);
+  ASSERT_TRUE(facts.targetField);
+  EXPECT_EQ(std::string(facts.targetField->c_str()), "k");
+  ASSERT_TRUE(facts.modelName);
+  EXPECT_EQ(std::string(facts.modelName->c_str()), "first");
+  EXPECT_EQ(facts.numberOfClusters, -1);
+  ASSERT_EQ(facts.clusterNames.size(), 2u);
+  EXPECT_EQ(std::string(facts.clusterNames[0]->c_str()), "one");
+  EXPECT_FALSE(facts.clusterNames[1]);
+  EXPECT_EQ(std::string(facts.clusteringModelClass->c_str()), "centerBased");
+  EXPECT_EQ(facts.pmmlVersion, 2.0);
+  EXPECT_EQ(facts.modelType, 4);  // the last model element decides
+}
+
+TEST_F(FactsTest, confusionMatrixCostRateAndTask) {
+  QRXHMDLTransferStruct facts;
+  const std::string doc = pmml(
+      "<TreeModel x-costRate=\"0.25\"><Extension><X-ConfusionMatrix><Wrap>"
+      "<Array type=\"int\">8 2\n</Array><Array type=\"INT\">1 x 9</Array>"
+      "<Array type=\"real\">5</Array></Wrap></X-ConfusionMatrix>"
+      "<Extension/><DataField name=\"ignored\"/></Extension></TreeModel>"
+      "<MiningBuildTask> build <Sub> x </Sub> </MiningBuildTask>"
+      "<AssocInputStats numberOfRules=\"3\"/>");
+  ASSERT_EQ(run(doc, facts), 0);
+  EXPECT_EQ(facts.confusionMatrix, (std::vector<int32_t>{8, 2, 1, 9}));
+  EXPECT_EQ(facts.confusionDimension, 2);
+  EXPECT_EQ(facts.costRate, 0.25);
+  ASSERT_TRUE(facts.taskText);
+  EXPECT_EQ(std::string(facts.taskText->c_str()), "buildx");
+  EXPECT_EQ(facts.numberOfAssocRules, 3);
+  EXPECT_TRUE(facts.fields.empty());
+}
+
+TEST_F(FactsTest, declaredEncodingIsFoundInRawBytes) {
+  short rc = 0;
+  Owner o(rc);
+  const std::string doc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + pmml("<TreeModel modelName=\"caf\xe9\"/>");
+  QRXHMDLTransferStruct facts;
+  QRXString encoding;
+  int finished = 0;
+  EXPECT_EQ(qrxParsePMMLFacts(o, reinterpret_cast<const unsigned char*>(doc.data()),
+                              static_cast<uint32_t>(doc.size()), false, facts, encoding, finished),
+            0);
+  EXPECT_EQ(std::string(encoding.c_str()), "ISO-8859-1");
+  EXPECT_EQ(std::string(facts.modelName->c_str()), "caf\xc3\xa9");
+}
+
+TEST_F(FactsTest, deepNestingEndsThePass) {
+  std::string doc = "<PMML version=\"2.0\">";
+  for (int i = 0; i < 1100; ++i) doc += "<a>";
+  for (int i = 0; i < 1100; ++i) doc += "</a>";
+  doc += "</PMML>";
+  QRXHMDLTransferStruct facts;
+  EXPECT_EQ(run(doc, facts), -2);
+  EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed);
+}
+
+}  // namespace
