@@ -1,0 +1,564 @@
+#include "QRXSqliteHost.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+
+#include "QRXEntryTable.h"
+#include "QRXLocatorRegistry.h"
+#include "QRXUdfCall.h"
+
+namespace {
+
+constexpr int32_t kCcsidUtf8 = 1208;
+constexpr const char* kDbName = "SQLITE";
+constexpr const char* kLastSqlStateFunction = "qrx_last_sqlstate";
+
+std::string processUser() {
+  char buf[1024];
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::string();
+}
+
+std::string sqlStateText(const QRXUdfCall& call) {
+  return std::string("SQLSTATE ") + call.sqlState() + ": " + call.message();
+}
+
+struct Connection;
+
+struct Slot {
+  Connection* conn;
+  const QRXUdfEntry* entry;
+};
+
+// The calls of the functions with a scratchpad or a final call in one run of
+// one statement, one per call site: SQLite keeps one function context per
+// call site of a prepared statement.
+using StatementCalls = std::map<sqlite3_context*, std::unique_ptr<QRXUdfCall>>;
+
+struct Connection {
+  sqlite3* db;
+  std::string authId;
+  std::vector<std::unique_ptr<Slot>> slots;
+  std::vector<std::string> warnings;
+  std::vector<sqlite3_stmt*> running;  // most recently started last
+  std::map<sqlite3_stmt*, StatementCalls> calls;
+
+  explicit Connection(sqlite3* d) : db(d), authId(processUser()) {}
+  ~Connection() {
+    while (!calls.empty()) finishStatement(calls.begin()->first);
+  }
+
+  void prepare(QRXUdfCall& call) const { call.setDbinfo(kDbName, authId, kCcsidUtf8, kCcsidUtf8); }
+
+  void note(const QRXUdfCall& call) {
+    if (call.sqlStateClass() == QRXSqlStateClass::WARNING) warnings.push_back(sqlStateText(call));
+  }
+
+  void finishStatement(sqlite3_stmt* stmt) {
+    running.erase(std::remove(running.begin(), running.end(), stmt), running.end());
+    auto it = calls.find(stmt);
+    if (it == calls.end()) return;
+    StatementCalls done = std::move(it->second);
+    calls.erase(it);
+    for (auto& c : done) {
+      // A final call has no row to fail; what it reports is kept as a warning.
+      if (c.second->finishScalar() && c.second->sqlStateClass() != QRXSqlStateClass::SUCCESS)
+        warnings.push_back(sqlStateText(*c.second));
+    }
+  }
+};
+
+std::mutex& connectionsMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::map<sqlite3*, Connection*>& connections() {
+  static auto* m = new std::map<sqlite3*, Connection*>;
+  return *m;
+}
+
+void destroyConnection(void* p) {
+  Connection* conn = static_cast<Connection*>(p);
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex());
+    auto it = connections().find(conn->db);
+    if (it != connections().end() && it->second == conn) connections().erase(it);
+  }
+  delete conn;
+}
+
+int traceHook(unsigned type, void* ctx, void* p, void*) {
+  Connection* conn = static_cast<Connection*>(ctx);
+  sqlite3_stmt* stmt = static_cast<sqlite3_stmt*>(p);
+  if (type == SQLITE_TRACE_STMT) {
+    // Also at the start of each trigger program: the statement moves to the end.
+    conn->running.erase(std::remove(conn->running.begin(), conn->running.end(), stmt),
+                        conn->running.end());
+    conn->running.push_back(stmt);
+  } else if (type == SQLITE_TRACE_PROFILE) {
+    conn->finishStatement(stmt);
+  }
+  return 0;
+}
+
+// --- arguments ---------------------------------------------------------------
+
+// Sets input i of call from an SQL value; false with *error set when the
+// value does not fit the declared kind. Locators registered go to *locators.
+bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_locator>& locators,
+              std::string& error) {
+  const QRXUdfParam& p = call.entry().inputs[i];
+  const std::string where = std::string(" (argument ") + p.name + " of " + call.entry().sqlName + ")";
+  if (sqlite3_value_type(v) == SQLITE_NULL) {
+    call.setNull(i);
+    return true;
+  }
+  switch (p.type) {
+    case QRXSqlType::VARCHAR:
+    case QRXSqlType::CLOB:
+    case QRXSqlType::BLOB: {
+      const bool binary = p.type == QRXSqlType::BLOB;
+      const char* bytes = binary ? static_cast<const char*>(sqlite3_value_blob(v))
+                                 : reinterpret_cast<const char*>(sqlite3_value_text(v));
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+      if (!call.setText(i, bytes, n)) {
+        error = "SQLSTATE 22001: the value is longer than " + std::to_string(p.length) +
+                " bytes" + where;
+        return false;
+      }
+      return true;
+    }
+    case QRXSqlType::BLOB_LOCATOR:
+    case QRXSqlType::CLOB_LOCATOR: {
+      const bool binary = p.type == QRXSqlType::BLOB_LOCATOR;
+      const void* bytes = binary ? sqlite3_value_blob(v) : sqlite3_value_text(v);
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+      sqludf_locator loc = qrxlocators::registerObject(
+          binary ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB, bytes, n);
+      locators.push_back(loc);
+      call.setLocator(i, loc);
+      return true;
+    }
+    case QRXSqlType::DOUBLE: {
+      const int t = sqlite3_value_numeric_type(v);
+      if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) break;
+      call.setDouble(i, sqlite3_value_double(v));
+      return true;
+    }
+    case QRXSqlType::INTEGER:
+    case QRXSqlType::SMALLINT:
+    case QRXSqlType::BIGINT: {
+      const int t = sqlite3_value_numeric_type(v);
+      int64_t value;
+      if (t == SQLITE_INTEGER) {
+        value = sqlite3_value_int64(v);
+      } else if (t == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        if (!(std::fabs(d) < 9.2e18) || d != std::trunc(d)) break;
+        value = static_cast<int64_t>(d);
+      } else {
+        break;
+      }
+      if (!call.setInteger(i, value)) {
+        error = "SQLSTATE 22003: the number is out of range" + where;
+        return false;
+      }
+      return true;
+    }
+  }
+  error = "SQLSTATE 22018: the value is not a number" + where;
+  return false;
+}
+
+void releaseLocators(std::vector<sqludf_locator>& locators) {
+  for (sqludf_locator l : locators) qrxlocators::release(l);
+  locators.clear();
+}
+
+void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
+  if (call.isNull(r)) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  switch (call.entry().results[r].type) {
+    case QRXSqlType::VARCHAR:
+    case QRXSqlType::CLOB: {
+      const std::string s = call.text(r);
+      sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QRXSqlType::BLOB: {
+      const std::string s = call.text(r);
+      sqlite3_result_blob(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QRXSqlType::INTEGER:
+    case QRXSqlType::SMALLINT:
+    case QRXSqlType::BIGINT: sqlite3_result_int64(ctx, call.integer(r)); break;
+    case QRXSqlType::DOUBLE: sqlite3_result_double(ctx, call.real(r)); break;
+    case QRXSqlType::BLOB_LOCATOR:
+    case QRXSqlType::CLOB_LOCATOR: {
+      std::string s;
+      const sqludf_locator loc = call.locator(r);
+      if (!qrxlocators::readObject(loc, s)) {
+        sqlite3_result_error(ctx, "SQLSTATE 0F001: the result locator is not valid", -1);
+        break;
+      }
+      qrxlocators::release(loc);
+      if (call.entry().results[r].type == QRXSqlType::BLOB_LOCATOR)
+        sqlite3_result_blob(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      else
+        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+}
+
+// --- scalar functions and procedures -----------------------------------------------
+
+void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  Slot* slot = static_cast<Slot*>(sqlite3_user_data(ctx));
+  Connection* conn = slot->conn;
+  const QRXUdfEntry& entry = *slot->entry;
+  const bool perStatement = entry.scratchpadBytes > 0 || entry.finalCall;
+
+  // A function without statement state gets fresh areas for each row; so
+  // does a statement that the trace hook did not see start.
+  std::unique_ptr<QRXUdfCall> own;
+  QRXUdfCall* call = nullptr;
+  if (perStatement && !conn->running.empty()) {
+    std::unique_ptr<QRXUdfCall>& kept = conn->calls[conn->running.back()][ctx];
+    if (!kept) {
+      kept.reset(new QRXUdfCall(entry));
+      conn->prepare(*kept);
+    }
+    call = kept.get();
+  } else {
+    own.reset(new QRXUdfCall(entry));
+    conn->prepare(*own);
+    call = own.get();
+  }
+
+  std::vector<sqludf_locator> locators;
+  std::string error;
+  for (int i = 0; i < argc && i < entry.inputCount; ++i) {
+    if (!setInput(*call, i, argv[i], locators, error)) {
+      releaseLocators(locators);
+      sqlite3_result_error(ctx, error.c_str(), -1);
+      return;
+    }
+  }
+  call->call(call->nextScalarCall());
+  releaseLocators(locators);
+  if (own) own->finishScalar();
+
+  if (call->sqlStateClass() == QRXSqlStateClass::ERROR) {
+    sqlite3_result_error(ctx, sqlStateText(*call).c_str(), -1);
+    return;
+  }
+  conn->note(*call);
+  if (entry.resultCount == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  resultValue(ctx, *call, 0);
+}
+
+void lastSqlState(sqlite3_context* ctx, int, sqlite3_value**) {
+  Connection* conn = static_cast<Connection*>(sqlite3_user_data(ctx));
+  if (conn->warnings.empty()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_text(ctx, conn->warnings.back().c_str(), -1, SQLITE_TRANSIENT);
+  conn->warnings.clear();
+}
+
+// --- table functions -------------------------------------------------------------
+
+struct TableVtab {
+  sqlite3_vtab base;
+  Slot* slot;
+};
+
+struct TableCursor {
+  sqlite3_vtab_cursor base;
+  std::unique_ptr<QRXUdfCall> call;
+  std::vector<sqlite3_value*> arguments;
+  bool first = false;
+  bool open = false;
+  bool eof = true;
+  sqlite3_int64 rowid = 0;
+};
+
+const QRXUdfEntry& entryOf(sqlite3_vtab* vtab) {
+  return *reinterpret_cast<TableVtab*>(vtab)->slot->entry;
+}
+Connection& connectionOf(sqlite3_vtab* vtab) {
+  return *reinterpret_cast<TableVtab*>(vtab)->slot->conn;
+}
+
+const char* declaredType(QRXSqlType t) {
+  switch (t) {
+    case QRXSqlType::INTEGER:
+    case QRXSqlType::SMALLINT:
+    case QRXSqlType::BIGINT: return "INTEGER";
+    case QRXSqlType::DOUBLE: return "REAL";
+    case QRXSqlType::BLOB:
+    case QRXSqlType::BLOB_LOCATOR: return "BLOB";
+    default: return "TEXT";
+  }
+}
+
+int tableConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+  Slot* slot = static_cast<Slot*>(aux);
+  const QRXUdfEntry& e = *slot->entry;
+  std::string schema = "CREATE TABLE x(";
+  for (int32_t i = 0; i < e.resultCount; ++i)
+    schema += std::string(i > 0 ? ", " : "") + "\"" + e.results[i].name + "\" " +
+              declaredType(e.results[i].type);
+  for (int32_t i = 0; i < e.inputCount; ++i)
+    schema += std::string(", \"") + e.inputs[i].name + "\" HIDDEN";
+  schema += ")";
+  const int rc = sqlite3_declare_vtab(db, schema.c_str());
+  if (rc != SQLITE_OK) return rc;
+  TableVtab* vtab = static_cast<TableVtab*>(sqlite3_malloc(sizeof(TableVtab)));
+  if (vtab == nullptr) return SQLITE_NOMEM;
+  std::memset(vtab, 0, sizeof *vtab);
+  vtab->slot = slot;
+  *out = &vtab->base;
+  return SQLITE_OK;
+}
+
+int tableDisconnect(sqlite3_vtab* vtab) {
+  sqlite3_free(vtab);
+  return SQLITE_OK;
+}
+
+// Every argument needs an equality constraint on its hidden column.
+int tableBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+  const QRXUdfEntry& e = entryOf(vtab);
+  int32_t found = 0;
+  for (int c = 0; c < info->nConstraint; ++c) {
+    const auto& k = info->aConstraint[c];
+    const int32_t input = k.iColumn - e.resultCount;
+    if (input < 0 || input >= e.inputCount) continue;
+    if (!k.usable || k.op != SQLITE_INDEX_CONSTRAINT_EQ) return SQLITE_CONSTRAINT;
+    info->aConstraintUsage[c].argvIndex = input + 1;
+    info->aConstraintUsage[c].omit = 1;
+    ++found;
+  }
+  if (found < e.inputCount) return SQLITE_CONSTRAINT;
+  info->estimatedCost = 10;
+  info->estimatedRows = 10;
+  return SQLITE_OK;
+}
+
+int tableOpen(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
+  TableCursor* cur = new TableCursor;
+  cur->call.reset(new QRXUdfCall(entryOf(vtab)));
+  connectionOf(vtab).prepare(*cur->call);
+  *out = &cur->base;
+  return SQLITE_OK;
+}
+
+void freeArguments(TableCursor* cur) {
+  for (sqlite3_value* v : cur->arguments) sqlite3_value_free(v);
+  cur->arguments.clear();
+}
+
+// One call of the cursor's table function; false with the error set on the
+// table when it reports one.
+bool tableCall(TableCursor* cur, sqludf_call_type type) {
+  QRXUdfCall& call = *cur->call;
+  call.call(type);
+  Connection& conn = connectionOf(cur->base.pVtab);
+  if (call.sqlStateClass() == QRXSqlStateClass::ERROR) {
+    sqlite3_free(cur->base.pVtab->zErrMsg);
+    cur->base.pVtab->zErrMsg = sqlite3_mprintf("%s", sqlStateText(call).c_str());
+    return false;
+  }
+  conn.note(call);
+  return true;
+}
+
+int tableFetch(TableCursor* cur) {
+  if (!tableCall(cur, SQLUDF_TF_FETCH)) return SQLITE_ERROR;
+  cur->eof = cur->call->sqlStateClass() == QRXSqlStateClass::NO_DATA;
+  if (!cur->eof) ++cur->rowid;
+  return SQLITE_OK;
+}
+
+int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+  TableCursor* cur = reinterpret_cast<TableCursor*>(base);
+  const QRXUdfEntry& e = cur->call->entry();
+  cur->eof = true;
+  if (cur->open) {
+    cur->open = false;
+    if (!tableCall(cur, SQLUDF_TF_CLOSE)) return SQLITE_ERROR;
+  }
+  freeArguments(cur);
+  std::vector<sqludf_locator> locators;
+  std::string error;
+  for (int i = 0; i < argc && i < e.inputCount; ++i) {
+    cur->arguments.push_back(sqlite3_value_dup(argv[i]));
+    if (!setInput(*cur->call, i, argv[i], locators, error)) {
+      releaseLocators(locators);
+      sqlite3_free(base->pVtab->zErrMsg);
+      base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());
+      return SQLITE_ERROR;
+    }
+  }
+  int rc = SQLITE_OK;
+  cur->rowid = 0;
+  if (!cur->first && e.finalCall) {
+    cur->first = true;
+    if (!tableCall(cur, SQLUDF_TF_FIRST)) rc = SQLITE_ERROR;
+  }
+  if (rc == SQLITE_OK) {
+    cur->open = true;
+    rc = tableCall(cur, SQLUDF_TF_OPEN) ? tableFetch(cur) : SQLITE_ERROR;
+  }
+  releaseLocators(locators);
+  return rc;
+}
+
+int tableNext(sqlite3_vtab_cursor* base) {
+  return tableFetch(reinterpret_cast<TableCursor*>(base));
+}
+
+int tableEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<TableCursor*>(base)->eof; }
+
+int tableColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+  TableCursor* cur = reinterpret_cast<TableCursor*>(base);
+  const int32_t results = cur->call->entry().resultCount;
+  if (column < results) {
+    resultValue(ctx, *cur->call, column);
+  } else if (static_cast<size_t>(column - results) < cur->arguments.size()) {
+    sqlite3_result_value(ctx, cur->arguments[static_cast<size_t>(column - results)]);
+  } else {
+    sqlite3_result_null(ctx);
+  }
+  return SQLITE_OK;
+}
+
+int tableRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
+  *rowid = reinterpret_cast<TableCursor*>(base)->rowid;
+  return SQLITE_OK;
+}
+
+int tableClose(sqlite3_vtab_cursor* base) {
+  TableCursor* cur = reinterpret_cast<TableCursor*>(base);
+  if (cur->open) tableCall(cur, SQLUDF_TF_CLOSE);
+  if (cur->first) tableCall(cur, SQLUDF_TF_FINAL);
+  freeArguments(cur);
+  delete cur;
+  return SQLITE_OK;
+}
+
+sqlite3_module makeTableModule() {
+  sqlite3_module m;
+  std::memset(&m, 0, sizeof m);
+  m.iVersion = 0;
+  m.xCreate = nullptr;  // eponymous only: the function's name is the table
+  m.xConnect = tableConnect;
+  m.xBestIndex = tableBestIndex;
+  m.xDisconnect = tableDisconnect;
+  m.xOpen = tableOpen;
+  m.xClose = tableClose;
+  m.xFilter = tableFilter;
+  m.xNext = tableNext;
+  m.xEof = tableEof;
+  m.xColumn = tableColumn;
+  m.xRowid = tableRowid;
+  return m;
+}
+
+const sqlite3_module kTableModule = makeTableModule();
+
+Connection* connectionFor(sqlite3* db) {
+  std::lock_guard<std::mutex> lock(connectionsMutex());
+  auto it = connections().find(db);
+  return it == connections().end() ? nullptr : it->second;
+}
+
+int registerRows(Connection* conn, const QRXUdfEntry* entries, int32_t count, char** error) {
+  for (int32_t i = 0; i < count; ++i) {
+    const QRXUdfEntry& e = entries[i];
+    conn->slots.emplace_back(new Slot{conn, &e});
+    Slot* slot = conn->slots.back().get();
+    const int rc =
+        e.kind == QRXRoutineKind::TABLE
+            ? sqlite3_create_module_v2(conn->db, e.sqlName, &kTableModule, slot, nullptr)
+            : sqlite3_create_function_v2(conn->db, e.sqlName, e.inputCount, SQLITE_UTF8, slot,
+                                         scalarFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      if (error != nullptr) *error = sqlite3_mprintf("cannot register %s", e.sqlName);
+      return rc;
+    }
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+int qrxSqliteRegisterAll(sqlite3* db, char** error) {
+  std::unique_ptr<Connection> conn(new Connection(db));
+  int32_t count = 0;
+  const QRXUdfEntry* entries = qrxdallEntryTable(&count);
+  int rc = registerRows(conn.get(), entries, count, error);
+  if (rc != SQLITE_OK) return rc;
+  // Registered last: replacing it on a second load destroys the state of the
+  // first, whose functions are all replaced by then.
+  Connection* c = conn.release();
+  rc = sqlite3_create_function_v2(db, kLastSqlStateFunction, 0, SQLITE_UTF8, c, lastSqlState,
+                                  nullptr, nullptr, destroyConnection);
+  if (rc != SQLITE_OK) {
+    // SQLite has called the destructor already.
+    if (error != nullptr) *error = sqlite3_mprintf("cannot register %s", kLastSqlStateFunction);
+    return rc;
+  }
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex());
+    connections()[db] = c;
+  }
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceHook, c);
+  return SQLITE_OK;
+}
+
+int qrxSqliteRegister(sqlite3* db, const QRXUdfEntry* entries, int32_t count, char** error) {
+  Connection* conn = connectionFor(db);
+  if (conn == nullptr) {
+    if (error != nullptr) *error = sqlite3_mprintf("the scoring functions are not registered");
+    return SQLITE_MISUSE;
+  }
+  return registerRows(conn, entries, count, error);
+}
+
+std::vector<std::string> qrxSqliteTakeWarnings(sqlite3* db) {
+  std::vector<std::string> out;
+  Connection* conn = connectionFor(db);
+  if (conn != nullptr) out.swap(conn->warnings);
+  return out;
+}
+
+#ifndef SQLITE_CORE
+extern "C" __attribute__((visibility("default"))) int sqlite3_qrxsqlite_init(
+    sqlite3* db, char** error, const sqlite3_api_routines* api) {
+  SQLITE_EXTENSION_INIT2(api);
+  return qrxSqliteRegisterAll(db, error);
+}
+#endif

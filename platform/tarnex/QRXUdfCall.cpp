@@ -1,0 +1,236 @@
+#include "QRXUdfCall.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+template <size_t I>
+using VoidPtr = void*;
+
+// Every argument of an entry point is a pointer, so one function type per
+// argument count calls any of them.
+template <size_t... I>
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+void callWith(QRXUdfFunction f, void* const* args, std::index_sequence<I...>) {
+  using Fn = void (*)(VoidPtr<I>...);
+  reinterpret_cast<Fn>(f)(args[I]...);
+}
+
+template <size_t N>
+void callN(QRXUdfFunction f, void* const* args) {
+  callWith(f, args, std::make_index_sequence<N>());
+}
+
+template <size_t... N>
+constexpr auto makeCallers(std::index_sequence<N...>) {
+  using Caller = void (*)(QRXUdfFunction, void* const*);
+  return std::array<Caller, sizeof...(N)>{&callN<N>...};
+}
+
+const auto kCallers = makeCallers(std::make_index_sequence<kQRXMaxUdfArguments + 1>());
+
+void copyName(char* out, size_t room, const std::string& s, uint16_t& len) {
+  size_t n = std::min(s.size(), room);
+  std::memcpy(out, s.data(), n);
+  len = static_cast<uint16_t>(n);
+}
+
+}  // namespace
+
+QRXSqlStateClass qrxClassifySqlState(const char* s) {
+  if (s[0] == '0' && s[1] == '0') return QRXSqlStateClass::SUCCESS;
+  if (s[0] == '0' && s[1] == '1') return QRXSqlStateClass::WARNING;
+  if (s[0] == '0' && s[1] == '2') return QRXSqlStateClass::NO_DATA;
+  return QRXSqlStateClass::ERROR;
+}
+
+size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
+  switch (p.type) {
+    case QRXSqlType::VARCHAR: return p.length + 1;
+    case QRXSqlType::INTEGER: return sizeof(int32_t);
+    case QRXSqlType::BIGINT: return sizeof(int64_t);
+    case QRXSqlType::SMALLINT: return sizeof(int16_t);
+    case QRXSqlType::DOUBLE: return sizeof(double);
+    case QRXSqlType::BLOB:
+    case QRXSqlType::CLOB: return offsetof(sqludf_lob, data) + std::max<size_t>(p.length, 1);
+    case QRXSqlType::BLOB_LOCATOR:
+    case QRXSqlType::CLOB_LOCATOR: return sizeof(sqludf_locator);
+  }
+  return 0;
+}
+
+QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
+    : mvEntry(entry),
+      mvIndicators(static_cast<size_t>(entry.indicatorCount()), -1),
+      mvFirstResultIndicator(entry.indicatorCount() - entry.resultCount),
+      mvFunctionName(std::string("QRXMX.") + entry.sqlName),
+      mvSpecificName(entry.symbol),
+      mvCallType(SQLUDF_NORMAL_CALL),
+      mvCalls(0) {
+  // Large-object inputs get their room when a value is set (models can be
+  // declared with tens of megabytes).
+  for (int32_t i = 0; i < entry.inputCount; ++i) {
+    const QRXUdfParam& p = entry.inputs[i];
+    const bool lob = p.type == QRXSqlType::BLOB || p.type == QRXSqlType::CLOB;
+    mvInputs.emplace_back(lob ? offsetof(sqludf_lob, data) + 1 : areaSize(p), '\0');
+  }
+  for (int32_t i = 0; i < entry.resultCount; ++i)
+    mvResults.emplace_back(areaSize(entry.results[i]), '\0');
+  std::memset(mvSqlState, 0, sizeof mvSqlState);
+  std::memset(mvMessage, 0, sizeof mvMessage);
+  std::memset(&mvScratchpad, 0, sizeof mvScratchpad);
+  mvScratchpad.length = entry.scratchpadBytes;
+  std::memset(&mvDbinfo, 0, sizeof mvDbinfo);
+}
+
+int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
+  int32_t p = mvEntry.pairedIndicatorInput;
+  return (p >= 0 && input > p) ? input + 1 : input;
+}
+
+void QRXUdfCall::setNull(int32_t input) {
+  int32_t i = indicatorOfInput(input);
+  mvIndicators[static_cast<size_t>(i)] = -1;
+  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = -1;
+}
+
+bool QRXUdfCall::setText(int32_t input, const char* bytes, size_t length) {
+  const QRXUdfParam& p = mvEntry.inputs[input];
+  if (length > p.length) return false;
+  std::vector<char>& area = mvInputs[static_cast<size_t>(input)];
+  if (p.type == QRXSqlType::VARCHAR) {
+    if (length > 0) std::memcpy(area.data(), bytes, length);
+    area[length] = '\0';
+  } else {
+    area.assign(offsetof(sqludf_lob, data) + std::max<size_t>(length, 1), '\0');
+    uint32_t n = static_cast<uint32_t>(length);
+    std::memcpy(area.data(), &n, sizeof n);
+    if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
+  }
+  int32_t i = indicatorOfInput(input);
+  mvIndicators[static_cast<size_t>(i)] = 0;
+  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = 0;
+  return true;
+}
+
+bool QRXUdfCall::setInteger(int32_t input, int64_t value) {
+  std::vector<char>& area = mvInputs[static_cast<size_t>(input)];
+  switch (mvEntry.inputs[input].type) {
+    case QRXSqlType::INTEGER: {
+      if (value < INT32_MIN || value > INT32_MAX) return false;
+      int32_t v = static_cast<int32_t>(value);
+      std::memcpy(area.data(), &v, sizeof v);
+      break;
+    }
+    case QRXSqlType::SMALLINT: {
+      if (value < INT16_MIN || value > INT16_MAX) return false;
+      int16_t v = static_cast<int16_t>(value);
+      std::memcpy(area.data(), &v, sizeof v);
+      break;
+    }
+    case QRXSqlType::BIGINT: std::memcpy(area.data(), &value, sizeof value); break;
+    default: return false;
+  }
+  mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
+  return true;
+}
+
+void QRXUdfCall::setDouble(int32_t input, double value) {
+  std::memcpy(mvInputs[static_cast<size_t>(input)].data(), &value, sizeof value);
+  mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
+}
+
+void QRXUdfCall::setLocator(int32_t input, sqludf_locator locator) {
+  std::memcpy(mvInputs[static_cast<size_t>(input)].data(), &locator, sizeof locator);
+  mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
+}
+
+void QRXUdfCall::setDbinfo(const std::string& dbName, const std::string& authId,
+                           int32_t singleByteCcsid, int32_t mixedCcsid) {
+  std::memset(&mvDbinfo, 0, sizeof mvDbinfo);
+  copyName(mvDbinfo.dbname, sizeof mvDbinfo.dbname, dbName, mvDbinfo.dbnamelen);
+  copyName(mvDbinfo.authid, sizeof mvDbinfo.authid, authId, mvDbinfo.authidlen);
+  mvDbinfo.codepg[0] = singleByteCcsid;
+  mvDbinfo.codepg[2] = mixedCcsid;
+}
+
+void QRXUdfCall::resetResults() {
+  for (std::vector<char>& r : mvResults) std::fill(r.begin(), r.end(), '\0');
+  for (int32_t i = 0; i < mvEntry.resultCount; ++i) resultIndicator(i) = -1;
+}
+
+void QRXUdfCall::call(sqludf_call_type callType) {
+  resetResults();
+  invoke(callType);
+}
+
+void QRXUdfCall::invoke(sqludf_call_type callType) {
+  std::memcpy(mvSqlState, "00000", SQLUDF_SQLSTATE_LEN + 1);
+  mvMessage[0] = '\0';
+  mvCallType = callType;
+  void* args[kQRXMaxUdfArguments];
+  int32_t n = 0;
+  for (std::vector<char>& a : mvInputs) args[n++] = a.data();
+  for (std::vector<char>& r : mvResults) args[n++] = r.data();
+  for (int16_t& ind : mvIndicators) args[n++] = &ind;
+  args[n++] = mvSqlState;
+  args[n++] = const_cast<char*>(mvFunctionName.c_str());
+  args[n++] = const_cast<char*>(mvSpecificName.c_str());
+  args[n++] = mvMessage;
+  if (mvEntry.scratchpadBytes > 0) args[n++] = &mvScratchpad;
+  if (mvEntry.hasCallType()) args[n++] = &mvCallType;
+  if (mvEntry.dbinfo) args[n++] = &mvDbinfo;
+  kCallers[static_cast<size_t>(n)](mvEntry.function, args);
+  ++mvCalls;
+}
+
+sqludf_call_type QRXUdfCall::nextScalarCall() {
+  return (mvEntry.finalCall && mvCalls == 0) ? SQLUDF_FIRST_CALL : SQLUDF_NORMAL_CALL;
+}
+
+bool QRXUdfCall::finishScalar() {
+  if (!mvEntry.finalCall || mvCalls == 0) return false;
+  call(SQLUDF_FINAL_CALL);
+  return true;
+}
+
+bool QRXUdfCall::isNull(int32_t result) const {
+  return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)] < 0;
+}
+
+std::string QRXUdfCall::text(int32_t result) const {
+  const QRXUdfParam& p = mvEntry.results[result];
+  const std::vector<char>& area = mvResults[static_cast<size_t>(result)];
+  if (p.type == QRXSqlType::VARCHAR) return std::string(area.data(), strnlen(area.data(), p.length));
+  uint32_t n;
+  std::memcpy(&n, area.data(), sizeof n);
+  n = std::min(n, p.length);
+  return std::string(area.data() + offsetof(sqludf_lob, data), n);
+}
+
+int64_t QRXUdfCall::integer(int32_t result) const {
+  const std::vector<char>& area = mvResults[static_cast<size_t>(result)];
+  switch (mvEntry.results[result].type) {
+    case QRXSqlType::INTEGER: { int32_t v; std::memcpy(&v, area.data(), sizeof v); return v; }
+    case QRXSqlType::SMALLINT: { int16_t v; std::memcpy(&v, area.data(), sizeof v); return v; }
+    case QRXSqlType::BIGINT: { int64_t v; std::memcpy(&v, area.data(), sizeof v); return v; }
+    default: return 0;
+  }
+}
+
+double QRXUdfCall::real(int32_t result) const {
+  double v;
+  std::memcpy(&v, mvResults[static_cast<size_t>(result)].data(), sizeof v);
+  return v;
+}
+
+sqludf_locator QRXUdfCall::locator(int32_t result) const {
+  sqludf_locator v;
+  std::memcpy(&v, mvResults[static_cast<size_t>(result)].data(), sizeof v);
+  return v;
+}

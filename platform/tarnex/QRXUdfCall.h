@@ -1,0 +1,110 @@
+// QRXUdfCall: the argument areas of one call site of an entry point, and the
+// call through them. Hosts and the direct-call tests drive entry points with
+// it, so both use the same argument vectors.
+//
+// The areas live as long as the object: the scratchpad is zeroed once, at
+// construction, and is kept across calls, as a database keeps it for the
+// calls of one statement. Every call starts with SQLSTATE "00000" and an
+// empty message; call() also resets the results (zero bytes, indicators -1)
+// while invoke() leaves them as the caller preset them.
+//
+// Sequencing: nextScalarCall() gives the call types of a scalar function
+// (first, then normal), finishScalar() the final call when one is declared
+// and the statement made a call; a table function's host calls call() with
+// the table call types itself.
+//
+// Thread safety: one object belongs to one statement on one thread.
+#ifndef QRX_UDF_CALL_H
+#define QRX_UDF_CALL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QRXUdfEntry.h"
+#include "sqludf.h"
+
+#define QRX_PLATFORM_EXPORT __attribute__((visibility("default")))
+
+enum class QRXSqlStateClass { SUCCESS, WARNING, NO_DATA, ERROR };
+
+// "00..." success, "01..." warning, "02..." no (more) data, anything else an
+// error.
+QRX_PLATFORM_EXPORT QRXSqlStateClass qrxClassifySqlState(const char* sqlState);
+
+class QRX_PLATFORM_EXPORT QRXUdfCall {
+ public:
+  explicit QRXUdfCall(const QRXUdfEntry& entry);
+  QRXUdfCall(const QRXUdfCall&) = delete;
+  QRXUdfCall& operator=(const QRXUdfCall&) = delete;
+
+  const QRXUdfEntry& entry() const { return mvEntry; }
+
+  // Inputs. setText serves VARCHAR and large objects by value and refuses
+  // (false) a text longer than the declared capacity; the setters of numbers
+  // refuse values outside the type's range. Each sets the indicator to 0.
+  void setNull(int32_t input);
+  bool setText(int32_t input, const char* bytes, size_t length);
+  bool setInteger(int32_t input, int64_t value);
+  void setDouble(int32_t input, double value);
+  void setLocator(int32_t input, sqludf_locator locator);
+  // Indicator number i of the argument list (inputs first, the paired input
+  // counting twice, then the results).
+  int16_t& indicator(int32_t i) { return mvIndicators[static_cast<size_t>(i)]; }
+  int16_t& resultIndicator(int32_t result) {
+    return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)];
+  }
+
+  void setDbinfo(const std::string& dbName, const std::string& authId, int32_t singleByteCcsid,
+                 int32_t mixedCcsid);
+  sqludf_dbinfo& dbinfo() { return mvDbinfo; }
+  sqludf_scratchpad& scratchpad() { return mvScratchpad; }
+
+  // Resets the results, then invokes.
+  void call(sqludf_call_type callType = SQLUDF_NORMAL_CALL);
+  // Invokes with the results as they are.
+  void invoke(sqludf_call_type callType);
+  void resetResults();
+
+  // Scalar sequencing: the call type of the next row's call, and the final
+  // call at the statement's end (false when none is due).
+  sqludf_call_type nextScalarCall();
+  bool finishScalar();
+  int32_t callsMade() const { return mvCalls; }
+
+  // Results.
+  bool isNull(int32_t result) const;
+  // VARCHAR: the bytes up to the terminator (never beyond the capacity);
+  // large objects by value: their bytes.
+  std::string text(int32_t result) const;
+  int64_t integer(int32_t result) const;
+  double real(int32_t result) const;
+  sqludf_locator locator(int32_t result) const;
+  // The raw area of a result, for tests of exact bytes.
+  const char* resultArea(int32_t result) const { return mvResults[static_cast<size_t>(result)].data(); }
+  size_t resultAreaSize(int32_t result) const { return mvResults[static_cast<size_t>(result)].size(); }
+
+  const char* sqlState() const { return mvSqlState; }
+  const char* message() const { return mvMessage; }
+  QRXSqlStateClass sqlStateClass() const { return qrxClassifySqlState(mvSqlState); }
+
+ private:
+  static size_t areaSize(const QRXUdfParam& p);
+  int32_t indicatorOfInput(int32_t input) const;
+
+  const QRXUdfEntry& mvEntry;
+  std::vector<std::vector<char>> mvInputs;
+  std::vector<std::vector<char>> mvResults;
+  std::vector<int16_t> mvIndicators;
+  int32_t mvFirstResultIndicator;
+  char mvSqlState[SQLUDF_SQLSTATE_LEN + 1];
+  std::string mvFunctionName;
+  std::string mvSpecificName;
+  char mvMessage[SQLUDF_MSGTEXT_LEN];
+  sqludf_scratchpad mvScratchpad;
+  sqludf_call_type mvCallType;
+  sqludf_dbinfo mvDbinfo;
+  int32_t mvCalls;
+};
+
+#endif

@@ -1,0 +1,68 @@
+// One row of a registration table: how a host declares and calls an entry
+// point.
+//
+// The tables themselves belong to the libraries that export the entry points
+// (qrxdallEntryTable() in frontends/tarnex); every host registers from them
+// and the set-up scripts are written from them, so a declared argument kind,
+// capacity, scratchpad or final call exists in one place only.
+//
+// The argument list an entry is called with follows from its row: inputs,
+// results, one indicator per input (two for the paired input), one per
+// result, SQLSTATE, function name, specific name, message text, then the
+// scratchpad (when it has one), the call type (table functions and scalar
+// functions with a final call) and the database information (when asked).
+#ifndef QRX_UDF_ENTRY_H
+#define QRX_UDF_ENTRY_H
+
+#include <cstdint>
+
+enum class QRXSqlType : uint8_t {
+  VARCHAR,       // zero-terminated text of at most `length` bytes
+  INTEGER,       // int32_t
+  BIGINT,        // int64_t
+  SMALLINT,      // int16_t
+  DOUBLE,        // double
+  BLOB,          // sqludf_lob by value, at most `length` bytes
+  CLOB,          // sqludf_lob by value, at most `length` bytes
+  BLOB_LOCATOR,  // sqludf_locator
+  CLOB_LOCATOR   // sqludf_locator
+};
+
+enum class QRXRoutineKind : uint8_t { SCALAR, TABLE, PROCEDURE };
+
+struct QRXUdfParam {
+  const char* name;
+  QRXSqlType type;
+  uint32_t length;  // VARCHAR and large objects: declared capacity in bytes
+};
+
+typedef void (*QRXUdfFunction)();
+
+struct QRXUdfEntry {
+  const char* sqlName;
+  const char* symbol;
+  QRXUdfFunction function;
+  QRXRoutineKind kind;
+  const QRXUdfParam* inputs;
+  int32_t inputCount;
+  const QRXUdfParam* results;  // one for a scalar, the columns of a table function
+  int32_t resultCount;
+  int32_t pairedIndicatorInput;  // the input that has two indicators, or -1
+  int32_t scratchpadBytes;       // 0: no scratchpad
+  bool finalCall;
+  bool dbinfo;
+
+  bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
+  int32_t indicatorCount() const {
+    return inputCount + (pairedIndicatorInput >= 0 ? 1 : 0) + resultCount;
+  }
+  int32_t argumentCount() const {
+    return inputCount + resultCount + indicatorCount() + 4 + (scratchpadBytes > 0 ? 1 : 0) +
+           (hasCallType() ? 1 : 0) + (dbinfo ? 1 : 0);
+  }
+};
+
+// The most arguments any entry point takes.
+constexpr int32_t kQRXMaxUdfArguments = 27;
+
+#endif

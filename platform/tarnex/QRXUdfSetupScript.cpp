@@ -1,0 +1,53 @@
+#include "QRXUdfSetupScript.h"
+
+namespace {
+
+std::string sqlType(const QRXUdfParam& p) {
+  const std::string n = std::to_string(p.length);
+  switch (p.type) {
+    case QRXSqlType::VARCHAR: return "VARCHAR(" + n + ")";
+    case QRXSqlType::INTEGER: return "INTEGER";
+    case QRXSqlType::BIGINT: return "BIGINT";
+    case QRXSqlType::SMALLINT: return "SMALLINT";
+    case QRXSqlType::DOUBLE: return "DOUBLE";
+    case QRXSqlType::BLOB: return "BLOB(" + n + ")";
+    case QRXSqlType::CLOB: return "CLOB(" + n + ")";
+    case QRXSqlType::BLOB_LOCATOR: return "BLOB(" + n + ") AS LOCATOR";
+    case QRXSqlType::CLOB_LOCATOR: return "CLOB(" + n + ") AS LOCATOR";
+  }
+  return std::string();
+}
+
+std::string parameters(const QRXUdfParam* params, int32_t count, const char* prefix) {
+  std::string s;
+  for (int32_t i = 0; i < count; ++i)
+    s += std::string(i > 0 ? ", " : "") + prefix + params[i].name + " " + sqlType(params[i]);
+  return s;
+}
+
+}  // namespace
+
+std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count, const char* schema,
+                              const char* library) {
+  std::string script;
+  for (int32_t i = 0; i < count; ++i) {
+    const QRXUdfEntry& e = entries[i];
+    const bool procedure = e.kind == QRXRoutineKind::PROCEDURE;
+    std::string s = std::string(procedure ? "CREATE PROCEDURE " : "CREATE FUNCTION ") + schema +
+                    "." + e.sqlName + " (" +
+                    parameters(e.inputs, e.inputCount, procedure ? "IN " : "") + ")\n";
+    if (e.kind == QRXRoutineKind::SCALAR)
+      s += "  RETURNS " + sqlType(e.results[0]) + "\n";
+    else if (e.kind == QRXRoutineKind::TABLE)
+      s += "  RETURNS TABLE (" + parameters(e.results, e.resultCount, "") + ")\n";
+    s += std::string("  SPECIFIC ") + e.symbol + "\n";
+    s += std::string("  EXTERNAL NAME '") + library + "!" + e.symbol + "'\n";
+    s += "  LANGUAGE C PARAMETER STYLE SQL NO SQL FENCED";
+    if (!procedure) s += " NOT DETERMINISTIC NO EXTERNAL ACTION";
+    if (e.scratchpadBytes > 0) s += "\n  SCRATCHPAD " + std::to_string(e.scratchpadBytes);
+    if (e.finalCall) s += "\n  FINAL CALL";
+    if (e.dbinfo) s += "\n  DBINFO";
+    script += s + ";\n\n";
+  }
+  return script;
+}

@@ -1,0 +1,20 @@
+// The set-up script of a registration table: the CREATE FUNCTION and CREATE
+// PROCEDURE statements that declare its entry points to the TARNEX database,
+// one statement per row, each ended by ";" and a blank line.
+//
+// Thread safety: a pure function of its arguments.
+#ifndef QRX_UDF_SETUP_SCRIPT_H
+#define QRX_UDF_SETUP_SCRIPT_H
+
+#include <cstdint>
+#include <string>
+
+#include "QRXUdfCall.h"
+#include "QRXUdfEntry.h"
+
+// schema: the SQL schema of the functions ("QRXMX"); library: the name of
+// the shared library in the external names ("qrxdall").
+QRX_PLATFORM_EXPORT std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count,
+                                                  const char* schema, const char* library);
+
+#endif

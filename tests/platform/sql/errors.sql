@@ -1,0 +1,3 @@
+SELECT 'before';
+SELECT DM_closeModel(1);
+SELECT 'after';

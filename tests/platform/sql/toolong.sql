@@ -1,0 +1,1 @@
+SELECT DM_applyClasModelAlias(printf('%.*c', 200, 'x'), '<r/>');
