@@ -344,6 +344,7 @@ int tableConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab**
 }
 
 int tableDisconnect(sqlite3_vtab* vtab) {
+  sqlite3_free(vtab->zErrMsg);
   sqlite3_free(vtab);
   return SQLITE_OK;
 }
@@ -381,11 +382,16 @@ void freeArguments(TableCursor* cur) {
 }
 
 // One call of the cursor's table function; false with the error set on the
-// table when it reports one.
-bool tableCall(TableCursor* cur, sqludf_call_type type) {
+// table when it reports one. The calls of a cursor's end have no statement
+// to fail: their errors are kept as warnings.
+bool tableCall(TableCursor* cur, sqludf_call_type type, bool closing = false) {
   QRXUdfCall& call = *cur->call;
   call.call(type);
   Connection& conn = connectionOf(cur->base.pVtab);
+  if (closing && call.sqlStateClass() == QRXSqlStateClass::ERROR) {
+    conn.warnings.push_back(sqlStateText(call));
+    return false;
+  }
   if (call.sqlStateClass() == QRXSqlStateClass::ERROR) {
     sqlite3_free(cur->base.pVtab->zErrMsg);
     cur->base.pVtab->zErrMsg = sqlite3_mprintf("%s", sqlStateText(call).c_str());
@@ -462,8 +468,8 @@ int tableRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
 
 int tableClose(sqlite3_vtab_cursor* base) {
   TableCursor* cur = reinterpret_cast<TableCursor*>(base);
-  if (cur->open) tableCall(cur, SQLUDF_TF_CLOSE);
-  if (cur->first) tableCall(cur, SQLUDF_TF_FINAL);
+  if (cur->open) tableCall(cur, SQLUDF_TF_CLOSE, true);
+  if (cur->first) tableCall(cur, SQLUDF_TF_FINAL, true);
   freeArguments(cur);
   delete cur;
   return SQLITE_OK;
