@@ -1,22 +1,13 @@
-// Fuzz target: the stored-model reader over arbitrary bytes: the header,
-// the stored part and, for a value that reads, the facts pass over its text.
+// Fuzz target: the stored-model reader over arbitrary bytes, as a stored
+// model or as plain PMML: the header checks, the stored part, the encoding
+// detection and conversion, and the facts pass behind every question.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "QRXDMBase.h"
-#include "QRXModelFacts.h"
+#include "QRXHeadedModel.h"
 #include "QRXMsg.h"
-#include "QRXStoredModelFormat.h"
 
 namespace {
-
-class Reader : public QRXDMBase {
- public:
-  explicit Reader(short& rc)
-      : QRXDMBase(rc, QRX_CALL_PROGRAM, QRXString("fuzz"), QRXLocale(), QRXString("UTF-8"),
-                  QRXCallId()) {}
-};
 
 bool setUp() {
   QRXString::setDefaultConverter("UTF-8");
@@ -33,31 +24,30 @@ bool setUp() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = setUp();
   (void)ready;
-  int isStored = 0;
-  QRXModelHeaderInfo info;
-  if (qrxReadModelHeader(data, size, isStored, info) != 0 || !isStored) return 0;
-  std::vector<unsigned char> text;
-  const unsigned char* part = data + info.headerLength;
-  if (info.method == 0) {
-    text.assign(part, part + info.pmmlLength);
-  } else {
-    // Bounded here so that one input stays fast; the reader's own cap is
-    // far larger.
-    if (info.pmmlLength > (1u << 20)) return 0;
-    text.resize(info.pmmlLength);
-    uint32_t got = 0;
-    int zcode = 0;
-    if (qrxInflateStoredPart(part, info.storedLength, info.adler, text.data(), info.pmmlLength, got,
-                             zcode) != 0)
-      return 0;
-    text.resize(got);
-  }
+  if (size == 0 || size > INT32_MAX) return 0;
   short rc = 0;
-  Reader reader(rc);
-  QRXHMDLTransferStruct facts;
-  QRXString encoding;
-  int finished = 0;
-  qrxParsePMMLFacts(reader, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding, finished);
+  QRXHeadedModel model(rc, QRX_CALL_PROGRAM, QRXString("fuzz"), QRXLocale(), QRXString("UTF-8"),
+                       data, static_cast<int32_t>(size), 0);
+  if (rc == 0) {
+    QRX_ResultType type;
+    double value = 0;
+    int na = 0;
+    int32_t count = 0;
+    QRXString text;
+    QRXDMemData buffer;
+    model.getType(type);
+    model.getPMMLVersion(value);
+    model.getName(text, na);
+    model.getTargetField(text, na);
+    model.getErrorRate(value, na);
+    model.getClusterName(1, text, na);
+    model.getNumberOfAssocRules(count, na);
+    short frc = 0;
+    model.getFields(frc);
+    model.getPMMLUTF16BEInBuffer(buffer);
+    model.getPMMLInBuffer(buffer);
+    model.getHeadedModelInBuffer(buffer);
+  }
   QRXMsg::resetMessage();
   return 0;
 }

@@ -1,0 +1,826 @@
+#include "QRXHeadedModel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include <unicode/ucnv.h>
+
+#include "QRXModelFile.h"
+#include "QRXModelTexts.h"
+#include "QRXModelTrace.h"
+
+using namespace qrxm;
+
+namespace {
+
+// Smallest stored part worth giving back when the compression room is
+// much larger than what was used.
+const size_t kShrinkSlack = 64 * 1024;
+
+std::string num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+bool writeAll(int fd, const unsigned char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Units of a host-order text as UTF-16BE bytes, in place.
+void toBigEndian(UChar* units, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const UChar u = units[i];
+    unsigned char* b = reinterpret_cast<unsigned char*>(units + i);
+    b[0] = static_cast<unsigned char>(u >> 8);
+    b[1] = static_cast<unsigned char>(u & 0xFF);
+  }
+}
+
+bool isBlank(UChar u) { return u == 0x0009 || u == 0x0020; }
+
+// An encoding told by the first bytes when the text declares none.
+const char* sniffEncoding(const unsigned char* p, uint32_t n) {
+  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return "UTF-16BE";
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return "UTF-16LE";
+  if (n >= 2 && p[0] == 0x00 && p[1] == 0x3C) return "UTF-16BE";
+  if (n >= 2 && p[0] == 0x3C && p[1] == 0x00) return "UTF-16LE";
+  return "UTF-8";
+}
+
+bool inRange(int32_t t, int32_t low, int32_t high) { return t >= low && t <= high; }
+
+}  // namespace
+
+// --- construction ------------------------------------------------------------------
+
+QRXHeadedModel::QRXHeadedModel(short& rc, QRXCallType callType, const QRXString& callName,
+                               const QRXLocale& locale, const QRXString& codePage,
+                               const unsigned char* data, int32_t length, int copy)
+    : QRXDMBase(rc, callType, callName, locale, codePage, QRXCallId()) {
+  if (rc < 0) return;
+  construct(rc, data, length, copy);
+}
+
+QRXHeadedModel::QRXHeadedModel(short& rc, QRXCallType callType, const QRXString& callName,
+                               const QRXLocale& locale, const QRXString& codePage,
+                               const unsigned char* data, int32_t length,
+                               const QRXString& encoding, int copy)
+    : QRXDMBase(rc, callType, callName, locale, codePage, QRXCallId()) {
+  if (rc < 0) return;
+  rc = setEncoding(encoding);
+  if (rc < 0) return;
+  construct(rc, data, length, copy);
+}
+
+QRXHeadedModel::QRXHeadedModel(short& rc, QRXCallType callType, const QRXString& callName,
+                               const QRXLocale& locale, const QRXString& codePage,
+                               const QRXString& fileName, const QRXString& encoding)
+    : QRXDMBase(rc, callType, callName, locale, codePage, QRXCallId()) {
+  if (rc < 0) return;
+  if (!encoding.empty()) {
+    rc = setEncoding(encoding);
+    if (rc < 0) return;
+  }
+  try {
+    rc = readDataFromFile(fileName);
+  } catch (...) {
+    freeInternalStructures();
+    throw;
+  }
+}
+
+QRXHeadedModel::QRXHeadedModel(short& rc, QRXCallType callType, const QRXString& callName,
+                               const QRXLocale& locale, const QRXString& codePage,
+                               const unsigned char* pmmlUTF16BE, int32_t length,
+                               QRX_ResultType type, double version, const QRXString* name)
+    : QRXDMBase(rc, callType, callName, locale, codePage, QRXCallId()) {
+  if (rc < 0) return;
+  qrxmTrace(QRXTRC_MOST, "Constructing from raw data with additional information");
+  if (version > 2.0 && qrxmTraceOn(QRXTRC_MINIMUM))
+    qrxmTrace(QRXTRC_MINIMUM, "WARNING: PMML version " + num(version) +
+                                  " is higher than what we can handle");
+  if (pmmlUTF16BE == nullptr || length <= 0) {
+    exception(-2, QRX_MODELING, kMsgXMLException, kNullPointer);
+    rc = -1;
+    return;
+  }
+  mvFacts.pmmlVersion = version;
+  mvFacts.modelType = static_cast<int32_t>(type);
+  if (name != nullptr) mvFacts.modelName = std::make_unique<QRXString>(*name);
+  try {
+    rc = buildFromUTF16BE(pmmlUTF16BE, static_cast<uint32_t>(length));
+  } catch (...) {
+    freeInternalStructures();
+    throw;
+  }
+}
+
+QRXHeadedModel::~QRXHeadedModel() {
+  freeInternalStructures();
+  qrxmTrace(QRXTRC_ALL, "Exiting destructor");
+}
+
+void QRXHeadedModel::freeInternalStructures() {
+  if (mvStoredOwned) qrxmTrace(QRXTRC_ALL, "Deleting pivHeader");
+  mvStoredOwned.reset();
+  mvStored = nullptr;
+  if (mvPMML) qrxmTrace(QRXTRC_ALL, "Deleting pivPMML");
+  mvPMML.reset();
+  if (mvPMMLEncoded) qrxmTrace(QRXTRC_ALL, "Deleting pivPMMLEncoded");
+  mvPMMLEncoded.reset();
+  if (mvInputConverter != nullptr) QRXString::deleteConverter(mvInputConverter);
+  mvInputConverter = nullptr;
+}
+
+short QRXHeadedModel::setEncoding(const QRXString& encoding) {
+  // "system" is the platform's code page. The converter is the model's
+  // own: the thread's default stays as it is, since servers reuse threads
+  // across sessions.
+  const QRXString name = encoding.icompare(QRXString("system"), getLocale()) == 0 ? QRXString() : encoding;
+  mvInputConverter = name.empty() ? QRXString::createConverter(0) : QRXString::createConverter(name);
+  if (mvInputConverter == nullptr) {
+    exception(-2, QRX_MODELING, kMsgNoConverter, encoding.c_str());
+    return -2;
+  }
+  return 0;
+}
+
+void QRXHeadedModel::construct(short& rc, const unsigned char* data, int32_t length, int copy) {
+  try {
+    std::unique_ptr<unsigned char[]> owned;
+    if (copy && data != nullptr && length > 0) {
+      if (qrxmTraceOn(QRXTRC_ALL))
+        qrxmTrace(QRXTRC_ALL, "reading model from memory, " + std::to_string(length) + " bytes");
+      owned.reset(new unsigned char[static_cast<size_t>(length) + 2]);
+      std::memcpy(owned.get(), data, static_cast<size_t>(length));
+      owned[length] = owned[length + 1] = 0;
+      data = owned.get();
+    }
+    rc = analyzeData(data, length, std::move(owned));
+  } catch (...) {
+    freeInternalStructures();
+    throw;
+  }
+}
+
+short QRXHeadedModel::readDataFromFile(const QRXString& fileName) {
+  const int fd = qrxOpenModelFile(fileName, getCallType(), 0);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX - 2) {
+    if (fd >= 0) ::close(fd);
+    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    return -2;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (qrxmTraceOn(QRXTRC_ALL))
+    qrxmTrace(QRXTRC_ALL, "reading from file, length =" + std::to_string(size));
+  std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[size + 2]);
+  if (!buf) {
+    ::close(fd);
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(size + 2).c_str());
+    return -2;
+  }
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t r = ::read(fd, buf.get() + got, size - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  if (got != size) {
+    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    return -2;
+  }
+  buf[size] = buf[size + 1] = 0;
+  const unsigned char* data = buf.get();
+  return analyzeData(data, static_cast<int32_t>(size), std::move(buf));
+}
+
+short QRXHeadedModel::analyzeData(const unsigned char* data, int32_t length,
+                                  std::unique_ptr<unsigned char[]> owned) {
+  if (data == nullptr || length <= 0) {
+    exception(-2, QRX_MODELING, kMsgXMLException, kNullPointer);
+    return -1;
+  }
+  int isStored = 0;
+  QRXModelHeaderInfo info;
+  const int32_t damage = qrxReadModelHeader(data, static_cast<size_t>(length), isStored, info);
+  if (isStored) {
+    if (damage != 0) {
+      exception(-2, QRX_MODELING, damage);
+      return -2;
+    }
+    if (mvInputConverter == nullptr) {
+      const QRXString name = QRXString::getConverterName(QRXString::getDefaultConverter());
+      mvInputConverter = QRXString::createConverter(name);
+      if (mvInputConverter == nullptr) {
+        exception(-2, QRX_MODELING, kMsgNoConverter, name.c_str());
+        return -2;
+      }
+    }
+    mvHeaderLength = static_cast<int32_t>(info.headerLength);
+    mvStoredLength = static_cast<int32_t>(info.storedLength);
+    mvTrailing = static_cast<uint32_t>(info.trailing);
+    mvMethod = info.method;
+    mvAnnouncedLength = info.pmmlLength;
+    std::memcpy(mvAdler, info.adler, 4);
+    mvStored = data;
+    mvStoredOwned = std::move(owned);
+    if (!mvFacts.modelName && info.nameUnits > 0) {
+      UConverter* conv = getConverter();
+      if (conv == nullptr) {
+        exception(-2, QRX_MODELING, kMsgNoConverter, getCodePage().c_str());
+        return -2;
+      }
+      std::unique_ptr<UChar[]> units(new UChar[static_cast<size_t>(info.nameUnits) + 1]);
+      std::memcpy(units.get(), info.name, 2u * static_cast<uint32_t>(info.nameUnits));
+      mvFacts.modelName = std::make_unique<QRXString>(
+          QRXUTF16BEptr(units.release()), static_cast<uint32_t>(info.nameUnits), conv, 1);
+    }
+    mvFacts.modelType = info.modelType;
+    mvFacts.pmmlVersion = info.version();
+    if (mvMethod == kMethodStored) {
+      const uint32_t units = (info.pmmlLength + 1) / 2;
+      mvPMML.reset(new UChar[units + 1]);
+      std::memcpy(mvPMML.get(), data + info.headerLength, info.pmmlLength);
+      mvPMMLLength = static_cast<int32_t>(info.pmmlLength);
+    }
+    return 0;
+  }
+
+  if (mvInputConverter == nullptr) {
+    qrxmTrace(QRXTRC_ALL, "received plain PMML but encoding is lacking, try to detect");
+    mvRawInput = data;
+    mvRawLength = static_cast<uint32_t>(length);
+    const short rc = parsePMML();
+    mvRawInput = nullptr;
+    mvRawLength = 0;
+    if (rc < 0) return -2;
+    if (mvInputConverter == nullptr) {
+      qrxmTrace(QRXTRC_ALL, "we still could not find out about the encoding, finally try UTF-8");
+      const char* name = sniffEncoding(data, static_cast<uint32_t>(length));
+      mvInputConverter = QRXString::createConverter(name);
+      if (mvInputConverter == nullptr) {
+        exception(-2, QRX_MODELING, kMsgNoConverter, name);
+        return -2;
+      }
+    }
+    // The facts are read again from the converted text.
+    mvFacts.cleanup();
+    mvFactsKnown = 0;
+  } else {
+    qrxmTrace(QRXTRC_ALL, "received plain PMML and encoding was provided, converting to UTF-16BE");
+  }
+  return convertPlainPMML(mvInputConverter, data, length);
+}
+
+short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* data, int32_t length) {
+  const char* src = reinterpret_cast<const char*>(data);
+  // Most code pages give at most one unit a byte; a larger need is told by
+  // the first conversion.
+  int32_t capacity = length + 1;
+  std::unique_ptr<UChar[]> units;
+  int32_t count = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    units.reset(new (std::nothrow) UChar[static_cast<size_t>(capacity)]);
+    if (!units) {
+      exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(capacity * 2).c_str());
+      return -2;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    count = ucnv_toUChars(conv, units.get(), capacity, src, length, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR || err == U_STRING_NOT_TERMINATED_WARNING) {
+      capacity = count + 1;
+      continue;
+    }
+    if (U_FAILURE(err)) {
+      exception(-2, QRX_MODELING, kMsgNoConverter, QRXString::getConverterName(conv).c_str());
+      return -2;
+    }
+    break;
+  }
+  // Up to the first zero unit; a byte-order mark is no part of the text.
+  uint32_t n = QRXString::wcslen(units.get());
+  const UChar* start = units.get();
+  if (n > 0 && start[0] == 0xFEFF) {
+    ++start;
+    --n;
+  }
+  if (2ull * n > kMaxPMMLLength) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+    return -2;
+  }
+  return copyAndStripPMML(start, n);
+}
+
+short QRXHeadedModel::copyAndStripPMML(const UChar* u, uint32_t n) {
+  std::unique_ptr<UChar[]> out(new (std::nothrow) UChar[static_cast<size_t>(n) + 1]);
+  if (!out) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+    return -2;
+  }
+  qrxmTrace(QRXTRC_ALL, "Allocated memory for PMML");
+  uint32_t written = 0;
+  auto copy = [&](uint32_t from, uint32_t to) {
+    for (uint32_t k = from; k < to; ++k) out[written++] = u[k];
+  };
+  uint32_t copyStart = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    const bool lf = u[i] == 0x000A;
+    const bool crlf = u[i] == 0x000D && i + 1 < n && u[i + 1] == 0x000A;
+    if (!lf && !crlf) {
+      ++i;
+      continue;
+    }
+    uint32_t end = i;
+    while (end > copyStart && isBlank(u[end - 1])) --end;
+    copy(copyStart, end);
+    uint32_t j = i + (crlf ? 2 : 1);
+    while (j < n) {
+      if (isBlank(u[j]) || u[j] == 0x000A)
+        ++j;
+      else if (u[j] == 0x000D && j + 1 < n && u[j + 1] == 0x000A)
+        j += 2;
+      else
+        break;
+    }
+    if (j >= n) {
+      copyStart = n;
+      break;
+    }
+    const UChar next = u[j];
+    if (next != 0x003C && next != 0x2039 && next != 0x2329 && next != 0x3008) out[written++] = 0x0020;
+    copyStart = j;
+    i = j;
+  }
+  copy(copyStart, n);
+  toBigEndian(out.get(), written);
+  mvPMML = std::move(out);
+  mvPMMLLength = static_cast<int32_t>(2 * written);
+  return 0;
+}
+
+short QRXHeadedModel::buildFromUTF16BE(const unsigned char* pmml, uint32_t length) {
+  const uint32_t n = length / 2;
+  std::unique_ptr<UChar[]> host(new UChar[static_cast<size_t>(n) + 1]);
+  for (uint32_t i = 0; i < n; ++i)
+    host[i] = static_cast<UChar>((pmml[2 * i] << 8) | pmml[2 * i + 1]);
+  host[n] = 0;
+  short rc = copyAndStripPMML(host.get(), n);
+  if (rc < 0) return rc;
+  rc = createHeadedModel();
+  if (rc < 0) return rc;
+  // Only the stored form is kept; the text is decompressed when asked for.
+  mvPMML.reset();
+  mvPMMLLength = -1;
+  return 0;
+}
+
+// --- stored form -----------------------------------------------------------------
+
+const unsigned char* QRXHeadedModel::pmmlBytes() const {
+  if (mvPMML) return reinterpret_cast<const unsigned char*>(mvPMML.get());
+  if (mvPMMLEncoded) return reinterpret_cast<const unsigned char*>(mvPMMLEncoded->asUTF16BE(getConverter()));
+  return nullptr;
+}
+
+short QRXHeadedModel::createHeadedModel() {
+  if (mvStored != nullptr) return 0;
+  // The header needs the name; without one the PMML may give it.
+  if (!mvFacts.modelName && !mvFactsKnown) {
+    const short rc = assertBasicInformation();
+    if (rc < 0) return rc;
+  }
+  const short rc = ensureUTF16BE();
+  const unsigned char* text = rc == 0 ? pmmlBytes() : nullptr;
+  if (text == nullptr || mvPMMLLength < 0) {
+    exception(-2, QRX_MODELING, kMsgNoPMMLForHeader);
+    return -2;
+  }
+  std::u16string name;
+  if (mvFacts.modelName) {
+    const UChar* units = mvFacts.modelName->asUTF16(getConverter());
+    name.assign(units, QRXString::wcslen(units));
+  }
+  std::vector<unsigned char> nameBE(2 * name.size());
+  for (size_t k = 0; k < name.size(); ++k) {
+    nameBE[2 * k] = static_cast<unsigned char>(name[k] >> 8);
+    nameBE[2 * k + 1] = static_cast<unsigned char>(name[k] & 0xFF);
+  }
+  const int16_t n = qrxModelNameUnits(nameBE.data(), static_cast<uint32_t>(name.size()));
+  const uint32_t h = qrxModelHeaderLength(n);
+  const uint32_t length = static_cast<uint32_t>(mvPMMLLength);
+  // Room for any text: no retry with a larger buffer is ever needed.
+  const size_t room = qrxStoredPartBound(length);
+  std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[h + room]);
+  if (!buf) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(h + room).c_str());
+    return -2;
+  }
+  qrxmTrace(QRXTRC_ALL, "Allocated memory for model header");
+  qrxmTrace(QRXTRC_ALL, "creating header");
+  qrxWriteModelHeader(buf.get(), static_cast<int16_t>(mvFacts.modelType), mvFacts.pmmlVersion,
+                      nameBE.data(), n, length, static_cast<uint32_t>(std::time(nullptr)));
+  uint32_t s = 0;
+  int zcode = 0;
+  const int32_t message = qrxCompressStoredPart(text, length, buf.get() + h, room, s, mvAdler, zcode);
+  if (message != 0) {
+    if (message == kMsgCompressOther)
+      exception(-2, QRX_MODELING, message, std::to_string(zcode).c_str());
+    else
+      exception(-2, QRX_MODELING, message);
+    return -2;
+  }
+  if (qrxmTraceOn(QRXTRC_ALL) && length > 0)
+    qrxmTrace(QRXTRC_ALL, "compress PMML, ratio=" + num(static_cast<double>(room) / length) +
+                              ", actual=" + num(static_cast<double>(s) / length));
+  qrxUpdateModelHeader(buf.get(), s, mvAdler);
+  qrxmTrace(QRXTRC_ALL, "old model, update header");
+  if (room - s > kShrinkSlack) {
+    std::unique_ptr<unsigned char[]> exact(new (std::nothrow) unsigned char[h + s]);
+    if (exact) {
+      std::memcpy(exact.get(), buf.get(), h + s);
+      buf = std::move(exact);
+    }
+  }
+  mvStoredOwned = std::move(buf);
+  mvStored = mvStoredOwned.get();
+  mvHeaderLength = static_cast<int32_t>(h);
+  mvStoredLength = static_cast<int32_t>(s);
+  mvTrailing = 0;
+  mvMethod = kMethodCompressed;
+  mvAnnouncedLength = length;
+  return 0;
+}
+
+short QRXHeadedModel::ensureUTF16BE() {
+  if (mvPMML) return 0;
+  // The stored form gives the exact text back; the text in the call's code
+  // page may have lost characters.
+  if (mvStored != nullptr) return uncompressPMML();
+  if (mvPMMLEncoded) return 0;
+  exception(-2, QRX_MODELING, kMsgNoPMMLForHeader);
+  return -2;
+}
+
+short QRXHeadedModel::uncompressPMML() {
+  if (mvMethod == kMethodStored) {
+    const uint32_t units = (mvAnnouncedLength + 1) / 2;
+    mvPMML.reset(new UChar[units + 1]);
+    std::memcpy(mvPMML.get(), mvStored + mvHeaderLength, mvAnnouncedLength);
+    mvPMMLLength = static_cast<int32_t>(mvAnnouncedLength);
+    return 0;
+  }
+  const uint32_t units = (mvAnnouncedLength + 1) / 2;
+  std::unique_ptr<UChar[]> out(new (std::nothrow) UChar[static_cast<size_t>(units) + 1]);
+  if (!out) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(mvAnnouncedLength).c_str());
+    return -2;
+  }
+  qrxmTrace(QRXTRC_ALL, "Allocated memory for PMML");
+  uint32_t got = 0;
+  int zcode = 0;
+  const int32_t message =
+      qrxInflateStoredPart(mvStored + mvHeaderLength, static_cast<uint32_t>(mvStoredLength), mvAdler,
+                           reinterpret_cast<unsigned char*>(out.get()), mvAnnouncedLength, got, zcode);
+  if (message != 0) {
+    if (message == kMsgUncompressOther)
+      exception(-2, QRX_MODELING, message, std::to_string(zcode).c_str());
+    else
+      exception(-2, QRX_MODELING, message);
+    return -2;
+  }
+  if (qrxmTraceOn(QRXTRC_ALL))
+    qrxmTrace(QRXTRC_ALL, "uncompress PMML, estimated length=" + std::to_string(mvAnnouncedLength) +
+                              ", actual=" + std::to_string(got));
+  mvPMML = std::move(out);
+  mvPMMLLength = static_cast<int32_t>(got);
+  return 0;
+}
+
+short QRXHeadedModel::createPMMLEncoded() {
+  if (mvPMMLEncoded) return 0;
+  qrxmTrace(QRXTRC_ALL, "Allocated memory for pivPMMLEncoded");
+  UConverter* conv = getConverter();
+  if (conv == nullptr) {
+    exception(-2, QRX_MODELING, kMsgNoConverter, getCodePage().c_str());
+    return -2;
+  }
+  const short rc = ensureUTF16BE();
+  if (rc < 0) return rc;
+  // A copy, not a take-over: a UTF-16BE buffer handed out earlier stays
+  // valid.
+  const uint32_t units = static_cast<uint32_t>(mvPMMLLength) / 2;
+  mvPMMLEncoded = std::make_unique<QRXString>(QRXUTF16BEptr(mvPMML.get()), units, conv, 0);
+  return 0;
+}
+
+// --- facts -------------------------------------------------------------------------
+
+short QRXHeadedModel::parsePMML() {
+  // Raw plain input while its encoding is unknown; UTF-16BE text otherwise.
+  const bool detecting = mvRawInput != nullptr;
+  const unsigned char* bytes = detecting ? mvRawInput : pmmlBytes();
+  const uint32_t length =
+      detecting ? mvRawLength : (mvPMML ? static_cast<uint32_t>(mvPMMLLength)
+                                        : 2 * QRXString::wcslen(mvPMMLEncoded->asUTF16BE(getConverter())));
+  QRXString encoding;
+  int finished = 0;
+  const short rc = qrxParsePMMLFacts(*this, bytes, length, !detecting, mvFacts, encoding, finished);
+  mvFactsKnown = finished;
+  mvErrorRateKnown = 0;
+  if (rc < 0) return -2;
+  if (!detecting) return mvFacts.pmmlVersion == 0.0 ? -2 : 0;
+  if (!encoding.empty()) {
+    mvFactsKnown = 0;
+    if (qrxmTraceOn(QRXTRC_ALL))
+      qrxmTrace(QRXTRC_ALL, std::string(kFoundEncoding) + encoding.c_str());
+    mvInputConverter = QRXString::createConverter(encoding);
+    if (mvInputConverter == nullptr) {
+      exception(-2, QRX_MODELING, kMsgNoConverter, encoding.c_str());
+      return -2;
+    }
+  }
+  return 0;
+}
+
+short QRXHeadedModel::assertFacts() {
+  if (mvFactsKnown) return 0;
+  const short rc = ensureUTF16BE();
+  if (rc < 0) return -2;
+  return parsePMML();
+}
+
+short QRXHeadedModel::assertBasicInformation() { return assertFacts(); }
+
+QRX_ResultType QRXHeadedModel::type() const { return static_cast<QRX_ResultType>(mvFacts.modelType); }
+
+// --- questions ---------------------------------------------------------------------
+
+short QRXHeadedModel::factsFor(int& notAvailable, int32_t low, int32_t high) {
+  const short rc = assertFacts();
+  if (rc < 0) return rc;
+  notAvailable = 1;
+  return inRange(mvFacts.modelType, low, high) ? 1 : 0;
+}
+
+short QRXHeadedModel::getName(QRXString& name, int& notAvailable) {
+  if (!mvFacts.modelName) {
+    const short rc = assertBasicInformation();
+    if (rc < 0) return rc;
+  }
+  notAvailable = mvFacts.modelName ? 0 : 1;
+  if (mvFacts.modelName) name = *mvFacts.modelName;
+  return 0;
+}
+
+short QRXHeadedModel::getType(QRX_ResultType& t) {
+  if (mvFacts.modelType == 0) {
+    const short rc = assertBasicInformation();
+    if (rc < 0) return rc;
+  }
+  t = type();
+  return 0;
+}
+
+short QRXHeadedModel::getPMMLVersion(double& version) {
+  if (mvFacts.pmmlVersion == 0.0) {
+    const short rc = assertBasicInformation();
+    if (rc < 0) return rc;
+  }
+  if (mvFacts.pmmlVersion < 0.0) {
+    int ok = 0;
+    const QRXString text = QRXString::fromRealC(mvFacts.pmmlVersion, ok, 15, 100);
+    exception(-2, QRX_MODELING, kMsgBadVersion, ok == 1 ? text.c_str() : kUndisplayable);
+    return -2;
+  }
+  version = mvFacts.pmmlVersion;
+  return 0;
+}
+
+short QRXHeadedModel::getTargetField(QRXString& target, int& notAvailable) {
+  const short rc = factsFor(notAvailable, INT32_MIN, INT32_MAX);
+  const int32_t t = mvFacts.modelType;
+  if (rc <= 0) return rc;
+  if (!(inRange(t, 4, 9) || inRange(t, 16, 19) || t == 24 || t == 30 || t == 31)) return 0;
+  if (!mvFacts.targetField) {
+    if (t == 24) {
+      exception(-2, QRX_MODELING, kMsgNoTarget);
+      return -2;
+    }
+    return 0;
+  }
+  target = *mvFacts.targetField;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getNumberOfClusters(int32_t& count, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 10, 15);
+  if (rc <= 0) return rc;
+  if (mvFacts.numberOfClusters < 0) {
+    qrxmTrace(QRXTRC_BASIC, "WARNING: Number of clusters was requested but is not available");
+    exception(-2, QRX_MODELING, kMsgClusterCount);
+    return -2;
+  }
+  count = mvFacts.numberOfClusters;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getClusterName(int32_t index, QRXString& name, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 10, 15);
+  if (rc <= 0) return rc;
+  if (index < 1 || index > mvFacts.numberOfClusters) {
+    if (qrxmTraceOn(QRXTRC_BASIC))
+      qrxmTrace(QRXTRC_BASIC, "WARNING: Name of cluster " + std::to_string(index) +
+                                  " was requested but is not available!");
+    exception(-2, QRX_MODELING, kMsgClusterIndex, std::to_string(index).c_str());
+    return -2;
+  }
+  if (static_cast<int32_t>(mvFacts.clusterNames.size()) != mvFacts.numberOfClusters) {
+    exception(-2, QRX_MODELING, kMsgClusterNames);
+    return -2;
+  }
+  const auto& entry = mvFacts.clusterNames[static_cast<size_t>(index - 1)];
+  if (!entry) return 0;
+  name = *entry;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getClusteringModelType(QRXString& modelClass, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 10, 15);
+  if (rc <= 0) return rc;
+  if (!mvFacts.clusteringModelClass) return -2;
+  modelClass = *mvFacts.clusteringModelClass;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getNumberOfAssocRules(int32_t& count, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 1, 1);
+  if (rc <= 0) return rc;
+  if (mvFacts.numberOfAssocRules < 0) {
+    exception(-2, QRX_MODELING, kMsgRuleCount);
+    return -2;
+  }
+  count = mvFacts.numberOfAssocRules;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getCostRate(double& rate, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 4, 6);
+  if (rc <= 0) return rc;
+  if (mvFacts.costRate < 0.0) return 0;
+  rate = mvFacts.costRate;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getErrorRate(double& rate, int& notAvailable) {
+  const short rc = factsFor(notAvailable, 4, 6);
+  if (rc <= 0) return rc;
+  if (!mvErrorRateKnown) {
+    mvErrorRateKnown = 1;
+    mvErrorRate = -1.0;
+    const std::vector<int32_t>& v = mvFacts.confusionMatrix;
+    const int64_t d = mvFacts.confusionDimension;
+    if (!v.empty() && d > 0 && d * d == static_cast<int64_t>(v.size())) {
+      int64_t all = 0, off = 0;
+      for (size_t i = 0; i < v.size(); ++i) {
+        all += v[i];
+        if (static_cast<int64_t>(i) / d != static_cast<int64_t>(i) % d) off += v[i];
+      }
+      // An empty matrix has no rate.
+      if (all != 0) mvErrorRate = 100.0 * static_cast<double>(off) / static_cast<double>(all);
+    }
+  }
+  if (mvErrorRate < 0.0) {
+    qrxmTrace(QRXTRC_BASIC, "WARNING: Error rate was requested but is not available");
+    return 0;
+  }
+  rate = mvErrorRate;
+  notAvailable = 0;
+  return 0;
+}
+
+short QRXHeadedModel::getTask(QRXString& task, int& notAvailable) {
+  const short rc = assertFacts();
+  if (rc < 0) return rc;
+  notAvailable = mvFacts.taskText ? 0 : 1;
+  if (mvFacts.taskText) task = *mvFacts.taskText;
+  return 0;
+}
+
+const std::vector<QRXDataField>& QRXHeadedModel::getFields(short& rc) {
+  rc = assertFacts();
+  return mvFacts.fields;
+}
+
+// --- buffers and lengths -------------------------------------------------------------
+
+short QRXHeadedModel::getHeadedModelInBuffer(QRXDMemData& buffer) {
+  const short rc = createHeadedModel();
+  if (rc < 0) return rc;
+  buffer = QRXDMemData(mvStored, static_cast<uint32_t>(mvHeaderLength + mvStoredLength) + mvTrailing, "");
+  return 0;
+}
+
+short QRXHeadedModel::getPMMLUTF16BEInBuffer(QRXDMemData& buffer) {
+  const short rc = ensureUTF16BE();
+  if (rc < 0) return rc;
+  if (mvPMML) {
+    buffer = QRXDMemData(pmmlBytes(), static_cast<uint32_t>(mvPMMLLength), "");
+  } else {
+    const UChar* units = mvPMMLEncoded->asUTF16BE(getConverter());
+    buffer = QRXDMemData(reinterpret_cast<const unsigned char*>(units), 2 * QRXString::wcslen(units), "");
+  }
+  return 0;
+}
+
+short QRXHeadedModel::getPMMLInBuffer(QRXDMemData& buffer) {
+  const short rc = createPMMLEncoded();
+  if (rc < 0) return rc;
+  buffer = QRXDMemData(reinterpret_cast<const unsigned char*>(mvPMMLEncoded->c_str()),
+                       mvPMMLEncoded->length(), "");
+  return 0;
+}
+
+int32_t QRXHeadedModel::getPMMLLength() {
+  if (createPMMLEncoded() < 0) return -11;
+  return static_cast<int32_t>(mvPMMLEncoded->length());
+}
+
+int32_t QRXHeadedModel::getHeaderLength() {
+  if (mvStored == nullptr) {
+    if (ensureUTF16BE() < 0) return -1;
+    if (createHeadedModel() < 0) return -2;
+  }
+  return mvHeaderLength;
+}
+
+int32_t QRXHeadedModel::getPMMLCompressedLength() {
+  if (mvStored == nullptr && createHeadedModel() < 0) return -13;
+  return mvStoredLength;
+}
+
+int32_t QRXHeadedModel::getHeadedModelLength() {
+  if (mvStored == nullptr && createHeadedModel() < 0) return -1;
+  return mvHeaderLength + mvStoredLength + static_cast<int32_t>(mvTrailing);
+}
+
+int32_t QRXHeadedModel::copyHeadedModelIntoFile(const QRXString& fileName) {
+  if (qrxmTraceOn(QRXTRC_ALL))
+    qrxmTrace(QRXTRC_ALL, std::string("copy headed model into file=") + fileName.c_str());
+  if (mvStored == nullptr && createHeadedModel() < 0) return -13;
+  const int fd = qrxOpenModelFile(fileName, getCallType(), 1);
+  if (fd < 0 || !writeAll(fd, mvStored, static_cast<size_t>(mvHeaderLength))) {
+    if (fd >= 0) ::close(fd);
+    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    return -2;
+  }
+  const bool rest = writeAll(fd, mvStored + mvHeaderLength,
+                             static_cast<size_t>(mvStoredLength) + mvTrailing);
+  if (::close(fd) != 0 || !rest) {
+    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    return -3;
+  }
+  return mvHeaderLength + mvStoredLength;
+}
+
+int32_t QRXHeadedModel::copyPMMLModelIntoFile(const QRXString& fileName) {
+  if (qrxmTraceOn(QRXTRC_ALL))
+    qrxmTrace(QRXTRC_ALL, std::string("copy PMML into file=") + fileName.c_str());
+  if (createPMMLEncoded() < 0) return -11;
+  const int fd = qrxOpenModelFile(fileName, getCallType(), 1);
+  const bool ok = fd >= 0 && writeAll(fd, reinterpret_cast<const unsigned char*>(mvPMMLEncoded->c_str()),
+                                      mvPMMLEncoded->length());
+  if (fd < 0 || ::close(fd) != 0 || !ok) {
+    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    return -3;
+  }
+  return static_cast<int32_t>(mvPMMLEncoded->length());
+}

@@ -1,0 +1,32 @@
+// Opening the files that model functions read and write (imports, exports,
+// model files named by a caller).
+//
+// A caller that reaches the library through SQL (call types 0 and 1) names
+// files only inside one directory: the setting QRX_MX_FILE_DIR, by default
+// the temporary directory ($TMPDIR, else /tmp/). A relative name is taken
+// inside it; an absolute one must lie inside it. No ".." component is
+// accepted and no symbolic link is followed on the way, the file itself
+// included. Tools and command-line programs (call types 2 and 3) act with
+// their user's own rights and open any path.
+//
+// Thread safety: safe; no state.
+#ifndef QRX_MODEL_FILE_H
+#define QRX_MODEL_FILE_H
+
+#include "QRXMsg.h"
+#include "QRXString.h"
+#include "qrxexport.h"
+
+namespace qrxm {
+constexpr const char* kFileDirVar = "QRX_MX_FILE_DIR";
+}
+
+// The directory of SQL callers' files, with its final separator.
+QRX_EXPORT QRXString qrxModelFileDirectory();
+
+// Opens fileName for reading, or for writing (created with mode 0600 or
+// truncated), as callType may; a descriptor the caller closes, or -1 when
+// the name is refused or the file cannot be opened.
+QRX_EXPORT int qrxOpenModelFile(const QRXString& fileName, QRXCallType callType, int forWriting);
+
+#endif
