@@ -18,6 +18,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QRXCategoricalField.h"
+#include "bench_allocations.h"
 #include "QRXNumericField.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
@@ -52,6 +53,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+uint64_t benchAllocations() { return gAllocations.load(); }
 
 namespace {
 

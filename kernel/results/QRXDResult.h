@@ -1,0 +1,282 @@
+// QRXDResult: the common base of every mining result.
+//
+// A result holds its type, name and V6 file name, the fields of the model in
+// a discrete and a continuous list with one usage indicator per field,
+// optional importances and correlation sets, the mining-settings text, and
+// the pieces of a V6 result file that it carries through unchanged (the
+// header lines, the text behind its own section, the appended data samples).
+// Subclasses read and write their own V6 sections and PMML.
+//
+// Ownership: the result owns its field-list arrays (not the fields in them),
+// the fields it created itself while reading (ownFields), its indicator and
+// importance arrays, its correlation matrices and their field lists (not
+// the fields), and every text member. Fields handed to initialize stay the
+// caller's and must outlive the result. Arrays returned by the getters are
+// lent; the list builders (getPredictedFields, ...) return new arrays the
+// caller deletes.
+//
+// Thread safety: one thread at a time; no lock is held.
+#ifndef QRX_D_RESULT_H
+#define QRX_D_RESULT_H
+
+#include <cstdint>
+#include <fstream>
+#include <iosfwd>
+
+#include "QRXArray.h"
+#include "QRXNumericFieldTypes.h"
+#include "qrxexport.h"
+
+class QRXField;
+class QRXNumericField;
+class QRXDiscreteStatistics;
+class QRXContinuousStatistics;
+class QRXDMemData;
+class QRXLangContext;
+class QRXUXMLostream;
+template <class T>
+class QRXDSymmMatrix;
+
+// The kinds of result; also the type tag of V6 files, the model type of
+// stored models and the key of the kernel choice.
+enum QRX_ResultType : int32_t {
+  QRX_RT_NOT_SET = 0,
+  QRX_RT_ASSOCIATIONS = 1,
+  QRX_RT_TREE_CLASSIF = 4,           // 4 to 6
+  QRX_RT_NEURAL_CLASSIF = 7,         // 7 to 9
+  QRX_RT_DEMOGR_CLUSTER = 10,        // 10 to 12
+  QRX_RT_NEURAL_CLUSTER = 13,        // 13 to 15
+  QRX_RT_RBF_PREDICTION = 16,        // 16, 17
+  QRX_RT_NEURAL_PREDICTION = 18,     // 18, 19
+  QRX_RT_LINPOLY_REGRESSION = 24,
+  QRX_RT_DATA_SAMPLE = 27,
+  QRX_RT_POLYNOMIAL_REGRESSION = 30,
+  QRX_RT_LOGISTIC_REGRESSION = 31,
+  QRX_RT_OTHER_PREDICTION = 32,      // 32 to 37
+  QRX_RT_TREE_REGRESSION = 35,       // 35 to 37
+  QRX_RT_LAST = 37
+};
+
+// The usage of one field in a result. Any value of 0 or more is active.
+enum QRXFieldResIndicator : int32_t {
+  QRX_FRI_ACTIVE = 0,
+  QRX_FRI_FEEDER_ONLY = -1,         // supplied to the feeder, not counted as active
+  QRX_FRI_PREDICTED = -2,
+  QRX_FRI_PREDICTED_DATA = -3,      // predicted when it is a data field
+  QRX_FRI_GROUP = -4,
+  QRX_FRI_PREDICTED_CLASS = -6,
+  QRX_FRI_TRANSACTION = -8,         // the transaction field of associations
+  QRX_FRI_SUPPLEMENTARY = -10,
+  QRX_FRI_NONE = -127               // no indicator
+};
+
+class QRX_EXPORT QRXDResult {
+ public:
+  virtual ~QRXDResult();
+  QRXDResult(const QRXDResult&) = delete;
+  QRXDResult& operator=(const QRXDResult&) = delete;
+
+  // Reads the result from PMML text in memory.
+  virtual short loadResults(const QRXDMemData& data, const QRXLangContext* context) = 0;
+  // Extension elements at the end of the model element; the base writes none.
+  virtual short writePMMLFooterExtensions(QRXUXMLostream& out);
+  // Writes the result as PMML.
+  virtual short saveResults(QRXUXMLostream& out) = 0;
+
+  // --- accessors (arrays are lent) -------------------------------------------
+  QRX_ResultType getResultType() const { return resultType; }
+  void setResultType(QRX_ResultType type) { resultType = type; }
+  const char* getName() const { return name; }
+  const char* getResultFile() const { return resultFile; }
+  double getVersion() const { return version; }
+  double getPMMLVersion() const { return pmmlVersion; }
+  int isOwnApplication() const { return ownApplication; }
+  int isInitialized() const { return initialized; }
+  const char* getMiningSettings() const { return miningSettings; }
+  double getExecTime() const { return execTime; }
+  double getPercentData() const { return percentData; }
+  QRXArray<QRXField*>* getDiscreteFields() const { return discreteFields; }
+  QRXArray<QRXNumericField*>* getContinuousFields() const { return continuousFields; }
+  QRXArray<QRXFieldResIndicator>* getDiscFieldIndicators() const { return discreteIndicators; }
+  QRXArray<QRXFieldResIndicator>* getContFieldIndicators() const { return continuousIndicators; }
+  const QRXArray<double>* getDiscreteImportances() const { return discreteImportances; }
+  const QRXArray<double>* getContinuousImportances() const { return continuousImportances; }
+  const QRXArray<int32_t>* getDataSampleOffsets() const { return dataSampleOffsets; }
+  int32_t getOffsetBase() const { return offsetBase; }
+  const char* getRestText() const { return restText; }
+  const char* getEmbeddedData() const { return embeddedData; }
+  short setExecTime(double seconds) {
+    execTime = seconds;
+    return 0;
+  }
+
+  // A copy of the name; null clears it.
+  void updateName(const char* newName);
+  // 0, or error 2024 and -2 for a null or empty path.
+  short updateResultFile(const char* path);
+  // A copy of the text; null clears it. 0.
+  short setMiningSettings(const char* text);
+  // Error 2213 with the text; -2.
+  short exceptionMessageNL(const char* text);
+
+  // --- fields and indicators -------------------------------------------------
+  // Sets the fields once (null entries are dropped); without indicators
+  // every field is active. 0, or -2 with the result unchanged (2115 a second
+  // call, 2068 no fields, 2111/2114 discrete and 2112/2113 continuous fields
+  // without usable statistics).
+  short initialize(const QRXArray<QRXNumericField*>* continuous, const QRXArray<QRXField*>* discrete,
+                   const QRXArray<QRXFieldResIndicator>* continuousIndicators,
+                   const QRXArray<QRXFieldResIndicator>* discreteIndicators);
+  // The continuous field of that name first, then the discrete one; error
+  // 2118 and -2 when neither list has it.
+  short setFieldIndicator(const char* fieldName, QRXFieldResIndicator value);
+  // The last negative status, else 0.
+  short setFieldIndicators(const QRXArray<char*>* names, QRXFieldResIndicator value);
+
+  // ownFields when the result has them, else the discrete then the
+  // continuous list; the last field of the name in a list.
+  QRXField* findFieldByName(const char* fieldName) const;
+  // The first continuous, else the first discrete field with the indicator.
+  QRXField* findFieldByIndicator(QRXFieldResIndicator value) const;
+
+  // New arrays (discrete fields first): predicted (-2, or -3 on a data
+  // field), for the feeder (-1 and above), active unique (0 and above).
+  QRXArray<QRXField*>* getPredictedFields() const;
+  QRXArray<QRXField*>* getActiveFieldsForFeeder() const;
+  QRXArray<QRXField*>* getActiveUniqueFields() const;
+
+  // 1 when every active field has complete statistics; else 0 (error 2025
+  // for the first failing field when report is set).
+  int basicStatsComplete(int report) const;
+
+  // --- importances and correlations ------------------------------------------
+  // 0, or -1 without a message (null field, importance outside [0, 1], field
+  // not in its list).
+  short setFieldImportance(const QRXField* field, double importance);
+  short setFieldImportances(const QRXArray<QRXField*>* fields, const QRXArray<double>* importances);
+  // Appends copies of the matrix and the list; -1 for null arguments, a
+  // matrix not marked symmetric, or a list shorter than the matrix.
+  short addCorrelations(const QRXArray<QRXField*>* fields, const QRXDSymmMatrix<double>* matrix,
+                        int kind);
+  int32_t getNbOfCorrelations() const {
+    return correlationMatrices != nullptr ? correlationMatrices->size() : 0;
+  }
+  const QRXDSymmMatrix<double>* getCorrelationMatrix(int32_t k) const {
+    return correlationMatrices != nullptr ? (*correlationMatrices)[k] : nullptr;
+  }
+  const QRXArray<QRXField*>* getCorrelationFields(int32_t k) const {
+    return correlationFields != nullptr ? (*correlationFields)[k] : nullptr;
+  }
+  int32_t getCorrelationKind(int32_t k) const {
+    return correlationKinds != nullptr ? (*correlationKinds)[k] : 0;
+  }
+
+  // --- V6 field indicator codes ----------------------------------------------
+  static int32_t cvtFieldIndicatorToV6(QRXFieldResIndicator indicator);
+  static QRXFieldResIndicator cvtFieldIndicatorFromV6(int32_t code);
+
+  // --- V6 header (the common three lines of every V6 result file) ------------
+  // Lines 1 to 3 with the result's type and offset base 0.
+  void writeCommonHeader(std::ostream& out);
+  // Line 2: the keyword, a blank and the base left-justified in 31 blanks.
+  static void writeOffsetBase(std::ostream& out, int32_t base);
+  // Reads lines 1 to 3 into the given places; offsets is emptied, or created
+  // when null. 0, or 2001 and -2 for a missing keyword.
+  static short readCommonHeader(std::istream& in, QRX_ResultType& type, int32_t& base,
+                                int32_t& hasBase, QRXArray<int32_t>*& offsets);
+  // The same into the result's members, keeping the three lines as read.
+  short readCommonHeader(std::istream& in);
+  // Skips a header after checking its keywords.
+  static short checkCommonHeader(std::istream& in);
+  // The type of line 1; without the keyword 24 for a linear or polynomial
+  // regression file, else 0.
+  static QRX_ResultType getResultType(std::istream& in);
+  // The text behind the section (called right after reading it).
+  void loadResultRest(std::istream& in);
+  void saveResultRest(std::ostream& out) const;
+  // The appended data samples, from the first to the end of the file.
+  void loadEmbeddedData(std::istream& in);
+  // Appends the data samples and rewrites line 2 so that their offsets stay
+  // right. Requires: the file was written from its start by this result
+  // (writeCommonHeader, the section, saveResultRest).
+  short saveEmbeddedData(std::fstream& file);
+  // Adds one data-sample offset (the file's line count) to the header of a
+  // result file open for reading and writing; an empty file gets a header
+  // first. The stream is then positioned at the end for the new section.
+  // 0, or -2 (2181 when the offsets line is full; the file is unchanged).
+  short addDataSampleOffset(std::fstream& file, const char* sampleName);
+
+  // --- V6 statistics lines ---------------------------------------------------
+  static void saveFrequencies(std::ostream& out, const QRXArray<int64_t>* counts);
+  static void saveDiscrField(std::ostream& out, int32_t n,
+                             const QRXArray<QRXDiscreteStatistics*>* list);
+  static void saveContField(std::ostream& out, int32_t n,
+                            const QRXArray<QRXContinuousStatistics*>* list);
+
+  // Width of the header's lines 2 and 3 as written.
+  static const int32_t cvOffsetBaseLineLength = 59;
+  static const int32_t cvOffsetsLineLength = 225;
+
+ protected:
+  QRXDResult();
+  explicit QRXDResult(QRX_ResultType type);
+
+  // Frees the name, the field arrays, ownFields with its fields, the
+  // indicator and importance arrays.
+  void resetMembers();
+
+  static int32_t findIndexOfField(const QRXArray<QRXField*>* list, const QRXField* field);
+  static int32_t findIndexOfField(const QRXArray<QRXField*>* list, const char* fieldName);
+  static int32_t findIndexOfField(const QRXArray<QRXNumericField*>* list, const QRXField* field);
+  static int32_t findIndexOfField(const QRXArray<QRXNumericField*>* list, const char* fieldName);
+  // The first data (not computed) field of the name.
+  QRXField* findDataFieldByName(const char* fieldName) const;
+  // Takes a field the result created (null ownFields is created).
+  void addOwnField(QRXField* field);
+
+  QRXArray<int32_t>* dataSampleOffsets;
+  char* headerTypeLine;
+  char* headerBaseLine;
+  char* headerOffsetsLine;
+  int32_t offsetBase;
+  int32_t hasOffsetBaseLine;
+  char* embeddedData;
+  char* restText;
+  QRX_ResultType resultType;
+  char* resultFile;
+  char* name;
+  double version;
+  QRXArray<QRXField*>* discreteFields;
+  QRXArray<QRXNumericField*>* continuousFields;
+  QRXArray<QRXField*>* ownFields;
+  QRXArray<QRXFieldResIndicator>* discreteIndicators;
+  QRXArray<QRXFieldResIndicator>* continuousIndicators;
+  int32_t initialized;
+  QRX_OutlierTreatment outlierTreatment;
+  char* miningSettings;
+  double pmmlVersion;
+  int32_t ownApplication;
+  double execTime;
+  double percentData;
+  QRXArray<QRXDSymmMatrix<double>*>* correlationMatrices;
+  QRXArray<QRXArray<QRXField*>*>* correlationFields;
+  QRXArray<int32_t>* correlationKinds;
+  QRXArray<double>* discreteImportances;
+  QRXArray<double>* continuousImportances;
+
+ private:
+  void listFields(QRXArray<QRXField*>& out, int (*wanted)(QRXFieldResIndicator, const QRXField*)) const;
+};
+
+// Regression models are read and written by their own classes; this result
+// only carries fields and settings for the prediction mining parameters.
+class QRX_EXPORT QRXDRegressionResult : public QRXDResult {
+ public:
+  QRXDRegressionResult() : QRXDResult(QRX_RT_NOT_SET) {}
+  ~QRXDRegressionResult() override;
+  // Both do nothing and return 1.
+  short loadResults(const QRXDMemData& data, const QRXLangContext* context) override;
+  short saveResults(QRXUXMLostream& out) override;
+};
+
+#endif

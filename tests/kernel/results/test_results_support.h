@@ -1,0 +1,24 @@
+// Shared fixture of the result tests: a message instance whose message file
+// records every report (read back as "W 2810" and the like), and helpers
+// for fields with statistics.
+#ifndef QRX_TEST_RESULTS_SUPPORT_H
+#define QRX_TEST_RESULTS_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXMsg.h"
+#include "test_statistics_support.h"
+
+class ResultTest : public StatsTest {
+ protected:
+  // The kept last message's number and first arguments.
+  static int32_t lastNumber() { return QRXMsg::getLastMessageNumber(); }
+  static std::string lastArg1() { return QRXMsg::getLastMessageArg1().c_str(); }
+  static std::string lastArg2() { return QRXMsg::getLastMessageArg2().c_str(); }
+  static void forget() { QRXMsg::resetMessage(); }
+};
+
+#endif
