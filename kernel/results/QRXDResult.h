@@ -22,15 +22,28 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <xercesc/util/XercesDefs.hpp>
 
 #include "QRXArray.h"
+#include "QRXFieldTypes.h"
 #include "QRXNumericFieldTypes.h"
+#include "QRXString.h"
 #include "qrxexport.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+class DOMNodeList;
+XERCES_CPP_NAMESPACE_END
 
 class QRXField;
 class QRXNumericField;
 class QRXDiscreteStatistics;
 class QRXContinuousStatistics;
+class QRXDInterval;
+class QRXDOMDocument;
 class QRXDMemData;
 class QRXLangContext;
 class QRXUXMLostream;
@@ -171,6 +184,84 @@ class QRX_EXPORT QRXDResult {
     return correlationKinds != nullptr ? (*correlationKinds)[k] : 0;
   }
 
+  // --- PMML writers of the pieces every result shares ------------------------
+  void writeCommonXMLHeader(QRXUXMLostream& out, QRX_ResultType type) const;
+  // Header with the system's own application and the given version.
+  void writePMMLHeader(QRXUXMLostream& out, const char* applicationVersion) const;
+  // MiningBuildTask with the settings text; 1 and nothing without an XML text.
+  short writeSettings(QRXUXMLostream& out) const;
+  // -2 when the stream has failed.
+  short writeDataDictionary(QRXUXMLostream& out, int withValues) const;
+  // Limits equal to the no-limit value are left out.
+  short writeMiningSchema(QRXUXMLostream& out) const;
+  short writeFieldUsageType(QRXUXMLostream& out, QRXFieldResIndicator indicator) const;
+  // Warning 2536 for "increasingBucket" on the first active field.
+  short writeOutlierTreatment(QRXUXMLostream& out, QRX_OutlierTreatment treatment,
+                              int firstActive) const;
+  // -2 after 2025 when an active field's statistics are not complete.
+  short writeModelStats(QRXUXMLostream& out) const;
+  short writeUnivarStatsDiscr(QRXUXMLostream& out, const QRXField* field,
+                              const QRXDiscreteStatistics* stats) const;
+  short writeUnivarStatsCont(QRXUXMLostream& out, const QRXNumericField* field,
+                             const QRXContinuousStatistics* stats) const;
+  // Counts (and NumericInfo for continuous statistics).
+  short writeAggregateXML(QRXUXMLostream& out, const QRXDiscreteStatistics* stats) const;
+  short writeAggregateXML(QRXUXMLostream& out, const QRXContinuousStatistics* stats) const;
+  short saveNumericInfoXML(QRXUXMLostream& out, const QRXContinuousStatistics* stats) const;
+  short writeDiscrStatsXML(QRXUXMLostream& out, const QRXDiscreteStatistics* stats, int32_t n) const;
+  short writeContStatsXML(QRXUXMLostream& out, const QRXContinuousStatistics* stats, int32_t n,
+                          int withIntervals) const;
+  // The number of Interval elements written minus one.
+  int32_t writeBucketLimitIntervals(QRXUXMLostream& out, const QRXContinuousStatistics* stats) const;
+  // Drops (for good) the fields of a correlation set that are no longer
+  // fields of the result, then writes each set as an extension.
+  short writeCorrelationsXML(QRXUXMLostream& out);
+
+  // --- PMML readers over the DOM (front of the document) ---------------------
+  // Each returns 0, 1 for a warning, or the first error's status (reading
+  // stops there; what was read stays in the result).
+  // PMML version and own application; documents of PMML 3 and later are
+  // refused (2535).
+  short readPMMLHeader(QRXDOMDocument& document, const xercesc::DOMElement* header);
+  // The settings text of the system's own documents of PMML 2.0 and later.
+  short readSettings(QRXDOMDocument& document, const xercesc::DOMElement* buildTask);
+  // An absent margin is the no-limit value.
+  short readInterval(QRXDOMDocument& document, const xercesc::DOMElement* interval,
+                     QRXDInterval& out) const;
+  // The fields of the DataFields, appended to the field lists and ownFields.
+  short readDataDictionary(QRXDOMDocument& document, const xercesc::DOMElement* dictionary);
+  // New indicator lists (default -127), field settings, computed-field
+  // indicators; sets initialized.
+  short readMiningSchema(QRXDOMDocument& document, const xercesc::DOMElement* schema);
+  QRXFieldResIndicator cvtFieldUsageType(const char* usage, const char* qualifier) const;
+  QRX_OutlierTreatment cvtOutlierTreatment(const char* outliers) const;
+  // The UnivariateStats given to their fields; empty statistics for the rest.
+  short readModelStats(QRXDOMDocument& document, const xercesc::DOMElement* stats);
+  // New statistics the caller owns.
+  QRXDiscreteStatistics* readUnivariateStatsDiscr(QRXDOMDocument& document,
+                                                  const xercesc::DOMElement* univariate,
+                                                  const QRXField* field) const;
+  QRXContinuousStatistics* readUnivariateStatsCont(QRXDOMDocument& document,
+                                                   const xercesc::DOMElement* univariate,
+                                                   const QRXField* field) const;
+  // The Value elements of one DataField; without valid ones the values come
+  // from the model statistics (searchDiscrValues). 0, 1 nothing found.
+  short readDiscrValues(QRXDOMDocument& document, const xercesc::DOMNodeList* values,
+                        QRXField* field);
+  short searchDiscrValues(QRXDOMDocument& document, QRXField* field);
+  // Derived fields: every DerivedField below the dictionary, in order.
+  short readTransfoDictionary(QRXDOMDocument& document, const xercesc::DOMElement* dictionary);
+  // One computed field entered into the result; a name given overrides the
+  // element's. 1 when no field was built (2555), negative on errors.
+  short readDerivedField(QRXDOMDocument& document, const xercesc::DOMElement* derivedField,
+                         const char* name);
+  // dataType text to the conversion type, origin and unit of a numeric field.
+  static void convertDataType(const QRXString& dataType, QRXString& type, QRXString& origin,
+                              QRXString& unit);
+
+  // Field types 0, 2, 4 and 5 (the discrete kinds).
+  static int isDiscreteType(const QRXField* field);
+
   // --- V6 field indicator codes ----------------------------------------------
   static int32_t cvtFieldIndicatorToV6(QRXFieldResIndicator indicator);
   static QRXFieldResIndicator cvtFieldIndicatorFromV6(int32_t code);
@@ -265,8 +356,77 @@ class QRX_EXPORT QRXDResult {
   QRXArray<double>* continuousImportances;
 
  private:
+  // While derived fields are read: the DefineFunctions being expanded and
+  // the nesting depth of Apply elements.
+  std::vector<std::string> mvExpanding;
+  int32_t mvExpressionDepth = 0;
+
+ protected:
+  // Indicator at the field's position in the list of its kind.
+  void storeIndicator(const QRXField* field, QRXFieldResIndicator indicator);
+  QRXFieldResIndicator storedIndicator(const QRXField* field) const;
+  void createFieldLists();
+  // Appends a field the result created to its typed list and ownFields.
+  void addReadField(QRXField* field);
+  // Empty statistics for fields without any.
+  void giveEmptyStatistics();
+
+  // The expression readers of derived fields: each builds one computed
+  // field into field (left unchanged when none is built). args and owned
+  // are the parameters of an enclosing function and whether a term has
+  // taken each over.
+  short readCompField(QRXDOMDocument& document, const xercesc::DOMElement* expression, QRXString name,
+                      QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                      QRXArray<int>* owned);
+  short readCompFieldConstant(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                              QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                              QRXArray<int>* owned);
+  short readCompFieldRef(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                         QRXArray<int>* owned);
+  short readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, int takeOver,
+                          QRXField*& field);
+  short readCompFieldNormCont(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                              QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                              QRXArray<int>* owned);
+  short readCompFieldNormDiscr(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                               QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                               QRXArray<int>* owned);
+  short readCompFieldDiscretize(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                                QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                QRXArray<int>* owned);
+  short readCompFieldMapValues(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                               QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                               QRXArray<int>* owned);
+  short readCompFieldApply(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
+                           QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                           QRXArray<int>* owned);
+
+ private:
+  // The field a derived field names: in args (a first use marks it taken),
+  // else in the result; warning 2556 when there is none.
+  short lookUpField(const QRXString& fieldName, const QRXArray<QRXField*>* args, QRXArray<int>* owned,
+                    QRXField*& found, int& takeOver) const;
+  // The result stops owning (and listing) a field a term took over.
+  void releaseOwnField(QRXField* field);
+  short findDefineFunction(QRXDOMDocument& document, const QRXString& function,
+                           const xercesc::DOMElement*& found, QRX_FieldType& resultType,
+                           QRXArray<QRXString>& names, QRXArray<QRX_FieldType>& types);
+  short readDataField(QRXDOMDocument& document, const xercesc::DOMElement* dataField);
+  static void setCycleFromValues(QRXNumericField* field);
+  void newSchemaIndicators();
+  short applyMiningField(QRXField* field, QRXFieldResIndicator indicator, const char* outliers,
+                         int hasLow, double low, int hasHigh, double high, const char* replacement,
+                         int& continuousSeen);
+  void deriveComputedIndicators();
+  QRXArray<double>* bucketLimitsOf(QRXDOMDocument& document, const xercesc::DOMElement* contStats,
+                                   double minimum, const char* fieldName) const;
   void listFields(QRXArray<QRXField*>& out, int (*wanted)(QRXFieldResIndicator, const QRXField*)) const;
 };
+
+// Message 2530 (expected tag, the element's tag or "NULL") at the given
+// severity when the thread has a message instance; the status.
+QRX_EXPORT short XWrongType(short status, const xercesc::DOMElement* element, const char* expected);
 
 // Regression models are read and written by their own classes; this result
 // only carries fields and settings for the prediction mining parameters.

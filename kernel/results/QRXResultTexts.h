@@ -27,6 +27,13 @@
 #define QRX_SR_HIQLABEL "hiQLabel"
 #define QRX_SR_MAXRESLEN "MaxResLen"
 
+// The system's own application names in the PMML Header (the writers use
+// the first), and the Header's copyright.
+#define QRX_PMML_APPLICATION "Velmora Mining"
+#define QRX_PMML_SCORING_APPLICATION "Velmora Scoring"
+#define QRX_PMML_COPYRIGHT "Copyright (c) Velmora"
+#define QRX_PMML_VERSION "2.1"
+
 // V6 result file header.
 #define QRX_V6_RESULT_TYPE "QRX-RESULT-TYPE"
 #define QRX_V6_OFFSET_BASE "QRX-DATA-SAMPLE-OFFSET-BASE"

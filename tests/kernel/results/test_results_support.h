@@ -19,6 +19,12 @@ class ResultTest : public StatsTest {
   static std::string lastArg1() { return QRXMsg::getLastMessageArg1().c_str(); }
   static std::string lastArg2() { return QRXMsg::getLastMessageArg2().c_str(); }
   static void forget() { QRXMsg::resetMessage(); }
+  // How often a report ("W 2537") was raised so far.
+  int32_t raisedCount(const std::string& what) const {
+    int32_t n = 0;
+    for (const std::string& r : raised()) n += r == what;
+    return n;
+  }
 };
 
 #endif

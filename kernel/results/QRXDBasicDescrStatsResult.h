@@ -1,0 +1,115 @@
+// QRXDBasicDescrStatsResult: the statistics result, a mining result whose
+// fields carry statistics for the whole input and for each of its
+// partitions. It is the base of the classification, clustering, RBF
+// prediction and quantile results; the scoring kernels open the front of
+// their models through readDataDictionaryMiningSchemaModelStats.
+//
+// Ownership: the result owns its partition list and the partitions in it;
+// a partition owns its statistics (copies of what it was given) and, while
+// attached, is listed by its result, leaving the list when it is destroyed.
+//
+// Thread safety: one thread at a time; no lock is held.
+#ifndef QRX_D_BASIC_DESCR_STATS_RESULT_H
+#define QRX_D_BASIC_DESCR_STATS_RESULT_H
+
+#include <cstdint>
+
+#include "QRXDResult.h"
+#include "qrxexport.h"
+
+class QRXDBasicDescrStatsResult;
+
+class QRX_EXPORT QRXDBasicPartition {
+ public:
+  // Free-standing, empty.
+  QRXDBasicPartition();
+  // New empty statistics per field of an initialized result (2069 without a
+  // result, 2116 for one not initialized: the partition stays unattached).
+  QRXDBasicPartition(short& rc, const char* name, QRXDBasicDescrStatsResult* result);
+  // Copies of given statistics, indexed like the result's fields.
+  QRXDBasicPartition(short& rc, const char* name, QRXDBasicDescrStatsResult* result,
+                     const QRXArray<QRXContinuousStatistics*>* continuous,
+                     const QRXArray<QRXDiscreteStatistics*>* discrete);
+  virtual ~QRXDBasicPartition();
+  QRXDBasicPartition(const QRXDBasicPartition&) = delete;
+  QRXDBasicPartition& operator=(const QRXDBasicPartition&) = delete;
+
+  const char* getName() const { return mvName; }
+  void updateName(const char* name);
+  QRXArray<QRXDiscreteStatistics*>* getDiscreteStatistics() const { return mvDiscrete; }
+  QRXArray<QRXContinuousStatistics*>* getContinuousStatistics() const { return mvContinuous; }
+  QRXDBasicDescrStatsResult* getResult() const { return mvResult; }
+
+  // Counts the current values of the result's fields.
+  void updateStatistics();
+  void completeStatistics();
+  // The records of the partition: the predicted field's count, else the
+  // largest count.
+  int64_t getFrequency() const;
+
+ private:
+  void attach();
+
+  QRXDBasicDescrStatsResult* mvResult;
+  char* mvName;
+  QRXArray<QRXDiscreteStatistics*>* mvDiscrete;
+  QRXArray<QRXContinuousStatistics*>* mvContinuous;
+};
+
+class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
+  friend class QRXDBasicPartition;
+
+ public:
+  QRXDBasicDescrStatsResult();
+  // 2024 in rc for a null or empty file name.
+  QRXDBasicDescrStatsResult(short& rc, const char* modelName, const char* fileName);
+  // For a result loaded from a file: initialized, no partition list yet.
+  QRXDBasicDescrStatsResult(short& rc, const char* fileName);
+  ~QRXDBasicDescrStatsResult() override;
+
+  // Parses the text and reads Header to ModelStats (without ModelStats).
+  short loadResults(const QRXDMemData& data, const QRXLangContext* context) override;
+  // The ModelStats element.
+  short saveResults(QRXUXMLostream& out) override;
+  // A whole PMML document with a BivariateStats model.
+  virtual short saveModelXML(const char* fileName);
+
+  // Header, settings, DataDictionary, TransformationDictionary, the model's
+  // MiningSchema and (withModelStats) ModelStats. modelIndex selects a later
+  // model element (0 the first after the dictionaries).
+  short readDataDictionaryMiningSchemaModelStats(QRXDOMDocument& document, int32_t modelIndex,
+                                                 int withModelStats);
+  // The model element that the last call of the reader above used (null
+  // before); it lives as long as the document.
+  const xercesc::DOMElement* getModelElement() const { return mvModelElement; }
+
+  // Error 2038 with the file name and the position.
+  short exceptionRead(const char* fileName, int32_t position);
+  int64_t getTotalFrequency() const;
+  int32_t getNbOfPartitions() const { return partitions != nullptr ? partitions->size() : 0; }
+  QRXDBasicPartition* getPartition(int32_t i) const {
+    return partitions != nullptr ? (*partitions)[i] : nullptr;
+  }
+  // 2027 for an index outside the partitions.
+  short updateStatistics(int32_t index);
+  void completeStatistics();
+
+ protected:
+  // The base's members, then every partition and the list.
+  void resetMembers();
+  // resetMembers and a new empty partition list.
+  void resetResult();
+
+  QRXArray<QRXDBasicPartition*>* partitions;
+  int32_t cachedContinuousCount;
+  int32_t cachedDiscreteCount;
+  int32_t cachedPartitionCount;
+  int32_t fTestFirst;
+  int32_t fTestSecond;
+  int32_t chiSquareIndex;
+
+ private:
+  const xercesc::DOMElement* mvModelElement;
+};
+
+#endif

@@ -1,0 +1,796 @@
+// Derived fields over the DOM: the TransformationDictionary, DerivedField
+// and the expressions Constant, FieldRef, NormContinuous, NormDiscrete,
+// Discretize, MapValues and Apply (with DefineFunction), each turned into a
+// computed field whose term computes its value per record.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QRXCategoricalField.h"
+#include "QRXDOMDocument.h"
+#include "QRXDRange.h"
+#include "QRXDResult.h"
+#include "QRXDValueMapping.h"
+#include "QRXField.h"
+#include "QRXFunction.h"
+#include "QRXMatrix.h"
+#include "QRXMatrixDataCursor.h"
+#include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "QRXTerm.h"
+
+using xercesc::DOMElement;
+using xercesc::DOMNodeList;
+
+namespace {
+
+const double cvNoLimit = QRX_MISSING_REAL;
+// Apply and DefineFunction bodies nested deeper than this are refused.
+const int32_t cvMaxExpressionDepth = 64;
+
+short report(short severity, int32_t number, const char* a1 = nullptr, const char* a2 = nullptr,
+             const char* a3 = nullptr) {
+  return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
+}
+
+bool hasTag(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  return e != nullptr && doc.elementHasTagName(e, QRXString(tag));
+}
+
+bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name, QRXString& value) {
+  return doc.getAttributeValue(e, QRXString(name), value) == 0;
+}
+
+std::vector<DOMElement*> below(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  std::vector<DOMElement*> out;
+  DOMNodeList* list = nullptr;
+  if (e == nullptr || doc.getElementsByTagName(e, QRXString(tag), list) < 0 || list == nullptr) return out;
+  for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    if (DOMElement* x = QRXDOMDocument::castElement(list->item(i))) out.push_back(x);
+  }
+  return out;
+}
+
+DOMElement* firstChild(const QRXDOMDocument& doc, const DOMElement* e) {
+  DOMElement* c = nullptr;
+  return e != nullptr && doc.getFirstElementChild(e, c) >= 0 ? c : nullptr;
+}
+
+DOMElement* nextSibling(const QRXDOMDocument& doc, const DOMElement* e) {
+  DOMElement* c = nullptr;
+  return e != nullptr && doc.getNextElementSibling(e, c) >= 0 ? c : nullptr;
+}
+
+DOMElement* firstChildNotNamed(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  DOMElement* c = nullptr;
+  return e != nullptr && doc.getFirstElementChildWithoutName(e, QRXString(tag), c) >= 0 ? c : nullptr;
+}
+
+QRXString tagOf(const DOMElement* e) { return QRXString(QRXUTF16ptr(e->getTagName())); }
+
+int isNumericType(QRX_FieldType t) {
+  return t == QRX_FT_CONTINUOUS || t == QRX_FT_DISCRETE_NUMERIC || t == QRX_FT_NUMERIC;
+}
+
+void freeTexts(QRXArray<char*>* list) {
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
+  delete list;
+}
+
+bool containsText(const QRXArray<char*>& list, const char* t) {
+  for (int32_t i = 0; i < list.size(); ++i) {
+    if (list[i] != nullptr && std::strcmp(list[i], t) == 0) return true;
+  }
+  return false;
+}
+
+bool containsReal(const QRXArray<double>& list, double v) {
+  for (int32_t i = 0; i < list.size(); ++i) {
+    if (list[i] == v) return true;
+  }
+  return false;
+}
+
+// A text-valued computed field over term with the given value texts.
+QRXCategoricalField* textField(const QRXString& name, QRXFieldDescr* term, const QRXArray<char*>* values) {
+  QRXCategoricalField* f = new QRXCategoricalField(name.c_str(), QRX_FT_CATEGORICAL, term);
+  const QRXArray<char*> none(nullptr, 2);
+  f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
+  return f;
+}
+
+QRXNumericField* realField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term,
+                           const QRXArray<double>* values) {
+  QRXNumericField* f = new QRXNumericField(name.c_str(), type, term);
+  const QRXArray<double> none(0.0, 2);
+  f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
+  return f;
+}
+
+void copyDescriptions(QRXField* from, QRXField* to) {
+  QRXArray<char*>* d = from->getAllDescriptionsOnly();
+  if (d != nullptr) to->setDescriptions(d);
+  freeTexts(d);
+}
+
+}  // namespace
+
+// --- entry points ---------------------------------------------------------------------------
+
+short QRXDResult::readTransfoDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {
+  if (!hasTag(doc, dictionary, "TransformationDictionary")) {
+    return XWrongType(QRX_SEV_ERROR, dictionary, "TransformationDictionary");
+  }
+  for (DOMElement* derived : below(doc, dictionary, "DerivedField")) {
+    const short rc = readDerivedField(doc, derived, nullptr);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+short QRXDResult::readDerivedField(QRXDOMDocument& doc, const DOMElement* derived, const char* fieldName) {
+  if (!hasTag(doc, derived, "DerivedField")) return XWrongType(QRX_SEV_ERROR, derived, "DerivedField");
+  createFieldLists();
+  QRXString name;
+  if (fieldName != nullptr) {
+    name = fieldName;
+  } else {
+    attr(doc, derived, "name", name);
+  }
+  QRXString alias;
+  attr(doc, derived, "displayName", alias);
+  QRXString optype;
+  QRX_FieldType type = QRX_FT_UNKNOWN;
+  if (attr(doc, derived, "optype", optype) && !optype.empty()) {
+    if (optype == "ordinal" || optype == "categorical") {
+      type = QRX_FT_CATEGORICAL;
+    } else if (optype == "continuous") {
+      type = QRX_FT_NUMERIC;
+    } else {
+      return report(QRX_SEV_ERROR, 2508, optype.c_str());
+    }
+  }
+  const DOMElement* expression = firstChildNotNamed(doc, derived, "Extension");
+  if (expression == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
+  QRXField* field = nullptr;
+  const short status = readCompField(doc, expression, name, type, field, nullptr, nullptr);
+  if (status < 0) {
+    delete field;
+    return status;
+  }
+  if (field == nullptr) return report(QRX_SEV_WARNING, 2555, name.c_str());
+  if (!alias.empty()) field->setAlias(alias.c_str());
+  if (field->getName() == nullptr || field->getName()[0] == '\0') {
+    delete field;
+    return report(QRX_SEV_ERROR, 2170);
+  }
+  addReadField(field);
+  QRXArray<QRXFieldResIndicator>* own = isDiscreteType(field) ? discreteIndicators : continuousIndicators;
+  if (own != nullptr) {
+    int32_t indicator = QRX_FRI_ACTIVE;
+    QRXFieldDescr* term = field->getFieldDescr();
+    std::unique_ptr<QRXArray<QRXField*>> referenced(term != nullptr ? term->getReferencedFields() : nullptr);
+    for (int32_t i = 0; referenced != nullptr && i < referenced->size(); ++i) {
+      QRXField* r = (*referenced)[i];
+      if (r == nullptr) continue;
+      QRXArray<QRXFieldResIndicator>* theirs = isDiscreteType(r) ? discreteIndicators : continuousIndicators;
+      const int32_t at = isDiscreteType(r) ? findIndexOfField(discreteFields, r) : findIndexOfField(continuousFields, r);
+      const int32_t value = theirs != nullptr ? (*theirs)[at] : QRX_FRI_NONE;
+      indicator = std::min(indicator, value);
+      if (at >= 0 && theirs != nullptr && std::strcmp(r->getName(), field->getName()) == 0) {
+        theirs->replaceAtPosition(at, static_cast<QRXFieldResIndicator>(value - 1));
+      }
+    }
+    storeIndicator(field, static_cast<QRXFieldResIndicator>(indicator));
+  }
+  return status;
+}
+
+short QRXDResult::readCompField(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  short status;
+  if (hasTag(doc, e, "Constant")) {
+    status = readCompFieldConstant(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "FieldRef")) {
+    status = readCompFieldRef(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "NormContinuous")) {
+    status = readCompFieldNormCont(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "NormDiscrete")) {
+    status = readCompFieldNormDiscr(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "Discretize")) {
+    status = readCompFieldDiscretize(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "MapValues")) {
+    status = readCompFieldMapValues(doc, e, name, type, field, args, owned);
+  } else if (hasTag(doc, e, "Apply")) {
+    status = readCompFieldApply(doc, e, name, type, field, args, owned);
+  } else {
+    return report(QRX_SEV_WARNING, 2551, e != nullptr ? tagOf(e).c_str() : "NULL", name.c_str());
+  }
+  if (field != nullptr) field->setComputedFunction();
+  return status;
+}
+
+short QRXDResult::lookUpField(const QRXString& fieldName, const QRXArray<QRXField*>* args, QRXArray<int>* owned,
+                              QRXField*& found, int& takeOver) const {
+  found = nullptr;
+  takeOver = 0;
+  if (args != nullptr) {
+    const int32_t i = findIndexOfField(args, fieldName.c_str());
+    if (i >= 0) {
+      found = (*args)[i];
+      if (owned != nullptr && (*owned)[i] == 0) {
+        owned->replaceAtPosition(i, 1);
+        takeOver = 1;
+      }
+    }
+  } else {
+    found = findFieldByName(fieldName.c_str());
+  }
+  return found != nullptr ? 0 : report(QRX_SEV_WARNING, 2556, fieldName.c_str());
+}
+
+// --- FieldRef and Constant -------------------------------------------------------------------
+
+short QRXDResult::readCompFieldRef(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                   QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  QRXString ref;
+  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "FieldRef");
+  if (name.empty()) name = ref;
+  QRXField* referenced = nullptr;
+  int takeOver = 0;
+  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  if (referenced == nullptr) return rc;
+  // A new definition that builds on a computed field of the same name takes
+  // it over; the result then forgets it, so it is released once.
+  bool released = false;
+  if (!takeOver && args == nullptr && referenced->isComputedFunction() &&
+      std::strcmp(referenced->getName(), name.c_str()) == 0) {
+    takeOver = 1;
+    releaseOwnField(referenced);
+    released = true;
+  }
+  const short status = readCompFieldRef2(name, type, referenced, takeOver, field);
+  if (released && field == nullptr) delete referenced;
+  return status;
+}
+
+void QRXDResult::releaseOwnField(QRXField* f) {
+  auto drop = [f](auto* list) {
+    if (list == nullptr) return -1;
+    for (int32_t i = list->size() - 1; i >= 0; --i) {
+      if (static_cast<QRXField*>((*list)[i]) == f) {
+        list->removeAtPosition(i);
+        return i;
+      }
+    }
+    return -1;
+  };
+  drop(ownFields);
+  const int32_t d = drop(discreteFields);
+  if (d >= 0 && discreteIndicators != nullptr && d < discreteIndicators->size()) discreteIndicators->removeAtPosition(d);
+  const int32_t c = drop(continuousFields);
+  if (c >= 0 && continuousIndicators != nullptr && c < continuousIndicators->size()) {
+    continuousIndicators->removeAtPosition(c);
+  }
+}
+
+short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, int takeOver,
+                                    QRXField*& field) {
+  QRXArray<QRXField*> fields(nullptr, 2);
+  fields.addAsLast(referenced);
+  QRXArray<int> marks(0, 2);
+  marks.addAsLast(takeOver);
+  short status = 0;
+  const QRX_FieldType rt = referenced->getFieldType();
+  if (isNumericType(rt) && type != QRX_FT_CATEGORICAL) {
+    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "ref", &fields, &marks);
+    std::unique_ptr<QRXArray<double>> values(referenced->getAllRealValues());
+    QRXNumericField* nf = realField(name, rt, term, values.get());
+    const QRXNumericField* from = static_cast<const QRXNumericField*>(referenced);
+    nf->setConvType(QRXString(from->getConvTypeStr()));
+    nf->setConvOrigin(from->getConvOriginStr());
+    nf->setConvUnit(QRXString(from->getConvUnitStr()));
+    field = nf;
+  } else if (isNumericType(rt)) {
+    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "realToString", &fields, &marks);
+    QRXArray<char*>* texts = referenced->getAllStringValues();
+    field = textField(name, term, texts);
+    freeTexts(texts);
+  } else if (type == QRX_FT_NUMERIC) {
+    QRXArray<char*>* texts = referenced->getAllStringValues();
+    std::unique_ptr<QRXArray<double>> reals(texts != nullptr ? new QRXArray<double>(0.0, texts->size()) : nullptr);
+    for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) {
+      int ok = 0;
+      const double v = QRXString((*texts)[i] != nullptr ? (*texts)[i] : "").asRealC(ok);
+      if (!ok) {
+        const short rc = report(QRX_SEV_ERROR, 2537, (*texts)[i], name.c_str());
+        freeTexts(texts);
+        return rc;
+      }
+      reals->addAsLast(v);
+    }
+    freeTexts(texts);
+    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks);
+    QRXNumericField* nf = new QRXNumericField(name.c_str(), QRX_FT_DISCRETE_NUMERIC, term);
+    if (reals != nullptr) nf->setValueRange(reals.get(), nullptr, nullptr);
+    field = nf;
+  } else {
+    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "ref", &fields, &marks);
+    QRXArray<char*>* texts = referenced->getAllStringValues();
+    field = textField(name, term, texts);
+    freeTexts(texts);
+  }
+  copyDescriptions(referenced, field);
+  return status;
+}
+
+short QRXDResult::readCompFieldConstant(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                        QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>*,
+                                        QRXArray<int>*) {
+  QRXString value;
+  int valid = 1;
+  QRXString description;
+  const std::vector<DOMElement*> values = below(doc, e, "Value");
+  if (values.size() >= 2) return XWrongType(QRX_SEV_ERROR, values[1], "NULL");
+  if (values.size() == 1) {
+    attr(doc, values[0], "value", value);
+    QRXString property;
+    if (attr(doc, values[0], "property", property) && (property == "invalid" || property == "missing")) valid = 0;
+    attr(doc, values[0], "displayValue", description);
+  } else {
+    doc.getContent(e, value);
+  }
+  short status = 0;
+  QRXArray<int> marks(0, 2);
+  marks.addAsLast(1);
+  QRXArray<QRXField*> fields(nullptr, 2);
+  if (type == QRX_FT_NUMERIC) {
+    int ok = 0;
+    const double v = value.asRealC(ok);
+    if (!ok) return report(QRX_SEV_ERROR, 2537, value.c_str(), name.c_str());
+    QRXNumericField* constant = new QRXNumericField(v);
+    constant->setValidity(valid);
+    fields.addAsLast(constant);
+    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "ref", &fields, &marks);
+    QRXArray<double> range(0.0, 2);
+    range.addAsLast(v);
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+  } else {
+    QRXCategoricalField* constant = new QRXCategoricalField(value.c_str());
+    constant->setValidity(valid);
+    fields.addAsLast(constant);
+    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "ref", &fields, &marks);
+    QRXArray<char*> range(nullptr, 2);
+    range.addAsLast(const_cast<char*>(value.c_str()));
+    field = textField(name, term, &range);
+  }
+  if (!description.empty()) {
+    QRXArray<char*> d(nullptr, 2);
+    d.addAsLast(const_cast<char*>(description.c_str()));
+    field->setDescriptions(&d);
+  }
+  return status;
+}
+
+// --- normalisation and discretisation ----------------------------------------------------------
+
+short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                        QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                        QRXArray<int>* owned) {
+  QRXString ref;
+  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "NormContinuous");
+  if (name.empty()) name = ref;
+  QRXField* referenced = nullptr;
+  int takeOver = 0;
+  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  if (referenced == nullptr) return rc;
+  if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
+  if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
+  const std::vector<DOMElement*> points = below(doc, e, "LinearNorm");
+  if (points.size() < 2) return XWrongType(QRX_SEV_ERROR, nullptr, "LinearNorm");
+  QRXArray<double> origins(0.0, static_cast<int32_t>(points.size()));
+  QRXArray<double> norms(0.0, static_cast<int32_t>(points.size()));
+  for (DOMElement* p : points) {
+    double orig = 0, norm = 0;
+    if (doc.getAttributeValue(p, QRXString("orig"), orig) < 0) return report(QRX_SEV_ERROR, 2531, "orig", "LinearNorm");
+    if (doc.getAttributeValue(p, QRXString("norm"), norm) < 0) return report(QRX_SEV_ERROR, 2531, "norm", "LinearNorm");
+    origins.addAsLast(orig);
+    norms.addAsLast(norm);
+  }
+  short status = 0;
+  QRXNormTerm<double>* term = new QRXNormTerm<double>(status, QRXNormTerm<double>::QRX_NORM_PIECEWISE_LINEAR,
+                                                      static_cast<QRXNumericField*>(referenced), &origins, &norms, 0.0);
+  if (takeOver) term->ownField(referenced->getName(), 1);
+  field = new QRXNumericField(name.c_str(), QRX_FT_CONTINUOUS, term);
+  return status;
+}
+
+short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                         QRXArray<int>* owned) {
+  QRXString ref;
+  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "NormDiscrete");
+  if (name.empty()) name = ref;
+  QRXNormTerm<double>::QRXNormMethod method = QRXNormTerm<double>::QRX_NORM_INDICATOR;
+  QRXString methodText;
+  if (attr(doc, e, "method", methodText)) {
+    if (methodText == "thermometer") {
+      method = QRXNormTerm<double>::QRX_NORM_THERMOMETER;
+    } else if (methodText != "indicator") {
+      const std::string given = std::string("method=\"") + methodText.c_str() + "\"";
+      return report(QRX_SEV_ERROR, 2531, given.c_str(), "NormDiscrete");
+    }
+  }
+  QRXString value;
+  if (!attr(doc, e, "value", value)) return report(QRX_SEV_ERROR, 2531, "value", "NormDiscrete");
+  QRXField* referenced = nullptr;
+  int takeOver = 0;
+  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  if (referenced == nullptr) return rc;
+  if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
+  QRXArray<double> ones(0.0, 2);
+  ones.addAsLast(1.0);
+  short status = 0;
+  QRXNormTerm<double>* term;
+  if (referenced->isNumeric()) {
+    int ok = 0;
+    const double v = value.asRealC(ok);
+    if (!ok) return report(QRX_SEV_ERROR, 2537, value.c_str(), referenced->getName());
+    QRXArray<double> origins(0.0, 2);
+    origins.addAsLast(v);
+    term = new QRXNormTerm<double>(status, method, static_cast<QRXNumericField*>(referenced), &origins, &ones, 0.0);
+  } else {
+    QRXArray<char*> origins(nullptr, 2);
+    origins.addAsLast(const_cast<char*>(value.c_str()));
+    term = new QRXNormTerm<double>(status, method, static_cast<QRXCategoricalField*>(referenced), &origins, &ones, 0.0);
+  }
+  if (takeOver) term->ownField(referenced->getName(), 1);
+  QRXArray<double> range(0.0, 2);
+  range.addAsLast(0.0);
+  range.addAsLast(1.0);
+  field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+  return status;
+}
+
+short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                          QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                          QRXArray<int>* owned) {
+  QRXString defaultText, missingText;
+  const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
+  const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
+  QRXString ref;
+  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "Discretize");
+  if (name.empty()) name = ref;
+  QRXField* referenced = nullptr;
+  int takeOver = 0;
+  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  if (referenced == nullptr) return rc;
+  if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
+  const std::vector<DOMElement*> bins = below(doc, e, "DiscretizeBin");
+  if (bins.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "DiscretizeBin");
+  const int32_t n = static_cast<int32_t>(bins.size());
+  QRXArray<QRXDInterval> intervals(QRXDInterval(), n);
+  std::vector<std::string> texts;
+  QRXArray<double> reals(cvNoLimit, n);
+  QRXArray<int> validity(0, n);
+  for (DOMElement* bin : bins) {
+    QRXString binValue;
+    if (!attr(doc, bin, "binValue", binValue)) return report(QRX_SEV_ERROR, 2531, "binValue", "DiscretizeBin");
+    const DOMElement* first = firstChild(doc, bin);
+    if (!hasTag(doc, first, "Interval")) return XWrongType(QRX_SEV_ERROR, first, "Interval");
+    QRXDInterval interval;
+    const short ir = readInterval(doc, first, interval);
+    if (ir < 0) return ir;
+    intervals.addAsLast(interval);
+    if (type == QRX_FT_NUMERIC) {
+      int ok = 0;
+      const double v = binValue.asRealC(ok);
+      if (!ok) report(QRX_SEV_WARNING, 2537, binValue.c_str(), name.c_str());
+      reals.addAsLast(v);
+      validity.addAsLast(ok);
+    } else {
+      texts.push_back(binValue.c_str());
+      validity.addAsLast(1);
+    }
+  }
+  QRXNumericField* input = static_cast<QRXNumericField*>(referenced);
+  const char* d = hasDefault ? defaultText.c_str() : nullptr;
+  const char* m = hasMissing ? missingText.c_str() : nullptr;
+  short status = 0;
+  if (type == QRX_FT_NUMERIC) {
+    QRXDiscrTerm<double>* term = new QRXDiscrTerm<double>(status, input, d, m, &intervals, &reals, &validity);
+    if (takeOver) term->ownField(referenced->getName(), 1);
+    QRXArray<double> range(0.0, n + 2);
+    for (int32_t i = 0; i < n; ++i) {
+      if (validity[i] && !containsReal(range, reals[i])) range.addAsLast(reals[i]);
+    }
+    for (const char* extra : {d, m}) {
+      int ok = 0;
+      const double v = extra != nullptr ? QRXString(extra).asRealC(ok) : 0.0;
+      if (ok && !containsReal(range, v)) range.addAsLast(v);
+    }
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+  } else {
+    QRXArray<char*> binTexts(nullptr, n);
+    for (std::string& t : texts) binTexts.addAsLast(&t[0]);
+    QRXDiscrTerm<char*>* term = new QRXDiscrTerm<char*>(status, input, d, m, &intervals, &binTexts, &validity);
+    if (takeOver) term->ownField(referenced->getName(), 1);
+    QRXArray<char*> range(nullptr, n + 2);
+    for (int32_t i = 0; i < n; ++i) {
+      if (!containsText(range, binTexts[i])) range.addAsLast(binTexts[i]);
+    }
+    for (const char* extra : {d, m}) {
+      if (extra != nullptr && !containsText(range, extra)) range.addAsLast(const_cast<char*>(extra));
+    }
+    field = textField(name, term, &range);
+  }
+  return status;
+}
+
+// --- value mappings ------------------------------------------------------------------------------
+
+short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                         QRXArray<int>* owned) {
+  QRXString outputColumn;
+  if (!attr(doc, e, "outputColumn", outputColumn)) {
+    return report(QRX_SEV_ERROR, 2531, "outputColumn", "DerivedField", "MapValues");
+  }
+  QRXString defaultText, missingText;
+  const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
+  const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
+  const std::vector<DOMElement*> pairs = below(doc, e, "FieldColumnPair");
+  if (pairs.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "FieldColumnPair");
+  QRXArray<QRXField*> arguments(nullptr, static_cast<int32_t>(pairs.size()));
+  QRXArray<int> taken(0, static_cast<int32_t>(pairs.size()));
+  QRXArray<QRXString> columns(QRXString(), static_cast<int32_t>(pairs.size()) + 1);
+  QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, static_cast<int32_t>(pairs.size()) + 1);
+  QRXString firstFieldName;
+  for (DOMElement* p : pairs) {
+    QRXString fieldName, column;
+    if (!attr(doc, p, "field", fieldName)) return report(QRX_SEV_ERROR, 2531, "field", "FieldColumnPair");
+    if (!attr(doc, p, "column", column)) return report(QRX_SEV_ERROR, 2531, "column", "FieldColumnPair");
+    QRXField* f = nullptr;
+    int takeOver = 0;
+    const short rc = lookUpField(fieldName, args, owned, f, takeOver);
+    if (f == nullptr) return rc;
+    if (firstFieldName.empty()) firstFieldName = fieldName;
+    taken.addAsLast(takeOver);
+    arguments.addAsLast(f);
+    types.addAsLast(f->getFieldType());
+    columns.addAsLast(column);
+  }
+  const QRX_FieldType outputType = type == QRX_FT_NUMERIC ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
+  types.addAsLast(outputType);
+  columns.addAsLast(outputColumn);
+  if (name.empty() && pairs.size() == 1) name = firstFieldName;
+  DOMElement* table = firstChildNotNamed(doc, e, "FieldColumnPair");
+  if (!hasTag(doc, table, "InlineTable")) return XWrongType(QRX_SEV_ERROR, table, "InlineTable");
+  const std::vector<DOMElement*> rows = below(doc, table, "row");
+  if (rows.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, table), "row");
+  int32_t mstatus = 0;
+  QRXMatrix<char*> matrix(mstatus, static_cast<int32_t>(rows.size()), columns.size(), nullptr, 0);
+  // The cursor takes the cell texts over; until it exists they are ours.
+  auto freeCells = [&matrix]() {
+    for (int32_t r = 1; r <= matrix.getNbRows(); ++r) {
+      for (int32_t c = 1; c <= matrix.getNbColumns(); ++c) delete[] matrix.getValue(r, c);
+    }
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int32_t c = 0; c < columns.size(); ++c) {
+      DOMElement* cell = nullptr;
+      if (doc.getFirstElementChildWithName(rows[r], columns[c], cell) < 0 || cell == nullptr) {
+        freeCells();
+        return XWrongType(QRX_SEV_ERROR, rows[r], columns[c].c_str());
+      }
+      QRXString text;
+      doc.getContent(cell, text);
+      matrix.setValue(static_cast<int32_t>(r) + 1, c + 1, qrxNewStr(text.c_str()));
+    }
+  }
+  short status = 0;
+  QRXMatrixDataCursor* source = new QRXMatrixDataCursor(status, name, &columns, &types, matrix, QRX_CT_PLAIN);
+  if (status < 0) {
+    delete source;
+    return status;
+  }
+  columns.removeAtPosition(columns.size() - 1);
+  QRXDValueMapping* mapping = new QRXDValueMapping(status, source, &columns, outputColumn);
+  if (status < 0) {
+    delete mapping;
+    return status;
+  }
+  const char* d = hasDefault ? defaultText.c_str() : nullptr;
+  const char* m = hasMissing ? missingText.c_str() : nullptr;
+  if (outputType == QRX_FT_NUMERIC) {
+    QRXValueMappingTerm<double>* term = new QRXValueMappingTerm<double>(status, mapping, d, m, &arguments, nullptr);
+    for (int32_t i = 0; i < arguments.size(); ++i) {
+      if (taken[i]) term->ownField(arguments[i]->getName(), 1);
+    }
+    std::unique_ptr<QRXArray<double>> values(mapping->getValueField() != nullptr ? mapping->getValueField()->getAllRealValues() : nullptr);
+    QRXArray<double> range(0.0, 4);
+    if (values != nullptr) range = *values;
+    for (const char* extra : {d, m}) {
+      int ok = 0;
+      const double v = extra != nullptr ? QRXString(extra).asRealC(ok) : 0.0;
+      if (ok && !containsReal(range, v)) range.addAsLast(v);
+    }
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+  } else {
+    QRXValueMappingTerm<char*>* term = new QRXValueMappingTerm<char*>(status, mapping, d, m, &arguments, nullptr);
+    for (int32_t i = 0; i < arguments.size(); ++i) {
+      if (taken[i]) term->ownField(arguments[i]->getName(), 1);
+    }
+    QRXArray<char*>* values = mapping->getValueField() != nullptr ? mapping->getValueField()->getAllStringValues() : nullptr;
+    QRXArray<char*> range(nullptr, 4);
+    for (int32_t i = 0; values != nullptr && i < values->size(); ++i) range.addAsLast((*values)[i]);
+    for (const char* extra : {d, m}) {
+      if (extra != nullptr && !containsText(range, extra)) range.addAsLast(const_cast<char*>(extra));
+    }
+    field = textField(name, term, &range);
+    freeTexts(values);
+  }
+  return status;
+}
+
+// --- function application --------------------------------------------------------------------------
+
+namespace {
+
+struct Parameters {
+  QRXArray<QRXString> names{QRXString(), 2};
+  QRXArray<QRX_FieldType> types{QRX_FT_UNKNOWN, 2};
+};
+
+QRX_FieldType requestedBySignature(QRXArray<QRXExtendedFieldType*>* signature, int32_t j) {
+  if (signature == nullptr || signature->size() == 0) return QRX_FT_UNKNOWN;
+  const QRXExtendedFieldType* t = j < signature->size() ? (*signature)[j] : (*signature)[signature->size() - 1];
+  const bool numbers = t->checkType(QRX_FDT_NUMERIC) != 0;
+  const bool texts = t->checkType(QRX_FDT_STRING) != 0;
+  return numbers && texts ? QRX_FT_UNKNOWN : numbers ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
+}
+
+void deleteFields(QRXArray<QRXField*>& fields) {
+  for (int32_t i = fields.size() - 1; i >= 0; --i) delete fields[i];
+  fields.removeAll();
+}
+
+}  // namespace
+
+short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                     QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  if (name.empty()) return report(QRX_SEV_ERROR, 2170);
+  QRXString function;
+  if (!attr(doc, e, "function", function)) return report(QRX_SEV_ERROR, 2531, "function", "DerivedField", "Apply");
+  // Nested Apply elements and DefineFunction bodies recurse: a function that
+  // calls itself, or too deep a nesting, is refused instead of recursing
+  // without end.
+  if (mvExpressionDepth >= cvMaxExpressionDepth) {
+    return report(QRX_SEV_ERROR, 2564, std::to_string(cvMaxExpressionDepth).c_str());
+  }
+  struct DepthGuard {
+    int32_t& depth;
+    explicit DepthGuard(int32_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } guard(mvExpressionDepth);
+
+  QRXFunction<double>* real = QRXFunction<double>::get(function.c_str());
+  QRXFunction<char*>* text = QRXFunction<char*>::get(function.c_str());
+  if (real != nullptr && text != nullptr) {
+    if (type == QRX_FT_NUMERIC) {
+      text = nullptr;
+    } else {
+      real = nullptr;
+    }
+  }
+  Parameters params;
+  QRX_FieldType resultType;
+  const DOMElement* defineFunction = nullptr;
+  int32_t nbParams = 0;
+  QRXArray<QRXExtendedFieldType*>* signature = nullptr;
+  if (real != nullptr || text != nullptr) {
+    nbParams = real != nullptr ? real->getNbOfArguments() : text->getNbOfArguments();
+    signature = real != nullptr ? real->getSignature() : text->getSignature();
+    resultType = real != nullptr ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
+  } else {
+    const short rc = findDefineFunction(doc, function, defineFunction, resultType, params.names, params.types);
+    if (rc < 0) return rc;
+    nbParams = params.names.size();
+  }
+  // The arguments: the first child that is no Extension and its siblings.
+  std::vector<const DOMElement*> elements;
+  for (const DOMElement* a = firstChildNotNamed(doc, e, "Extension"); a != nullptr; a = nextSibling(doc, a)) {
+    elements.push_back(a);
+  }
+  if (defineFunction == nullptr) {
+    if (nbParams == 0) nbParams = static_cast<int32_t>(elements.size());
+    for (int32_t j = 0; j < nbParams; ++j) {
+      params.names.addAsLast(QRXString((std::string(function.c_str()) + "_P" + std::to_string(j)).c_str()));
+      params.types.addAsLast(requestedBySignature(signature, j));
+    }
+  }
+  if (type != resultType && type != QRX_FT_UNKNOWN) {
+    return report(QRX_SEV_ERROR, type == QRX_FT_NUMERIC ? 2560 : 2561, function.c_str());
+  }
+  QRXArray<QRXField*> arguments(nullptr, std::max<int32_t>(nbParams, 2));
+  for (size_t k = 0; k < elements.size(); ++k) {
+    QRXField* argument = nullptr;
+    const short rc = readCompField(doc, elements[k], params.names[static_cast<int32_t>(k)],
+                                   params.types[static_cast<int32_t>(k)], argument, args, owned);
+    if (rc < 0) {
+      delete argument;
+      deleteFields(arguments);
+      return rc;
+    }
+    arguments.addAsLast(argument);
+  }
+  if (arguments.size() != nbParams) {
+    const short rc = report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(),
+                            std::to_string(arguments.size()).c_str());
+    deleteFields(arguments);
+    return rc;
+  }
+  short status = 0;
+  if (defineFunction == nullptr) {
+    QRXArray<int> marks(1, arguments.size());
+    for (int32_t i = 0; i < arguments.size(); ++i) marks.addAsLast(1);
+    if (real != nullptr) {
+      field = realField(name, QRX_FT_DISCRETE_NUMERIC, new QRXFunctionTerm<double>(status, function.c_str(), &arguments, &marks), nullptr);
+    } else {
+      field = textField(name, new QRXFunctionTerm<char*>(status, function.c_str(), &arguments, &marks), nullptr);
+    }
+    return status;
+  }
+  // The body reads the arguments as its parameters; each belongs to the
+  // first term that uses it, and the unused ones are deleted.
+  const DOMElement* body = firstChildNotNamed(doc, defineFunction, "Extension");
+  while (body != nullptr && hasTag(doc, body, "ParameterField")) body = nextSibling(doc, body);
+  QRXArray<int> marks(0, arguments.size());
+  for (int32_t i = 0; i < arguments.size(); ++i) marks.addAsLast(0);
+  mvExpanding.push_back(function.c_str());
+  status = body != nullptr ? readCompField(doc, body, name, resultType, field, &arguments, &marks)
+                           : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
+  mvExpanding.pop_back();
+  for (int32_t i = 0; i < arguments.size(); ++i) {
+    if (marks[i] == 0) delete arguments[i];
+  }
+  return status;
+}
+
+short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& function, const DOMElement*& found,
+                                     QRX_FieldType& resultType, QRXArray<QRXString>& names,
+                                     QRXArray<QRX_FieldType>& types) {
+  found = nullptr;
+  const DOMElement* dictionary = doc.getUniqueElementByTagName(QRXString("TransformationDictionary"));
+  for (DOMElement* d : below(doc, dictionary, "DefineFunction")) {
+    QRXString n;
+    if (attr(doc, d, "name", n) && n == function) {
+      found = d;
+      break;
+    }
+  }
+  if (found == nullptr) return report(QRX_SEV_ERROR, 2559, function.c_str());
+  if (std::find(mvExpanding.begin(), mvExpanding.end(), std::string(function.c_str())) != mvExpanding.end()) {
+    return report(QRX_SEV_ERROR, 2563, function.c_str());
+  }
+  QRXString optype;
+  if (!attr(doc, found, "optype", optype) && !attr(doc, found, "opType", optype)) {
+    return report(QRX_SEV_ERROR, 2531, "optype", "DefineFunction", function.c_str());
+  }
+  resultType = optype == "continuous" ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
+  const std::vector<DOMElement*> parameters = below(doc, found, "ParameterField");
+  if (parameters.empty()) return XWrongType(QRX_SEV_ERROR, nullptr, "ParameterField");
+  for (DOMElement* p : parameters) {
+    QRXString pname, ptype;
+    if (!attr(doc, p, "name", pname)) return report(QRX_SEV_ERROR, 2531, "name", "ParameterField");
+    if (!attr(doc, p, "optype", ptype) && !attr(doc, p, "opType", ptype)) {
+      return report(QRX_SEV_ERROR, 2531, "optype", "ParameterField", pname.c_str());
+    }
+    names.addAsLast(pname);
+    types.addAsLast(ptype == "continuous" ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL);
+  }
+  return 0;
+}

@@ -1,0 +1,980 @@
+// The front-of-document readers of every result over the DOM: Header,
+// settings, Interval, DataDictionary with the discrete values of its fields,
+// MiningSchema and ModelStats.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QRXCategoricalField.h"
+#include "QRXContinuousStatistics.h"
+#include "QRXDOMDocument.h"
+#include "QRXDRange.h"
+#include "QRXDResult.h"
+#include "QRXDiscreteStatistics.h"
+#include "QRXFieldDescr.h"
+#include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "QRXResultTexts.h"
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+using xercesc::DOMNodeList;
+
+namespace {
+
+const double cvNoLimit = QRX_MISSING_REAL;
+
+short report(short severity, int32_t number, const char* a1 = nullptr, const char* a2 = nullptr,
+             const char* a3 = nullptr) {
+  return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
+}
+
+bool hasTag(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  return e != nullptr && doc.elementHasTagName(e, QRXString(tag));
+}
+
+// 0 and the text when the attribute is present.
+short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QRXString& value) {
+  return doc.getAttributeValue(e, QRXString(name), value);
+}
+
+int32_t attrInteger(const QRXDOMDocument& doc, const DOMNode* e, const char* name) {
+  int32_t v = 0;
+  return doc.getAttributeValue(e, QRXString(name), v) == 0 ? v : 0;
+}
+
+DOMElement* elementAt(const DOMNodeList* list, XMLSize_t i) {
+  return QRXDOMDocument::castElement(list->item(i));
+}
+
+// The elements of the tag anywhere below e, in document order (none when
+// the search fails).
+std::vector<DOMElement*> elementsBelow(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  std::vector<DOMElement*> out;
+  DOMNodeList* list = nullptr;
+  if (e == nullptr || doc.getElementsByTagName(e, QRXString(tag), list) < 0 || list == nullptr) return out;
+  for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    if (DOMElement* x = elementAt(list, i)) out.push_back(x);
+  }
+  return out;
+}
+
+std::vector<DOMElement*> childElements(const QRXDOMDocument& doc, const DOMElement* e) {
+  std::vector<DOMElement*> out;
+  DOMElement* child = nullptr;
+  if (e == nullptr || doc.getFirstElementChild(e, child) < 0) return out;
+  while (child != nullptr) {
+    out.push_back(child);
+    DOMElement* next = nullptr;
+    if (doc.getNextElementSibling(child, next) < 0) break;
+    child = next;
+  }
+  return out;
+}
+
+DOMElement* firstChildNamed(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
+  DOMElement* child = nullptr;
+  if (e == nullptr || doc.getFirstElementChildWithName(e, QRXString(tag), child) < 0) return nullptr;
+  return child;
+}
+
+std::string realText(double v) {
+  int ok = 0;
+  return QRXString::fromRealC(v, ok, 15, 100).c_str();
+}
+
+// "a" - "b" <= tolerance, written so that it also holds for negative limits.
+bool withinGap(double previousUpper, double lower, double tolerance) {
+  return lower - previousUpper <= tolerance;
+}
+
+template <class T>
+void deleteTexts(QRXArray<T>* list) {
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
+  delete list;
+}
+
+QRXArray<int64_t>* widened(const QRXArray<int32_t>* list) {
+  if (list == nullptr) return nullptr;
+  QRXArray<int64_t>* out = new QRXArray<int64_t>(0, list->size());
+  for (int32_t i = 0; i < list->size(); ++i) out->addAsLast((*list)[i]);
+  return out;
+}
+
+int64_t sumOf(const QRXArray<int64_t>* list) {
+  int64_t s = 0;
+  if (list != nullptr) {
+    for (int32_t i = 0; i < list->size(); ++i) s += (*list)[i];
+  }
+  return s;
+}
+
+double sumOf(const QRXArray<double>* list) {
+  double s = 0;
+  if (list != nullptr) {
+    for (int32_t i = 0; i < list->size(); ++i) s += (*list)[i];
+  }
+  return s;
+}
+
+bool isOwnApplicationName(const QRXString& name) {
+  return name == QRX_PMML_APPLICATION || name == QRX_PMML_SCORING_APPLICATION;
+}
+
+// The major number of a PMML namespace "http://www.dmg.org/PMML-4_1"; 0
+// when the text names none.
+int namespaceMajor(const QRXString& uri) {
+  const char* p = std::strstr(uri.c_str(), "PMML-");
+  return p != nullptr ? std::atoi(p + 5) : 0;
+}
+
+}  // namespace
+
+// --- element checks ---------------------------------------------------------------
+
+short XWrongType(short status, const DOMElement* element, const char* expected) {
+  if (!QRXMsg::instanceExists()) return status;
+  const QRXString found =
+      element != nullptr ? QRXString(QRXUTF16ptr(element->getTagName())) : QRXString("NULL");
+  return QRXMsg::exception(status, QRX_DACC, 2530, expected, found.c_str());
+}
+
+// --- header, settings, intervals ----------------------------------------------------
+
+short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) {
+  if (!hasTag(doc, header, "Header")) return XWrongType(QRX_SEV_ERROR, header, "Header");
+  DOMElement* root = nullptr;
+  if (doc.getParentElement(header, root) < 0) root = nullptr;
+  if (!hasTag(doc, root, "PMML")) return XWrongType(QRX_SEV_ERROR, root, "PMML");
+  QRXString versionText;
+  if (attrText(doc, root, "version", versionText) == 0) {
+    int ok = 0;
+    const double v = versionText.asRealC(ok);
+    // Only PMML 1.x and 2.x are read; a later document is refused whole
+    // rather than read half-way.
+    if (!ok || v >= 3.0) return report(QRX_SEV_ERROR, 2535, versionText.c_str());
+    pmmlVersion = v;
+  }
+  QRXString uri;
+  if (attrText(doc, root, "xmlns", uri) == 0 && namespaceMajor(uri) >= 3) {
+    return report(QRX_SEV_ERROR, 2535, uri.c_str());
+  }
+  ownApplication = 0;
+  DOMElement* application = firstChildNamed(doc, header, "Application");
+  if (application == nullptr) return 0;
+  QRXString appName;
+  if (attrText(doc, application, "name", appName) < 0) return 0;
+  if (isOwnApplicationName(appName)) {
+    ownApplication = 1;
+    double v = 0;
+    if (doc.getAttributeValue(application, QRXString("version"), v) == 0 && v > 0) version = v;
+  }
+  return 0;
+}
+
+short QRXDResult::readSettings(QRXDOMDocument& doc, const DOMElement* task) {
+  if (!ownApplication || pmmlVersion < 2.0) return 1;
+  if (task == nullptr) return 1;
+  if (!hasTag(doc, task, "MiningBuildTask")) return XWrongType(QRX_SEV_ERROR, task, "MiningBuildTask");
+  DOMElement* extension = nullptr;
+  if (doc.getFirstElementChild(task, extension) < 0) extension = nullptr;
+  if (!hasTag(doc, extension, "Extension")) return XWrongType(QRX_SEV_ERROR, extension, "Extension");
+  QRXString text;
+  if (doc.getContent(extension, text) < 0 || text.empty() || text[0] != '<') return 1;
+  return setMiningSettings(text.c_str());
+}
+
+short QRXDResult::readInterval(QRXDOMDocument& doc, const DOMElement* interval, QRXDInterval& out) const {
+  double left = cvNoLimit;
+  double right = cvNoLimit;
+  doc.getAttributeValue(interval, QRXString("leftMargin"), left);
+  doc.getAttributeValue(interval, QRXString("rightMargin"), right);
+  int leftClosed = 0;
+  int rightClosed = 0;
+  short status = 0;
+  QRXString closure;
+  if (attrText(doc, interval, "closure", closure) < 0) {
+    status = report(QRX_SEV_WARNING, 2531, "closure", "Interval");
+  } else if (closure == "openClosed") {
+    rightClosed = 1;
+  } else if (closure == "closedOpen") {
+    leftClosed = 1;
+  } else if (closure == "closedClosed") {
+    leftClosed = rightClosed = 1;
+  } else if (closure != "openOpen") {
+    const std::string given = std::string("closure=\"") + closure.c_str() + "\"";
+    report(QRX_SEV_WARNING, 2531, given.c_str(), "Interval");
+    status = 1;
+  }
+  out = QRXDInterval(left, leftClosed, right, rightClosed);
+  return status;
+}
+
+// --- data dictionary -------------------------------------------------------------------
+
+// The conversion texts of a dataType ("dateDaysSince[1970]" and the like).
+void QRXDResult::convertDataType(const QRXString& dataType, QRXString& type, QRXString& origin,
+                                 QRXString& unit) {
+  type = dataType;
+  origin = QRXString();
+  unit = QRXString();
+  const std::string t = dataType.c_str();
+  if (t.empty()) return;
+  std::string rest;
+  if (t.size() > 4 && t.compare(0, 4, "date") == 0) {
+    rest = t.substr(4);
+    if (rest.compare(0, 4, "Time") != 0) {
+      type = "date";
+    } else {
+      rest = t.size() > 8 ? t.substr(8) : std::string();
+      type = "dateTime";
+    }
+    if (!rest.empty()) {
+      if (rest.compare(0, 7, "Seconds") == 0) {
+        unit = "Seconds";
+      } else if (rest.compare(0, 4, "Days") == 0) {
+        unit = "Days";
+      }
+      const size_t open = rest.find('[');
+      const size_t close = open == std::string::npos ? open : rest.find(']', open);
+      if (close != std::string::npos) {
+        std::string o = rest.substr(open + 1, close - open - 1) + "-01-01";
+        if (type == "dateTime") o += "T00:00:00";
+        origin = QRXString(o.c_str());
+      }
+    }
+  } else if (t.size() > 4 && t.compare(0, 4, "time") == 0) {
+    rest = t.substr(4);
+    type = "time";
+    if (rest.compare(0, 7, "Seconds") == 0) unit = "Seconds";
+  }
+}
+
+void QRXDResult::setCycleFromValues(QRXNumericField* field) {
+  std::unique_ptr<QRXArray<double>> values(field->getAllRealValues());
+  if (values == nullptr || values->size() == 0) return;
+  double low = (*values)[0];
+  double high = low;
+  for (int32_t i = 1; i < values->size(); ++i) {
+    low = std::min(low, (*values)[i]);
+    high = std::max(high, (*values)[i]);
+  }
+  if (high > low) field->setCycle(low, high - low);
+}
+
+void QRXDResult::createFieldLists() {
+  if (discreteFields == nullptr) discreteFields = new QRXArray<QRXField*>(nullptr, 2);
+  if (continuousFields == nullptr) continuousFields = new QRXArray<QRXNumericField*>(nullptr, 2);
+  if (ownFields == nullptr) ownFields = new QRXArray<QRXField*>(nullptr, 2);
+}
+
+void QRXDResult::addReadField(QRXField* field) {
+  const QRX_FieldType t = field->getFieldType();
+  if (t == QRX_FT_CONTINUOUS || t == QRX_FT_UNKNOWN) {
+    continuousFields->addAsLast(static_cast<QRXNumericField*>(field));
+  } else {
+    discreteFields->addAsLast(field);
+  }
+  ownFields->addAsLast(field);
+}
+
+short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {
+  if (!hasTag(doc, dictionary, "DataDictionary")) {
+    return XWrongType(QRX_SEV_ERROR, dictionary, "DataDictionary");
+  }
+  createFieldLists();
+  for (DOMElement* dataField : elementsBelow(doc, dictionary, "DataField")) {
+    const short rc = readDataField(doc, dataField);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField) {
+  QRXString fieldName;
+  if (attrText(doc, dataField, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
+  if (findFieldByName(fieldName.c_str()) != nullptr) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
+  QRXString displayName;
+  attrText(doc, dataField, "displayName", displayName);
+  QRXString optype;
+  if (attrText(doc, dataField, "optype", optype) < 0) {
+    return report(QRX_SEV_ERROR, 2531, "optype", "DataField", fieldName.c_str());
+  }
+  bool discrete;
+  if (optype == "categorical" || optype == "ordinal") {
+    discrete = true;
+  } else if (optype == "continuous") {
+    discrete = false;
+  } else {
+    return report(QRX_SEV_ERROR, 2508, optype.c_str());
+  }
+  const int cyclic = attrInteger(doc, dataField, "isCyclic") != 0;
+  const int numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
+  QRXString taxonomy;
+  if (attrText(doc, dataField, "taxonomy", taxonomy) == 0 && !taxonomy.empty()) {
+    report(QRX_SEV_WARNING, 2549, fieldName.c_str(), taxonomy.c_str());
+  }
+  QRXString dataType;
+  attrText(doc, dataField, "dataType", dataType);
+  QRXString convType, convOrigin, convUnit;
+  convertDataType(dataType, convType, convOrigin, convUnit);
+
+  QRXField* field;
+  QRXNumericField* numericField = nullptr;
+  if (discrete && !numeric) {
+    field = new QRXCategoricalField(fieldName.c_str(), 0, QRX_FT_CATEGORICAL);
+  } else {
+    numericField = new QRXNumericField(fieldName.c_str(), 0, discrete ? QRX_FT_DISCRETE_NUMERIC : QRX_FT_NUMERIC);
+    numericField->setConvType(convType);
+    numericField->setConvOrigin(convOrigin);
+    numericField->setConvUnit(convUnit);
+    field = numericField;
+  }
+  std::unique_ptr<QRXField> owned(field);
+  if (!displayName.empty()) field->setAlias(displayName.c_str());
+
+  DOMNodeList* values = nullptr;
+  if (doc.getElementsByTagName(dataField, QRXString("Value"), values) < 0) values = nullptr;
+  if (values != nullptr && values->getLength() > 0) {
+    readDiscrValues(doc, values, field);
+  } else {
+    searchDiscrValues(doc, field);
+  }
+  if (discrete) {
+    if (numeric && cyclic) setCycleFromValues(numericField);
+  } else if (field->getNbValues() >= 1) {
+    numericField->forceDiscrete();
+    if (cyclic) setCycleFromValues(numericField);
+  } else {
+    const std::vector<DOMElement*> intervals = elementsBelow(doc, dataField, "Interval");
+    if (!intervals.empty()) {
+      if (values != nullptr && values->getLength() > 0) {
+        XWrongType(QRX_SEV_WARNING, elementAt(values, 0), "Interval");
+      }
+      QRXArray<QRXDInterval> list(QRXDInterval(), static_cast<int32_t>(intervals.size()));
+      for (DOMElement* e : intervals) {
+        QRXDInterval interval;
+        readInterval(doc, e, interval);
+        list.addAsLast(interval);
+      }
+      short rangeStatus = 0;
+      const QRXDRange range(rangeStatus, &list);
+      numericField->setValueRange(nullptr, &range, nullptr);
+      numericField->forceContinuous();
+      const QRXDInterval& only = list[0];
+      if (cyclic && list.size() == 1 && only.getLowerLimit() != cvNoLimit && only.getUpperLimit() != cvNoLimit) {
+        numericField->setValueRange(nullptr, nullptr, nullptr);
+        numericField->setCycle(only.getLowerLimit(), only.getUpperLimit() - only.getLowerLimit());
+      }
+    } else {
+      numericField->forceContinuous();
+    }
+  }
+  addReadField(owned.release());
+  return 0;
+}
+
+// --- discrete values ---------------------------------------------------------------------
+
+short QRXDResult::searchDiscrValues(QRXDOMDocument& doc, QRXField* field) {
+  if (field == nullptr) return 1;
+  const QRX_FieldType type = field->getFieldType();
+  if (type == QRX_FT_CONTINUOUS || type == QRX_FT_UNKNOWN) return 1;
+  const DOMElement* stats = doc.getUniqueElementByTagName(QRXString("ModelStats"));
+  if (stats == nullptr) return 1;
+  const DOMElement* univariate = nullptr;
+  for (DOMElement* u : elementsBelow(doc, stats, "UnivariateStats")) {
+    QRXString f;
+    attrText(doc, u, "field", f);
+    if (std::strcmp(f.c_str(), field->getName()) == 0) {
+      univariate = u;
+      break;
+    }
+  }
+  if (univariate == nullptr) return 1;
+  if (firstChildNamed(doc, univariate, "ContStats") != nullptr) return 1;
+  const DOMElement* discrStats = firstChildNamed(doc, univariate, "DiscrStats");
+  const std::vector<DOMElement*> arrays = elementsBelow(doc, discrStats, "Array");
+  if (arrays.size() == 2) {
+    if (field->isNumeric()) {
+      QRXArray<double>* numbers = nullptr;
+      doc.getContentArray(arrays[0], numbers, 0.0);
+      std::unique_ptr<QRXArray<double>> owned(numbers);
+      if (numbers != nullptr && numbers->size() > 0) {
+        static_cast<QRXNumericField*>(field)->setValueRange(numbers, nullptr, nullptr);
+        return 0;
+      }
+    } else {
+      QRXArray<char*>* texts = nullptr;
+      doc.getContentArray(arrays[0], texts, nullptr);
+      const bool any = texts != nullptr && texts->size() > 0;
+      if (any) static_cast<QRXCategoricalField*>(field)->setValueRange(texts, nullptr, nullptr);
+      deleteTexts(texts);
+      if (any) return 0;
+    }
+  }
+  return report(QRX_SEV_WARNING, 2532, field->getName());
+}
+
+namespace {
+
+// What readDiscrValues collects from the Value elements of one DataField.
+struct CollectedValues {
+  QRXArray<double> validNumbers{0.0, 2};
+  QRXArray<double> invalidNumbers{0.0, 2};
+  QRXArray<double> missingNumbers{0.0, 2};
+  std::vector<std::string> validTexts, invalidTexts, missingTexts;
+  std::vector<std::string> descriptions;
+  std::vector<bool> described;
+  int32_t validCount = 0;
+};
+
+QRXArray<char*> borrowed(std::vector<std::string>& texts) {
+  QRXArray<char*> out(nullptr, static_cast<int32_t>(texts.size()));
+  for (std::string& t : texts) out.addAsLast(&t[0]);
+  return out;
+}
+
+bool containsNumber(const QRXArray<double>& list, double v) {
+  for (int32_t i = 0; i < list.size(); ++i) {
+    if (list[i] == v) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const DOMNodeList* values, QRXField* field) {
+  if (values == nullptr || field == nullptr) return 1;
+  const QRX_FieldType type = field->getFieldType();
+  if (type == QRX_FT_CONTINUOUS || type == QRX_FT_UNKNOWN) return 1;
+  const bool numericType = field->isNumeric() != 0;
+  CollectedValues c;
+  for (XMLSize_t i = 0; i < values->getLength(); ++i) {
+    const DOMElement* v = elementAt(values, i);
+    if (v == nullptr) continue;
+    QRXString property;
+    const bool hasProperty = attrText(doc, v, "property", property) == 0;
+    int kind = 0;  // 0 valid, 1 invalid, 2 missing
+    bool badProperty = false;
+    if (hasProperty && property != "valid") {
+      if (property == "invalid") {
+        kind = 1;
+      } else if (property == "missing") {
+        kind = 2;
+      } else {
+        badProperty = true;
+      }
+    }
+    QRXString text;
+    if (attrText(doc, v, "value", text) < 0) {
+      report(QRX_SEV_WARNING, 2531, "value", "Value", field->getName());
+      continue;
+    }
+    double number = 0;
+    if (numericType) {
+      int ok = 0;
+      number = text.asRealC(ok);
+      if (!ok) {
+        report(QRX_SEV_WARNING, 2537, text.c_str(), field->getName());
+        continue;
+      }
+    }
+    if (badProperty) {
+      const std::string given = std::string("property=\"") + property.c_str() + "\"";
+      return report(QRX_SEV_ERROR, 2531, given.c_str(), "DataField", field->getName());
+    }
+    if (kind == 0) {
+      if (numericType) {
+        c.validNumbers.addAsLast(number);
+      } else {
+        c.validTexts.push_back(text.c_str());
+      }
+      QRXString display;
+      c.descriptions.resize(static_cast<size_t>(c.validCount) + 1);
+      c.described.resize(static_cast<size_t>(c.validCount) + 1, false);
+      if (attrText(doc, v, "displayValue", display) == 0) {
+        c.descriptions.back() = display.c_str();
+        c.described.back() = true;
+      }
+      ++c.validCount;
+    } else if (field->isNumeric()) {
+      (kind == 1 ? c.invalidNumbers : c.missingNumbers).addAsLast(number);
+    } else {
+      (kind == 1 ? c.invalidTexts : c.missingTexts).push_back(text.c_str());
+    }
+  }
+
+  short status = 0;
+  if (c.validCount == 0) {
+    status = searchDiscrValues(doc, field);
+    if (status == 0) {
+      if (numericType) {
+        std::unique_ptr<QRXArray<double>> known(field->getAllRealValues());
+        if (known != nullptr) {
+          for (int32_t i = 0; i < known->size(); ++i) {
+            const double x = (*known)[i];
+            if (!containsNumber(c.invalidNumbers, x) && !containsNumber(c.missingNumbers, x)) {
+              c.validNumbers.addAsLast(x);
+            }
+          }
+        }
+        if (c.validNumbers.size() == 0) status = report(QRX_SEV_WARNING, 2532, field->getName());
+      } else {
+        QRXArray<char*>* known = field->getAllStringValues();
+        if (known != nullptr) {
+          for (int32_t i = 0; i < known->size(); ++i) {
+            const std::string x = (*known)[i] != nullptr ? (*known)[i] : "";
+            if (std::find(c.invalidTexts.begin(), c.invalidTexts.end(), x) == c.invalidTexts.end() &&
+                std::find(c.missingTexts.begin(), c.missingTexts.end(), x) == c.missingTexts.end()) {
+              c.validTexts.push_back(x);
+            }
+          }
+        }
+        deleteTexts(known);
+        if (c.validTexts.empty()) status = report(QRX_SEV_WARNING, 2532, field->getName());
+      }
+    }
+  }
+
+  if (numericType) {
+    std::unique_ptr<QRXDRange> validRange;
+    std::unique_ptr<QRXDRange> missingRange;
+    if (c.validNumbers.size() == 0 && (c.invalidNumbers.size() > 0 || c.missingNumbers.size() > 0)) {
+      std::vector<double> points;
+      for (int32_t i = 0; i < c.invalidNumbers.size(); ++i) points.push_back(c.invalidNumbers[i]);
+      for (int32_t i = 0; i < c.missingNumbers.size(); ++i) points.push_back(c.missingNumbers[i]);
+      std::sort(points.begin(), points.end());
+      points.erase(std::unique(points.begin(), points.end()), points.end());
+      QRXArray<QRXDInterval> gaps(QRXDInterval(), static_cast<int32_t>(points.size()) + 1);
+      double lower = cvNoLimit;
+      for (double p : points) {
+        gaps.addAsLast(QRXDInterval(lower, 0, p, 0));
+        lower = p;
+      }
+      gaps.addAsLast(QRXDInterval(lower, 0, cvNoLimit, 0));
+      short rs = 0;
+      validRange.reset(new QRXDRange(rs, &gaps));
+      status = rs < 0 ? rs : 0;
+    }
+    if (c.missingNumbers.size() > 0) {
+      QRXArray<QRXDInterval> points(QRXDInterval(), c.missingNumbers.size());
+      for (int32_t i = 0; i < c.missingNumbers.size(); ++i) {
+        points.addAsLast(QRXDInterval(c.missingNumbers[i], 1, c.missingNumbers[i], 1));
+      }
+      short rs = 0;
+      missingRange.reset(new QRXDRange(rs, &points));
+      status = rs < 0 ? rs : 0;
+    }
+    static_cast<QRXNumericField*>(field)->setValueRange(&c.validNumbers, validRange.get(), missingRange.get());
+  } else if (!c.validTexts.empty()) {
+    QRXArray<char*> valid = borrowed(c.validTexts);
+    QRXArray<char*> invalid = borrowed(c.invalidTexts);
+    QRXArray<char*> missing = borrowed(c.missingTexts);
+    static_cast<QRXCategoricalField*>(field)->setValueRange(
+        &valid, c.invalidTexts.empty() ? nullptr : &invalid, c.missingTexts.empty() ? nullptr : &missing);
+  }
+  if (std::find(c.described.begin(), c.described.end(), true) != c.described.end()) {
+    QRXArray<char*> descriptions(nullptr, static_cast<int32_t>(c.descriptions.size()));
+    for (size_t i = 0; i < c.descriptions.size(); ++i) {
+      descriptions.addAsLast(c.described[i] ? &c.descriptions[i][0] : nullptr);
+    }
+    field->setDescriptions(&descriptions);
+  }
+  return status;
+}
+
+// --- mining schema -----------------------------------------------------------------------
+
+QRXFieldResIndicator QRXDResult::cvtFieldUsageType(const char* usage, const char* qualifier) const {
+  if (usage == nullptr || std::strcmp(usage, "active") == 0) return QRX_FRI_ACTIVE;
+  if (std::strcmp(usage, "predicted") == 0) {
+    if (qualifier == nullptr || std::strcmp(qualifier, "pred") == 0) return QRX_FRI_PREDICTED;
+    if (std::strcmp(qualifier, "class") == 0) return QRX_FRI_PREDICTED_CLASS;
+    return QRX_FRI_SUPPLEMENTARY;
+  }
+  if (std::strcmp(usage, "group") == 0) return QRX_FRI_GROUP;
+  return QRX_FRI_SUPPLEMENTARY;
+}
+
+QRX_OutlierTreatment QRXDResult::cvtOutlierTreatment(const char* outliers) const {
+  if (outliers == nullptr) return QRX_OT_AS_IS;
+  if (std::strcmp(outliers, "asMissingValues") == 0) return QRX_OT_AS_MISSING;
+  if (std::strcmp(outliers, "asExtremeValues") == 0) return QRX_OT_AS_EXTREME;
+  return QRX_OT_AS_IS;
+}
+
+void QRXDResult::storeIndicator(const QRXField* field, QRXFieldResIndicator indicator) {
+  if (isDiscreteType(field)) {
+    const int32_t i = findIndexOfField(discreteFields, field);
+    if (i >= 0) discreteIndicators->replaceAtPosition(i, indicator);
+  } else {
+    const int32_t i = findIndexOfField(continuousFields, field);
+    if (i >= 0) continuousIndicators->replaceAtPosition(i, indicator);
+  }
+}
+
+QRXFieldResIndicator QRXDResult::storedIndicator(const QRXField* field) const {
+  if (isDiscreteType(field)) {
+    const int32_t i = findIndexOfField(discreteFields, field);
+    return i >= 0 && discreteIndicators != nullptr && i < discreteIndicators->size()
+               ? (*discreteIndicators)[i]
+               : QRX_FRI_NONE;
+  }
+  const int32_t i = findIndexOfField(continuousFields, field);
+  return i >= 0 && continuousIndicators != nullptr && i < continuousIndicators->size()
+             ? (*continuousIndicators)[i]
+             : QRX_FRI_NONE;
+}
+
+int QRXDResult::isDiscreteType(const QRXField* field) {
+  const QRX_FieldType t = field->getFieldType();
+  return t == QRX_FT_CATEGORICAL || t == QRX_FT_DISCRETE_NUMERIC || t == QRX_FT_NUMERIC || t == QRX_FT_BINARY;
+}
+
+void QRXDResult::newSchemaIndicators() {
+  delete discreteIndicators;
+  delete continuousIndicators;
+  discreteIndicators =
+      new QRXArray<QRXFieldResIndicator>(QRX_FRI_NONE, discreteFields != nullptr ? discreteFields->size() : 2);
+  continuousIndicators =
+      new QRXArray<QRXFieldResIndicator>(QRX_FRI_NONE, continuousFields != nullptr ? continuousFields->size() : 2);
+}
+
+short QRXDResult::applyMiningField(QRXField* field, QRXFieldResIndicator indicator, const char* outliers,
+                                   int hasLow, double low, int hasHigh, double high,
+                                   const char* replacement, int& continuousSeen) {
+  storeIndicator(field, indicator);
+  if (field->isNumeric()) {
+    QRXNumericField* nf = static_cast<QRXNumericField*>(field);
+    if (indicator == QRX_FRI_ACTIVE) {
+      const QRX_OutlierTreatment t = cvtOutlierTreatment(outliers);
+      nf->setOutlierTreatment(t);
+      if (field->getFieldType() == QRX_FT_CONTINUOUS && !continuousSeen) {
+        outlierTreatment = t;
+        continuousSeen = 1;
+      }
+    }
+    // An absent limit is the no-limit marker, not a number below every
+    // other: one given limit is kept, two need low < high.
+    if ((hasLow || hasHigh) && (!(hasLow && hasHigh) || low < high)) {
+      nf->setLimits(hasLow ? low : cvNoLimit, hasHigh ? high : cvNoLimit);
+    }
+  }
+  if (replacement != nullptr) field->setReplacementOfMissingValues(replacement);
+  return 0;
+}
+
+void QRXDResult::deriveComputedIndicators() {
+  if (ownFields == nullptr) return;
+  for (int32_t k = 0; k < ownFields->size(); ++k) {
+    QRXField* f = (*ownFields)[k];
+    if (f == nullptr || !f->isComputedFunction()) continue;
+    int32_t indicator = QRX_FRI_ACTIVE;
+    QRXFieldDescr* term = f->getFieldDescr();
+    std::unique_ptr<QRXArray<QRXField*>> referenced(term != nullptr ? term->getReferencedFields() : nullptr);
+    if (referenced != nullptr) {
+      for (int32_t i = 0; i < referenced->size(); ++i) {
+        if ((*referenced)[i] != nullptr) indicator = std::min<int32_t>(indicator, storedIndicator((*referenced)[i]));
+      }
+    }
+    storeIndicator(f, static_cast<QRXFieldResIndicator>(indicator));
+    for (int32_t j = k - 1; j >= 0; --j) {
+      QRXField* g = (*ownFields)[j];
+      if (g != nullptr && std::strcmp(g->getName(), f->getName()) == 0) {
+        storeIndicator(g, static_cast<QRXFieldResIndicator>(storedIndicator(g) - 1));
+        break;
+      }
+    }
+  }
+}
+
+short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema) {
+  if (!hasTag(doc, schema, "MiningSchema")) return XWrongType(QRX_SEV_ERROR, schema, "MiningSchema");
+  newSchemaIndicators();
+  int continuousSeen = 0;
+  for (DOMElement* child : childElements(doc, schema)) {
+    if (!hasTag(doc, child, "MiningField")) {
+      XWrongType(QRX_SEV_WARNING, child, "MiningField");
+      continue;
+    }
+    QRXString fieldName;
+    if (attrText(doc, child, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
+    QRXField* field = findDataFieldByName(fieldName.c_str());
+    if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
+    QRXString usage, outliers, replacement;
+    const bool hasUsage = attrText(doc, child, "usageType", usage) == 0;
+    const bool hasOutliers = attrText(doc, child, "outliers", outliers) == 0;
+    const bool hasReplacement = attrText(doc, child, "missingValueReplacement", replacement) == 0;
+    double low = cvNoLimit;
+    double high = cvNoLimit;
+    const int hasLow = doc.getAttributeValue(child, QRXString("lowValue"), low) == 0;
+    const int hasHigh = doc.getAttributeValue(child, QRXString("highValue"), high) == 0;
+    applyMiningField(field, cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
+                     hasOutliers ? outliers.c_str() : nullptr, hasLow, low, hasHigh, high,
+                     hasReplacement ? replacement.c_str() : nullptr, continuousSeen);
+  }
+  deriveComputedIndicators();
+  initialized = 1;
+  return 0;
+}
+
+// --- model statistics --------------------------------------------------------------------
+
+short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
+  if (!hasTag(doc, stats, "ModelStats")) return XWrongType(QRX_SEV_ERROR, stats, "ModelStats");
+  for (DOMElement* child : childElements(doc, stats)) {
+    if (hasTag(doc, child, "Extension")) continue;
+    if (!hasTag(doc, child, "UnivariateStats")) {
+      XWrongType(QRX_SEV_WARNING, child, "UnivariateStats");
+      continue;
+    }
+    QRXString fieldName;
+    if (attrText(doc, child, "field", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
+    QRXField* field = findFieldByName(fieldName.c_str());
+    if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());
+    if (field->isDiscrete()) {
+      std::unique_ptr<QRXDiscreteStatistics> s(readUnivariateStatsDiscr(doc, child, field));
+      if (s == nullptr) return QRX_SEV_ERROR;
+      field->setDiscrStatistics(*s);
+    } else {
+      std::unique_ptr<QRXContinuousStatistics> s(readUnivariateStatsCont(doc, child, field));
+      if (s == nullptr) return QRX_SEV_ERROR;
+      static_cast<QRXNumericField*>(field)->setContStatistics(*s);
+    }
+  }
+  giveEmptyStatistics();
+  return 0;
+}
+
+void QRXDResult::giveEmptyStatistics() {
+  if (discreteFields != nullptr) {
+    for (int32_t i = 0; i < discreteFields->size(); ++i) {
+      QRXField* f = (*discreteFields)[i];
+      if (f != nullptr && f->getDiscrStatistics() == nullptr) f->setDiscrStatistics(QRXDiscreteStatistics());
+    }
+  }
+  if (continuousFields != nullptr) {
+    for (int32_t i = 0; i < continuousFields->size(); ++i) {
+      QRXNumericField* f = (*continuousFields)[i];
+      if (f != nullptr && f->getContStatistics() == nullptr) f->setContStatistics(QRXContinuousStatistics());
+    }
+  }
+}
+
+namespace {
+
+struct Counts {
+  bool present = false;
+  int64_t total = 0;
+  int64_t missing = 0;
+  int64_t invalid = 0;
+};
+
+Counts readCounts(const QRXDOMDocument& doc, const DOMElement* univariate, const char* fieldName) {
+  Counts c;
+  const DOMElement* counts = firstChildNamed(doc, univariate, "Counts");
+  if (counts == nullptr) return c;
+  c.present = true;
+  double v = 0;
+  if (doc.getAttributeValue(counts, QRXString("totalFreq"), v) == 0) {
+    c.total = static_cast<int64_t>(v);
+  } else {
+    report(QRX_SEV_WARNING, 2531, "totalFreq", "Counts", fieldName);
+  }
+  if (doc.getAttributeValue(counts, QRXString("missingFreq"), v = 0) == 0) c.missing = static_cast<int64_t>(v);
+  if (doc.getAttributeValue(counts, QRXString("invalidFreq"), v = 0) == 0) c.invalid = static_cast<int64_t>(v);
+  return c;
+}
+
+}  // namespace
+
+QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc, const DOMElement* univariate,
+                                                            const QRXField* field) const {
+  const char* fieldName = field->getName();
+  const Counts counts = readCounts(doc, univariate, fieldName);
+  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  const std::vector<DOMElement*> arrays =
+      elementsBelow(doc, firstChildNamed(doc, univariate, "DiscrStats"), "Array");
+  if (arrays.size() == 1) {
+    QRXArray<int32_t>* f = nullptr;
+    doc.getContentArray(arrays[0], f, 0);
+    std::unique_ptr<QRXArray<int32_t>> owned(f);
+    frequencies.reset(widened(f));
+  } else if (arrays.size() == 2) {
+    QRXArray<char*>* texts = nullptr;
+    QRXArray<int32_t>* f = nullptr;
+    doc.getContentArray(arrays[0], texts, nullptr);
+    doc.getContentArray(arrays[1], f, 0);
+    std::unique_ptr<QRXArray<int32_t>> ownedF(f);
+    const int32_t nTexts = texts != nullptr ? texts->size() : 0;
+    const int32_t nFreq = f != nullptr ? f->size() : 0;
+    if (texts == nullptr || f == nullptr || nTexts != nFreq) {
+      report(QRX_SEV_WARNING, 2538, fieldName);
+    } else {
+      frequencies.reset(new QRXArray<int64_t>(0, nTexts));
+      std::unique_ptr<QRXArray<double>> reals(field->isNumeric() ? field->getAllRealValues() : nullptr);
+      QRXArray<char*>* known = field->isNumeric() ? nullptr : field->getAllStringValues();
+      for (int32_t i = 0; i < nTexts; ++i) {
+        const char* text = (*texts)[i] != nullptr ? (*texts)[i] : "";
+        int32_t at = -1;
+        if (field->isNumeric()) {
+          int ok = 0;
+          const double x = QRXString(text).asRealC(ok);
+          if (ok && reals != nullptr) {
+            for (int32_t j = reals->size() - 1; j >= 0; --j) {
+              if ((*reals)[j] == x) {
+                at = j;
+                break;
+              }
+            }
+          }
+        } else if (known != nullptr) {
+          for (int32_t j = known->size() - 1; j >= 0; --j) {
+            if ((*known)[j] != nullptr && std::strcmp((*known)[j], text) == 0) {
+              at = j;
+              break;
+            }
+          }
+        }
+        if (at < 0) {
+          report(QRX_SEV_WARNING, 2537, text, fieldName);
+          continue;
+        }
+        frequencies->replaceAtPosition(at, (*f)[i]);
+      }
+      deleteTexts(known);
+    }
+    deleteTexts(texts);
+  }
+  const int64_t outOfRange = counts.missing + counts.invalid;
+  int64_t total = counts.total;
+  if (frequencies == nullptr) {
+    report(QRX_SEV_WARNING, 2110, fieldName);
+  } else if (!counts.present) {
+    total = outOfRange + sumOf(frequencies.get());
+  }
+  short status = 0;
+  return new QRXDiscreteStatistics(status, frequencies.get(), outOfRange, total, nullptr);
+}
+
+QRXArray<double>* QRXDResult::bucketLimitsOf(QRXDOMDocument& doc, const DOMElement* contStats, double minimum,
+                                             const char* fieldName) const {
+  const std::vector<DOMElement*> intervals = elementsBelow(doc, contStats, "Interval");
+  if (intervals.empty()) return nullptr;
+  std::unique_ptr<QRXArray<double>> limits(new QRXArray<double>(0.0, static_cast<int32_t>(intervals.size()) + 1));
+  double previousUpper = cvNoLimit;
+  for (size_t k = 0; k < intervals.size(); ++k) {
+    QRXDInterval interval;
+    readInterval(doc, intervals[k], interval);
+    const double lower = interval.getLowerLimit();
+    const double upper = interval.getUpperLimit();
+    const bool hasLower = lower != cvNoLimit;
+    const bool hasUpper = upper != cvNoLimit;
+    if (k == 0) {
+      if (!hasLower) {
+        if (!hasUpper) {
+          report(QRX_SEV_ERROR, 2539, "-Inf", "+Inf", fieldName);
+          return nullptr;
+        }
+        limits->addAsLast(upper);
+      } else if (!hasUpper) {
+        limits->addAsLast(lower);
+      } else {
+        if (lower > upper) {
+          report(QRX_SEV_ERROR, 2539, realText(lower).c_str(), realText(upper).c_str(), fieldName);
+          return nullptr;
+        }
+        if (upper > minimum && lower != minimum) limits->addAsLast(lower);
+        limits->addAsLast(upper);
+      }
+    } else if (!hasLower) {
+      report(QRX_SEV_ERROR, 2540, realText(previousUpper).c_str(), "-Inf", fieldName);
+      return nullptr;
+    } else if (!hasUpper) {
+      // The tolerance is relative to the size of the limit, so that it also
+      // holds below zero.
+      if (k + 1 != intervals.size() || !withinGap(previousUpper, lower, std::fabs(previousUpper) * 0.000001)) {
+        report(QRX_SEV_ERROR, 2540, realText(previousUpper).c_str(), realText(lower).c_str(), fieldName);
+        return nullptr;
+      }
+    } else {
+      if (lower > upper) {
+        report(QRX_SEV_ERROR, 2539, realText(lower).c_str(), realText(upper).c_str(), fieldName);
+        return nullptr;
+      }
+      if ((upper - lower) * 0.000001 < lower - previousUpper) {
+        report(QRX_SEV_ERROR, 2540, realText(previousUpper).c_str(), realText(lower).c_str(), fieldName);
+        return nullptr;
+      }
+      limits->addAsLast(upper);
+    }
+    previousUpper = upper;
+  }
+  return limits.release();
+}
+
+QRXContinuousStatistics* QRXDResult::readUnivariateStatsCont(QRXDOMDocument& doc, const DOMElement* univariate,
+                                                             const QRXField* field) const {
+  const char* fieldName = field->getName();
+  const Counts counts = readCounts(doc, univariate, fieldName);
+  double minimum = 0;
+  double maximum = 0;
+  const DOMElement* info = firstChildNamed(doc, univariate, "NumericInfo");
+  if (info != nullptr) {
+    doc.getAttributeValue(info, QRXString("minimum"), minimum);
+    doc.getAttributeValue(info, QRXString("maximum"), maximum);
+  }
+  const DOMElement* contStats = firstChildNamed(doc, univariate, "ContStats");
+  double valuesSum = 0;
+  double squaresSum = 0;
+  if (contStats != nullptr) {
+    doc.getAttributeValue(contStats, QRXString("totalValuesSum"), valuesSum);
+    doc.getAttributeValue(contStats, QRXString("totalSquaresSum"), squaresSum);
+  }
+  std::unique_ptr<QRXArray<double>> limits(contStats != nullptr ? bucketLimitsOf(doc, contStats, minimum, fieldName)
+                                                                 : nullptr);
+  std::unique_ptr<QRXContinuousStatistics> s(new QRXContinuousStatistics(limits.get(), QRX_WU_ABSOLUTE));
+  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  std::unique_ptr<QRXArray<double>> sums;
+  std::unique_ptr<QRXArray<double>> squares;
+  const std::vector<DOMElement*> arrays = elementsBelow(doc, contStats, "Array");
+  if (!arrays.empty()) {
+    QRXArray<int32_t>* f = nullptr;
+    doc.getContentArray(arrays[0], f, 0);
+    std::unique_ptr<QRXArray<int32_t>> owned(f);
+    frequencies.reset(widened(f));
+  }
+  if (arrays.size() > 1) {
+    QRXArray<double>* a = nullptr;
+    doc.getContentArray(arrays[1], a, 0.0);
+    sums.reset(a);
+  }
+  if (arrays.size() > 2) {
+    QRXArray<double>* a = nullptr;
+    doc.getContentArray(arrays[2], a, 0.0);
+    squares.reset(a);
+  }
+  const int64_t outOfRange = counts.missing + counts.invalid;
+  int64_t total = counts.total;
+  if (frequencies == nullptr) {
+    report(QRX_SEV_WARNING, 2109, fieldName);
+  } else {
+    if (!counts.present) total = outOfRange + sumOf(frequencies.get());
+    if (info == nullptr) {
+      const QRXArray<double>* l = s->getBucketLimits();
+      minimum = l != nullptr && l->size() > 0 ? (*l)[0] : 0.0;
+      maximum = l != nullptr && l->size() > 0 ? (*l)[l->size() - 1] : 0.0;
+    }
+    valuesSum = std::max(valuesSum, sumOf(sums.get()));
+    squaresSum = std::max(squaresSum, sumOf(squares.get()));
+  }
+  s->set(fieldName, total, total - outOfRange, minimum, maximum, valuesSum, squaresSum, frequencies.get(),
+         sums.get(), squares.get());
+  return s.release();
+}
