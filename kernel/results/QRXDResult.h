@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -360,6 +361,9 @@ class QRX_EXPORT QRXDResult {
   // the nesting depth of Apply elements.
   std::vector<std::string> mvExpanding;
   int32_t mvExpressionDepth = 0;
+  // While the data dictionary is read: the UnivariateStats by field name.
+  std::unordered_map<std::string, const xercesc::DOMElement*> mvStatsIndex;
+  int32_t mvStatsIndexed = 0;
 
  protected:
   // Indicator at the field's position in the list of its kind.
@@ -412,7 +416,9 @@ class QRX_EXPORT QRXDResult {
   short findDefineFunction(QRXDOMDocument& document, const QRXString& function,
                            const xercesc::DOMElement*& found, QRX_FieldType& resultType,
                            QRXArray<QRXString>& names, QRXArray<QRX_FieldType>& types);
-  short readDataField(QRXDOMDocument& document, const xercesc::DOMElement* dataField);
+  short readDataField(QRXDOMDocument& document, const xercesc::DOMElement* dataField,
+                      std::unordered_map<std::string, QRXField*>& names);
+  void indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const;
   static void setCycleFromValues(QRXNumericField* field);
   void newSchemaIndicators();
   short applyMiningField(QRXField* field, QRXFieldResIndicator indicator, const char* outliers,

@@ -19,10 +19,15 @@
 #include "QRXMatrixDataCursor.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXResultDOM.h"
 #include "QRXTerm.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMNodeList;
+using qrxresult::elementsBelow;
+using qrxresult::firstChild;
+using qrxresult::hasTag;
+using qrxresult::nextSibling;
 
 namespace {
 
@@ -35,32 +40,8 @@ short report(short severity, int32_t number, const char* a1 = nullptr, const cha
   return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
 }
 
-bool hasTag(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  return e != nullptr && doc.elementHasTagName(e, QRXString(tag));
-}
-
 bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name, QRXString& value) {
   return doc.getAttributeValue(e, QRXString(name), value) == 0;
-}
-
-std::vector<DOMElement*> below(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  std::vector<DOMElement*> out;
-  DOMNodeList* list = nullptr;
-  if (e == nullptr || doc.getElementsByTagName(e, QRXString(tag), list) < 0 || list == nullptr) return out;
-  for (XMLSize_t i = 0; i < list->getLength(); ++i) {
-    if (DOMElement* x = QRXDOMDocument::castElement(list->item(i))) out.push_back(x);
-  }
-  return out;
-}
-
-DOMElement* firstChild(const QRXDOMDocument& doc, const DOMElement* e) {
-  DOMElement* c = nullptr;
-  return e != nullptr && doc.getFirstElementChild(e, c) >= 0 ? c : nullptr;
-}
-
-DOMElement* nextSibling(const QRXDOMDocument& doc, const DOMElement* e) {
-  DOMElement* c = nullptr;
-  return e != nullptr && doc.getNextElementSibling(e, c) >= 0 ? c : nullptr;
 }
 
 DOMElement* firstChildNotNamed(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
@@ -124,7 +105,7 @@ short QRXDResult::readTransfoDictionary(QRXDOMDocument& doc, const DOMElement* d
   if (!hasTag(doc, dictionary, "TransformationDictionary")) {
     return XWrongType(QRX_SEV_ERROR, dictionary, "TransformationDictionary");
   }
-  for (DOMElement* derived : below(doc, dictionary, "DerivedField")) {
+  for (DOMElement* derived : elementsBelow(doc, dictionary, "DerivedField")) {
     const short rc = readDerivedField(doc, derived, nullptr);
     if (rc < 0) return rc;
   }
@@ -333,7 +314,7 @@ short QRXDResult::readCompFieldConstant(QRXDOMDocument& doc, const DOMElement* e
   QRXString value;
   int valid = 1;
   QRXString description;
-  const std::vector<DOMElement*> values = below(doc, e, "Value");
+  const std::vector<DOMElement*> values = elementsBelow(doc, e, "Value");
   if (values.size() >= 2) return XWrongType(QRX_SEV_ERROR, values[1], "NULL");
   if (values.size() == 1) {
     attr(doc, values[0], "value", value);
@@ -389,7 +370,7 @@ short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
   if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
-  const std::vector<DOMElement*> points = below(doc, e, "LinearNorm");
+  const std::vector<DOMElement*> points = elementsBelow(doc, e, "LinearNorm");
   if (points.size() < 2) return XWrongType(QRX_SEV_ERROR, nullptr, "LinearNorm");
   QRXArray<double> origins(0.0, static_cast<int32_t>(points.size()));
   QRXArray<double> norms(0.0, static_cast<int32_t>(points.size()));
@@ -469,7 +450,7 @@ short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement*
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
-  const std::vector<DOMElement*> bins = below(doc, e, "DiscretizeBin");
+  const std::vector<DOMElement*> bins = elementsBelow(doc, e, "DiscretizeBin");
   if (bins.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "DiscretizeBin");
   const int32_t n = static_cast<int32_t>(bins.size());
   QRXArray<QRXDInterval> intervals(QRXDInterval(), n);
@@ -542,7 +523,7 @@ short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* 
   QRXString defaultText, missingText;
   const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
   const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
-  const std::vector<DOMElement*> pairs = below(doc, e, "FieldColumnPair");
+  const std::vector<DOMElement*> pairs = elementsBelow(doc, e, "FieldColumnPair");
   if (pairs.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "FieldColumnPair");
   QRXArray<QRXField*> arguments(nullptr, static_cast<int32_t>(pairs.size()));
   QRXArray<int> taken(0, static_cast<int32_t>(pairs.size()));
@@ -569,7 +550,7 @@ short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* 
   if (name.empty() && pairs.size() == 1) name = firstFieldName;
   DOMElement* table = firstChildNotNamed(doc, e, "FieldColumnPair");
   if (!hasTag(doc, table, "InlineTable")) return XWrongType(QRX_SEV_ERROR, table, "InlineTable");
-  const std::vector<DOMElement*> rows = below(doc, table, "row");
+  const std::vector<DOMElement*> rows = elementsBelow(doc, table, "row");
   if (rows.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, table), "row");
   int32_t mstatus = 0;
   QRXMatrix<char*> matrix(mstatus, static_cast<int32_t>(rows.size()), columns.size(), nullptr, 0);
@@ -765,7 +746,7 @@ short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& funct
                                      QRXArray<QRX_FieldType>& types) {
   found = nullptr;
   const DOMElement* dictionary = doc.getUniqueElementByTagName(QRXString("TransformationDictionary"));
-  for (DOMElement* d : below(doc, dictionary, "DefineFunction")) {
+  for (DOMElement* d : elementsBelow(doc, dictionary, "DefineFunction")) {
     QRXString n;
     if (attr(doc, d, "name", n) && n == function) {
       found = d;
@@ -781,7 +762,7 @@ short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& funct
     return report(QRX_SEV_ERROR, 2531, "optype", "DefineFunction", function.c_str());
   }
   resultType = optype == "continuous" ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
-  const std::vector<DOMElement*> parameters = below(doc, found, "ParameterField");
+  const std::vector<DOMElement*> parameters = elementsBelow(doc, found, "ParameterField");
   if (parameters.empty()) return XWrongType(QRX_SEV_ERROR, nullptr, "ParameterField");
   for (DOMElement* p : parameters) {
     QRXString pname, ptype;

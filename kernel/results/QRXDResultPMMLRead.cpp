@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QRXCategoricalField.h"
@@ -18,11 +19,15 @@
 #include "QRXFieldDescr.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXResultDOM.h"
 #include "QRXResultTexts.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
 using xercesc::DOMNodeList;
+using qrxresult::elementsBelow;
+using qrxresult::firstChildNamed;
+using qrxresult::hasTag;
 
 namespace {
 
@@ -33,10 +38,6 @@ short report(short severity, int32_t number, const char* a1 = nullptr, const cha
   return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
 }
 
-bool hasTag(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  return e != nullptr && doc.elementHasTagName(e, QRXString(tag));
-}
-
 // 0 and the text when the attribute is present.
 short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QRXString& value) {
   return doc.getAttributeValue(e, QRXString(name), value);
@@ -45,22 +46,6 @@ short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QR
 int32_t attrInteger(const QRXDOMDocument& doc, const DOMNode* e, const char* name) {
   int32_t v = 0;
   return doc.getAttributeValue(e, QRXString(name), v) == 0 ? v : 0;
-}
-
-DOMElement* elementAt(const DOMNodeList* list, XMLSize_t i) {
-  return QRXDOMDocument::castElement(list->item(i));
-}
-
-// The elements of the tag anywhere below e, in document order (none when
-// the search fails).
-std::vector<DOMElement*> elementsBelow(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  std::vector<DOMElement*> out;
-  DOMNodeList* list = nullptr;
-  if (e == nullptr || doc.getElementsByTagName(e, QRXString(tag), list) < 0 || list == nullptr) return out;
-  for (XMLSize_t i = 0; i < list->getLength(); ++i) {
-    if (DOMElement* x = elementAt(list, i)) out.push_back(x);
-  }
-  return out;
 }
 
 std::vector<DOMElement*> childElements(const QRXDOMDocument& doc, const DOMElement* e) {
@@ -74,12 +59,6 @@ std::vector<DOMElement*> childElements(const QRXDOMDocument& doc, const DOMEleme
     child = next;
   }
   return out;
-}
-
-DOMElement* firstChildNamed(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  DOMElement* child = nullptr;
-  if (e == nullptr || doc.getFirstElementChildWithName(e, QRXString(tag), child) < 0) return nullptr;
-  return child;
 }
 
 std::string realText(double v) {
@@ -134,6 +113,40 @@ int namespaceMajor(const QRXString& uri) {
 }
 
 }  // namespace
+
+// The fields by name, built once per reader so that reading n fields costs
+// time linear in n: the last field of a name (findFieldByName) or the first
+// data field (findDataFieldByName).
+void QRXDResult::indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const {
+  index.clear();
+  auto add = [&index, dataFieldsOnly](QRXField* f) {
+    if (f == nullptr || f->getName() == nullptr) return;
+    if (dataFieldsOnly) {
+      if (!f->isComputedFunction()) index.emplace(f->getName(), f);
+    } else {
+      index[f->getName()] = f;
+    }
+  };
+  if (ownFields != nullptr) {
+    for (int32_t i = 0; i < ownFields->size(); ++i) add((*ownFields)[i]);
+    return;
+  }
+  // Without ownFields the discrete list is searched before the continuous.
+  std::unordered_map<std::string, QRXField*> continuous;
+  for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) add((*discreteFields)[i]);
+  for (int32_t i = 0; continuousFields != nullptr && i < continuousFields->size(); ++i) {
+    QRXField* f = (*continuousFields)[i];
+    if (f == nullptr || f->getName() == nullptr || index.count(f->getName()) != 0) continue;
+    if (!dataFieldsOnly || !f->isComputedFunction()) {
+      if (dataFieldsOnly) {
+        continuous.emplace(f->getName(), f);
+      } else {
+        continuous[f->getName()] = f;
+      }
+    }
+  }
+  index.insert(continuous.begin(), continuous.end());
+}
 
 // --- element checks ---------------------------------------------------------------
 
@@ -288,17 +301,34 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
     return XWrongType(QRX_SEV_ERROR, dictionary, "DataDictionary");
   }
   createFieldLists();
-  for (DOMElement* dataField : elementsBelow(doc, dictionary, "DataField")) {
-    const short rc = readDataField(doc, dataField);
-    if (rc < 0) return rc;
+  std::unordered_map<std::string, QRXField*> names;
+  indexFieldNames(names, 0);
+  // The UnivariateStats of the document by field, for the values of fields
+  // whose DataField lists none.
+  mvStatsIndex.clear();
+  mvStatsIndexed = 1;
+  if (const DOMElement* stats = doc.getUniqueElementByTagName(QRXString("ModelStats"))) {
+    for (DOMElement* u : elementsBelow(doc, stats, "UnivariateStats")) {
+      QRXString f;
+      attrText(doc, u, "field", f);
+      mvStatsIndex.emplace(f.c_str(), u);
+    }
   }
-  return 0;
+  short status = 0;
+  for (DOMElement* dataField : elementsBelow(doc, dictionary, "DataField")) {
+    status = readDataField(doc, dataField, names);
+    if (status < 0) break;
+  }
+  mvStatsIndexed = 0;
+  mvStatsIndex.clear();
+  return status < 0 ? status : 0;
 }
 
-short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField) {
+short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField,
+                                std::unordered_map<std::string, QRXField*>& names) {
   QRXString fieldName;
   if (attrText(doc, dataField, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-  if (findFieldByName(fieldName.c_str()) != nullptr) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
+  if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
   QRXString displayName;
   attrText(doc, dataField, "displayName", displayName);
   QRXString optype;
@@ -340,7 +370,8 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
 
   DOMNodeList* values = nullptr;
   if (doc.getElementsByTagName(dataField, QRXString("Value"), values) < 0) values = nullptr;
-  if (values != nullptr && values->getLength() > 0) {
+  const bool hasValues = values != nullptr && values->getLength() > 0;
+  if (hasValues) {
     readDiscrValues(doc, values, field);
   } else {
     searchDiscrValues(doc, field);
@@ -353,8 +384,8 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
   } else {
     const std::vector<DOMElement*> intervals = elementsBelow(doc, dataField, "Interval");
     if (!intervals.empty()) {
-      if (values != nullptr && values->getLength() > 0) {
-        XWrongType(QRX_SEV_WARNING, elementAt(values, 0), "Interval");
+      if (hasValues) {
+        XWrongType(QRX_SEV_WARNING, QRXDOMDocument::castElement(values->item(0)), "Interval");
       }
       QRXArray<QRXDInterval> list(QRXDInterval(), static_cast<int32_t>(intervals.size()));
       for (DOMElement* e : intervals) {
@@ -375,6 +406,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
       numericField->forceContinuous();
     }
   }
+  names[fieldName.c_str()] = field;
   addReadField(owned.release());
   return 0;
 }
@@ -385,18 +417,24 @@ short QRXDResult::searchDiscrValues(QRXDOMDocument& doc, QRXField* field) {
   if (field == nullptr) return 1;
   const QRX_FieldType type = field->getFieldType();
   if (type == QRX_FT_CONTINUOUS || type == QRX_FT_UNKNOWN) return 1;
-  const DOMElement* stats = doc.getUniqueElementByTagName(QRXString("ModelStats"));
-  if (stats == nullptr) return 1;
   const DOMElement* univariate = nullptr;
-  for (DOMElement* u : elementsBelow(doc, stats, "UnivariateStats")) {
-    QRXString f;
-    attrText(doc, u, "field", f);
-    if (std::strcmp(f.c_str(), field->getName()) == 0) {
-      univariate = u;
-      break;
+  if (mvStatsIndexed) {
+    const auto it = mvStatsIndex.find(field->getName());
+    if (it == mvStatsIndex.end()) return 1;
+    univariate = it->second;
+  } else {
+    const DOMElement* stats = doc.getUniqueElementByTagName(QRXString("ModelStats"));
+    if (stats == nullptr) return 1;
+    for (DOMElement* u : elementsBelow(doc, stats, "UnivariateStats")) {
+      QRXString f;
+      attrText(doc, u, "field", f);
+      if (std::strcmp(f.c_str(), field->getName()) == 0) {
+        univariate = u;
+        break;
+      }
     }
+    if (univariate == nullptr) return 1;
   }
-  if (univariate == nullptr) return 1;
   if (firstChildNamed(doc, univariate, "ContStats") != nullptr) return 1;
   const DOMElement* discrStats = firstChildNamed(doc, univariate, "DiscrStats");
   const std::vector<DOMElement*> arrays = elementsBelow(doc, discrStats, "Array");
@@ -455,8 +493,9 @@ short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const DOMNodeList* values
   if (type == QRX_FT_CONTINUOUS || type == QRX_FT_UNKNOWN) return 1;
   const bool numericType = field->isNumeric() != 0;
   CollectedValues c;
-  for (XMLSize_t i = 0; i < values->getLength(); ++i) {
-    const DOMElement* v = elementAt(values, i);
+  const XMLSize_t count = values->getLength();
+  for (XMLSize_t i = 0; i < count; ++i) {
+    const DOMElement* v = QRXDOMDocument::castElement(values->item(i));
     if (v == nullptr) continue;
     QRXString property;
     const bool hasProperty = attrText(doc, v, "property", property) == 0;
@@ -697,6 +736,8 @@ void QRXDResult::deriveComputedIndicators() {
 short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema) {
   if (!hasTag(doc, schema, "MiningSchema")) return XWrongType(QRX_SEV_ERROR, schema, "MiningSchema");
   newSchemaIndicators();
+  std::unordered_map<std::string, QRXField*> dataFields;
+  indexFieldNames(dataFields, 1);
   int continuousSeen = 0;
   for (DOMElement* child : childElements(doc, schema)) {
     if (!hasTag(doc, child, "MiningField")) {
@@ -705,7 +746,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     }
     QRXString fieldName;
     if (attrText(doc, child, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-    QRXField* field = findDataFieldByName(fieldName.c_str());
+    const auto found = dataFields.find(fieldName.c_str());
+    QRXField* field = found != dataFields.end() ? found->second : nullptr;
     if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
     QRXString usage, outliers, replacement;
     const bool hasUsage = attrText(doc, child, "usageType", usage) == 0;
@@ -728,6 +770,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
 
 short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
   if (!hasTag(doc, stats, "ModelStats")) return XWrongType(QRX_SEV_ERROR, stats, "ModelStats");
+  std::unordered_map<std::string, QRXField*> names;
+  indexFieldNames(names, 0);
   for (DOMElement* child : childElements(doc, stats)) {
     if (hasTag(doc, child, "Extension")) continue;
     if (!hasTag(doc, child, "UnivariateStats")) {
@@ -736,7 +780,8 @@ short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
     }
     QRXString fieldName;
     if (attrText(doc, child, "field", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-    QRXField* field = findFieldByName(fieldName.c_str());
+    const auto found = names.find(fieldName.c_str());
+    QRXField* field = found != names.end() ? found->second : nullptr;
     if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());
     if (field->isDiscrete()) {
       std::unique_ptr<QRXDiscreteStatistics> s(readUnivariateStatsDiscr(doc, child, field));
