@@ -1,0 +1,150 @@
+#include "QRXContextObject.h"
+
+#include <set>
+#include <sstream>
+
+#include "QRXDMError.h"
+#include "QRXMsg.h"
+#include "QRXSQLError.h"
+#include "QRXScoringTask.h"
+#include "QRXScoringTrace.h"
+
+using namespace qrxscoring;
+
+QRXContextObject::QRXContextObject(char* sqlState, char* messageText)
+    : mvInitialized(0),
+      mvWarningReported(0),
+      mvError(nullptr),
+      mvCodePage(0),
+      mvCounter(0),
+      mvSqlState(sqlState),
+      mvMessageText(messageText) {
+  mvOwnSqlState[0] = '\0';
+  mvOwnMessageText[0] = '\0';
+  if (sqlState == nullptr) {
+    mvSqlState = mvOwnSqlState;
+    mvMessageText = mvOwnMessageText;
+  }
+}
+
+QRXContextObject::~QRXContextObject() {
+  removeAllScoringTasks();
+  delete mvError;
+  mvError = nullptr;
+}
+
+short QRXContextObject::initErrorAndTrace(const char* functionName, int32_t codePage,
+                                          QRXLocale* locale) {
+  if (mvInitialized) return 0;
+  const short converterStatus = QRXString::setDefaultConverter(codePage);
+  const QRXLocale& chosen = locale != nullptr ? *locale : QRXString::getDefaultLocale();
+  short status = converterStatus;
+  delete mvError;
+  mvError = new QRXDMError(status, kCallType, QRXString(functionName != nullptr ? functionName : ""),
+                           chosen, QRXString::fromInt(codePage), QRXCallId());
+  if (converterStatus < status) status = converterStatus;
+  if (status < 0) {
+    mvError->synchronizeWithKernelError();
+    report();
+    return status;
+  }
+  status = mvError->init();
+  if (status < 0) {
+    mvError->synchronizeWithKernelError();
+    report();
+    return status;
+  }
+  mvInitialized = 1;
+  if (qrxScoringTraceOn(QRXTRC_BASIC)) {
+    std::ostringstream line;
+    line << kTrcCodepage << codePage;
+    qrxScoringTrace(QRXTRC_BASIC, line);
+  }
+  return status;
+}
+
+void QRXContextObject::report() {
+  if (mvError != nullptr) qrxReportSQLError(*mvError, mvSqlState, mvMessageText);
+}
+
+short QRXContextObject::generateKernelMessage(short status, int reportWarningOnce) {
+  // Without a message instance nothing was reported: the status stands.
+  const short kept = QRXMsg::instanceExists() ? QRXMsg::worstExceptionCode() : 0;
+  if (status == 0 && kept != 0) status = kept;
+  if (kept < 0 && kept < status) status = kept;
+  if (mvError != nullptr && QRXMsg::instanceExists()) mvError->synchronizeWithKernelError();
+  if (status == QRX_SEV_WARNING) {
+    if (mvWarningReported) return 0;
+    if (reportWarningOnce == 1) mvWarningReported = 1;
+    report();
+    return status;
+  }
+  if (status >= 0) return status;
+  report();
+  return status;
+}
+
+void QRXContextObject::generateSqlQrxException(int32_t messageNumber, short severity,
+                                               const char* text1, const char* text2) {
+  if (mvError == nullptr) {
+    qrxGenerateSQLError(severity, messageNumber, mvSqlState, mvMessageText, mvCodePage, "",
+                        &mvLocale, text1, text2);
+    return;
+  }
+  mvError->exception(severity, QRX_SCORING, messageNumber, text1, text2);
+  report();
+}
+
+void QRXContextObject::setError() { report(); }
+
+void QRXContextObject::addScoringTask(const signed char* header, QRXScoringTask* task) {
+  if (task == nullptr) return;
+  QRXModelHeaderKey key(header);
+  if (!key.isValid()) {
+    mvUnkeyedTasks.push_back(task);
+    return;
+  }
+  mvTasksByHeader[key] = task;
+}
+
+void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* task) {
+  if (task == nullptr) return;
+  mvTasksByName[name] = task;
+}
+
+QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) const {
+  QRXModelHeaderKey key(header);
+  if (!key.isValid()) return nullptr;
+  auto it = mvTasksByHeader.find(key);
+  return it != mvTasksByHeader.end() ? it->second : nullptr;
+}
+
+QRXScoringTask* QRXContextObject::getScoringTask(const QRXString& name) const {
+  auto it = mvTasksByName.find(name);
+  return it != mvTasksByName.end() ? it->second : nullptr;
+}
+
+void QRXContextObject::removeAllScoringTasks() {
+  // A task stored under a header and a name is deleted once.
+  std::set<QRXScoringTask*> tasks(mvUnkeyedTasks.begin(), mvUnkeyedTasks.end());
+  for (auto& entry : mvTasksByHeader) tasks.insert(entry.second);
+  for (auto& entry : mvTasksByName) tasks.insert(entry.second);
+  for (QRXScoringTask* task : tasks) delete task;
+  mvTasksByHeader.clear();
+  mvTasksByName.clear();
+  mvUnkeyedTasks.clear();
+}
+
+short initializeErrorAndTrace(const char* functionName, QRXContextObject* context,
+                              int32_t codePage, QRXLocale* locale) {
+  return context->initErrorAndTrace(functionName, codePage, locale);
+}
+
+short qrxGenerateKernelMessage(QRXContextObject* context, short status, int reportWarningOnce) {
+  return context->generateKernelMessage(status, reportWarningOnce);
+}
+
+void qrxGenerateSqlQrxException(QRXContextObject* context, int32_t messageNumber, short severity,
+                                const char* text1, const char* text2) {
+  context->generateSqlQrxException(messageNumber, severity, text1, text2);
+}

@@ -1,0 +1,107 @@
+// QRXContextObject: what one statement of a front end carries from its
+// first call to its last.
+//
+// It holds the call's error and trace object, the caller's code page and
+// locale, the host's SQLSTATE and message-text buffers (or its own when the
+// host gives none), and the scoring tasks the statement has created, found
+// again by the stored-model header or by a name, so that every further
+// record of a model is scored without a cache lookup.
+//
+// Ownership: the context owns its error object and its tasks; deleting it
+// deletes the tasks, which release their opened models (cached models stay
+// in the cache). Adding a task under a key already used replaces the stored
+// pointer without deleting the task it replaces: look the task up first.
+//
+// Thread safety: one statement, one thread at a time; no lock.
+#ifndef QRX_CONTEXT_OBJECT_H
+#define QRX_CONTEXT_OBJECT_H
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "QRXCodePage.h"
+#include "QRXModelHeaderKey.h"
+#include "QRXScoringTypes.h"
+#include "QRXString.h"
+#include "qrxexport.h"
+
+class QRXDMError;
+class QRXScoringTask;
+
+class QRX_EXPORT QRXContextObject {
+ public:
+  // sqlState null: both buffers are the context's own, empty.
+  QRXContextObject(char* sqlState, char* messageText);
+  ~QRXContextObject();
+  QRXContextObject(const QRXContextObject&) = delete;
+  QRXContextObject& operator=(const QRXContextObject&) = delete;
+
+  // First-call set-up: the code page's converter becomes the thread's
+  // default, the error object is made and its message service started. 0
+  // at once when already done; a negative status is reported into the
+  // buffers.
+  short initErrorAndTrace(const char* functionName, int32_t codePage, QRXLocale* locale);
+  int isErrorAndTraceInitialized() const { return mvInitialized; }
+
+  // Merges status with the thread's last message status (the more severe
+  // wins; a status 0 takes a kept warning), reports a warning or error into
+  // the buffers and returns the status to pass on. With reportWarningOnce a
+  // warning is reported once per context; later warnings come back as 0.
+  short generateKernelMessage(short status, int reportWarningOnce);
+  // Raises the message on the error object and reports it.
+  void generateSqlQrxException(int32_t messageNumber, short severity, const char* text1,
+                               const char* text2);
+  // Reports the error object's current error into the buffers.
+  void setError();
+
+  // A null task does nothing.
+  void addScoringTask(const signed char* header, QRXScoringTask* task);
+  void addScoringTask(const QRXString& name, QRXScoringTask* task);
+  QRXScoringTask* getScoringTask(const signed char* header) const;
+  QRXScoringTask* getScoringTask(const QRXString& name) const;
+  const std::map<QRXModelHeaderKey, QRXScoringTask*>& getScoringTaskMap() const {
+    return mvTasksByHeader;
+  }
+  void removeAllScoringTasks();
+
+  void incrementCounter() { ++mvCounter; }
+  int32_t getCounter() const { return mvCounter; }
+  void setLocale(const QRXLocale& locale) { mvLocale = locale; }
+  const QRXLocale& getLocale() const { return mvLocale; }
+  void setCodepage(int32_t codePage) { mvCodePage = codePage; }
+  int32_t getCodepage() const { return mvCodePage; }
+
+  // Null before initErrorAndTrace.
+  QRXDMError* getErrorObject() const { return mvError; }
+  char* getSqlState() const { return mvSqlState; }
+  char* getMessageText() const { return mvMessageText; }
+
+ private:
+  void report();
+
+  std::map<QRXModelHeaderKey, QRXScoringTask*> mvTasksByHeader;
+  std::map<QRXString, QRXScoringTask*> mvTasksByName;
+  // Tasks whose header gives no usable key: owned, never found again.
+  std::vector<QRXScoringTask*> mvUnkeyedTasks;
+  int mvInitialized;
+  int mvWarningReported;
+  QRXDMError* mvError;
+  int32_t mvCodePage;
+  QRXLocale mvLocale;
+  int32_t mvCounter;
+  char mvOwnSqlState[qrxscoring::kExternalCodeLength + 1];
+  char mvOwnMessageText[qrxscoring::kMessageTextLength + 1];
+  char* mvSqlState;
+  char* mvMessageText;
+};
+
+// The free forms the front ends call.
+QRX_EXPORT short initializeErrorAndTrace(const char* functionName, QRXContextObject* context,
+                                         int32_t codePage, QRXLocale* locale);
+QRX_EXPORT short qrxGenerateKernelMessage(QRXContextObject* context, short status,
+                                          int reportWarningOnce);
+QRX_EXPORT void qrxGenerateSqlQrxException(QRXContextObject* context, int32_t messageNumber,
+                                           short severity, const char* text1, const char* text2);
+
+#endif

@@ -1,0 +1,231 @@
+#include "QRXOpenedModel.h"
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+#include "QRXKernelFactory.h"
+#include "QRXModelHeaderKey.h"
+#include "QRXMsg.h"
+#include "QRXScoringKernel.h"
+#include "QRXScoringTrace.h"
+#include "QRXString.h"
+
+using namespace qrxscoring;
+
+namespace {
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<QRXOpenedModel::TickSource> gTickSource{nullptr};
+std::atomic<QRXOpenedModel::LocatorFree> gLocatorFree{nullptr};
+
+}  // namespace
+
+QRXOpenedModel::TickSource QRXOpenedModel::setTickSource(TickSource source) {
+  return gTickSource.exchange(source);
+}
+
+double QRXOpenedModel::tick() {
+  TickSource source = gTickSource.load(std::memory_order_acquire);
+  return source != nullptr ? source() : steadySeconds();
+}
+
+QRXOpenedModel::LocatorFree QRXOpenedModel::setLocatorFree(LocatorFree free) {
+  return gLocatorFree.exchange(free);
+}
+
+QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXModelSource& model,
+                               void* locator)
+    : mvModelType(0),
+      mvHeaderLength(0),
+      mvHeader(nullptr),
+      mvKey(nullptr, 0),
+      mvLocator(locator),
+      mvKernel(nullptr),
+      mvScoringDepth(0),
+      mvUseCount(0),
+      mvCached(0),
+      mvLastAccessTime(0.0),
+      mvLastAccessTick(0.0) {
+  construct(status, function, model);
+}
+
+void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXModelSource& model) {
+  touch();
+  mvContext.converter =
+      QRXString::createConverter(QRXString::getConverterName(QRXString::getDefaultConverter()));
+  mvContext.utf16BE = 1;
+
+  int32_t type = 0;
+  status = model.getType(type);
+  if (status < 0) return;
+  mvModelType = type;
+
+  const int32_t headerLength = model.getHeaderLength();
+  if (headerLength < 0) {
+    status = QRX_SEV_ERROR;
+    return;
+  }
+  QRXDMemData whole;
+  status = model.getHeadedModelInBuffer(whole);
+  if (status < 0) return;
+  if (whole.data == nullptr || whole.length < static_cast<uint32_t>(headerLength)) {
+    status = QRX_SEV_ERROR;
+    return;
+  }
+  mvHeader = new signed char[headerLength > 0 ? headerLength : 1];
+  std::memcpy(mvHeader, whole.data, headerLength);
+  mvHeaderLength = headerLength;
+  status = 0;
+  // The key is taken from the header's own length word: it must lie within
+  // the header, or the model could never be found again safely.
+  mvKey = QRXModelHeaderKey(mvHeader, mvHeaderLength);
+  if (!mvKey.isValid()) {
+    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, kMsgBadModelHeader);
+    return;
+  }
+
+  int32_t message = 0;
+  const QRX_KernelKind kind = QRXKernelFactory::choose(function, mvModelType, message);
+  if (kind == QRX_KK_NONE) {
+    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, message);
+    return;
+  }
+  mvKernel = QRXKernelFactory::create(kind);
+
+  QRXDMemData pmml;
+  status = model.getPMMLUTF16BEInBuffer(pmml);
+  if (status < 0) return;
+  pmml.bufferId = nullptr;
+  if (qrxScoringTraceOn(QRXTRC_ALL)) {
+    std::ostringstream line;
+    line << kTrcKernelOpen << mvModelType << "]";
+    qrxScoringTrace(QRXTRC_ALL, line);
+  }
+  status = mvKernel->open(pmml, &mvContext);
+}
+
+QRXOpenedModel::~QRXOpenedModel() {
+  delete[] mvHeader;
+  mvHeader = nullptr;
+  delete mvKernel;
+  mvKernel = nullptr;
+  freeLocator();
+  QRXString::deleteConverter(mvContext.converter);
+  mvContext.converter = nullptr;
+}
+
+void QRXOpenedModel::setModelLocator(void* locator) {
+  if (mvLocator == nullptr) mvLocator = locator;
+}
+
+void QRXOpenedModel::freeLocator() {
+  if (kOracleVariant && mvLocator != nullptr) {
+    LocatorFree free = gLocatorFree.load(std::memory_order_acquire);
+    if (free != nullptr) free(mvLocator);
+  }
+  if (kOracleVariant) mvLocator = nullptr;
+}
+
+void QRXOpenedModel::deleteModelLocator() { freeLocator(); }
+
+void QRXOpenedModel::lock() {
+  qrx_mtx_lock(mvScoringResource.getResource());
+  mvScoringResource.setThreadId(QRXMutex::getOSThreadID());
+  ++mvScoringDepth;
+}
+
+void QRXOpenedModel::unlock() {
+  if (mvScoringResource.getThreadId() != QRXMutex::getOSThreadID()) return;
+  if (--mvScoringDepth == 0) mvScoringResource.setThreadId(-1);
+  qrx_mtx_unlock(mvScoringResource.getResource());
+}
+
+int32_t QRXOpenedModel::incrementUseCount() {
+  if (qrxScoringTraceOn(QRXTRC_MOST)) {
+    std::ostringstream line;
+    line << kTrcIncrement << getUseCount() + 1 << "]";
+    qrxScoringTrace(QRXTRC_MOST, line);
+  }
+  QRXMutex guard(mvUseCountResource);
+  return mvUseCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+int32_t QRXOpenedModel::decrementUseCount() {
+  if (qrxScoringTraceOn(QRXTRC_MOST)) {
+    std::ostringstream line;
+    line << kTrcDecrement << getUseCount() - 1 << "]";
+    qrxScoringTrace(QRXTRC_MOST, line);
+  }
+  int32_t count = 0;
+  bool last = false;
+  {
+    QRXMutex guard(mvUseCountResource);
+    count = mvUseCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    last = count == 0 && mvCached.load(std::memory_order_acquire) == 0;
+  }
+  if (last) {
+    delete this;
+    return 0;
+  }
+  return count;
+}
+
+int QRXOpenedModel::setCached(int cached) {
+  bool last = false;
+  {
+    QRXMutex guard(mvUseCountResource);
+    mvCached.store(cached, std::memory_order_release);
+    last = cached == 0 && mvUseCount.load(std::memory_order_acquire) == 0;
+  }
+  if (last) {
+    delete this;
+    return 1;
+  }
+  return 0;
+}
+
+void QRXOpenedModel::touch() {
+  mvLastAccessTime.store(QRXTimer::getSystemTime(), std::memory_order_release);
+  mvLastAccessTick.store(tick(), std::memory_order_release);
+}
+
+int QRXOpenedModel::compareHeader(const signed char* header) const {
+  const QRXModelHeaderKey other(header);
+  return mvKey.isValid() && other.isValid() && mvKey == other ? 1 : 0;
+}
+
+short QRXOpenedModel::scoreRecord(QRXScoringResult* result) {
+  const short status = mvKernel != nullptr ? mvKernel->score(result) : QRX_SEV_ERROR;
+  touch();
+  return status;
+}
+
+#if defined(QRX_HAVE_HEADED_MODEL)
+#include "QRXHeadedModelSource.h"
+
+QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXHeadedModel* model,
+                               void* locator)
+    : mvModelType(0),
+      mvHeaderLength(0),
+      mvHeader(nullptr),
+      mvKey(nullptr, 0),
+      mvLocator(locator),
+      mvKernel(nullptr),
+      mvScoringDepth(0),
+      mvUseCount(0),
+      mvCached(0),
+      mvLastAccessTime(0.0),
+      mvLastAccessTick(0.0) {
+  if (model == nullptr) {
+    touch();
+    status = QRX_SEV_ERROR;
+    return;
+  }
+  QRXHeadedModelSource source(*model);
+  construct(status, function, source);
+}
+#endif

@@ -1,0 +1,133 @@
+// QRXOpenedModel: a stored model made ready for scoring.
+//
+// It keeps the model type and a copy of the stored-model header (by which
+// the model is recognised again), owns the one kernel chosen by the model
+// type and opened on the model's PMML, and carries what sharing needs: a
+// scoring lock, a use count, a cached flag and the time of the last access.
+//
+// Ownership: an opened model is owned jointly by its users (the use count:
+// reservations and scoring tasks) and by the cache (the cached flag). It
+// deletes itself when the operation that brings both to 0 returns
+// (decrementUseCount, setCached); its creator deletes it while it is in
+// neither state, e.g. when construction failed.
+//
+// Thread safety: the use-count lock guards the use count and the cached
+// flag; the cache mutex may be held while it is taken, never the reverse.
+// The scoring lock serialises score calls (lock/unlock around one record);
+// take it with no other lock held. Type, header and kernel never change
+// after construction.
+#ifndef QRX_OPENED_MODEL_H
+#define QRX_OPENED_MODEL_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "QRXDMemData.h"
+#include "QRXLangContext.h"
+#include "QRXModelHeaderKey.h"
+#include "QRXMutex.h"
+#include "QRXScoringTypes.h"
+#include "qrxexport.h"
+
+class QRXHeadedModel;
+class QRXScoringKernel;
+class QRXScoringResult;
+
+// What construction reads of a stored model, in the order it reads it. Each
+// answer follows the stored model's own rules: a negative status (or
+// length) is a failure the stored model has reported. The buffers stay the
+// stored model's and valid while it lives.
+class QRX_EXPORT QRXModelSource {
+ public:
+  virtual ~QRXModelSource() {}
+  virtual short getType(int32_t& type) = 0;
+  virtual int32_t getHeaderLength() = 0;
+  virtual short getHeadedModelInBuffer(QRXDMemData& data) = 0;
+  virtual short getPMMLUTF16BEInBuffer(QRXDMemData& data) = 0;
+  // For traces and checks; a source that cannot tell leaves the values.
+  virtual short getPMMLInBuffer(QRXDMemData&) { return QRX_SEV_ERROR; }
+  virtual short getPMMLVersion(double&) { return 0; }
+};
+
+class QRX_EXPORT QRXOpenedModel {
+ public:
+  // Builds the model and opens its kernel; status receives the result. The
+  // object is destructible whatever the status; on a negative status the
+  // caller deletes it.
+  QRXOpenedModel(short& status, QRX_MiningFunction function, QRXHeadedModel* model, void* locator);
+  QRXOpenedModel(short& status, QRX_MiningFunction function, QRXModelSource& model, void* locator);
+  ~QRXOpenedModel();
+  QRXOpenedModel(const QRXOpenedModel&) = delete;
+  QRXOpenedModel& operator=(const QRXOpenedModel&) = delete;
+
+  int32_t getModelType() const { return mvModelType; }
+  const signed char* getModelHeader() const { return mvHeader; }
+  int32_t getHeaderLength() const { return mvHeaderLength; }
+  QRXScoringKernel* getKernelPtr() const { return mvKernel; }
+
+  void* getLocator() const { return mvLocator; }
+  // Keeps the first locator given.
+  void setModelLocator(void* locator);
+  // Oracle variant: frees the held locator; TARNEX variant: nothing.
+  void deleteModelLocator();
+
+  // The scoring lock, re-entrant for its owner.
+  void lock();
+  void unlock();
+
+  // The new count.
+  int32_t incrementUseCount();
+  // The new count, or 0 when the model deleted itself.
+  int32_t decrementUseCount();
+  int32_t getUseCount() const { return mvUseCount.load(std::memory_order_acquire); }
+  // 1 when the model deleted itself, else 0.
+  int setCached(int cached);
+  int isCached() const { return mvCached.load(std::memory_order_acquire); }
+
+  // Wall-clock seconds of the last access (construction or scoring).
+  double getLastAccessTime() const { return mvLastAccessTime.load(std::memory_order_acquire); }
+  // The same moment on the monotonic clock: the cache evicts by it, so that
+  // a clock step never reorders models.
+  double getLastAccessTick() const { return mvLastAccessTick.load(std::memory_order_acquire); }
+  // Stamps now as the last access.
+  void touch();
+
+  // 1 when the given header has the key of the model's header.
+  int compareHeader(const signed char* header) const;
+  // The key of the model's header (invalid until construction read it).
+  const QRXModelHeaderKey& getHeaderKey() const { return mvKey; }
+
+  // The kernel's score, then the access stamp; takes no lock.
+  short scoreRecord(QRXScoringResult* result);
+
+  // The monotonic clock in seconds; replaceable (null restores the steady
+  // clock) so that hosts and tests can order accesses.
+  typedef double (*TickSource)();
+  static TickSource setTickSource(TickSource source);
+  static double tick();
+
+  // Oracle variant: frees a LOB locator descriptor (set by the Oracle layer).
+  typedef void (*LocatorFree)(void* locator);
+  static LocatorFree setLocatorFree(LocatorFree free);
+
+ private:
+  void construct(short& status, QRX_MiningFunction function, QRXModelSource& model);
+  void freeLocator();
+
+  int32_t mvModelType;
+  int32_t mvHeaderLength;
+  signed char* mvHeader;
+  QRXModelHeaderKey mvKey;
+  void* mvLocator;
+  QRXScoringKernel* mvKernel;
+  QRXLangContext mvContext;
+  QRXMutexResource mvScoringResource;
+  int32_t mvScoringDepth;  // owner only
+  QRXMutexResource mvUseCountResource;
+  std::atomic<int32_t> mvUseCount;
+  std::atomic<int> mvCached;
+  std::atomic<double> mvLastAccessTime;
+  std::atomic<double> mvLastAccessTick;
+};
+
+#endif

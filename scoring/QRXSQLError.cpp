@@ -1,0 +1,50 @@
+#include "QRXSQLError.h"
+
+#include <cstring>
+
+#include "QRXDMError.h"
+#include "QRXScoringTypes.h"
+#include "QRXString.h"
+
+using namespace qrxscoring;
+
+namespace {
+
+int defaultIsUTF8() {
+  const QRXString name = QRXString::getConverterName(QRXString::getDefaultConverter());
+  return std::strcmp(name.c_str(), "UTF-8") == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void qrxCopyCut(char* buffer, const char* text, int32_t limit, int utf8) {
+  if (buffer == nullptr) return;
+  if (text == nullptr) text = "";
+  int32_t n = static_cast<int32_t>(std::strlen(text));
+  if (n > limit) {
+    n = limit;
+    if (utf8) {
+      // Back up to the start of the character that the cut would split.
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+  }
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
+void qrxReportSQLError(QRXDMError& error, char* sqlState, char* messageText) {
+  qrxCopyCut(sqlState, error.getExternalMsgId().c_str(), kExternalCodeLength, 0);
+  qrxCopyCut(messageText, error.getErrorMsg().c_str(), kMessageTextLength, defaultIsUTF8());
+}
+
+short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState, char* messageText,
+                          int32_t codePage, const char* functionName, QRXLocale* locale,
+                          const char* text1, const char* text2) {
+  short status = 0;
+  QRXDMError error(status, kCallType, QRXString(functionName != nullptr ? functionName : ""),
+                   locale != nullptr ? *locale : QRXString::getDefaultLocale(),
+                   QRXString::fromInt(codePage), QRXCallId());
+  if (status >= 0) error.exception(severity, QRX_SCORING, messageNumber, text1, text2);
+  qrxReportSQLError(error, sqlState, messageText);
+  return severity;
+}

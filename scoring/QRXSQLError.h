@@ -1,0 +1,39 @@
+// Turning a failure into the host's external code and message text.
+//
+// The external code is the error object's: an SQLSTATE in the TARNEX
+// variant ("01HM0" warning, "38M00" or "38M01" error), an Oracle code in the
+// Oracle variant ("20102", "20100", "20101"). The message text is the full
+// message (severity letter, number, text), cut to the variant's length (69
+// or 255 bytes, never inside a UTF-8 character) and always terminated.
+//
+// Buffers: sqlState holds at least 6 bytes, messageText the variant's
+// length + 1; a null buffer is skipped.
+//
+// Thread safety: the calling thread's message service only.
+#ifndef QRX_SQL_ERROR_H
+#define QRX_SQL_ERROR_H
+
+#include <cstdint>
+
+#include "qrxexport.h"
+
+class QRXDMError;
+class QRXLocale;
+
+// Copies the error object's last error into the two buffers.
+QRX_EXPORT void qrxReportSQLError(QRXDMError& error, char* sqlState, char* messageText);
+
+// For callers without a context object: raises the message on a temporary
+// error object of the variant's call type (when that can be set up),
+// reports it into the buffers and returns severity. locale null: the
+// thread's default locale.
+QRX_EXPORT short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState,
+                                     char* messageText, int32_t codePage,
+                                     const char* functionName, QRXLocale* locale,
+                                     const char* text1, const char* text2);
+
+// Copies text into buffer as at most limit bytes and a terminator; a cut
+// never splits a UTF-8 character when utf8 is not 0.
+QRX_EXPORT void qrxCopyCut(char* buffer, const char* text, int32_t limit, int utf8);
+
+#endif

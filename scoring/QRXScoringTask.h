@@ -1,0 +1,73 @@
+// Scoring tasks: one opened model bound to what scoring one record needs.
+//
+// A task holds one use of its opened model for as long as it lives, a
+// one-record feeder that turns the caller's record into the kernel's active
+// fields, and a scoring-result object of the model's kind. QRXXMLScoringTask
+// is fed with XML row text, QRXArgScoringTask with arrays of values.
+//
+// Ownership: the task owns its feeder and its result; its destructor
+// releases its use of the model (which deletes a model neither cached nor
+// used). The creator must have raised the model's use count for the task.
+//
+// Thread safety: a task is used by one thread at a time; each record is
+// scored under the opened model's scoring lock, never held between calls.
+#ifndef QRX_SCORING_TASK_H
+#define QRX_SCORING_TASK_H
+
+#include <cstdint>
+
+#include "QRXArray.h"
+#include "qrxexport.h"
+
+class QRXDataInput;
+class QRXOpenedModel;
+class QRXScoringResult;
+class QRXXMLScoringTask;
+
+class QRX_EXPORT QRXScoringTask {
+ public:
+  virtual ~QRXScoringTask();
+  QRXScoringTask(const QRXScoringTask&) = delete;
+  QRXScoringTask& operator=(const QRXScoringTask&) = delete;
+
+  // The caller knows the kind.
+  QRXXMLScoringTask* castXML();
+  QRXOpenedModel* getOpenedModel() const { return mvModel; }
+  QRXScoringResult* getResult() const { return mvResult; }
+
+ protected:
+  // Requires: model is not null. resultSpec null: the result's default set.
+  QRXScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  // Scores the record the feeder has been given; the shared steps of both
+  // kinds. fetch loads the record into the fields.
+  template <class Fetch>
+  short scoreUnderLock(Fetch fetch, const char* failureTrace, int traceFinished,
+                       char** resultText);
+
+  QRXOpenedModel* mvModel;
+  QRXDataInput* mvFeeder;
+  int mvLockCount;
+  QRXScoringResult* mvResult;
+};
+
+class QRX_EXPORT QRXXMLScoringTask : public QRXScoringTask {
+ public:
+  QRXXMLScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  // One record as XML row text; on success resultText points to the
+  // result's text, valid until the next call or the task's deletion.
+  short scoring_fetch(char* record, char** resultText);
+};
+
+class QRX_EXPORT QRXArgScoringTask : public QRXScoringTask {
+ public:
+  QRXArgScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  // One record as the texts of the categorical active fields and the reals
+  // of the others, each in the order of the active fields.
+  short scoring_fetch(QRXArray<char*>* texts, QRXArray<double>* reals, char** resultText);
+};
+
+// Strips a surrounding row element: *text moves to the record's content and
+// *length receives its length; both stay when there is no such element.
+QRX_EXPORT void qrxRemoveRowTag(char** text, int32_t* length);
+
+#endif

@@ -1,0 +1,24 @@
+// Trace helpers of the scoring core: every line is for QRX_SCORING, and the
+// level and component are tested before a line is formatted.
+#ifndef QRX_SCORING_TRACE_H
+#define QRX_SCORING_TRACE_H
+
+#include <sstream>
+
+#include "QRXMsg.h"
+#include "QRXTrace.h"
+
+inline bool qrxScoringTraceOn(QRXTRCLVL level) {
+  QRXTrace& t = QRXTrace::getInstance();
+  return t.getTraceLevel() >= level && t.isComponentActive(QRX_SCORING);
+}
+
+inline void qrxScoringTrace(QRXTRCLVL level, std::ostringstream& line) {
+  QRXTrace::getInstance().trace(line, QRX_SCORING, level);
+}
+
+inline void qrxScoringTrace(QRXTRCLVL level, const char* line) {
+  QRXTrace::getInstance().trace(line, QRX_SCORING, level);
+}
+
+#endif
