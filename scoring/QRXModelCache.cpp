@@ -21,6 +21,11 @@ namespace {
 
 const int32_t kAddressDigits = 2 * static_cast<int32_t>(sizeof(void*));
 
+// String representations are shared by copies and counted without a lock:
+// what the cache keeps or hands out is a copy of its own, so that no
+// representation is shared by two threads.
+QRXString ownCopy(const QRXString& s) { return QRXString(s.c_str(), s.length()); }
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -35,13 +40,17 @@ QRXModelCacheElement::QRXModelCacheElement(short& status, QRXOpenedModel* model,
                                            QRXString alias, QRXString owner, int pinned,
                                            int64_t pmmlSize)
     : mvModel(model),
-      mvName(name),
-      mvAlias(alias),
-      mvOwner(owner),
+      mvName(ownCopy(name)),
+      mvAlias(ownCopy(alias)),
+      mvOwner(ownCopy(owner)),
       mvPinned(pinned),
       mvPmmlSize(pmmlSize) {
   status = 0;
 }
+
+QRXString QRXModelCacheElement::getModelname() const { return ownCopy(mvName); }
+QRXString QRXModelCacheElement::getModelAlias() const { return ownCopy(mvAlias); }
+QRXString QRXModelCacheElement::getOwner() const { return ownCopy(mvOwner); }
 
 double QRXModelCacheElement::getLastAccessTime() const { return mvModel->getLastAccessTime(); }
 
@@ -236,7 +245,7 @@ int32_t QRXModelCache::addCacheElement(QRXOpenedModel* model, QRXString name, QR
   mvEntries[id] = element;
   if (pinned) ++mvPinnedCount;
   model->setCached(1);
-  if (alias.length() > 0) mvAliases.emplace(alias, id);
+  if (alias.length() > 0) mvAliases.emplace(ownCopy(alias), id);
   return id;
 }
 

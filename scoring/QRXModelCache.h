@@ -47,9 +47,10 @@ class QRX_EXPORT QRXModelCacheElement {
   QRXModelCacheElement& operator=(const QRXModelCacheElement&) = delete;
 
   QRXOpenedModel* getOpenedModel() const { return mvModel; }
-  QRXString getModelname() const { return mvName; }
-  QRXString getModelAlias() const { return mvAlias; }
-  QRXString getOwner() const { return mvOwner; }
+  // Copies of their own (see the .cpp).
+  QRXString getModelname() const;
+  QRXString getModelAlias() const;
+  QRXString getOwner() const;
   int64_t getPmmlSize() const { return mvPmmlSize; }
   int isPinned() const { return mvPinned; }
   double getLastAccessTime() const;

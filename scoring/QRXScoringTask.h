@@ -20,6 +20,7 @@
 #include "qrxexport.h"
 
 class QRXDataInput;
+class QRXDSingleRecordFeeder;
 class QRXOpenedModel;
 class QRXScoringResult;
 class QRXXMLScoringTask;
@@ -38,6 +39,9 @@ class QRX_EXPORT QRXScoringTask {
  protected:
   // Requires: model is not null. resultSpec null: the result's default set.
   QRXScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  // Makes feeder the task's (replacing one it had) over the kernel's active
+  // fields, every value tested as it is read; its open status.
+  short attachFeeder(QRXDSingleRecordFeeder* feeder);
   // Scores the record the feeder has been given; the shared steps of both
   // kinds. fetch loads the record into the fields.
   template <class Fetch>

@@ -94,11 +94,11 @@ class FakeKernel : public QRXClaScoringKernel {
   static QRXScoringKernel* make() { return new FakeKernel; }
   static std::atomic<int> alive;
   static std::atomic<int> scored;
-  static short openStatus;
-  static short scoreStatus;
-  static uint32_t lastPmmlLength;
-  static bool lastBufferIdCleared;
-  static bool lastUtf16BE;
+  static std::atomic<short> openStatus;
+  static std::atomic<short> scoreStatus;
+  static std::atomic<uint32_t> lastPmmlLength;
+  static std::atomic<bool> lastBufferIdCleared;
+  static std::atomic<bool> lastUtf16BE;
 };
 
 class ScoringTest : public ::testing::Test {
