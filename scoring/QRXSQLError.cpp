@@ -48,3 +48,20 @@ short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState,
   qrxReportSQLError(error, sqlState, messageText);
   return severity;
 }
+
+#if defined(QRX_HAVE_MODEL_DOCUMENTS)
+#include "QRXDMBase.h"
+
+void qrxReportSQLError(QRXDMBase& object, char* sqlState, char* messageText) {
+  qrxCopyCut(sqlState, object.getExternalMsgId().c_str(), kExternalCodeLength, 0);
+  qrxCopyCut(messageText, object.getErrorMsg().c_str(), kMessageTextLength, defaultIsUTF8());
+}
+
+short qrxGenerateSQLError(QRXDMBase& object, short severity, int32_t messageNumber,
+                          char* sqlState, char* messageText, const char* text1,
+                          const char* text2) {
+  object.exception(severity, QRX_SCORING, messageNumber, text1, text2);
+  qrxReportSQLError(object, sqlState, messageText);
+  return severity;
+}
+#endif

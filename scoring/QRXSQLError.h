@@ -17,11 +17,15 @@
 
 #include "qrxexport.h"
 
+class QRXDMBase;
 class QRXDMError;
 class QRXLocale;
 
 // Copies the error object's last error into the two buffers.
 QRX_EXPORT void qrxReportSQLError(QRXDMError& error, char* sqlState, char* messageText);
+
+// The same for a model-document object's last error.
+QRX_EXPORT void qrxReportSQLError(QRXDMBase& object, char* sqlState, char* messageText);
 
 // For callers without a context object: raises the message on a temporary
 // error object of the variant's call type (when that can be set up),
@@ -31,6 +35,11 @@ QRX_EXPORT short qrxGenerateSQLError(short severity, int32_t messageNumber, char
                                      char* messageText, int32_t codePage,
                                      const char* functionName, QRXLocale* locale,
                                      const char* text1, const char* text2);
+
+// Raises the message on a model-document object and reports it.
+QRX_EXPORT short qrxGenerateSQLError(QRXDMBase& object, short severity, int32_t messageNumber,
+                                     char* sqlState, char* messageText, const char* text1,
+                                     const char* text2);
 
 // Copies text into buffer as at most limit bytes and a terminator; a cut
 // never splits a UTF-8 character when utf8 is not 0.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "QRXContextObject.h"
+#include "QRXDMBase.h"
 #include "QRXDMError.h"
 #include "QRXNewHandler.h"
 #include "QRXSQLError.h"
@@ -166,4 +167,16 @@ TEST(QRXException, copiesItsText) {
   EXPECT_STREQ("text", copy.getText());
   EXPECT_NE(e.getText(), copy.getText());
   EXPECT_EQ(nullptr, QRXQRXException(1, 0, nullptr).getText());
+}
+
+TEST_F(ContextTest, modelDocumentErrorsReachTheBuffers) {
+  HostBuffers host;
+  short rc = 0;
+  QRXDMBase object(rc, QRX_CALL_UDF, QRXString("DM_impClasFile"), QRXLocale(), QRXString("1208"),
+                   QRXCallId());
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(-2, qrxGenerateSQLError(object, QRX_SEV_ERROR, kMsgNotClassification, host.sqlState,
+                                    host.message, nullptr, nullptr));
+  EXPECT_STREQ("38M01", host.sqlState);
+  EXPECT_NE(std::string::npos, std::string(host.message).find("8902")) << host.message;
 }
