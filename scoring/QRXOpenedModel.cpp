@@ -37,8 +37,7 @@ QRXOpenedModel::LocatorFree QRXOpenedModel::setLocatorFree(LocatorFree free) {
   return gLocatorFree.exchange(free);
 }
 
-QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXModelSource& model,
-                               void* locator)
+QRXOpenedModel::QRXOpenedModel(void* locator)
     : mvModelType(0),
       mvHeaderLength(0),
       mvHeader(nullptr),
@@ -50,11 +49,16 @@ QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXMo
       mvCached(0),
       mvLastAccessTime(0.0),
       mvLastAccessTick(0.0) {
+  touch();
+}
+
+QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXModelSource& model,
+                               void* locator)
+    : QRXOpenedModel(locator) {
   construct(status, function, model);
 }
 
 void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXModelSource& model) {
-  touch();
   mvContext.converter =
       QRXString::createConverter(QRXString::getConverterName(QRXString::getDefaultConverter()));
   mvContext.utf16BE = 1;
@@ -209,19 +213,8 @@ short QRXOpenedModel::scoreRecord(QRXScoringResult* result) {
 
 QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXHeadedModel* model,
                                void* locator)
-    : mvModelType(0),
-      mvHeaderLength(0),
-      mvHeader(nullptr),
-      mvKey(nullptr, 0),
-      mvLocator(locator),
-      mvKernel(nullptr),
-      mvScoringDepth(0),
-      mvUseCount(0),
-      mvCached(0),
-      mvLastAccessTime(0.0),
-      mvLastAccessTick(0.0) {
+    : QRXOpenedModel(locator) {
   if (model == nullptr) {
-    touch();
     status = QRX_SEV_ERROR;
     return;
   }

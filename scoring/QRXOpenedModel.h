@@ -111,6 +111,8 @@ class QRX_EXPORT QRXOpenedModel {
   static LocatorFree setLocatorFree(LocatorFree free);
 
  private:
+  // Type 0, no header, no kernel, unused and uncached, accessed now.
+  explicit QRXOpenedModel(void* locator);
   void construct(short& status, QRX_MiningFunction function, QRXModelSource& model);
   void freeLocator();
 
