@@ -72,4 +72,7 @@ TEST_F(VariantReporting, onlyKernelBuildsOpenModels) {
   short status = 7;
   EXPECT_EQ(nullptr, qrxModelOpen(status, &context, model, QRX_MF_ANY, nullptr));
   EXPECT_EQ(kHasKernels ? -2 : 0, status);
+  if (!kHasKernels) {
+    EXPECT_EQ(0, qrxModelFetch(&context, nullptr, nullptr, nullptr));
+  }
 }
