@@ -230,6 +230,14 @@ int32_t qrxReadModelHeader(const unsigned char* value, size_t length, int& isSto
   return 0;
 }
 
+uint32_t qrxStoredModelKeyLength(const unsigned char* prefix, size_t available) {
+  if (prefix == nullptr || available < 14 || std::memcmp(prefix, kHeaderMagic, 4) != 0) return 0;
+  const uint32_t b = qrxGetBE16(prefix + 12);
+  const uint32_t h = b + kBlock2Length;
+  if (b < kBlock1Fixed + 2 || h > available || std::memcmp(prefix + b, kDataMagic, 4) != 0) return 0;
+  return h;
+}
+
 int32_t qrxInflateStoredPart(const unsigned char* part, uint32_t storedLength,
                              const unsigned char adler[4], unsigned char* out, uint32_t room,
                              uint32_t& textLength, int& zcode) {

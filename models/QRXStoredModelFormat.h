@@ -130,6 +130,11 @@ QRX_EXPORT int32_t qrxCompressStoredPart(const unsigned char* pmml, uint32_t pmm
 QRX_EXPORT int32_t qrxReadModelHeader(const unsigned char* value, size_t length, int& isStored,
                                       QRXModelHeaderInfo& info);
 
+// H of a stored model from the first bytes of its value (the model's key in
+// caches), or 0 when those bytes hold no complete header (plain text, or
+// too few bytes given).
+QRX_EXPORT uint32_t qrxStoredModelKeyLength(const unsigned char* prefix, size_t available);
+
 // Inflates a method-1 stored part (S bytes) checked against the Adler-32 of
 // block 2 into out (room bytes, the announced PMML length); gives the text
 // length. Returns 0, 1808 (text longer than room), 1809 (no memory), 1811

@@ -142,6 +142,13 @@ TEST(StoredModelFormat, versionFlagDecidesWhereTheVersionComesFrom) {
   EXPECT_EQ(d.info.version(), 2.2250738585072014e-308);
 }
 
+TEST(StoredModelFormat, keyIsTheHeaderReadFromThePrefix) {
+  const Bytes value = encode(kSmall, u"ABCDE", 4, 2.0);
+  EXPECT_EQ(qrxStoredModelKeyLength(value.data(), 160 < value.size() ? 160 : value.size()), 66u);
+  EXPECT_EQ(qrxStoredModelKeyLength(value.data(), 65), 0u);
+  EXPECT_EQ(qrxStoredModelKeyLength(utf16be(kSmall).data(), 72), 0u);
+}
+
 TEST(StoredModelFormat, plainTextIsNotAStoredModel) {
   Bytes value = encode(kSmall, u"M", 4, 2.0);
   Bytes noData = value;
