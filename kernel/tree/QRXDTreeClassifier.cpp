@@ -1,0 +1,379 @@
+#include "QRXDTreeClassifier.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "IString.h"
+#include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
+#include "QRXDTreeFeature.h"
+#include "QRXDTreeGlobal.h"
+#include "QRXDTreeHashTable.h"
+#include "QRXDTreeMatrix.h"
+#include "QRXField.h"
+#include "QRXMsg.h"
+#include "QRXTreeTexts.h"
+
+using xercesc::DOMNode;
+
+namespace {
+
+void freeTexts(QRXArray<char*>* texts) {
+  if (texts == nullptr) return;
+  for (int32_t i = 0; i < texts->numberOfElements(); ++i) delete[] (*texts)[i];
+  delete texts;
+}
+
+DOMString unitsOf(const QRXString& s) {
+  const UChar* units = s.asUTF16(QRXString::getDefaultConverter());
+  return units != nullptr ? DOMString(units) : DOMString();
+}
+
+// The first element of that tag name in the whole document, or null.
+DOMNode* firstInDocument(const QRXDOMDocument& document, const char* tag) {
+  xercesc::DOMDocument* dom = document.getDOMDocument();
+  if (dom == nullptr) return nullptr;
+  const QRXString name(tag);
+  xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(name));
+  return nodes->getLength() > 0 ? nodes->item(0) : nullptr;
+}
+
+// Follows a path of first children of those names; null at a missing step.
+DOMNode* followPath(DOMNode* node, std::initializer_list<const char*> tags) {
+  for (const char* tag : tags) {
+    DOMNode* next = nullptr;
+    if (getFirstElementChildNamed(tag, node, next) == nullptr) return nullptr;
+    node = next;
+  }
+  return node;
+}
+
+}  // namespace
+
+QRXDTreeClassifier::QRXDTreeClassifier(QRXDTreeGlobal* global)
+    : mvOtherProducer(0), mvPmmlVersion(0), mvFeatures(nullptr), mvActiveFields(nullptr),
+      mvImportance(nullptr), mvFeatureDOMList(nullptr), mvClassCount(0), mvClassFeature(0),
+      mvRoot(nullptr), mvInputFields(nullptr), mvGlobal(global), mvOwnsGlobal(0),
+      mvResult(nullptr) {}
+
+QRXDTreeClassifier::~QRXDTreeClassifier() {
+  deleteFeatures();
+  delete mvFeatureDOMList;
+  delete[] mvActiveFields;
+  delete[] mvImportance;
+  delete mvRoot;
+  if (mvOwnsGlobal) delete mvGlobal;
+  delete mvInputFields;
+}
+
+void QRXDTreeClassifier::deleteFeatures() {
+  if (mvFeatures == nullptr) return;
+  for (int32_t i = 0; i < mvFeatures->actSize(); ++i) delete (*mvFeatures)[i];
+  delete mvFeatures;
+  mvFeatures = nullptr;
+}
+
+QRXDTreeFeature* QRXDTreeClassifier::feature(int32_t i) const {
+  if (mvFeatures == nullptr || i < 0 || i >= mvFeatures->actSize()) return nullptr;
+  return (*mvFeatures)[i];
+}
+
+void QRXDTreeClassifier::setImportance(double* importance) {
+  if (importance == mvImportance) return;
+  delete[] mvImportance;
+  mvImportance = importance;
+}
+
+void QRXDTreeClassifier::setRoot(QRXDTreeNodeCl* root) {
+  if (root == mvRoot) return;
+  delete mvRoot;
+  mvRoot = root;
+}
+
+QRXDTreeHashTable* QRXDTreeClassifier::classDictionary() const {
+  const QRXDTreeCategFtr* cls = dynamic_cast<const QRXDTreeCategFtr*>(feature(mvClassFeature));
+  return cls != nullptr && cls->type() == Classification ? cls->dictionary() : nullptr;
+}
+
+const char* QRXDTreeClassifier::classText(int32_t i) const {
+  const QRXDTreeHashTable* dictionary = classDictionary();
+  const char* text = dictionary != nullptr ? dictionary->lookup(i) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+QRXDTreeHashTable* QRXDTreeClassifier::getFtrHashTable(short&, int32_t position) const {
+  if (position < 0 || position > mvClassFeature) return nullptr;
+  const QRXDTreeFeature* f = feature(position);
+  if (f == nullptr || !f->isCategorical()) return nullptr;
+  return static_cast<const QRXDTreeCategFtr*>(f)->dictionary();
+}
+
+int32_t QRXDTreeClassifier::isPMML20(const QRXDOMDocument& document) {
+  mvPmmlVersion = 2;
+  const QRXString version = getElementAttributeText(document, firstInDocument(document, tree::tagPMML),
+                                                    tree::attrVersion);
+  if (version == "1.1") mvPmmlVersion = 1;
+  if (mvGlobal != nullptr) mvGlobal->pmmlVersion = mvPmmlVersion;
+  return mvPmmlVersion == 1 ? 0 : 1;
+}
+
+QRXDTreeFeature* QRXDTreeClassifier::newFeature(const IString& name, int32_t fieldType,
+                                                bool classFeature) {
+  const bool categorical = fieldType == QRX_FT_CATEGORICAL || fieldType == QRX_FT_BINARY;
+  const bool numeric = fieldType == QRX_FT_CONTINUOUS || fieldType == QRX_FT_DISCRETE_NUMERIC ||
+                       fieldType == QRX_FT_NUMERIC;
+  if (categorical) return new QRXDTreeCategFtr(name, classFeature ? Classification : Categorical);
+  if (numeric) return new QRXDTreeFeature(name, classFeature ? Regression : Continuous);
+  return nullptr;
+}
+
+short QRXDTreeClassifier::genFtrList(const QRXArray<QRXField*>* inputs, const QRXField* classField) {
+  const int32_t n = inputs != nullptr ? inputs->numberOfElements() : 0;
+  deleteFeatures();
+  mvFeatures = new QRXDTreeFeatureList(nullptr, n + 1);
+  delete mvFeatureDOMList;
+  mvFeatureDOMList = mvOtherProducer ? new FeatureDOMList(DOMString(), n + 1) : nullptr;
+  for (int32_t i = 0; i <= n; ++i) {
+    const bool isClass = i == n;
+    const QRXField* field = isClass ? classField : (*inputs)[i];
+    if (field == nullptr) continue;
+    const char* name = field->getName() != nullptr ? field->getName() : "";
+    QRXDTreeFeature* f = newFeature(IString(name), field->getFieldType(), isClass);
+    if (f == nullptr) continue;
+    const int32_t position = mvFeatures->actSize();
+    f->setNumber(position);
+    f->setFieldNumber(position);
+    f->setFactor(static_cast<float>(i));
+    mvFeatures->insert(f);
+    if (isClass && mvGlobal != nullptr) {
+      mvGlobal->classification = f->type() == Classification;
+      mvGlobal->regression = f->type() == Regression;
+    }
+    if (mvFeatureDOMList != nullptr) {
+      mvFeatureDOMList->insert(unitsOf(QRXString(name)));
+      if (field->isCategorical()) {
+        mvFeatureDOMList->insert(field);
+        mvFeatureDOMList->insert(field->getAllStringValues());
+      }
+    }
+  }
+  mvClassFeature = mvFeatures->actSize() - 1;
+  return 0;
+}
+
+short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
+                                           const QRXField* classField) {
+  mvClassCount = 1;
+  const int32_t n = inputs != nullptr ? inputs->numberOfElements() : 0;
+  for (int32_t i = 0; i < mvClassFeature && n > 0; ++i) {
+    QRXDTreeFeature* f = feature(i);
+    if (f == nullptr || f->type() != Categorical) continue;
+    for (int32_t k = 0; k < n; ++k) {
+      const QRXField* field = (*inputs)[k];
+      if (field == nullptr || field->getName() == nullptr ||
+          std::strcmp(field->getName(), f->name().asQRXString().c_str()) != 0) {
+        continue;
+      }
+      QRXArray<char*>* texts = field->getAllStringValues();
+      for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
+        static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert((*texts)[t], false);
+      }
+      freeTexts(texts);
+      break;
+    }
+  }
+  QRXDTreeHashTable* classes = classDictionary();
+  if (classes != nullptr) {
+    QRXArray<char*>* texts = classField != nullptr ? classField->getAllStringValues() : nullptr;
+    for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
+      classes->convert((*texts)[t], false);
+    }
+    freeTexts(texts);
+    mvClassCount = classes->size();
+  }
+  if (mvGlobal != nullptr) mvGlobal->classCount = mvClassCount;
+  return 0;
+}
+
+short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& document) {
+  if (!mvOtherProducer || mvFeatureDOMList == nullptr) return 0;
+  xercesc::DOMDocument* dom = document.getDOMDocument();
+  if (dom == nullptr) return 0;
+  const QRXString tag(mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate);
+  xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(tag));
+  const XMLSize_t count = nodes->getLength();
+  for (XMLSize_t i = 0; i < count; ++i) {
+    const DOMNode* p = nodes->item(i);
+    const XMLCh* field = getElementAttribute(p, tree::attrField);
+    const int32_t position = mvFeatureDOMList->getIndex(field);
+    if (position < 0) {
+      const QRXString name = getElementAttributeText(document, p, tree::attrField);
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgPredicateNotFeature, name.c_str());
+    }
+    QRXDTreeFeature* f = feature(position);
+    if (f == nullptr || f->type() != Categorical) continue;
+    const QRXString value = getElementAttributeText(document, p, tree::attrValue);
+    static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert(value.c_str(), false);
+  }
+  return 0;
+}
+
+short QRXDTreeClassifier::updateHashTablesBralto(const QRXDOMDocument& document) {
+  mvClassCount = 1;
+  DOMNode* dictionary =
+      followPath(firstInDocument(document, tree::tagPMML), {tree::tagDataDictionary});
+  DOMNode* first = nullptr;
+  getFirstElementChildNamed(tree::tagDataField, dictionary, first);
+  for (int32_t i = 0; mvFeatures != nullptr && i < mvFeatures->actSize(); ++i) {
+    QRXDTreeFeature* f = (*mvFeatures)[i];
+    if (f == nullptr || !f->isCategorical()) continue;
+    const DOMNode* match = nullptr;
+    DOMNode* next = nullptr;
+    for (const DOMNode* d = first; d != nullptr; d = getNextElementSibling(d, next)) {
+      if (IString(getElementAttributeText(document, d, tree::attrName)) == f->name()) {
+        match = d;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoDataField,
+                               f->name().asQRXString().c_str());
+    }
+    QRXDTreeHashTable* values = static_cast<QRXDTreeCategFtr*>(f)->dictionary();
+    DOMNode* v = nullptr;
+    for (getFirstElementChildNamed(tree::tagValue, match, v); v != nullptr; getNextElementSibling(v, v)) {
+      values->convert(getElementAttributeText(document, v, tree::attrValue).c_str(), false);
+    }
+    if (f->type() == Classification) mvClassCount = values->size();
+  }
+  if (mvGlobal != nullptr) mvGlobal->classCount = mvClassCount;
+  return 0;
+}
+
+short QRXDTreeClassifier::initFtrStatForTest(const QRXDOMDocument& document) {
+  if (mvGlobal == nullptr || !mvGlobal->withDistributions) return 0;
+  mvGlobal->withDistributions = 0;
+  DOMNode* stats = followPath(firstInDocument(document, tree::tagPMML),
+                              {tree::tagTreeModel, tree::tagModelStats, tree::tagUnivariateStats});
+  if (stats == nullptr) return 0;
+  for (int32_t i = 0; mvFeatures != nullptr && i < mvFeatures->actSize(); ++i) {
+    QRXDTreeFeature* f = (*mvFeatures)[i];
+    if (f == nullptr || (f->type() != Continuous && f->type() != Regression)) continue;
+    const DOMNode* match = nullptr;
+    DOMNode* next = nullptr;
+    for (const DOMNode* u = stats; u != nullptr; u = getNextElementSibling(u, next)) {
+      if (IString(getElementAttributeText(document, u, tree::attrField)) == f->name()) {
+        match = u;
+        break;
+      }
+    }
+    DOMNode* info = nullptr;
+    if (match == nullptr || getFirstElementChildNamed(tree::tagNumericInfo, match, info) == nullptr) {
+      return 0;
+    }
+    int okMin = 0;
+    int okMax = 0;
+    const double minimum = getElementAttributeText(document, info, tree::attrMinimum).asRealC(okMin);
+    const double maximum = getElementAttributeText(document, info, tree::attrMaximum).asRealC(okMax);
+    if (okMin != 1 || okMax != 1) return 0;
+    f->setMin(minimum);
+    f->setMax(maximum);
+  }
+  mvGlobal->withDistributions = 1;
+  return 0;
+}
+
+short QRXDTreeClassifier::crtClassFtrHashTable(const QRXDOMDocument& document) {
+  QRXDTreeHashTable* classes = mvGlobal != nullptr && mvGlobal->classification ? classDictionary() : nullptr;
+  if (classes != nullptr) {
+    classes->addAttrValues(document, tree::tagNode, tree::attrScore);
+    classes->addAttrValues(document, tree::tagScoreDistribution, tree::attrValue);
+    mvClassCount = classes->size();
+  } else {
+    mvClassCount = 1;
+  }
+  if (mvGlobal != nullptr) mvGlobal->classCount = mvClassCount;
+  return 0;
+}
+
+short QRXDTreeClassifier::readCostMatrix() {
+  delete mvGlobal->costMatrix;
+  delete mvGlobal->modelCostMatrix;
+  mvGlobal->costMatrix = new QRXDTreeMatrix(mvClassCount, mvClassCount);
+  mvGlobal->modelCostMatrix = new QRXDTreeMatrix(mvClassCount, mvClassCount);
+  for (int32_t r = 0; r < mvClassCount; ++r) {
+    for (int32_t c = 0; c < mvClassCount; ++c) {
+      const double cost = r == c ? 0.0 : 1.0;
+      mvGlobal->costMatrix->val(r, c) = cost;
+      mvGlobal->modelCostMatrix->val(r, c) = cost;
+    }
+  }
+  return 0;
+}
+
+short QRXDTreeClassifier::readCostMatrixXML(const QRXDOMDocument& document) {
+  if (mvOtherProducer || mvPmmlVersion != 2) return 0;
+  DOMNode* matrix = followPath(firstInDocument(document, tree::tagPMML),
+                               {tree::tagTreeModel, tree::tagExtension, tree::tagTreeModelExtension,
+                                tree::tagCostMatrix, tree::tagMatrix});
+  if (matrix == nullptr) return 0;
+  if (mvGlobal->costMatrix == nullptr || mvGlobal->modelCostMatrix == nullptr) readCostMatrix();
+  const int32_t size = mvGlobal->costMatrix->rows();
+  int32_t row = 0;
+  bool tooLarge = false;
+  int32_t widest = 0;
+  DOMNode* array = nullptr;
+  for (getFirstElementChildNamed(tree::tagArray, matrix, array); array != nullptr;
+       getNextElementSibling(array, array)) {
+    for (DOMNode* t = array->getFirstChild(); t != nullptr; t = t->getNextSibling()) {
+      if (t->getNodeType() != DOMNode::TEXT_NODE) continue;
+      const QRXString text = document.DOMStringToQRXString(t->getNodeValue());
+      QRXString::WordIterator words(text);
+      int32_t column = 0;
+      for (QRXString word = words.next(); !word.empty(); word = words.next(), ++column) {
+        if (row >= size || column >= size) {
+          tooLarge = true;
+          continue;
+        }
+        int ok = 0;
+        const double cost = word.asRealC(ok);
+        mvGlobal->costMatrix->val(row, column) = cost;
+        mvGlobal->modelCostMatrix->val(row, column) = cost;
+      }
+      if (column > widest) widest = column;
+      ++row;
+    }
+  }
+  if (tooLarge) {
+    const QRXString rows = QRXString::fromInt(row);
+    const QRXString cells = QRXString::fromInt(widest);
+    const QRXString classes = QRXString::fromInt(size);
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, tree::msgCostMatrixTooLarge, rows.c_str(),
+                      cells.c_str(), classes.c_str());
+  }
+  for (int32_t i = 0; i < size; ++i) {
+    mvGlobal->costMatrix->val(i, i) = 0.0;
+    mvGlobal->modelCostMatrix->val(i, i) = 0.0;
+  }
+  mvGlobal->hasCostMatrix = true;
+  mvGlobal->weightByCost = false;
+  return 0;
+}
+
+short QRXDTreeClassifier::readRoot(const QRXDOMDocument& document, int& scoreDistributions) {
+  DOMNode* node = followPath(document.getDOMDocumentElement(), {tree::tagTreeModel, tree::tagNode});
+  DOMNode* firstChild = nullptr;
+  getFirstElementChild(node, firstChild);
+  setRoot(new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal));
+  const short rc = mvRoot->readTreeXML(node, firstChild, mvFeatures, false, false,
+                                       mvOtherProducer != 0, document, scoreDistributions);
+  if (rc < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
+  return rc;
+}
+
+short QRXDTreeClassifier::markActiveFields() {
+  delete[] mvActiveFields;
+  mvActiveFields = new bool[mvClassFeature + 1]();
+  if (mvRoot != nullptr) mvRoot->markActiveField(mvActiveFields);
+  return 0;
+}

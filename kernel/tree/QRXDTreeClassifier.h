@@ -1,0 +1,140 @@
+// QRXDTreeClassifier: one decision tree as the kernel knows it.
+//
+// The classifier holds the feature list (input features in order, the class
+// feature last), their value dictionaries, the node tree, and the cost
+// matrices in its settings. It reads a PMML TreeModel, of this system or of
+// another producer, PMML 1.1 or later, and writes its parts back as PMML or
+// as the text tree. The tree kernels derive their classifier from it, read
+// a model once with readTreeXML and then walk the nodes for every record:
+// every value a walk needs (feature positions, thresholds as floats, value
+// sets as dictionary indices) is prepared while the tree is read.
+//
+// Ownership: the classifier owns its features, the feature list, the
+// feature DOM list, the active-field and importance arrays, the root, the
+// input field list and the result object; the settings only when it was
+// given their ownership. A tree of another producer keeps predicate
+// elements of the document it was read from, which must outlive it.
+//
+// Statuses: 0 success, -2 for a failure reported through the message
+// service (component Kernel).
+//
+// Thread safety: one thread at a time.
+#ifndef QRX_DTREE_CLASSIFIER_H
+#define QRX_DTREE_CLASSIFIER_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <xercesc/dom/DOM.hpp>
+
+#include "QRXArray.h"
+#include "QRXDTreeArray.h"
+#include "QRXDTreeNode.h"
+#include "qrxexport.h"
+
+class FeatureDOMList;
+class IString;
+class QRXDClassificationResult;
+class QRXDOMDocument;
+class QRXDTreeFeature;
+class QRXDTreeGlobal;
+class QRXDTreeHashTable;
+class QRXField;
+class QRXUXMLostream;
+
+class QRX_EXPORT QRXDTreeClassifier {
+ public:
+  explicit QRXDTreeClassifier(QRXDTreeGlobal* global);
+  QRXDTreeClassifier(const QRXDTreeClassifier&) = delete;
+  QRXDTreeClassifier& operator=(const QRXDTreeClassifier&) = delete;
+  virtual ~QRXDTreeClassifier();
+
+  short setTreeGlobalObjOwnership(int32_t owns) {
+    mvOwnsGlobal = owns;
+    return 0;
+  }
+
+  // --- reading PMML ------------------------------------------------------------
+  // 1 when the first Header's copyright does not begin with this system's
+  // notice (or there is none); also kept.
+  int32_t isNonBraltoModel(const QRXDOMDocument& document);
+  // 0 for version "1.1", else 1; the PMML version (1 or 2) is kept here and
+  // in the settings.
+  int32_t isPMML20(const QRXDOMDocument& document);
+  // Features from the fields (class field last): categorical and two-valued
+  // fields give categorical features, numeric ones continuous features,
+  // fields of other types none. For another producer's model the feature
+  // DOM list is built too.
+  short genFtrList(const QRXArray<QRXField*>* inputs, const QRXField* classField);
+  // Dictionaries from the fields' category texts, the class dictionary from
+  // the class field's.
+  short updateHashTables(const QRXArray<QRXField*>* inputs, const QRXField* classField);
+  short updateHashTablesNonBralto(const QRXDOMDocument& document);
+  short updateHashTablesBralto(const QRXDOMDocument& document);
+  short initFtrStatForTest(const QRXDOMDocument& document);
+  short crtClassFtrHashTable(const QRXDOMDocument& document);
+  short readCostMatrixXML(const QRXDOMDocument& document);
+  // Reads the root and its subtree from the TreeModel; 8660 on failure.
+  short readRoot(const QRXDOMDocument& document, int& scoreDistributions);
+  short markActiveFields();
+  // The dictionary of a categorical or classification feature at position
+  // 0 .. classFeature, else null.
+  QRXDTreeHashTable* getFtrHashTable(short& ignored, int32_t position) const;
+
+  // --- text form -----------------------------------------------------------------
+  void printClassificationTree(int argc, const char* const* argv, const char* title,
+                               std::ostream& out) const;
+  void printHeader(int argc, const char* const* argv, std::ostream& out) const;
+  void printRules(int argc, const char* const* argv, std::ostream& out) const;
+  void printDistr(const char* title, std::ostream& out) const;
+  bool findFilePosition(std::istream& in, const char* title);
+  // Reads a text tree file; 0, or -2 with message 8404, 8405, 8406 or 8408.
+  short readTree(const char* title, std::istream& in, bool reset);
+
+  // --- PMML output ---------------------------------------------------------------
+  short writeTreeModelExtXML(QRXUXMLostream& out) const;
+  short writeCostMatrixXML(QRXUXMLostream& out) const;
+  short writeMiningSchemaXML(QRXUXMLostream& out) const;
+
+  // --- members -------------------------------------------------------------------
+  int32_t otherProducer() const { return mvOtherProducer; }
+  int32_t pmmlVersion() const { return mvPmmlVersion; }
+  QRXDTreeFeatureList* features() const { return mvFeatures; }
+  QRXDTreeFeature* feature(int32_t i) const;
+  const bool* activeFields() const { return mvActiveFields; }
+  double* importance() const { return mvImportance; }
+  // Takes over an array of one value per input feature.
+  void setImportance(double* importance);
+  FeatureDOMList* featureDOMList() const { return mvFeatureDOMList; }
+  int32_t classCount() const { return mvClassCount; }
+  int32_t classFeature() const { return mvClassFeature; }
+  QRXDTreeNodeCl* root() const { return mvRoot; }
+  // Takes over a root (the old tree is deleted).
+  void setRoot(QRXDTreeNodeCl* root);
+  QRXDTreeGlobal* global() const { return mvGlobal; }
+  // The class dictionary, or null for a regression tree.
+  QRXDTreeHashTable* classDictionary() const;
+  // The text of class index i, "" when there is none.
+  const char* classText(int32_t i) const;
+
+ protected:
+  // New cost matrices, 0.0 on the diagonal and 1.0 elsewhere.
+  short readCostMatrix();
+  QRXDTreeFeature* newFeature(const IString& name, int32_t fieldType, bool classFeature);
+  void deleteFeatures();
+
+  int32_t mvOtherProducer;
+  int32_t mvPmmlVersion;
+  QRXDTreeFeatureList* mvFeatures;
+  bool* mvActiveFields;
+  double* mvImportance;
+  FeatureDOMList* mvFeatureDOMList;
+  int32_t mvClassCount;
+  int32_t mvClassFeature;
+  QRXDTreeNodeCl* mvRoot;
+  QRXArray<QRXField*>* mvInputFields;
+  QRXDTreeGlobal* mvGlobal;
+  int32_t mvOwnsGlobal;
+  QRXDClassificationResult* mvResult;
+};
+
+#endif

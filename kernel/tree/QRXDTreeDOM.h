@@ -1,0 +1,111 @@
+// The DOM navigation of the decision-tree readers, the feature lookup by
+// name, the mapping of PMML comparison operators, and FeatureDOMList, the
+// feature names of another producer's tree as parser strings with the field
+// and category texts of each categorical feature.
+//
+// Node pointers point into the document's tree and stay valid while the
+// document lives; parser strings returned by getElementAttribute belong to
+// the element. A tree of another producer keeps predicate elements in its
+// nodes, so its document must outlive the classifier.
+//
+// Ownership: a FeatureDOMList owns its arrays and the value lists given to
+// it (with their texts); the fields stay the record source's.
+//
+// Thread safety: relMapping is safe from any thread; the rest is used by one
+// thread at a time.
+#ifndef QRX_DTREE_DOM_H
+#define QRX_DTREE_DOM_H
+
+#include <cstdint>
+#include <string>
+#include <xercesc/dom/DOM.hpp>
+
+#include "IString.h"
+#include "QRXArray.h"
+#include "QRXDTreeArray.h"
+#include "qrxexport.h"
+
+class QRXDOMDocument;
+class QRXDTreeFeature;
+class QRXField;
+
+// A parser string held by value.
+typedef std::u16string DOMString;
+
+enum RelationType : int32_t {
+  QRX_REL_EQUAL = 0,
+  QRX_REL_NOT_EQUAL = 1,
+  QRX_REL_LESS_THAN = 2,
+  QRX_REL_LESS_OR_EQUAL = 3,
+  QRX_REL_GREATER_THAN = 4,
+  QRX_REL_GREATER_OR_EQUAL = 5,
+  QRX_REL_IS_MISSING = 6,
+  QRX_REL_IS_NOT_MISSING = 7,
+  QRX_REL_OTHER = 8
+};
+
+// The first child element with exactly that tag name, or null (also for a
+// node that is not an element); the result is also stored in out.
+QRX_EXPORT xercesc::DOMNode* getFirstElementChildNamed(const XMLCh* tagName,
+                                                       const xercesc::DOMNode* node,
+                                                       xercesc::DOMNode*& out);
+QRX_EXPORT xercesc::DOMNode* getFirstElementChildNamed(const char* tagName,
+                                                       const xercesc::DOMNode* node,
+                                                       xercesc::DOMNode*& out);
+// The first child element with the node's own tag name (a Node's first
+// child Node).
+QRX_EXPORT xercesc::DOMNode* getFirstElementChild(const xercesc::DOMNode* node,
+                                                  xercesc::DOMNode*& out);
+// The next following sibling element with the node's tag name, or null.
+QRX_EXPORT xercesc::DOMNode* getNextElementSibling(const xercesc::DOMNode* node,
+                                                   xercesc::DOMNode*& out);
+// The attribute's value ("" when the element lacks it); null for a node that
+// is not an element.
+QRX_EXPORT const XMLCh* getElementAttribute(const xercesc::DOMNode* node, const XMLCh* name);
+QRX_EXPORT const XMLCh* getElementAttribute(const xercesc::DOMNode* node, const char* name);
+// The attribute through the document's converter; empty for a non-element.
+QRX_EXPORT QRXString getElementAttributeText(const QRXDOMDocument& document,
+                                             const xercesc::DOMNode* node, const char* name);
+
+QRX_EXPORT IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document);
+QRX_EXPORT DOMString IStringToDOMString(const IString& s, const QRXDOMDocument& document);
+
+// The first feature of that exact name: position stored, 0; else -1, -2.
+QRX_EXPORT short findFeature(const QRXDTreeArray<QRXDTreeFeature*>* features, const IString& name,
+                             int32_t& position);
+
+QRX_EXPORT RelationType relMapping(const XMLCh* op);
+QRX_EXPORT RelationType relMapping(const char* op);
+
+class QRX_EXPORT FeatureDOMList {
+ public:
+  FeatureDOMList(const DOMString& fillName, int32_t capacity);
+  FeatureDOMList(const FeatureDOMList&) = delete;
+  FeatureDOMList& operator=(const FeatureDOMList&) = delete;
+  ~FeatureDOMList();
+
+  // Appends a name; it becomes the remembered name.
+  void insert(const DOMString& name);
+  // The field or value list of the last inserted name (the list is owned
+  // from then on). 0.
+  short insert(const QRXField* field);
+  short insert(const QRXArray<char*>* values);
+  // Position of the name, or -1 (the remembered pair stays then).
+  int32_t getIndex(const DOMString& name);
+  int32_t getIndex(const XMLCh* name) { return getIndex(DOMString(name != nullptr ? name : u"")); }
+  const QRXField* getField(int32_t position) const;
+  const QRXArray<char*>* getFieldValues(int32_t position) const;
+  int32_t size() const { return mvNames->actSize(); }
+  const DOMString& name(int32_t position) const { return (*mvNames)[position]; }
+
+ private:
+  DOMString mvLastName;
+  bool mvHasLastName;
+  int32_t mvLastIndex;
+  QRXDTreeArray<DOMString>* mvNames;
+  QRXDTreeArray<const QRXField*>* mvFields;
+  QRXDTreeArray<const QRXArray<char*>*>* mvValueLists;
+  int32_t mvLastInserted;
+};
+
+#endif

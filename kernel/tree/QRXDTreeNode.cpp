@@ -1,0 +1,422 @@
+#include "QRXDTreeNode.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
+#include "QRXDTreeDistribution.h"
+#include "QRXDTreeFeature.h"
+#include "QRXDTreeGlobal.h"
+#include "QRXDTreeHashTable.h"
+#include "QRXMsg.h"
+#include "QRXTrace.h"
+#include "QRXTreeTexts.h"
+
+namespace {
+
+bool tracingAll() {
+  QRXTrace& trace = QRXTrace::getInstance();
+  return trace.getTraceLevel() >= QRXTRC_ALL && trace.isComponentActive(QRX_KERNEL);
+}
+
+void traceLine(std::ostringstream& line) {
+  QRXTrace::getInstance().trace(line, QRX_KERNEL, QRXTRC_ALL);
+}
+
+}  // namespace
+
+QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTreeGlobal* global)
+    : mvBorrowed(false), mvNumChildren(2), mvChildren(nullptr), mvParent(nullptr),
+      mvClassCounts(nullptr), mvModelClassCounts(nullptr), mvClassFlags(nullptr), mvLabel(0.0f),
+      mvDepth(0), mvRecordCount(0), mvSumSquares(0.0), mvSum(0.0), mvHidden(false),
+      mvPredicate(nullptr), mvTest(nullptr), mvClassCount(classCount > 0 ? classCount : 0),
+      mvClassFeature(classFeature), mvCounter(0), mvPruned(false), mvDistributions(nullptr),
+      mvGlobal(global) {
+  const int32_t n = mvClassCount > 0 ? mvClassCount : 1;
+  mvClassCounts = new int32_t[n]();
+  mvModelClassCounts = new int32_t[n]();
+  mvClassFlags = new unsigned char[n]();
+}
+
+QRXDTreeNodeCl::~QRXDTreeNodeCl() {
+  const bool trace = tracingAll();
+  if (trace) {
+    std::ostringstream line;
+    line << "QRXDTreeNodeCl::~QRXDTreeNodeCl() begin : " << static_cast<const void*>(this);
+    traceLine(line);
+  }
+  if (!mvBorrowed) {
+    deleteChildren();
+    delete mvTest;
+    mvTest = nullptr;
+    mvNumChildren = 0;
+    deleteDistr();
+    delete[] mvClassCounts;
+    delete[] mvModelClassCounts;
+    delete[] mvClassFlags;
+  }
+  if (trace) {
+    std::ostringstream line;
+    line << "QRXDTreeNodeCl::~QRXDTreeNodeCl() end   : " << static_cast<const void*>(this);
+    traceLine(line);
+  }
+}
+
+void QRXDTreeNodeCl::deleteChildren() {
+  const bool trace = tracingAll();
+  if (trace) {
+    std::ostringstream line;
+    line << "QRXDTreeNodeCl::deleteChildren() begin _numChildren: " << mvNumChildren;
+    traceLine(line);
+  }
+  if (mvChildren != nullptr) {
+    for (int32_t i = 0; i < mvNumChildren; ++i) {
+      if (mvChildren[i] == nullptr) continue;
+      if (trace) {
+        std::ostringstream line;
+        line << "QRXDTreeNodeCl::deleteChildren() delete _children[" << i
+             << "]: " << static_cast<const void*>(mvChildren[i]);
+        traceLine(line);
+      }
+      delete mvChildren[i];
+    }
+    delete[] mvChildren;
+    mvChildren = nullptr;
+  }
+  mvNumChildren = 0;
+  if (trace) {
+    std::ostringstream line;
+    line << "QRXDTreeNodeCl::deleteChildren() end   _numChildren: " << mvNumChildren;
+    traceLine(line);
+  }
+}
+
+void QRXDTreeNodeCl::deleteSolution() {
+  delete mvTest;
+  mvTest = nullptr;
+  mvNumChildren = 0;
+}
+
+void QRXDTreeNodeCl::deleteDistr() {
+  if (mvDistributions == nullptr) return;
+  bool ended = false;
+  for (int32_t row = 0; row <= mvClassCount && !ended && mvDistributions[row] != nullptr; ++row) {
+    for (int32_t f = 0; f <= mvClassFeature; ++f) {
+      if (mvDistributions[row][f] == nullptr) {
+        ended = true;
+        break;
+      }
+      delete mvDistributions[row][f];
+    }
+    delete[] mvDistributions[row];
+  }
+  delete[] mvDistributions;
+  mvDistributions = nullptr;
+}
+
+void QRXDTreeNodeCl::setDistributions(QRXDTreeDistribution*** table) {
+  if (table == mvDistributions) return;
+  deleteDistr();
+  mvDistributions = table;
+}
+
+void QRXDTreeNodeCl::setTest(QRXDTreeTestCondition* test) {
+  if (test == mvTest) return;
+  delete mvTest;
+  mvTest = test;
+}
+
+void QRXDTreeNodeCl::makeChildren() {
+  deleteChildren();
+  mvChildren = new QRXDTreeNodeCl*[2]();
+  mvNumChildren = 2;
+}
+
+void QRXDTreeNodeCl::setChild(int32_t i, QRXDTreeNodeCl* node) {
+  if (mvChildren == nullptr || i < 0 || i >= mvNumChildren) return;
+  delete mvChildren[i];
+  mvChildren[i] = node;
+  if (node != nullptr) {
+    node->mvParent = this;
+    node->mvDepth = mvDepth + 1;
+  }
+}
+
+QRXDTreeNodeCl* QRXDTreeNodeCl::newChild() {
+  QRXDTreeNodeCl* node = new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal);
+  node->mvDepth = mvDepth + 1;
+  node->mvParent = this;
+  return node;
+}
+
+int32_t QRXDTreeNodeCl::countLeaves() const {
+  if (mvChildren == nullptr) return 1;
+  int32_t n = 0;
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) n += mvChildren[i]->countLeaves();
+  }
+  return n;
+}
+
+int32_t QRXDTreeNodeCl::countNodes() const {
+  if (mvChildren == nullptr) return 0;
+  int32_t n = 1;
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) n += mvChildren[i]->countNodes();
+  }
+  return n;
+}
+
+float QRXDTreeNodeCl::nodeMisses() const {
+  if (mvGlobal->classification) {
+    const int32_t c = static_cast<int32_t>(mvLabel);
+    const int32_t right = c >= 0 && c < mvClassCount ? mvClassCounts[c] : 0;
+    return static_cast<float>(mvRecordCount - right);
+  }
+  return static_cast<float>(mvLabel * mvLabel * mvRecordCount + mvSumSquares - 2 * mvLabel * mvSum);
+}
+
+float QRXDTreeNodeCl::misses() const {
+  if (mvChildren == nullptr || mvNumChildren == 0) return nodeMisses();
+  float s = 0.0f;
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) s += mvChildren[i]->misses();
+  }
+  return s;
+}
+
+float QRXDTreeNodeCl::diff() const {
+  if (mvChildren == nullptr || mvNumChildren == 0) {
+    return static_cast<float>(mvSum - mvRecordCount * mvLabel);
+  }
+  float s = 0.0f;
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) s += mvChildren[i]->diff();
+  }
+  return s;
+}
+
+float QRXDTreeNodeCl::diffSq() const {
+  if (mvChildren == nullptr || mvNumChildren == 0) {
+    const double d = mvSumSquares - mvRecordCount * static_cast<double>(mvLabel) * mvLabel;
+    return d < 0 ? 0.0f : static_cast<float>(d);
+  }
+  float s = 0.0f;
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) s += mvChildren[i]->diffSq();
+  }
+  return s;
+}
+
+void QRXDTreeNodeCl::markActiveField(bool* flags) const {
+  if (mvPruned || mvChildren == nullptr || mvNumChildren == 0) return;
+  if (mvTest != nullptr) {
+    const int32_t f = mvTest->ftrNum();
+    if (f >= 0 && f <= mvClassFeature) flags[f] = true;
+  }
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (mvChildren[i] != nullptr) mvChildren[i]->markActiveField(flags);
+  }
+}
+
+QRXDTreeHashTable* QRXDTreeNodeCl::classDictionary(const QRXDTreeFeatureList* features) const {
+  if (features == nullptr || !mvGlobal->classification) return nullptr;
+  const QRXDTreeCategFtr* cls = dynamic_cast<const QRXDTreeCategFtr*>((*features)[mvClassFeature]);
+  return cls != nullptr ? cls->dictionary() : nullptr;
+}
+
+namespace {
+
+// A class value outside the node's count arrays is skipped with a warning.
+bool classIndexUsable(int32_t index, int32_t classCount, const char* value) {
+  if (index >= 0 && index < classCount) return true;
+  QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, tree::msgUnknownClassValue, value);
+  return false;
+}
+
+}  // namespace
+
+short QRXDTreeNodeCl::setGrpCountsUsingScoreOnly(const char* score,
+                                                 QRXDTreeHashTable* classDictionary) {
+  for (int32_t c = 0; c < mvClassCount; ++c) {
+    mvClassCounts[c] = 0;
+    mvModelClassCounts[c] = 0;
+    mvClassFlags[c] = 1;
+  }
+  const int32_t index = classDictionary != nullptr ? classDictionary->lookup(score) : -1;
+  if (classIndexUsable(index, mvClassCount, score)) mvModelClassCounts[index] = 1;
+  return 0;
+}
+
+short QRXDTreeNodeCl::setGrpCountsForDummyNode() {
+  if (mvParent == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgDummyNoParent);
+  const QRXDTreeNodeCl* sibling = mvParent->child(0);
+  if (sibling == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgDummyNoSibling);
+  for (int32_t c = 0; c < mvClassCount; ++c) {
+    mvClassCounts[c] = 0;
+    mvModelClassCounts[c] = mvParent->mvModelClassCounts[c] - sibling->mvModelClassCounts[c];
+    mvClassFlags[c] = 1;
+  }
+  return 0;
+}
+
+short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const xercesc::DOMNode* first,
+                                                         QRXDTreeHashTable* classDictionary,
+                                                         const QRXDOMDocument& document) {
+  if (first == nullptr || first->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgScoreDistrNotElement);
+  }
+  const char* countName = mvGlobal->hasCostMatrix ? tree::attrXRecordCount : tree::attrRecordCount;
+  for (int32_t c = 0; c < mvClassCount; ++c) {
+    mvClassCounts[c] = 0;
+    mvModelClassCounts[c] = 0;
+    mvClassFlags[c] = 1;
+  }
+  xercesc::DOMNode* next = nullptr;
+  for (const xercesc::DOMNode* e = first; e != nullptr; e = getNextElementSibling(e, next)) {
+    const QRXString value = getElementAttributeText(document, e, tree::attrValue);
+    const int32_t index = classDictionary != nullptr ? classDictionary->lookup(value.c_str()) : -1;
+    if (!classIndexUsable(index, mvClassCount, value.c_str())) continue;
+    const QRXString count = getElementAttributeText(document, e, countName);
+    mvModelClassCounts[index] = static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+  }
+  return 0;
+}
+
+short QRXDTreeNodeCl::updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList* features,
+                                 const QRXDOMDocument& document) {
+  const char* predicateName = mvGlobal->pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate;
+  xercesc::DOMNode* holder = nullptr;
+  const xercesc::DOMNode* scope = k;
+  if (getFirstElementChildNamed(tree::tagCompoundPredicate, k, holder) != nullptr) {
+    const QRXString op = getElementAttributeText(document, holder, tree::attrBooleanOperator);
+    if (op != "or") {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgCompoundNotOr, op.c_str(),
+                               tree::tagCompoundPredicate);
+    }
+    scope = holder;
+  }
+  xercesc::DOMNode* p = nullptr;
+  if (getFirstElementChildNamed(predicateName, scope, p) == nullptr) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
+  }
+  const QRXString field = getElementAttributeText(document, p, tree::attrField);
+  int32_t position = -1;
+  if (findFeature(features, IString(field), position) != 0) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgFeatureNotFound, field.c_str(), "2");
+  }
+  QRXDTreeFeature* feature = (*features)[position];
+  xercesc::DOMNode* next = nullptr;
+  if (feature->type() == Continuous) {
+    if (getNextElementSibling(p, next) != nullptr) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSeveralNumPredicates,
+                               field.c_str(), predicateName);
+    }
+    const QRXString op = getElementAttributeText(document, p, tree::attrOperator);
+    if (op != "lessThan") {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNotLessThan, field.c_str(), op.c_str());
+    }
+    const QRXString value = getElementAttributeText(document, p, tree::attrValue);
+    int ok = 0;
+    const double threshold = value.asRealC(ok);
+    if (ok != 1) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgThresholdNotNumber, field.c_str(),
+                               value.c_str());
+    }
+    setTest(new QRXDTreeTestCondition(feature, static_cast<float>(threshold)));
+    return 0;
+  }
+  if (feature->type() != Categorical) return 0;
+  QRXDTreeHashTable* dictionary = static_cast<QRXDTreeCategFtr*>(feature)->dictionary();
+  QRXDTreeSet values;
+  for (const xercesc::DOMNode* e = p; e != nullptr; e = getNextElementSibling(e, next)) {
+    const QRXString thisField = getElementAttributeText(document, e, tree::attrField);
+    if (thisField != field) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSplitFieldsDiffer, field.c_str(),
+                               thisField.c_str());
+    }
+    const QRXString op = getElementAttributeText(document, e, tree::attrOperator);
+    if (op != "equal") {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNotEqual, field.c_str(), op.c_str());
+    }
+    const QRXString value = getElementAttributeText(document, e, tree::attrValue);
+    values.insert(dictionary->convert(value.c_str(), false));
+  }
+  setTest(new QRXDTreeTestCondition(feature, &values));
+  return 0;
+}
+
+short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList*) {
+  const char* names[] = {tree::tagCompoundPredicate,
+                         mvGlobal->pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
+                         tree::tagTrue, tree::tagFalse};
+  xercesc::DOMNode* found = nullptr;
+  for (const char* name : names) {
+    if (getFirstElementChildNamed(name, k, found) != nullptr) {
+      mvPredicate = found;
+      return 0;
+    }
+  }
+  return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
+}
+
+short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
+                                  QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
+                                  bool otherProducer, const QRXDOMDocument& document,
+                                  int& scoreDistributions) {
+  const QRXString score = getElementAttributeText(document, n, tree::attrScore);
+  if (score.empty()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgEmptyScore);
+  QRXDTreeHashTable* dictionary = classDictionary(features);
+  if (mvGlobal->classification) {
+    mvLabel = dictionary != nullptr ? static_cast<float>(dictionary->convert(score.c_str(), false)) : 0.0f;
+  } else {
+    int ok = 0;
+    mvLabel = static_cast<float>(score.asRealC(ok));
+  }
+  mvRecordCount = 0;
+  short rc = 0;
+  if (!mvGlobal->classification) {
+    mvSum = 0.0;
+    mvSumSquares = 0.0;
+  } else if (dummy) {
+    rc = setGrpCountsForDummyNode();
+  } else {
+    xercesc::DOMNode* distribution = nullptr;
+    if (getFirstElementChildNamed(tree::tagScoreDistribution, n, distribution) != nullptr) {
+      rc = setGrpCountsUsingScoreDistribution(distribution, dictionary, document);
+    } else {
+      scoreDistributions = 0;
+      rc = setGrpCountsUsingScoreOnly(score.c_str(), dictionary);
+    }
+  }
+  if (rc >= 0 && readParentTest && mvParent != nullptr) {
+    rc = otherProducer ? mvParent->updateTestNonBralto(n, features)
+                       : mvParent->updateTest(n, features, document);
+  }
+  if (rc < 0) return rc;
+
+  if (firstChild == nullptr) {
+    deleteChildren();
+    return 0;
+  }
+  xercesc::DOMNode* second = nullptr;
+  if (getNextElementSibling(firstChild, second) == nullptr) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSingleChild);
+  }
+  makeChildren();
+  xercesc::DOMNode* grandChild = nullptr;
+  mvChildren[0] = newChild();
+  rc = mvChildren[0]->readTreeXML(firstChild, getFirstElementChild(firstChild, grandChild), features,
+                                  true, false, otherProducer, document, scoreDistributions);
+  if (rc < 0) return rc;
+  mvChildren[1] = newChild();
+  xercesc::DOMNode* third = nullptr;
+  if (getNextElementSibling(second, third) == nullptr) {
+    return mvChildren[1]->readTreeXML(second, getFirstElementChild(second, grandChild), features,
+                                      false, false, otherProducer, document, scoreDistributions);
+  }
+  // More than two children: child 1 stands for the rest.
+  return mvChildren[1]->readTreeXML(n, second, features, false, true, otherProducer, document,
+                                    scoreDistributions);
+}

@@ -1,0 +1,180 @@
+// QRXDTreeNodeCl: one node of a two-way decision tree.
+//
+// A node holds its label (class index in the class dictionary, or the
+// predicted value of a regression tree), its record counts per class (those
+// of the current data and those stored in the model), the regression sums,
+// its split and its two children. Records that satisfy the split go to
+// child 0, the others to child 1. Trees of this system carry their split as
+// a test condition; trees of other producers keep the PMML predicate
+// element of child 0 instead, which the tree kernels evaluate per record. A
+// PMML node with more than two children is read as a chain of two-way
+// nodes.
+//
+// Ownership: a node owns its children, its test, its count arrays and its
+// distribution table; a borrowed node frees nothing. The settings are not
+// owned. Predicate handles point into the document the tree was read from,
+// which must outlive the node.
+//
+// Statuses: 0 success, -2 for a failure reported through the message
+// service (component Kernel).
+//
+// Thread safety: one thread at a time.
+#ifndef QRX_DTREE_NODE_H
+#define QRX_DTREE_NODE_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <xercesc/dom/DOM.hpp>
+
+#include "QRXDTreeArray.h"
+#include "qrxexport.h"
+
+class QRXDOMDocument;
+class QRXDTreeClassifier;
+class QRXDTreeDistribution;
+class QRXDTreeFeature;
+class QRXDTreeGlobal;
+class QRXDTreeHashTable;
+class QRXDTreeTestCondition;
+class QRXUXMLostream;
+
+typedef QRXDTreeArray<QRXDTreeFeature*> QRXDTreeFeatureList;
+
+class QRX_EXPORT QRXDTreeNodeCl {
+ public:
+  QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTreeGlobal* global);
+  QRXDTreeNodeCl(const QRXDTreeNodeCl&) = delete;
+  QRXDTreeNodeCl& operator=(const QRXDTreeNodeCl&) = delete;
+  virtual ~QRXDTreeNodeCl();
+  // The node in the text tree form, then its children.
+  virtual void print(const QRXDTreeFeatureList* features, std::ostream& out) const;
+  // One rule per leaf below this node.
+  virtual void printRules(const QRXDTreeFeatureList* features, std::ostream& out) const;
+  // Drops the split (the children stay).
+  virtual void deleteSolution();
+
+  void deleteChildren();
+  void deleteDistr();
+
+  int32_t countLeaves() const;
+  int32_t countNodes() const;  // inner nodes
+  float nodeMisses() const;
+  float misses() const;
+  float diff() const;
+  float diffSq() const;
+  // Sets the flag of every feature tested in the unpruned tree.
+  void markActiveField(bool* flags) const;
+
+  short setGrpCountsUsingScoreOnly(const char* score, QRXDTreeHashTable* classDictionary);
+  short setGrpCountsForDummyNode();
+  short setGrpCountsUsingScoreDistribution(const xercesc::DOMNode* first,
+                                           QRXDTreeHashTable* classDictionary,
+                                           const QRXDOMDocument& document);
+  // This node's split, read from the predicate of its first child K.
+  short updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList* features,
+                   const QRXDOMDocument& document);
+  short updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList* features);
+  // Reads the subtree of node element n whose first child Node is
+  // firstChild (null for a leaf). scoreDistributions becomes 0 when a
+  // classification node has no ScoreDistribution.
+  short readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
+                    QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
+                    bool otherProducer, const QRXDOMDocument& document, int& scoreDistributions);
+
+  // --- text form ------------------------------------------------------------
+  void printDistr(std::ostream& out) const;
+  void readDistr(std::istream& in);
+  // Reads one node and its subtree. 0, or -2 with message 8404, 8405.
+  short readTree(std::istream& in, QRXDTreeFeatureList* features, int32_t useMode, bool reset);
+
+  // --- PMML -------------------------------------------------------------------
+  short writeModelStatsXML(QRXUXMLostream& out, const QRXDTreeClassifier& classifier) const;
+  short saveNodeXML(QRXUXMLostream& out, bool firstChild, bool insidePruned, const char* partition,
+                    const QRXDTreeClassifier& classifier) const;
+  short saveNodePartionXML(QRXUXMLostream& out, const char* partition,
+                           const QRXDTreeClassifier& classifier) const;
+  short saveNodePartionFieldStatsXML(QRXUXMLostream& out, int32_t feature,
+                                     const QRXDTreeClassifier& classifier) const;
+  short savePartionFieldStatsXML(QRXUXMLostream& out, int32_t feature, int32_t classIndex,
+                                 const QRXDTreeClassifier& classifier) const;
+  short saveUnivariateStatsXML(QRXUXMLostream& out, int32_t feature,
+                               const QRXDTreeClassifier& classifier) const;
+  short saveNodePredicatsXML(QRXUXMLostream& out, bool firstChild) const;
+  short saveNodeNumPredicatsXML(QRXUXMLostream& out) const;
+  short saveNodeCategPredicatsXML(QRXUXMLostream& out) const;
+  short saveNodeCategSetPredicateXML(QRXUXMLostream& out) const;
+  short saveNodeScoreDistrXML(QRXUXMLostream& out, const QRXDTreeClassifier& classifier) const;
+
+  // --- members ------------------------------------------------------------------
+  bool borrowed() const { return mvBorrowed; }
+  // A borrowed node frees nothing when it is deleted.
+  void setBorrowed(bool borrowed) { mvBorrowed = borrowed; }
+  int32_t numChildren() const { return mvNumChildren; }
+  QRXDTreeNodeCl* child(int32_t i) const {
+    return mvChildren != nullptr && i >= 0 && i < mvNumChildren ? mvChildren[i] : nullptr;
+  }
+  QRXDTreeNodeCl* parent() const { return mvParent; }
+  int32_t* classCounts() const { return mvClassCounts; }
+  int32_t* modelClassCounts() const { return mvModelClassCounts; }
+  unsigned char* classFlags() const { return mvClassFlags; }
+  float label() const { return mvLabel; }
+  void setLabel(float label) { mvLabel = label; }
+  int32_t depth() const { return mvDepth; }
+  int32_t recordCount() const { return mvRecordCount; }
+  void setRecordCount(int32_t n) { mvRecordCount = n; }
+  double sumSquares() const { return mvSumSquares; }
+  double sum() const { return mvSum; }
+  void setSums(double sum, double sumSquares) {
+    mvSum = sum;
+    mvSumSquares = sumSquares;
+  }
+  bool hidden() const { return mvHidden; }
+  void setHidden(bool hidden) { mvHidden = hidden; }
+  const xercesc::DOMNode* predicate() const { return mvPredicate; }
+  QRXDTreeTestCondition* test() const { return mvTest; }
+  // Takes over the test (the old one is deleted).
+  void setTest(QRXDTreeTestCondition* test);
+  int32_t classCount() const { return mvClassCount; }
+  int32_t classFeature() const { return mvClassFeature; }
+  bool pruned() const { return mvPruned; }
+  void setPruned(bool pruned) { mvPruned = pruned; }
+  // classCount + 1 rows of classFeature + 1 distributions, or null.
+  QRXDTreeDistribution*** distributions() const { return mvDistributions; }
+  // Takes over a table of that shape.
+  void setDistributions(QRXDTreeDistribution*** table);
+  QRXDTreeGlobal* global() const { return mvGlobal; }
+  // Makes two empty child slots (the old children are deleted).
+  void makeChildren();
+  // Takes over node as child i (0 or 1) of a node made by makeChildren.
+  void setChild(int32_t i, QRXDTreeNodeCl* node);
+
+ protected:
+  void printAncestors(std::ostream& out, bool satisfied) const;
+  QRXDTreeNodeCl* newChild();
+  // The class dictionary: the class feature's, or null for regression.
+  QRXDTreeHashTable* classDictionary(const QRXDTreeFeatureList* features) const;
+
+  bool mvBorrowed;
+  int32_t mvNumChildren;
+  QRXDTreeNodeCl** mvChildren;
+  QRXDTreeNodeCl* mvParent;
+  int32_t* mvClassCounts;
+  int32_t* mvModelClassCounts;
+  unsigned char* mvClassFlags;
+  float mvLabel;
+  int32_t mvDepth;
+  int32_t mvRecordCount;
+  double mvSumSquares;
+  double mvSum;
+  bool mvHidden;
+  const xercesc::DOMNode* mvPredicate;
+  QRXDTreeTestCondition* mvTest;
+  int32_t mvClassCount;
+  int32_t mvClassFeature;
+  int32_t mvCounter;  // kept for the tree kernels
+  bool mvPruned;
+  QRXDTreeDistribution*** mvDistributions;
+  QRXDTreeGlobal* mvGlobal;
+};
+
+#endif
