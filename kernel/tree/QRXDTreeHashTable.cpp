@@ -7,17 +7,6 @@
 #include "QRXDOMDocument.h"
 #include "QRXString.h"
 
-namespace {
-
-char* copyText(const char* text) {
-  const size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-}  // namespace
-
 QRXDTreeHashTable::QRXDTreeHashTable() : QRXDTreeHashTable(50, 0.8f) {}
 
 QRXDTreeHashTable::QRXDTreeHashTable(int32_t capacity, float loadFactor)
@@ -49,7 +38,7 @@ void QRXDTreeHashTable::copyFrom(const QRXDTreeHashTable& other) {
   mvKeys = new char*[mvCapacity]();
   mvValues = new int32_t[mvCapacity]();
   for (int32_t i = 0; i < mvCapacity; ++i) {
-    if (other.mvKeys[i] != nullptr) mvKeys[i] = copyText(other.mvKeys[i]);
+    if (other.mvKeys[i] != nullptr) mvKeys[i] = qrxNewStr(other.mvKeys[i]);
     mvValues[i] = other.mvValues[i];
   }
   mvCount = other.mvCount;
@@ -85,7 +74,7 @@ int32_t QRXDTreeHashTable::convert(const char* text, bool lookupOnly) {
     slot = (slot + 1) % static_cast<uint32_t>(mvCapacity);
   }
   if (lookupOnly) return mvCount + 1;
-  mvKeys[slot] = copyText(text);
+  mvKeys[slot] = qrxNewStr(text);
   mvValues[slot] = mvCount;
   return mvCount++;
 }
@@ -133,7 +122,7 @@ char** QRXDTreeHashTable::gen_map() const {
   char** map = new char*[mvCount > 0 ? mvCount : 1]();
   for (int32_t i = 0; i < mvCapacity; ++i) {
     if (mvKeys[i] != nullptr && mvValues[i] >= 0 && mvValues[i] < mvCount) {
-      map[mvValues[i]] = copyText(mvKeys[i]);
+      map[mvValues[i]] = qrxNewStr(mvKeys[i]);
     }
   }
   return map;

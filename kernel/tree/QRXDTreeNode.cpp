@@ -361,10 +361,9 @@ short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFea
   return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
 }
 
-short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
-                                  QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
-                                  bool otherProducer, const QRXDOMDocument& document,
-                                  int& scoreDistributions) {
+short QRXDTreeNodeCl::readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features,
+                                  bool readParentTest, bool dummy, bool otherProducer,
+                                  const QRXDOMDocument& document, int& scoreDistributions) {
   const QRXString score = getElementAttributeText(document, n, tree::attrScore);
   if (score.empty()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgEmptyScore);
   QRXDTreeHashTable* dictionary = classDictionary(features);
@@ -394,29 +393,46 @@ short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMN
     rc = otherProducer ? mvParent->updateTestNonBralto(n, features)
                        : mvParent->updateTest(n, features, document);
   }
-  if (rc < 0) return rc;
+  return rc;
+}
 
-  if (firstChild == nullptr) {
-    deleteChildren();
-    return 0;
-  }
-  xercesc::DOMNode* second = nullptr;
-  if (getNextElementSibling(firstChild, second) == nullptr) {
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSingleChild);
-  }
-  makeChildren();
-  xercesc::DOMNode* grandChild = nullptr;
-  mvChildren[0] = newChild();
-  rc = mvChildren[0]->readTreeXML(firstChild, getFirstElementChild(firstChild, grandChild), features,
-                                  true, false, otherProducer, document, scoreDistributions);
+short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
+                                  QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
+                                  bool otherProducer, const QRXDOMDocument& document,
+                                  int& scoreDistributions) {
+  short rc = readOwnPart(n, features, readParentTest, dummy, otherProducer, document, scoreDistributions);
   if (rc < 0) return rc;
-  mvChildren[1] = newChild();
-  xercesc::DOMNode* third = nullptr;
-  if (getNextElementSibling(second, third) == nullptr) {
-    return mvChildren[1]->readTreeXML(second, getFirstElementChild(second, grandChild), features,
-                                      false, false, otherProducer, document, scoreDistributions);
+  // The children; more than two make a chain of nodes that each stand for
+  // the rest, read in a loop so that a long list of children does not nest
+  // calls.
+  QRXDTreeNodeCl* node = this;
+  const xercesc::DOMNode* first = firstChild;
+  while (true) {
+    if (first == nullptr) {
+      node->deleteChildren();
+      return 0;
+    }
+    xercesc::DOMNode* second = nullptr;
+    if (getNextElementSibling(first, second) == nullptr) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSingleChild);
+    }
+    node->makeChildren();
+    xercesc::DOMNode* grandChild = nullptr;
+    node->mvChildren[0] = node->newChild();
+    rc = node->mvChildren[0]->readTreeXML(first, getFirstElementChild(first, grandChild), features,
+                                          true, false, otherProducer, document, scoreDistributions);
+    if (rc < 0) return rc;
+    QRXDTreeNodeCl* rest = node->newChild();
+    node->mvChildren[1] = rest;
+    xercesc::DOMNode* third = nullptr;
+    if (getNextElementSibling(second, third) == nullptr) {
+      return rest->readTreeXML(second, getFirstElementChild(second, grandChild), features, false, false,
+                               otherProducer, document, scoreDistributions);
+    }
+    // The rest takes this node's score and the counts not in child 0.
+    rc = rest->readOwnPart(n, features, false, true, otherProducer, document, scoreDistributions);
+    if (rc < 0) return rc;
+    node = rest;
+    first = second;
   }
-  // More than two children: child 1 stands for the rest.
-  return mvChildren[1]->readTreeXML(n, second, features, false, true, otherProducer, document,
-                                    scoreDistributions);
 }

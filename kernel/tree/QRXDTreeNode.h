@@ -150,6 +150,10 @@ class QRX_EXPORT QRXDTreeNodeCl {
 
  protected:
   void printAncestors(std::ostream& out, bool satisfied) const;
+  // Label, counts and the parent's split from node element n.
+  short readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features, bool readParentTest,
+                    bool dummy, bool otherProducer, const QRXDOMDocument& document,
+                    int& scoreDistributions);
   QRXDTreeNodeCl* newChild();
   // The class dictionary: the class feature's, or null for regression.
   QRXDTreeHashTable* classDictionary(const QRXDTreeFeatureList* features) const;

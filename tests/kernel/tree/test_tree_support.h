@@ -1,44 +1,27 @@
-// Shared fixture of the decision-tree tests: a UTF-8 thread converter, a
-// message instance without message file (raised messages read back as the
-// kept last message), PMML parsed from literal text, and a feature list of
-// a numeric input "age", a categorical input "color" and the class "risk".
+// Shared fixture of the decision-tree tests: the DOM test fixture (UTF-8
+// converter, message instance whose last message the test reads back, PMML
+// parsed from literal text), tree settings of PMML 2.x, and a feature list
+// of a numeric input "age", a categorical input "color" and the class
+// "risk".
 #ifndef QRX_TEST_TREE_SUPPORT_H
 #define QRX_TEST_TREE_SUPPORT_H
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "QRXDOMDocument.h"
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeGlobal.h"
 #include "QRXDTreeNode.h"
-#include "QRXMsg.h"
-#include "QRXString.h"
+#include "test_dom_support.h"
 
-class TreeTest : public ::testing::Test {
+class TreeTest : public DomTest {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    UConverter* conv = QRXString::createConverter("UTF-8");
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, conv, nullptr));
-    QRXString::deleteConverter(conv);
-    ctx.converter = QRXString::getDefaultConverter();
+    DomTest::SetUp();
     global.pmmlVersion = 2;
   }
   void TearDown() override {
     clearFeatures();
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-
-  // Parses text that must be well formed.
-  void load(const std::string& text) {
-    mvText = text;
-    const QRXDMemData data(reinterpret_cast<const unsigned char*>(mvText.data()),
-                           static_cast<uint32_t>(mvText.size()), "tree");
-    ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &ctx, doc)) << text;
+    DomTest::TearDown();
   }
 
   // age (continuous), color (categorical), risk (the class).
@@ -66,21 +49,8 @@ class TreeTest : public ::testing::Test {
     return static_cast<QRXDTreeCategFtr*>((*features)[i])->dictionary();
   }
 
-  static std::string str(const QRXString& s) { return std::string(s.c_str(), s.length()); }
-  static void clearMessage() { QRXMsg::resetMessage(); }
-  static int32_t lastNumber() { return QRXMsg::getLastMessageNumber(); }
-  static std::string arg(int i) {
-    const QRXString a = i == 1 ? QRXMsg::getLastMessageArg1() : QRXMsg::getLastMessageArg2();
-    return std::string(a.c_str(), a.length());
-  }
-
-  QRXLangContext ctx;
-  QRXDOMDocument doc;
   QRXDTreeGlobal global;
   QRXDTreeFeatureList* features = nullptr;
-
- private:
-  std::string mvText;
 };
 
 #endif
