@@ -27,6 +27,56 @@ constexpr int32_t kQRXScratchpadLen = 256;
 
 extern "C" {
 
+// Result extraction: the value of one element of a scoring-result text.
+QRX_EXPORT void udf_getPredClass(char* result, char* value, int16_t* indResult, int16_t* indValue,
+                                 QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClassifConf(char* result, double* value, int16_t* indResult,
+                                   int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getTreeNodeID(char* result, char* value, int16_t* indResult, int16_t* indValue,
+                                  QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClassifConfn(char* result, char* label, double* value, int16_t* indResult,
+                                    int16_t* indLabel, int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getPredValue(char* result, double* value, int16_t* indResult, int16_t* indValue,
+                                 QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getPredStdDev(char* result, double* value, int16_t* indResult,
+                                  int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getPredDev(char* result, double* percentage, double* value, int16_t* indResult,
+                               int16_t* indPercentage, int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getPredConf(char* result, double* lower, double* upper, double* value,
+                                int16_t* indResult, int16_t* indLower, int16_t* indUpper,
+                                int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getRegionId(char* result, int32_t* value, int16_t* indResult, int16_t* indValue,
+                                QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getLowerQuant(char* result, double* value, int16_t* indResult,
+                                  int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getUpperQuant(char* result, double* value, int16_t* indResult,
+                                  int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterId(char* result, int32_t* value, int16_t* indResult,
+                                 int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterScore(char* result, double* value, int16_t* indResult,
+                                    int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterQual(char* result, double* value, int16_t* indResult,
+                                   int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterId2(char* result, int32_t* value, int16_t* indResult,
+                                  int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterScore2(char* result, double* value, int16_t* indResult,
+                                     int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterQual2(char* result, double* value, int16_t* indResult,
+                                    int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterConf(char* result, double* value, int16_t* indResult,
+                                   int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterQualn(char* result, int32_t* cluster, double* value,
+                                    int16_t* indResult, int16_t* indCluster, int16_t* indValue,
+                                    QRX_UDF_TEXTS);
+QRX_EXPORT void udf_getClusterScoren(char* result, int32_t* cluster, double* value,
+                                     int16_t* indResult, int16_t* indCluster, int16_t* indValue,
+                                     QRX_UDF_TEXTS);
+// The start tag, or the content, of the first element of a name in any XML text.
+QRX_EXPORT void xmlelemUDF(char* text, char* element, char* value, int16_t* indText,
+                           int16_t* indElement, int16_t* indValue, QRX_UDF_TEXTS);
+QRX_EXPORT void qrxXmlFindContentUDF(char* text, char* element, char* value, int16_t* indText,
+                                     int16_t* indElement, int16_t* indValue, QRX_UDF_TEXTS);
+
 // Cache functions without the cache: each reports message 8940 and leaves its
 // results as they were.
 QRX_EXPORT void udf_applyClassifMdlAlias(char* alias, char* record, char* result,

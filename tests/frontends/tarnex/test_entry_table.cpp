@@ -36,7 +36,8 @@ TEST(EntryTable, shapesHaveTheirArgumentCounts) {
   struct Case {
     const char* symbol;
     int32_t arguments;
-  } cases[] = {{"udf_applyClassifMdlAlias", 13},
+  } cases[] = {{"udf_getPredClass", 8},         {"udf_getClassifConfn", 10},
+               {"udf_getPredConf", 12},          {"udf_applyClassifMdlAlias", 13},
                {"udf_openRegressModel", 13},     {"udf_closeModel", 9},
                {"stp_closeAllModels", 7},        {"udf_getOpenModels", 23}};
   int32_t n = 0;

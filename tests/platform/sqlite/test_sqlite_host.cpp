@@ -140,4 +140,10 @@ TEST_F(SqliteHost, tableFunctionRunsItsCallSequence) {
   EXPECT_NE(error.find("SQLSTATE 38M01: E 8940"), std::string::npos) << error;
 }
 
+TEST_F(SqliteHost, resultFunctionsRunAsSql) {
+  EXPECT_EQ(rows("SELECT DM_getPredClass('<ClassId>yes</ClassId>'), "
+                 "DM_getPredClass('<ClassId/>'), DM_getPredClass(NULL)"),
+            (std::vector<std::string>{"yes|NULL|NULL"}));
+}
+
 }  // namespace
