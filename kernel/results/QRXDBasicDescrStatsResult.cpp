@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "QRXContinuousStatistics.h"
+#include "QRXDStatisticalTests.h"
 #include "QRXDOMDocument.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
@@ -414,4 +416,168 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
     status = stats != nullptr ? readModelStats(doc, stats) : XWrongType(QRX_SEV_WARNING, nullptr, "ModelStats");
   }
   return status;
+}
+
+// --- statistical tests ------------------------------------------------------------------
+
+short QRXDBasicDescrStatsResult::chiSquareTest(const char* fieldName, QRXDChiSquareResult& result) {
+  if (fieldName == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170);
+  int32_t position = findIndexOfField(continuousFields, fieldName);
+  const bool continuous = position >= 0;
+  if (!continuous) position = findIndexOfField(discreteFields, fieldName);
+  if (position < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2118, fieldName, textOrEmpty(name));
+  result.reinit();
+  result.setFieldName(fieldName);
+  const int32_t partitionCount = getNbOfPartitions();
+  if (continuous) {
+    const QRXContinuousStatistics* s = (*continuousFields)[position]->getContStatistics();
+    const QRXArray<int64_t>* f = s != nullptr ? s->getFrequencies() : nullptr;
+    const int32_t k = f != nullptr ? f->size() : 0;
+    for (int32_t i = 0; i < k; ++i) {
+      char* text = nullptr;
+      s->getBucketLimitsAsString(i, text);
+      result.setOccuringValue(i, text, k);
+    }
+  } else {
+    QRXField* field = (*discreteFields)[position];
+    const QRXDiscreteStatistics* s = field->getDiscrStatistics();
+    const QRXArray<int64_t>* f = s != nullptr ? s->getFrequencies() : nullptr;
+    const int32_t k = f != nullptr ? f->size() : 0;
+    if (k > 0) {
+      QRXArray<char*>* texts = field->getAllStringValues();
+      for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) result.setOccuringValue(i, (*texts)[i], k);
+      delete texts;
+    }
+  }
+  int32_t row = 0;
+  for (int32_t p = 0; p < partitionCount; ++p) {
+    const QRXDBasicPartition* partition = (*partitions)[p];
+    const QRXArray<int64_t>* frequencies = nullptr;
+    int64_t total = 0;
+    if (continuous) {
+      const QRXContinuousStatistics* s =
+          partition->getContinuousStatistics() != nullptr ? (*partition->getContinuousStatistics())[position] : nullptr;
+      if (s != nullptr) {
+        frequencies = s->getFrequencies();
+        total = s->getSumOfFrequencies(0);
+      }
+    } else {
+      const QRXDiscreteStatistics* s =
+          partition->getDiscreteStatistics() != nullptr ? (*partition->getDiscreteStatistics())[position] : nullptr;
+      if (s != nullptr) {
+        frequencies = s->getFrequencies();
+        total = s->getSumOfFrequencies();
+      }
+    }
+    if (frequencies == nullptr || frequencies->size() == 0 || total < 1) continue;
+    const char* label = partition->getName();
+    result.setRowOfContingencyTable(row++, frequencies,
+                                    qrxNewStr(label != nullptr ? label : std::to_string(p).c_str()), partitionCount);
+  }
+  return result.computeChiSquareTest(name);
+}
+
+short QRXDBasicDescrStatsResult::fTest(const char* name1, const char* name2, QRXDFTestResult& result) {
+  result.reinit();
+  if (name1 == nullptr || name2 == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170);
+  QRXNumericField* fields[2] = {nullptr, nullptr};
+  const char* names[2] = {name1, name2};
+  for (int k = 0; k < 2; ++k) {
+    for (int32_t i = 0; i < fTestFieldCount() && fields[k] == nullptr; ++i) {
+      QRXNumericField* f = fTestField(i);
+      if (std::strcmp(f->getName(), names[k]) == 0) fields[k] = f;
+    }
+    if (fields[k] == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2171, names[k], textOrEmpty(name));
+  }
+  int64_t count[2];
+  double mean, variance[2];
+  for (int k = 0; k < 2; ++k) {
+    fields[k]->numericStats(count[k], mean, variance[k]);
+    result.setNumFieldName(k + 1, names[k]);
+  }
+  result.setFields(variance[0], static_cast<int32_t>(count[0]), variance[1], static_cast<int32_t>(count[1]));
+  return result.computeFTest();
+}
+
+int32_t QRXDBasicDescrStatsResult::fTestFieldCount() const {
+  int32_t n = continuousFields != nullptr ? continuousFields->size() : 0;
+  for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) {
+    n += (*discreteFields)[i]->isNumeric() ? 1 : 0;
+  }
+  return n;
+}
+
+QRXNumericField* QRXDBasicDescrStatsResult::fTestField(int32_t index) const {
+  const int32_t nc = continuousFields != nullptr ? continuousFields->size() : 0;
+  if (index < nc) return (*continuousFields)[index];
+  index -= nc;
+  for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) {
+    QRXField* f = (*discreteFields)[i];
+    if (!f->isNumeric()) continue;
+    if (index-- == 0) return static_cast<QRXNumericField*>(f);
+  }
+  return nullptr;
+}
+
+void QRXDBasicDescrStatsResult::initFTestChiSquareVars() {
+  if (cachedContinuousCount < 0) cachedContinuousCount = continuousFields != nullptr ? continuousFields->size() : 0;
+  if (cachedDiscreteCount < 0) cachedDiscreteCount = discreteFields != nullptr ? discreteFields->size() : 0;
+  if (cachedPartitionCount < 0) cachedPartitionCount = getNbOfPartitions();
+}
+
+int32_t QRXDBasicDescrStatsResult::numberOfChiSquareResults() {
+  initFTestChiSquareVars();
+  return cachedPartitionCount >= 2 ? cachedContinuousCount + cachedDiscreteCount : 0;
+}
+
+int32_t QRXDBasicDescrStatsResult::numberOfFTestResults() {
+  initFTestChiSquareVars();
+  const int32_t a = fTestFieldCount();
+  return a * (a - 1) / 2;
+}
+
+int QRXDBasicDescrStatsResult::getFirstChiSquareResult(short& rc, QRXDChiSquareResult& result) {
+  initFTestChiSquareVars();
+  if (cachedPartitionCount < 2) return 0;
+  chiSquareIndex = -1;
+  return getNextChiSquareResult(rc, result);
+}
+
+int QRXDBasicDescrStatsResult::getNextChiSquareResult(short& rc, QRXDChiSquareResult& result) {
+  if (cachedPartitionCount < 2) return 0;
+  ++chiSquareIndex;
+  if (chiSquareIndex >= cachedContinuousCount + cachedDiscreteCount) return 0;
+  const QRXField* f = chiSquareIndex < cachedContinuousCount
+                          ? static_cast<const QRXField*>((*continuousFields)[chiSquareIndex])
+                          : (*discreteFields)[chiSquareIndex - cachedContinuousCount];
+  rc = chiSquareTest(f->getName(), result);
+  return 1;
+}
+
+int QRXDBasicDescrStatsResult::getNextFTestFields(const char*& name1, const char*& name2) {
+  const int32_t a = fTestFieldCount();
+  ++fTestSecond;
+  if (fTestSecond >= a) {
+    ++fTestFirst;
+    fTestSecond = fTestFirst + 1;
+  }
+  if (fTestFirst < 0 || fTestSecond >= a) return 0;
+  name1 = fTestField(fTestFirst)->getName();
+  name2 = fTestField(fTestSecond)->getName();
+  return 1;
+}
+
+int QRXDBasicDescrStatsResult::getFirstFTestResult(short& rc, QRXDFTestResult& result) {
+  initFTestChiSquareVars();
+  fTestFirst = -1;
+  fTestSecond = fTestFieldCount();
+  return getNextFTestResult(rc, result);
+}
+
+int QRXDBasicDescrStatsResult::getNextFTestResult(short& rc, QRXDFTestResult& result) {
+  const char* a = nullptr;
+  const char* b = nullptr;
+  if (!getNextFTestFields(a, b)) return 0;
+  rc = fTest(a, b, result);
+  return 1;
 }

@@ -18,6 +18,8 @@
 #include "qrxexport.h"
 
 class QRXDBasicDescrStatsResult;
+class QRXDChiSquareResult;
+class QRXDFTestResult;
 
 class QRX_EXPORT QRXDBasicPartition {
  public:
@@ -90,6 +92,22 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   QRXDBasicPartition* getPartition(int32_t i) const {
     return partitions != nullptr ? (*partitions)[i] : nullptr;
   }
+  // --- statistical tests --------------------------------------------------
+  // The field's distribution across the partitions (2170, 2118; the test's
+  // own status otherwise).
+  short chiSquareTest(const char* fieldName, QRXDChiSquareResult& result);
+  // The variances of two numeric fields (2170, 2171).
+  short fTest(const char* name1, const char* name2, QRXDFTestResult& result);
+  void initFTestChiSquareVars();
+  int32_t numberOfChiSquareResults();
+  int32_t numberOfFTestResults();
+  // Each answers 1 while a test was run (its status in rc), 0 at the end.
+  int getFirstChiSquareResult(short& rc, QRXDChiSquareResult& result);
+  int getNextChiSquareResult(short& rc, QRXDChiSquareResult& result);
+  int getFirstFTestResult(short& rc, QRXDFTestResult& result);
+  int getNextFTestResult(short& rc, QRXDFTestResult& result);
+  int getNextFTestFields(const char*& name1, const char*& name2);
+
   // 2027 for an index outside the partitions.
   short updateStatistics(int32_t index);
   void completeStatistics();
@@ -109,6 +127,11 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   int32_t chiSquareIndex;
 
  private:
+  // The numeric fields an F-test takes: the continuous ones, then the
+  // discrete ones of types 1, 2 and 4.
+  QRXNumericField* fTestField(int32_t index) const;
+  int32_t fTestFieldCount() const;
+
   const xercesc::DOMElement* mvModelElement;
 };
 
