@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test: once as a normal build and
-# once under AddressSanitizer + UndefinedBehaviorSanitizer, then the fuzzers.
+# once under AddressSanitizer + UndefinedBehaviorSanitizer; then the tests
+# that exercise threads under ThreadSanitizer, then the fuzzers.
+#
+# Convention: a test that exercises threads has "Concurrent" in its
+# GoogleTest suite or test name (e.g. ModelCacheConcurrent.StressOpenScoreClose,
+# DomParse.threadsParseConcurrently); the tsan stage runs `ctest -R Concurrent`.
 #   ./test.sh            every stage
 #   ./test.sh --fast     the normal build only (for quick local runs)
 # At the end it prints how long each stage took.
@@ -41,10 +46,19 @@ run_asan() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 }
+# Everything is built with ThreadSanitizer, but only the threaded tests run.
+run_tsan() {
+  local dir=build-tsan
+  cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure -j "$jobs" -R Concurrent)
+}
 
 stage setup ./scripts/setup.sh
 stage normal run_suite build
 if [ "${1:-}" != "--fast" ]; then
   stage asan run_asan
+  stage tsan run_tsan
   stage fuzz ./fuzz/run.sh 60
 fi

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "QRXErrorMap.h"
+#include "QRXOSInternal.h"
 #include "QRXTempDir.h"
 #include "QRXTrace.h"
 
@@ -34,7 +35,7 @@ bool readCodePage(const QRXString& text, int& number) {
 // The message file named by the environment, when it can be appended to.
 bool usableErrorFile(const char* name) {
   if (name == nullptr || *name == '\0') return false;
-  const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -2,7 +2,8 @@
 //
 // Every entry point and program creates one first. Construction chooses the
 // code page of the caller's texts (and makes it the thread's default), and
-// starts the trace with the QRX_MX_TRACE* variables; init() starts the
+// starts the trace with the QRX_MX_TRACE* variables (its file is opened by
+// the first line traced); init() starts the
 // calling thread's message instance with its message file. The object keeps
 // its own copy of the last error, so that the entry point can hand the text
 // and the external code to its host after the work has failed.
@@ -39,6 +40,7 @@ constexpr const char* kTraceCompVar = "QRX_MX_TRACECOMP";
 constexpr const char* kConverterCallName = "PMML Conversion";
 
 constexpr int32_t kMsgUnknownCodePage = 1601;
+// Raised by the trace itself, at the first line it cannot write.
 constexpr int32_t kMsgTraceNotStarted = 1602;
 
 constexpr const char* kCreated = "QRXDMError object created.";

@@ -20,6 +20,7 @@
 
 #include "QRXCodePage.h"
 #include "QRXMsgInternal.h"
+#include "QRXOSInternal.h"
 #include "QRXTrace.h"
 
 // The catalog's bytes, compiled into the library from messages/root.txt.
@@ -130,9 +131,9 @@ const char* orNull(const char* text) { return text != nullptr ? text : "Null"; }
 QRXString textOf(const char* text) { return QRXString(text != nullptr ? text : ""); }
 
 // Opens the message file for appending: created 0600, never through a
-// symbolic link.
+// symbolic link, never a file that is not ours.
 std::FILE* openAppend(const char* name) {
-  int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "a");
   if (f == nullptr) ::close(fd);

@@ -1,6 +1,8 @@
 #include "QRXOSInternal.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +47,26 @@ CommandResult runCommand(const std::vector<std::string>& argv, int outFd) {
   if (waited < 0) return CommandResult{errno, -1};
   if (WIFEXITED(status)) return CommandResult{0, WEXITSTATUS(status)};
   return CommandResult{0, 128 + WTERMSIG(status)};
+}
+
+int openOwnFile(const char* name, int flags) {
+  const bool truncate = (flags & O_TRUNC) != 0;
+  const int fd = ::open(name, (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_nlink != 1) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace qrxos

@@ -26,6 +26,13 @@ struct CommandResult {
 // Requires: argv is not empty.
 CommandResult runCommand(const std::vector<std::string>& argv, int outFd);
 
+// Opens a file of a fixed name for writing (flags: O_WRONLY or O_RDWR with
+// O_CREAT, O_APPEND, O_TRUNC as wanted), creating it with mode 0600. A
+// symbolic link is refused, and so is a file that is not ours: another
+// owner, more than one link, or not a regular file (errno EPERM); such a
+// file is never truncated. The descriptor, or -1 with errno set.
+int openOwnFile(const char* name, int flags);
+
 }  // namespace qrxos
 
 #endif

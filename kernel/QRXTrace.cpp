@@ -19,6 +19,7 @@
 #include "QRXCodePage.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
+#include "QRXOSInternal.h"
 #include "QRXTempDir.h"
 #include "QRXTraceTexts.h"
 
@@ -60,10 +61,10 @@ const char* nameOr(const char* name, const char* standard) {
   return (name != nullptr && *name != '\0') ? name : standard;
 }
 
-// Creates the file with mode 0600 and never through a symbolic link.
+// Creates the file with mode 0600; a symbolic link or a file that is not
+// ours is refused.
 std::FILE* openTraceFile(const char* name, int32_t append) {
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append == 1 ? O_APPEND : O_TRUNC);
-  const int fd = ::open(name, flags, 0600);
+  const int fd = qrxos::openOwnFile(name, O_WRONLY | O_CREAT | (append == 1 ? O_APPEND : O_TRUNC));
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, append == 1 ? "a" : "w");
   if (f == nullptr) ::close(fd);
@@ -224,7 +225,6 @@ short QRXTrace::init(const char* fileVar, const char* defaultFileName, const cha
   }
   step(t->setConverter(conv));
   step(t->setLocale(locale));
-  if (t->getTraceLevel() > QRXTRC_NONE) step(t->start());
   return status;
 }
 
@@ -366,14 +366,25 @@ std::string QRXTrace::convertForFile(const char* text) {
 void QRXTrace::trace(const char* text, QRX_Component component, QRXTRCLVL level) {
   if (level < QRXTRC_MINIMUM || level > QRXTRC_ALL || level > getTraceLevel()) return;
   if (component < 0 || component >= cvComponentCount) return;
-  QRXMutex lock(traceMutexResource());
-  if (level > getTraceLevel() || start() != 0) return;
-  std::string line = "(";
-  line += kComponentCodes[component];
-  if (mvPrintTimestamp == 1) line += ", " + timestamp();
-  line += ", " + numberText(QRXMutex::getCurrentThreadID()) + ") ";
-  line += convertForFile(text != nullptr ? text : "");
-  writeRaw(line);
+  bool failedNow = false;
+  {
+    QRXMutex lock(traceMutexResource());
+    if (level > getTraceLevel()) return;
+    const bool first = !mvStarted;
+    if (start() == 0) {
+      std::string line = "(";
+      line += kComponentCodes[component];
+      if (mvPrintTimestamp == 1) line += ", " + timestamp();
+      line += ", " + numberText(QRXMutex::getCurrentThreadID()) + ") ";
+      line += convertForFile(text != nullptr ? text : "");
+      writeRaw(line);
+    } else {
+      failedNow = first;
+    }
+  }
+  // Reported outside the trace lock: the message service takes its own
+  // locks first and may trace.
+  if (failedNow) QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgTraceNotStarted);
 }
 
 void QRXTrace::trace(std::ostringstream& text, QRX_Component component, QRXTRCLVL level) {

@@ -5,10 +5,11 @@
 // then formats the line and hands it to trace() with its component and level.
 // Level, file and components can be fixed by environment variables; a value
 // fixed that way cannot be changed by the program, and an attempt to change it
-// is answered by a warning line. A singleton made by getInstance() opens its
-// file with the first line that needs it; init() opens it at once so that its
-// caller learns whether tracing works. A file that cannot be opened switches
-// tracing off for the rest of the singleton's life.
+// is answered by a warning line. The file is opened by the first line that
+// needs it, so a run that traces nothing leaves no file. A file that cannot
+// be opened (also a symbolic link, or a file that is not ours) switches
+// tracing off for the rest of the singleton's life; the line that found it
+// raises error 1602 once.
 //
 // Thread safety: every write to the file, the start of the file and every
 // change of the singleton happen under the trace lock (re-entrant for its
@@ -59,10 +60,10 @@ class QRX_EXPORT QRXTrace {
   // QRX_TRACELEVEL, QRX_TRACECOMP) on first use.
   static QRXTrace& getInstance();
 
-  // Renews the singleton from these variable names and settings and, when
-  // the level is above 0, opens its file. A null or empty variable name means
-  // the standard name; a null default file name keeps the file name. 0, or -2
-  // when a step was refused or the file cannot be opened.
+  // Renews the singleton from these variable names and settings; the file
+  // is not opened yet. A null or empty variable name means the standard
+  // name; a null default file name keeps the file name. 0, or -2 when a step
+  // was refused.
   static short init(const char* fileVar, const char* defaultFileName, const char* levelVar,
                     QRXTRCLVL level, const char* compVar, QRX_Component component,
                     UConverter* conv, const QRXLocale* locale);

@@ -13,6 +13,9 @@ constexpr const char* kLevelVar = "QRX_TRACELEVEL";
 constexpr const char* kCompVar = "QRX_TRACECOMP";
 constexpr const char* kDefaultFile = "qrxTrace.log";
 
+// Raised once, by the first line whose file cannot be opened.
+constexpr int32_t kMsgTraceNotStarted = 1602;
+
 // Trace codes of components 0 to 12, padded with blanks to eight characters
 // (longer codes stay as they are).
 constexpr const char* kComponentCodes[13] = {

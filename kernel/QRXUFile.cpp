@@ -229,6 +229,13 @@ char* QRXUFile::makeTaskFileName(const char* name, int32_t task, char* target) {
 QRXString QRXUFile::getTempDirectory() { return QRXString(qrxTempDirectory().c_str()); }
 
 char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix) {
+  int fd = -1;
+  char* name = newTempDirFileName(dir, prefix, &fd);
+  if (name != nullptr) ::close(fd);
+  return name;
+}
+
+char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix, int* fdOut) {
   const std::string base =
       (dir != nullptr && *dir != '\0') ? dir : std::string(getTempDirectory().c_str());
   char* joined = concatPathFileName(base.c_str(), prefix);
@@ -242,7 +249,7 @@ char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix) {
     errnoError(errno, cvErrTempName, cvErrTempNameUnknown);
     return nullptr;
   }
-  ::close(fd);
+  *fdOut = fd;
   return copyOut(pattern, nullptr, pattern.size() + 1 + 15);
 }
 

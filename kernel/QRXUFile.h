@@ -82,6 +82,10 @@ class QRX_EXPORT QRXUFile {
   // (null: the temporary directory) and returns its name, with room for 15
   // more characters; null on failure (errors 2202, 2203).
   static char* newTempDirFileName(const char* dir, const char* prefix);
+  // The same, leaving the new file open: *fd is its descriptor (owned by the
+  // caller), so that nobody can put another file under the name before it
+  // is used.
+  static char* newTempDirFileName(const char* dir, const char* prefix, int* fd);
   static char* newTempFileName(const char* prefix);
 
   static int exists(const char* path);

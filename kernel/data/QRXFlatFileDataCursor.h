@@ -54,6 +54,8 @@ class QRX_EXPORT QRXFlatFileFieldDescr : public QRXFieldDescr {
 
   int32_t getNbRanges() const { return mvStarts->size(); }
   int32_t getStart(int32_t i) const { return (*mvStarts)[i]; }
+  // The field width stays reachable beside the length of a range.
+  using QRXFieldDescr::getLength;
   int32_t getLength(int32_t i) const { return (*mvLengths)[i]; }
   // Offset of range i in the value text; entry getNbRanges() is the total.
   int32_t getOffset(int32_t i) const { return (*mvOffsets)[i]; }

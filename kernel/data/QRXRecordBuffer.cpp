@@ -1,5 +1,10 @@
 #include "QRXRecordBuffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -11,6 +16,7 @@
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXNumericField.h"
+#include "QRXOSInternal.h"
 #include "QRXUFile.h"
 
 namespace {
@@ -26,6 +32,22 @@ short raiseFileError() {
   return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, QRXUError::errorId(), QRXUError::errorArg1(),
                            QRXUError::errorArg2(), QRXUError::errorArg3(),
                            QRXUError::errorArg4());
+}
+
+// Records the open failure of a work file as fopenFixRec does.
+std::FILE* openFailed(const char* path, int err) {
+  QRXUError::error(kFailed, QRXUFile::cvErrOpen, path, qrxos::decimal(err).c_str(),
+                   qrxos::errnoText(err).c_str());
+  return nullptr;
+}
+
+// The descriptor as a stream, closed when that fails.
+std::FILE* streamOf(int fd, const char* mode, const char* path) {
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file != nullptr) return file;
+  const int err = errno;
+  ::close(fd);
+  return openFailed(path, err);
 }
 
 enum class SlotKind { None, Index, Real };
@@ -135,7 +157,7 @@ short QRXRecordBuffer::open() {
       const int64_t last = first + mvSlotsPerPage - 1;
       mvPageMap[i] = PageEntry{static_cast<int32_t>(first),
                                static_cast<int32_t>(last < mvCapacity ? last : mvCapacity - 1),
-                               nullptr};
+                               nullptr, 0, 0};
     }
     mvLoadedPage = 0;
     mvLoadedFirst = mvPageMap[0].first;
@@ -215,14 +237,27 @@ short QRXRecordBuffer::spillLoadedPage() {
       QRXUFile::fcloseFixRec(file);
       return raiseFileError();
     }
+  } else if (entry.spillFile != nullptr) {
+    file = reopenSpillFile(entry);
+    if (file == nullptr) return raiseFileError();
   } else {
-    if (entry.spillFile == nullptr) {
-      char* name = QRXUFile::newTempDirFileName(mvTempSpaceDir, kSpillPrefix);
-      if (name == nullptr) return raiseFileError();
-      entry.spillFile = name;
-      QRXUFile::atTheEndRemove(name);
+    // The new file is written through the descriptor that made it.
+    int fd = -1;
+    char* name = QRXUFile::newTempDirFileName(mvTempSpaceDir, kSpillPrefix, &fd);
+    if (name == nullptr) return raiseFileError();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      openFailed(name, errno);
+      ::close(fd);
+      std::remove(name);
+      delete[] name;
+      return raiseFileError();
     }
-    file = QRXUFile::fopenFixRec(entry.spillFile, "wb", mvRecordSize, mvSlotsPerPage);
+    entry.spillFile = name;
+    entry.device = static_cast<uint64_t>(st.st_dev);
+    entry.inode = static_cast<uint64_t>(st.st_ino);
+    QRXUFile::atTheEndRemove(name);
+    file = streamOf(fd, "wb", name);
     if (file == nullptr) return raiseFileError();
   }
   const size_t slots = static_cast<size_t>(mvSlotsPerPage);
@@ -242,7 +277,7 @@ short QRXRecordBuffer::loadPage(int32_t page) {
     // Never moved out: nothing of it was stored yet.
     std::memset(mvPage, 0, static_cast<size_t>(mvPageBytes));
   } else {
-    std::FILE* file = QRXUFile::fopenFixRec(entry.spillFile, "rb+", mvRecordSize, mvSlotsPerPage);
+    std::FILE* file = reopenSpillFile(entry);
     if (file == nullptr) {
       markNoPageLoaded();
       return raiseFileError();
@@ -259,6 +294,18 @@ short QRXRecordBuffer::loadPage(int32_t page) {
   mvLoadedFirst = entry.first;
   mvLoadedLast = entry.last;
   return 0;
+}
+
+std::FILE* QRXRecordBuffer::reopenSpillFile(const PageEntry& entry) {
+  const int fd = qrxos::openOwnFile(entry.spillFile, O_RDWR);
+  if (fd < 0) return openFailed(entry.spillFile, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != entry.device ||
+      static_cast<uint64_t>(st.st_ino) != entry.inode) {
+    ::close(fd);
+    return openFailed(entry.spillFile, ESTALE);
+  }
+  return streamOf(fd, "rb+", entry.spillFile);
 }
 
 void QRXRecordBuffer::writeFields(char* slot, const QRXArray<QRXField*>& fields) const {

@@ -8,7 +8,9 @@
 // nothing. As many slots as the memory allows (one page) are kept in memory;
 // the other pages live in work files ("qrxdr..." in the temporary space
 // directory, else the process's temporary directory), created when a page
-// is first moved out and removed at close or when the process ends.
+// is first moved out and removed at close or when the process ends. A work
+// file is reopened only when its name still leads to the file created (no
+// symbolic link, same device and inode).
 //
 // QRXRecordBufferFIFO keeps the most recent records as a ring;
 // QRXRecBufCursor walks over the slots that hold a record.
@@ -123,6 +125,10 @@ class QRX_EXPORT QRXRecordBuffer {
     int32_t first;
     int32_t last;
     char* spillFile;  // owned; null until the page was first moved out
+    // The spill file as created: it is reopened only when the name still
+    // leads to that very file.
+    uint64_t device;
+    uint64_t inode;
   };
 
   // The slot's bytes in the page, after bringing its page into memory;
@@ -131,6 +137,7 @@ class QRX_EXPORT QRXRecordBuffer {
   short bringIn(int32_t slot);
   short spillLoadedPage();
   short loadPage(int32_t page);
+  static std::FILE* reopenSpillFile(const PageEntry& entry);
   void markNoPageLoaded();
   void writeFields(char* slot, const QRXArray<QRXField*>& fields) const;
   void readFields(const char* slot, const QRXArray<QRXField*>& fields) const;

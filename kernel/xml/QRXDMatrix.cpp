@@ -31,7 +31,9 @@ QRXDMatrix<T>::QRXDMatrix(int32_t rows, int32_t cols)
       symmetric(0),
       dataCapacity(0),
       nbSparse(0),
-      sparseCapacity(0) {}
+      sparseCapacity(0),
+      storageLimit(INT64_MAX),
+      storageWasRefused(0) {}
 
 template <class T>
 QRXDMatrix<T>::QRXDMatrix(const QRXDMatrix& other) : QRXDMatrix(0, 0) {
@@ -146,17 +148,24 @@ void QRXDMatrix<T>::setElement(int32_t row, int32_t col, const T& value) {
 }
 
 template <class T>
+bool QRXDMatrix<T>::mayAllocate(int64_t values) {
+  if (values <= storageLimit) return true;
+  storageWasRefused = 1;
+  return false;
+}
+
+template <class T>
 void QRXDMatrix<T>::addCell(int32_t row, int32_t col, const T& value, int64_t stored) {
   if (stored + 1 >= calcThreshold()) {
     changeState(getBiggestState());
-    setElementBig(row, col, value);
+    if (state == getBiggestState()) setElementBig(row, col, value);
   } else if (state == defaultsOnly && row == col) {
     changeState(diagonal);
-    data[row] = value;
+    if (state == diagonal) data[row] = value;
   } else {
     if (state == defaultsOnly) changeState(sparse);
     if (state == diagonal) changeState(diagonalSparse);
-    setElementSparse(row, col, value);
+    if (state == sparse || state == diagonalSparse) setElementSparse(row, col, value);
   }
 }
 
@@ -170,6 +179,7 @@ void QRXDMatrix<T>::setDiagonal(const QRXArray<T>& values) {
     for (int32_t i = 0; i < nbRows; ++i) data[i] = values[i];
     return;
   }
+  if (state != fullSymmetric && state != full) return;  // refused by the limit
   // The diagonal of a matrix with more rows than columns ends at the last column.
   const int32_t n = std::min(nbRows, nbCols);
   for (int32_t i = 0; i < n; ++i) setElementBig(i, i, values[i]);
@@ -233,6 +243,7 @@ void QRXDMatrix<T>::changeState(QRXMATTYPE target) {
   if (state == fullSymmetric || state == full) return;
   if (target == fullSymmetric || target == full) {
     const int64_t capacity = bigSize(target, nbRows, nbCols);
+    if (!mayAllocate(capacity)) return;
     std::unique_ptr<T[]> storage = newFull(target, capacity);
     if (state == diagonal || state == diagonalSparse) copyDiagonalInto(storage.get(), target);
     if (state == diagonalSparse || state == sparse) copyCellsInto(storage.get(), target);
@@ -240,11 +251,15 @@ void QRXDMatrix<T>::changeState(QRXMATTYPE target) {
     dataCapacity = capacity;
     freeCells();
   } else if (state == defaultsOnly && target == diagonal) {
+    if (!mayAllocate(nbRows)) return;
     data = newDiagonal(nbRows, nbCols);
   } else if ((state == defaultsOnly && target == sparse) ||
              (state == diagonal && target == diagonalSparse)) {
+    const int64_t diag = state == diagonal ? nbRows : 0;
     const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(
-        1, std::min<int64_t>((int64_t{nbRows} + nbCols) / 2, kMaxInitialSparseCapacity)));
+        1, std::min<int64_t>({(int64_t{nbRows} + nbCols) / 2, kMaxInitialSparseCapacity,
+                              storageLimit - diag})));
+    if (!mayAllocate(diag + capacity)) return;
     sparseCells = newCells(capacity);
     sparseCapacity = capacity;
     nbSparse = 0;
@@ -252,6 +267,7 @@ void QRXDMatrix<T>::changeState(QRXMATTYPE target) {
              (state == sparse && target == defaultsOnly)) {
     freeCells();
   } else if (state == sparse && target == diagonalSparse) {
+    if (!mayAllocate(int64_t{nbRows} + sparseCapacity)) return;
     // The records on the diagonal move into the diagonal array.
     std::unique_ptr<T[]> diag = newDiagonal(nbRows, nbCols);
     int32_t kept = 0;
@@ -275,8 +291,11 @@ void QRXDMatrix<T>::changeState(QRXMATTYPE target) {
 template <class T>
 void QRXDMatrix<T>::setElementSparse(int32_t row, int32_t col, const T& value) {
   if (nbSparse == sparseCapacity) {
-    const int32_t capacity = static_cast<int32_t>(
-        std::min<int64_t>(INT32_MAX, std::max<int64_t>(1, int64_t{sparseCapacity} * 2)));
+    const int64_t diag = state == diagonalSparse ? nbRows : 0;
+    const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(
+        {int64_t{INT32_MAX}, std::max<int64_t>(1, int64_t{sparseCapacity} * 2),
+         std::max<int64_t>(int64_t{sparseCapacity} + 1, storageLimit - diag)}));
+    if (!mayAllocate(diag + capacity)) return;
     std::unique_ptr<SparseCell[]> cells = newCells(capacity);
     std::copy(sparseCells.get(), sparseCells.get() + nbSparse, cells.get());
     sparseCells = std::move(cells);
@@ -318,6 +337,11 @@ template <class T>
 short QRXDMatrix<T>::enlarge(int32_t newRows, int32_t newCols) {
   if (newRows < nbRows || newCols < nbCols || (symmetric && newRows != newCols)) return -2;
   if (newRows == nbRows && newCols == nbCols) return 0;
+  const int64_t needed = state == diagonal || state == diagonalSparse ? int64_t{newRows}
+                         : state == fullSymmetric || state == full
+                             ? bigSize(state, newRows, newCols)
+                             : 0;
+  if (!mayAllocate(needed + (state == diagonalSparse ? sparseCapacity : 0))) return -2;
   // New cells take their defaults in the enlarged matrix.
   const bool square = newRows == newCols;
   const auto fillRow = [&](T* rowStart, int32_t r, int32_t fromCol, int32_t toCol) {
@@ -369,6 +393,16 @@ short QRXDMatrix<T>::enlarge(int32_t newRows, int32_t newCols) {
 
 template <class T>
 short QRXDMatrix<T>::loadXML(const QRXDOMDocument& document, const DOMNode* matrixElement) {
+  const int64_t limit = storageLimit;
+  limitStorage(std::min(limit, QRX_DMATRIX_MAX_DOCUMENT_CELLS));
+  short status = loadContentXML(document, matrixElement);
+  if (storageWasRefused) status = -2;
+  limitStorage(limit);
+  return status;
+}
+
+template <class T>
+short QRXDMatrix<T>::loadContentXML(const QRXDOMDocument& document, const DOMNode* matrixElement) {
   if (QRXDOMDocument::castElement(matrixElement) == nullptr) return -2;
   QRXString kind("any");
   document.getAttributeValue(matrixElement, QRXString("kind"), kind);

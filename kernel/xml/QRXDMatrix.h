@@ -13,9 +13,11 @@
 //
 // The reader from the DOM (loadXML) and the writer through the XML output
 // stream (saveXML) of the PMML Matrix element live here; the SAX reader is
-// QRXDSAXMatrix. A matrix read from a document may have at most
-// QRX_DMATRIX_MAX_DOCUMENT_CELLS cells, and every index read from a document
-// is checked against the dimensions.
+// QRXDSAXMatrix. A matrix read from a document may allocate storage for at
+// most QRX_DMATRIX_MAX_DOCUMENT_CELLS values, and neither of its dimensions
+// may exceed that number; its nominal shape may be larger (a diagonal
+// matrix over many fields stores only its diagonal). Every index read from
+// a document is checked against the dimensions.
 //
 // Requires of the element operations: 0 <= row < rows and 0 <= col < cols;
 // they do not test bounds. The reference that getElement returns is valid
@@ -44,17 +46,17 @@ class QRXUXMLostream;
 template <class T>
 class QRXDSymmMatrix;
 
-// Documents are outside input: their matrices and arrays are refused beyond
-// this many cells (rows x columns, an empty dimension counting as 1), which
-// bounds what a small document can make us allocate.
+// Documents are outside input: what their matrices may make us allocate
+// (values of storage), their dimensions and their arrays are bounded by
+// this many values.
 constexpr int64_t QRX_DMATRIX_MAX_DOCUMENT_CELLS = int64_t{1} << 24;
 
 // 1 when a document may give a matrix of rows x cols.
 inline int qrxDMatrixSizeAllowed(int64_t rows, int64_t cols) {
-  if (rows < 0 || cols < 0) return 0;
-  const int64_t r = rows > 0 ? rows : 1;
-  const int64_t c = cols > 0 ? cols : 1;
-  return r <= QRX_DMATRIX_MAX_DOCUMENT_CELLS / c ? 1 : 0;
+  return rows >= 0 && cols >= 0 && rows <= QRX_DMATRIX_MAX_DOCUMENT_CELLS &&
+                 cols <= QRX_DMATRIX_MAX_DOCUMENT_CELLS
+             ? 1
+             : 0;
 }
 
 template <class T>
@@ -122,6 +124,15 @@ class QRXDMatrix {
   short loadXML(const QRXDOMDocument& document, const XERCES_CPP_NAMESPACE::DOMNode* matrixElement);
   // Writes the matrix as a PMML Matrix element in the form of its storage.
   void saveXML(QRXUXMLostream& out) const;
+
+  // Storage beyond this many values is never allocated: the element
+  // operation or enlarge that would need it changes nothing (enlarge answers
+  // -2) and storageRefused() becomes 1 until the next limitStorage.
+  void limitStorage(int64_t values) {
+    storageLimit = values;
+    storageWasRefused = 0;
+  }
+  int storageRefused() const { return storageWasRefused; }
 
   int32_t getNbRows() const { return nbRows; }
   int32_t getNbCols() const { return nbCols; }
@@ -207,8 +218,16 @@ class QRXDMatrix {
   std::unique_ptr<SparseCell[]> sparseCells;
   int32_t nbSparse;
   int32_t sparseCapacity;
+  // Belong to the object, not to its content: copies keep their own.
+  int64_t storageLimit;
+  int storageWasRefused;
 
  private:
+  short loadContentXML(const QRXDOMDocument& document,
+                       const XERCES_CPP_NAMESPACE::DOMNode* matrixElement);
+  // False (and storageRefused set) when values more values would pass the
+  // limit.
+  bool mayAllocate(int64_t values);
   // Stores a cell that is not stored yet and is not its default: in the
   // sparse forms while stored (the cells held so far) + 1 stays below the
   // threshold, else in the full storage.

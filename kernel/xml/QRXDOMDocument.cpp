@@ -20,10 +20,13 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "QRXMsg.h"
 #include "QRXMutex.h"
 #include "QRXNumberText.h"
+#include "QRXXMLInputCheck.h"
+#include "QRXXMLTexts.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMException;
@@ -36,6 +39,7 @@ namespace {
 const short kMsgInit = 2496;
 const short kMsgXml = 2497;
 const short kMsgNotUnique = 2498;
+const short kMsgOutOfMemory = 1003;
 
 // Deeper documents end as a parse error: the tree and every recursive walk
 // over it stay bounded.
@@ -146,8 +150,9 @@ class QRXDDOMErrorReporter : public xercesc::ErrorHandler {
 
  private:
   void report(short severity, const xercesc::SAXParseException& e) {
+    // A text without a buffer id has the empty system id.
     const XMLCh* id = e.getSystemId();
-    const QRXString system = id != nullptr ? textOf(id, mvConverter) : QRXString("0");
+    const QRXString system = id != nullptr && *id != 0 ? textOf(id, mvConverter) : QRXString("0");
     raise(severity, kMsgXml, system.c_str(), decimal(e.getLineNumber()).c_str(),
           decimal(e.getColumnNumber()).c_str(), textOf(e.getMessage(), mvConverter).c_str());
   }
@@ -157,9 +162,9 @@ class QRXDDOMErrorReporter : public xercesc::ErrorHandler {
   UConverter* mvConverter;
 };
 
-// Thrown out of the parse when the nesting limit is passed; the error is
-// reported before.
-struct NestingTooDeep {};
+// Thrown out of the parse when the parser refuses the document (nesting
+// limit, entity declaration); the error is reported before.
+struct ParseRefused {};
 
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
@@ -183,13 +188,9 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                     const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
-    if (mvDepth >= kMaxDepth) {
-      const xercesc::Locator* where = getScanner()->getLocator();
-      const xercesc::SAXParseException e(u"element nesting deeper than 1000 levels", *where);
-      mvReporter.fatalError(e);
-      throw NestingTooDeep();
-    }
-    if (!isEmpty) ++mvDepth;
+    if (mvDepth >= kMaxDepth) refuse(qrxxml::kNestingTooDeep);
+    // The base class ends an empty element at once, through endElement.
+    ++mvDepth;
     xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
   }
 
@@ -199,7 +200,17 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     xercesc::XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
   }
 
+  void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
+    refuse(qrxxml::kEntityDeclaration);
+  }
+
  private:
+  [[noreturn]] void refuse(const XMLCh* why) {
+    const xercesc::SAXParseException e(why, *getScanner()->getLocator());
+    mvReporter.fatalError(e);
+    throw ParseRefused();
+  }
+
   QRXDDOMErrorReporter& mvReporter;
   xercesc::SecurityManager mvSecurity;
   QRXString mvEncoding;
@@ -823,11 +834,22 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   parser.setValidationScheme(validate == 1 ? xercesc::XercesDOMParser::Val_Always
                                            : xercesc::XercesDOMParser::Val_Never);
   const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
-  xercesc::MemBufInputSource source(text.data, text.length, id.asUTF16(conv), false);
-  if (context->utf16BE)
+  const XMLCh* systemId = id.asUTF16(conv);
+  xercesc::MemBufInputSource source(text.data, text.length, systemId, false);
+  const char* forced = nullptr;
+  if (context->utf16BE) {
     source.setEncoding(kUTF16BE);
-  else if (!context->encodingName.empty())
+    forced = "UTF-16BE";
+  } else if (!context->encodingName.empty()) {
     source.setEncoding(context->encodingName.asUTF16());
+    forced = context->encodingName.c_str();
+  }
+  qrxxml::NulPosition nul;
+  if (qrxxml::findEmbeddedNul(text.data, text.length, forced, nul)) {
+    reporter.fatalError(
+        xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, systemId, nul.line, nul.column));
+    return QRX_SEV_ERROR;
+  }
 
   try {
     parser.parse(source);
@@ -835,10 +857,17 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
     return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), conv).c_str());
   } catch (const DOMException& e) {
     return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), conv).c_str());
-  } catch (const NestingTooDeep&) {
+  } catch (const ParseRefused&) {
     return QRX_SEV_ERROR;
   } catch (const xercesc::OutOfMemoryException&) {
-    throw QRXMemoryException();
+    raise(QRX_SEV_SEVERE, kMsgOutOfMemory, nullptr);
+    return QRX_SEV_ERROR;
+  } catch (const QRXMemoryException&) {
+    // Reported by the message service's new-handler.
+    return QRX_SEV_ERROR;
+  } catch (const std::bad_alloc&) {
+    raise(QRX_SEV_SEVERE, kMsgOutOfMemory, nullptr);
+    return QRX_SEV_ERROR;
   }
   encoding = *parser.getEncodingStr();
   tree = holdTree(parser.adoptDocument());
@@ -905,10 +934,12 @@ void putBetween(XMLFormatter& f, const XMLCh* open, const XMLCh* s, const XMLCh*
 
 }  // namespace
 
-short QRXDOMDocument::saveDOMData(const DOMNode* node, XMLFormatter& f) const {
+// Writes a node without its children; descend tells whether its children
+// and then its end follow (endNode).
+short QRXDOMDocument::startNode(const DOMNode* node, XMLFormatter& f, bool& descend) const {
   const XMLCh* name = node->getNodeName();
   const XMLCh* value = node->getNodeValue();
-  short rc = 0;
+  descend = false;
   switch (node->getNodeType()) {
     case DOMNode::ELEMENT_NODE: {
       put(f, u"<");
@@ -920,16 +951,9 @@ short QRXDOMDocument::saveDOMData(const DOMNode* node, XMLFormatter& f) const {
         putEscaped(f, a->getNodeValue(), true);
         put(f, u"\"");
       }
-      if (node->getFirstChild() == nullptr) {
-        put(f, u"/>");
-        return 0;
-      }
-      put(f, u">");
-      for (const DOMNode* c = node->getFirstChild(); c != nullptr && rc >= 0;
-           c = c->getNextSibling())
-        rc = saveDOMData(c, f);
-      putBetween(f, u"</", name, u">");
-      return rc;
+      descend = node->getFirstChild() != nullptr;
+      put(f, descend ? u">" : u"/>");
+      return 0;
     }
     case DOMNode::TEXT_NODE:
       putEscaped(f, value, false);
@@ -965,10 +989,8 @@ short QRXDOMDocument::saveDOMData(const DOMNode* node, XMLFormatter& f) const {
       putBetween(f, u"<!--", value, u"-->");
       return 0;
     case DOMNode::DOCUMENT_NODE:
-      for (const DOMNode* c = node->getFirstChild(); c != nullptr && rc >= 0;
-           c = c->getNextSibling())
-        rc = saveDOMData(c, f);
-      return rc;
+      descend = node->getFirstChild() != nullptr;
+      return 0;
     case DOMNode::DOCUMENT_TYPE_NODE: {
       const xercesc::DOMDocumentType* d = static_cast<const xercesc::DOMDocumentType*>(node);
       put(f, u"<!DOCTYPE ");
@@ -986,6 +1008,38 @@ short QRXDOMDocument::saveDOMData(const DOMNode* node, XMLFormatter& f) const {
     default:
       std::cout << "Unrecognized node type = " << node->getNodeType() << std::endl;
       return -2;
+  }
+}
+
+void QRXDOMDocument::endNode(const DOMNode* node, XMLFormatter& f) {
+  if (node->getNodeType() == DOMNode::ELEMENT_NODE)
+    putBetween(f, u"</", node->getNodeName(), u">");
+}
+
+// A walk without recursion, so that no depth of a tree (parsed or built)
+// can exhaust the stack. After a negative status the later siblings of
+// every open element are skipped, but their end tags are still written.
+short QRXDOMDocument::saveDOMData(const DOMNode* top, XMLFormatter& f) const {
+  short rc = 0;
+  const DOMNode* node = top;
+  for (;;) {
+    bool descend = false;
+    const short own = startNode(node, f, descend);
+    if (own < 0) rc = own;
+    if (descend && rc >= 0) {
+      node = node->getFirstChild();
+      continue;
+    }
+    for (;;) {
+      if (node == top) return rc;
+      const DOMNode* next = rc >= 0 ? node->getNextSibling() : nullptr;
+      if (next != nullptr) {
+        node = next;
+        break;
+      }
+      node = node->getParentNode();
+      endNode(node, f);
+    }
   }
 }
 

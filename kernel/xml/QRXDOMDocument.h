@@ -14,9 +14,10 @@
 // status alone. Arrays created by the getters are new QRXArray objects that
 // the caller deletes (the char* form with its entries, by delete[]).
 //
-// Parsing refuses external DTDs and external entities, limits entity
-// expansion and ends a document nested deeper than 1000 elements with a
-// parse error.
+// Parsing refuses external DTDs, entity declarations and a NUL before the
+// end of the text, and ends a document nested deeper than 1000 elements with
+// a parse error. A shortage of memory during a parse is reported (1003) and
+// answers -2; no exception leaves a parse.
 //
 // Thread safety: a document is used by one thread at a time, the thread that
 // owns its context's converter. Parses on different threads are independent.
@@ -166,6 +167,8 @@ class QRX_EXPORT QRXDOMDocument {
   static short parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
                      std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding);
   short saveDOMData(const DOMNode* node, xercesc::XMLFormatter& formatter) const;
+  short startNode(const DOMNode* node, xercesc::XMLFormatter& formatter, bool& descend) const;
+  static void endNode(const DOMNode* node, xercesc::XMLFormatter& formatter);
   static short writeXMLDecl(xercesc::XMLFormatter& formatter);
   // Writes the tree in the encoding into bytes; reports 2497 on failure.
   short serialise(const XMLCh* encoding, std::string& bytes) const;

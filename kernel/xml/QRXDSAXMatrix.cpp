@@ -18,7 +18,9 @@ QRXDSAXMatrix<T>::QRXDSAXMatrix()
       mvWords(0),
       mvWordFailed(0),
       mvOldValue(),
-      mvCellOld() {}
+      mvCellOld() {
+  this->limitStorage(QRX_DMATRIX_MAX_DOCUMENT_CELLS);
+}
 
 template <class T>
 QRXDSAXMatrix<T>::QRXDSAXMatrix(const QRXDSAXMatrix& other)
@@ -32,7 +34,9 @@ QRXDSAXMatrix<T>::QRXDSAXMatrix(const QRXDSAXMatrix& other)
       mvWordFailed(other.mvWordFailed),
       mvPending(other.mvPending),
       mvOldValue(other.mvOldValue),
-      mvCellOld(other.mvCellOld) {}
+      mvCellOld(other.mvCellOld) {
+  this->limitStorage(QRX_DMATRIX_MAX_DOCUMENT_CELLS);
+}
 
 template <class T>
 QRXDSAXMatrix<T>& QRXDSAXMatrix<T>::operator=(const QRXDSAXMatrix& other) {
@@ -248,7 +252,10 @@ void QRXDSAXMatrix<T>::storeWord(const QRXSAXWords::Word& word, int32_t row, int
   const int ok = qrxSAXWordToTruncated(word, value);
   const int taken = mvPending.take(
       word, ok, [this, row, col] { mvOldValue = this->getElement(row, col); },
-      [this, row, col, &value] { this->setElement(row, col, value); },
+      [this, row, col, &value] {
+        this->setElement(row, col, value);
+        if (this->storageRefused()) valid = 0;
+      },
       [this, row, col] { this->setElement(row, col, mvOldValue); });
   if (!taken) mvWordFailed = 1;
 }

@@ -6,14 +6,15 @@
 // kind, the sizes and the defaults; the content is either Array rows (one
 // diagonal Array for kind "diagonal") or MatCell elements, never both. Rows
 // and cells beyond the sizes given grow the matrix (square when symmetric or
-// diagonal), up to QRX_DMATRIX_MAX_DOCUMENT_CELLS cells. Numbers are read as
+// diagonal), up to QRX_DMATRIX_MAX_DOCUMENT_CELLS rows and columns; storage
+// beyond that many values is refused (limitStorage). Numbers are read as
 // reals in neutral notation and taken toward zero for int32_t.
 //
 // The first content error (an unknown tag, a second Matrix, Arrays and
 // MatCells mixed, a second diagonal Array, a negative or unreadable size or
-// index, a number that does not read, a matrix that would grow beyond the
-// bound) clears the validity flag: from then on the reader takes nothing
-// more, and what was stored stays.
+// index, a number that does not read, a matrix that would grow or store
+// beyond the bounds) clears the validity flag: from then on the reader takes
+// nothing more, and what was stored stays.
 //
 // The parser may hand one text over in several characters calls; they are
 // read as one text, which the next start tag or an end tag ends. Every value

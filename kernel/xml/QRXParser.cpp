@@ -13,6 +13,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -20,6 +21,7 @@
 #include "QRXMsg.h"
 #include "QRXTrace.h"
 #include "QRXXMLElement.h"
+#include "QRXXMLInputCheck.h"
 #include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
 
@@ -145,6 +147,17 @@ void QRXParser::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
 
 void QRXParser::endDocument() { flushText(); }
 
+void QRXParser::internalEntityDecl(const XMLCh*, const XMLCh*) { refuseEntityDeclaration(); }
+
+void QRXParser::externalEntityDecl(const XMLCh*, const XMLCh*, const XMLCh*) {
+  refuseEntityDeclaration();
+}
+
+void QRXParser::refuseEntityDeclaration() {
+  if (locator != nullptr) throw SAXParseException(qrxxml::kEntityDeclaration, *locator);
+  throw SAXParseException(qrxxml::kEntityDeclaration, u"", u"", 0, 0);
+}
+
 void QRXParser::setDocumentLocator(const Locator* const where) { locator = where; }
 
 // --- parsing ------------------------------------------------------------------------
@@ -176,6 +189,7 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
   reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
   reader->setContentHandler(this);
   reader->setErrorHandler(this);
+  reader->setDeclarationHandler(this);
 
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length,
                            bufferId != nullptr ? bufferId : "", false);
@@ -189,6 +203,10 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
 
   short result = 0;
   try {
+    qrxxml::NulPosition nul;
+    if (qrxxml::findEmbeddedNul(reinterpret_cast<const unsigned char*>(bytes), length,
+                                forced.empty() ? nullptr : encoding.c_str(), nul))
+      throw SAXParseException(qrxxml::kNulCharacter, u"", u"", nul.line, nul.column);
     if (texts.traceParseCall) traceAt(QRXTRC_ALL, qrxxml::kCallSaxParse);
     reader->parse(source);
     if (texts.traceParseCall) traceAt(QRXTRC_ALL, qrxxml::kSaxParseDone);
@@ -196,6 +214,12 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
     traceAt(QRXTRC_MOST, texts.error);
     // Also when the parse ended inside a child: a cut-off document is a
     // failure, never a partly read success.
+    result = -1;
+  } catch (const OutOfMemoryException&) {
+    traceAt(QRXTRC_MOST, texts.error);
+    result = -1;
+  } catch (const std::bad_alloc&) {
+    traceAt(QRXTRC_MOST, texts.error);
     result = -1;
   }
   if (result == 0 && currentElement != root) {

@@ -21,8 +21,10 @@
 // Character data of one run between two tags reaches the current element in
 // one call, whatever pieces the reader delivers it in.
 //
-// The reader refuses external DTDs and external entities, limits entity
-// expansion and ends the parse as an error beyond 1000 nested elements.
+// The reader refuses external DTDs, entity declarations and a NUL before the
+// end of the text, and ends the parse as an error beyond 1000 nested
+// elements. No exception of the reader, nor a shortage of memory, leaves a
+// parse entry point.
 //
 // Thread safety: one parser belongs to its tree's thread; different trees
 // may be parsed on different threads at once.
@@ -92,6 +94,10 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   void characters(const XMLCh* text, const XMLSize_t length) override;
   void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
   void endDocument() override;
+  // Entity declarations end the parse as an error.
+  void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
+  void externalEntityDecl(const XMLCh* name, const XMLCh* publicId,
+                          const XMLCh* systemId) override;
   void setDocumentLocator(const XERCES_CPP_NAMESPACE::Locator* const locator) override;
 
  private:
@@ -103,6 +109,7 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   void clearStack() { elementStack = std::stack<QRXXMLElement*, std::deque<QRXXMLElement*>>(); }
   // Hands the buffered character data to the current element.
   void flushText();
+  [[noreturn]] void refuseEntityDeclaration();
 
   std::stack<QRXXMLElement*, std::deque<QRXXMLElement*>> elementStack;
   QRXXMLElement* currentElement;

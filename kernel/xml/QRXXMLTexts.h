@@ -35,6 +35,10 @@ constexpr const char* kUnableToOpenFile = "unable to open file ";
 
 // Why the driver itself ends a parse (the parser library reports the rest).
 constexpr const char16_t* kNestingTooDeep = u"element nesting deeper than 1000 levels";
+// PMML and DataMining documents declare no entities of their own; refusing
+// them keeps the expansion of a document bounded by its size.
+constexpr const char16_t* kEntityDeclaration = u"entity declarations are not accepted";
+constexpr const char16_t* kNulCharacter = u"NUL character before the end of the document";
 
 // Dangling-reference check.
 constexpr const char* kHasDanglingReferences = "QRXXMLElement::hasDanglingReferences()";

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(FixedThreadId, everyThreadReports42ButLocksStillExclude) {
+TEST(FixedThreadIdConcurrent, everyThreadReports42ButLocksStillExclude) {
   const int32_t realId = QRXMutex::getCurrentThreadID();
   ASSERT_NE(realId, 42);
   QRXMutex::setFixedThreadID();
@@ -40,7 +40,7 @@ TEST(FixedThreadId, everyThreadReports42ButLocksStillExclude) {
   EXPECT_EQ(stage.load(), 2);
 }
 
-TEST(FixedThreadId, threadsShareOneDefaultConverter) {
+TEST(FixedThreadIdConcurrent, threadsShareOneDefaultConverter) {
   QRXMutex::setFixedThreadID();
   ASSERT_EQ(QRXString::setDefaultConverter(1252), 0);
   UConverter* mine = QRXString::getDefaultConverter();

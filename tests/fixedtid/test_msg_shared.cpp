@@ -29,7 +29,7 @@ bool wellFormed(const std::string& text) {
   return text.find(": An exception occurred. (" + thread + "-") == 5 && text.back() == ')';
 }
 
-TEST(SharedMessageInstance, threadsShareOneGuardedInstance) {
+TEST(SharedMessageInstanceConcurrent, threadsShareOneGuardedInstance) {
   QRXMutex::setFixedThreadID();
   ASSERT_EQ(0, startShared());
   std::atomic<int> bad{0};
@@ -59,7 +59,7 @@ TEST(SharedMessageInstance, threadsShareOneGuardedInstance) {
   EXPECT_EQ(0, QRXMsg::instanceExists());
 }
 
-TEST(SharedMessageInstance, renewalAndExitWhileOthersReport) {
+TEST(SharedMessageInstanceConcurrent, renewalAndExitWhileOthersReport) {
   QRXMutex::setFixedThreadID();
   std::atomic<bool> stop{false};
   std::vector<std::thread> reporters;

@@ -71,7 +71,7 @@ TEST_F(CodePageTest, temporaryReplacementHandsBackThePrevious) {
   fresh.join();
 }
 
-TEST_F(CodePageTest, threadsHaveTheirOwnCodePage) {
+TEST_F(CodePageTest, threadsHaveTheirOwnCodePageConcurrently) {
   const char bytes[] = "\xC3\xA4";  // a-umlaut in UTF-8, two letters in cp1252
   EXPECT_EQ(QRXString(bytes).ulength(), 1u);
   uint32_t other = 0;

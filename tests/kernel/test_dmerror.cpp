@@ -80,15 +80,24 @@ TEST_F(DMErrorTest, unknownCodePageIsReportedAs1601) {
   EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), before);
 }
 
-TEST_F(DMErrorTest, traceFileInAMissingDirectoryIsReportedAs1602) {
+TEST_F(DMErrorTest, traceFileInAMissingDirectoryIsReportedAs1602ByTheFirstLine) {
   te.env.set("QRX_MX_TRACEFILE", te.file("missing/trace.log"));
   short status = 0;
   QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
-  EXPECT_EQ(status, -2);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(err.init(), 0);
+  EXPECT_EQ(QRXTrace::getInstance().getTraceLevel(), QRXTRC_MINIMUM);
+  QRXTrace::getInstance().trace("first line", QRX_DACC, QRXTRC_MINIMUM);
+  EXPECT_EQ(QRXMsg::getLastMessageNumber(), 1602);
+  err.synchronizeWithKernelError();
   EXPECT_EQ(err.getErrorMsgId(), 1602);
   EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "38M01");
   EXPECT_EQ(QRXTrace::getInstance().getTraceLevel(), QRXTRC_NONE);
   EXPECT_EQ(QRXTrace::getInstance().setTraceLevel(QRXTRC_ALL), -2);
+  // Reported once: later lines are simply not written.
+  QRXMsg::resetMessage();
+  QRXTrace::getInstance().trace("second line", QRX_DACC, QRXTRC_MINIMUM);
+  EXPECT_EQ(QRXMsg::getLastMessageNumber(), 0);
 }
 
 TEST_F(DMErrorTest, traceStartsWithTheErrorObjectsVariables) {
@@ -99,6 +108,9 @@ TEST_F(DMErrorTest, traceStartsWithTheErrorObjectsVariables) {
     QRXTrace& t = QRXTrace::getInstance();
     EXPECT_EQ(t.getTraceLevel(), QRXTRC_MINIMUM);
     EXPECT_EQ(std::string(t.getTracefileName().c_str()), traceFile());
+    // Nothing is traced yet, so there is no file.
+    EXPECT_FALSE(fileExists(traceFile()));
+    t.trace("a line", QRX_DACC, QRXTRC_MINIMUM);
     EXPECT_TRUE(fileExists(traceFile()));
   }
   QRXTrace::exit();

@@ -293,6 +293,20 @@ TEST_F(MsgTest, messageFileThroughASymbolicLinkIsRefused) {
   EXPECT_NE(std::string::npos, err.find("E 2097: ")) << err;
 }
 
+TEST_F(MsgTest, messageFileThatIsNotOursIsRefused) {
+  const std::vector<std::string> planted = plantFilesNotOurs(te);
+  ASSERT_FALSE(planted.empty());
+  for (const std::string& name : planted) {
+    SCOPED_TRACE(name);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-2, start(file(name).c_str()));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(2097, QRXMsg::getLastMessageNumber());
+    EXPECT_EQ("planted\n", readFile(file(name)));
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+  }
+}
+
 TEST_F(MsgTest, unopenableMessageFileFallsBackToStandardError) {
   const std::string name = file("missing/dir/messages.log");
   ::testing::internal::CaptureStderr();

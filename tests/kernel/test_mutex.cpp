@@ -45,7 +45,7 @@ TEST(Mutex, nestedLocksReleaseAtTheOuterEnd) {
   EXPECT_TRUE(freeForOthers(res));
 }
 
-TEST(Mutex, deferredLockTakesOnceAndBlocksOthers) {
+TEST(MutexConcurrent, deferredLockTakesOnceAndBlocksOthers) {
   QRXMutexResource res;
   std::atomic<int> stage{0};
   QRXMutex m(res, 0);
@@ -79,7 +79,7 @@ TEST(Mutex, handlesAreCreatedOnFirstUse) {
   EXPECT_EQ(qrx_mtx_unlock(nullptr), 0);
 }
 
-TEST(Mutex, threadIdsAreRealAndDistinct) {
+TEST(MutexConcurrent, threadIdsAreRealAndDistinct) {
   const int32_t mine = QRXMutex::getCurrentThreadID();
   int32_t theirs = mine;
   std::thread t([&] { theirs = QRXMutex::getCurrentThreadID(); });

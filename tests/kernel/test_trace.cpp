@@ -241,6 +241,35 @@ TEST_F(TraceTest, symbolicLinkIsNotFollowedAndTracingTurnsOff) {
   EXPECT_EQ(readFile(te.file("target.log")), "");
 }
 
+TEST_F(TraceTest, fileThatIsNotOursIsRefusedAndTracingTurnsOff) {
+  const std::vector<std::string> planted = plantFilesNotOurs(te);
+  ASSERT_FALSE(planted.empty());
+  for (const std::string& name : planted) {
+    SCOPED_TRACE(name);
+    QRXTrace::exit();
+    QRXTrace& t = traceTo(name);
+    t.trace("x", QRX_UTIL, QRXTRC_MINIMUM);
+    EXPECT_EQ(t.getTraceLevel(), QRXTRC_NONE);
+    EXPECT_EQ(readFile(te.file(name)), "planted\n");
+  }
+  // Not even a fresh start of the file cuts it.
+  QRXTrace::exit();
+  QRXTrace& t = traceTo(planted[0]);
+  EXPECT_EQ(t.setAppendMode(0), 0);
+  t.trace("x", QRX_UTIL, QRXTRC_MINIMUM);
+  EXPECT_EQ(readFile(te.file(planted[0])), "planted\n");
+}
+
+TEST_F(TraceTest, fileIsOpenedByTheFirstLineNotByInit) {
+  ASSERT_EQ(QRXTrace::init(nullptr, "lazy.log", nullptr, QRXTRC_MOST, nullptr, kAll, nullptr, nullptr),
+            0);
+  QRXTrace& t = QRXTrace::getInstance();
+  EXPECT_EQ(t.setFlush(1), 0);
+  EXPECT_FALSE(fileExists(te.file("lazy.log")));
+  t.trace("first", QRX_UTIL, QRXTRC_MINIMUM);
+  EXPECT_EQ(lastLine("lazy.log").substr(lastLine("lazy.log").size() - 7), ") first");
+}
+
 TEST_F(TraceTest, fileInAMissingDirectorySwitchesTracingOffForGood) {
   QRXTrace& t = traceTo("missing/trace.log");
   t.trace("lost", QRX_UTIL, QRXTRC_MINIMUM);
@@ -468,7 +497,9 @@ TEST_F(TraceTest, initAppliesGivenSettingsWhereTheEnvironmentIsSilent) {
   std::vector<int32_t> scoring(13, 0);
   scoring[11] = 1;
   EXPECT_EQ(switches(t), scoring);
-  // init opens the file at once, so that a caller learns whether it works.
+  // The first line opens the file.
+  EXPECT_FALSE(fileExists(te.file("mx.log")));
+  t.trace("x", QRX_SCORING, QRXTRC_MINIMUM);
   ASSERT_TRUE(fileExists(te.file("mx.log")));
   QRXTrace::exit();
   const std::vector<std::string> lines = readLines(te.file("mx.log"));
@@ -490,9 +521,11 @@ TEST_F(TraceTest, initRefusesInvalidSettingsAndUnopenableFiles) {
   EXPECT_EQ(QRXTrace::init(nullptr, "b.log", nullptr, QRXTRC_BASIC, nullptr,
                            static_cast<QRX_Component>(40), nullptr, nullptr),
             -2);
+  // The file is tried by the first line, not by init.
   EXPECT_EQ(QRXTrace::init(nullptr, "missing/c.log", nullptr, QRXTRC_BASIC, nullptr, kAll, nullptr,
                            nullptr),
-            -2);
+            0);
+  QRXTrace::getInstance().trace("x", QRX_UTIL, QRXTRC_MINIMUM);
   EXPECT_EQ(QRXTrace::getInstance().getTraceLevel(), QRXTRC_NONE);
   // Level NONE opens nothing and cannot fail.
   EXPECT_EQ(QRXTrace::init(nullptr, "missing/d.log", nullptr, QRXTRC_NONE, nullptr, kAll, nullptr,
@@ -515,7 +548,7 @@ TEST_F(TraceTest, initRenewsTheSingletonInPlace) {
   EXPECT_EQ(after.setTraceLevel(QRXTRC_BASIC), 0);  // the old fixed level is gone
 }
 
-TEST_F(TraceTest, concurrentTracingSurvivesRepeatedInit) {
+TEST_F(TraceTest, tracingSurvivesConcurrentInit) {
   ASSERT_EQ(QRXTrace::init(nullptr, "busy.log", nullptr, QRXTRC_MOST, nullptr, kAll, nullptr, nullptr), 0);
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;

@@ -125,4 +125,18 @@ class TraceEnvironment {
   ScopedEnv env;
 };
 
+// Files of a fixed name that are not ours, each holding "planted\n": a
+// second link to a file, and (only when the test may give files away) a
+// file of another user. Their names in the environment's directory.
+inline std::vector<std::string> plantFilesNotOurs(const TraceEnvironment& te) {
+  std::vector<std::string> names;
+  writeFile(te.file("original"), "planted\n");
+  if (::link(te.file("original").c_str(), te.file("hardlink.log").c_str()) == 0)
+    names.push_back("hardlink.log");
+  writeFile(te.file("foreign.log"), "planted\n");
+  if (::geteuid() == 0 && ::chown(te.file("foreign.log").c_str(), 4242, 4242) == 0)
+    names.push_back("foreign.log");
+  return names;
+}
+
 #endif

@@ -181,7 +181,7 @@ TEST_F(FunctionRegistration, dropsTrailingEmptySignatureEntries) {
   EXPECT_EQ(0, QRXMsg::getLastMessageNumber());
 }
 
-TEST(FunctionRegistry, threadsRegisteringAndLookingUpAtOnceLoseNothing) {
+TEST(FunctionRegistryConcurrent, threadsRegisteringAndLookingUpAtOnceLoseNothing) {
   constexpr int kThreads = 8;
   constexpr int kEach = 40;
   std::atomic<int> missing{0};

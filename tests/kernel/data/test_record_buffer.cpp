@@ -296,6 +296,38 @@ TEST_F(RecordBufferTest, lostWorkFileFailsOnlyItsOwnPage) {
   EXPECT_EQ("3 4 blue", shown());
 }
 
+TEST_F(RecordBufferTest, workFileSwappedUnderItsNameIsNotRead) {
+  // What an attacker would put under the name: a page of other values.
+  const std::string planted = te.file("planted");
+  writeFile(planted, std::string(1020, '\x11'));
+  const struct {
+    const char* how;
+    bool link;
+  } swaps[] = {{"symbolic link", true}, {"hard link", false}};
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(swap.how);
+    QRXRecordBuffer buffer(fields, 100);
+    buffer.limitMemSizeKB(1);
+    ASSERT_EQ(0, buffer.open());
+    load(1, 2, "red");
+    ASSERT_EQ(0, buffer.storeRecord(0, fields));
+    ASSERT_EQ(0, buffer.storeRecord(60, fields));
+    const std::vector<std::string> files = spillFiles(te.dir);
+    ASSERT_EQ(1u, files.size());
+    const std::string spill = te.file(files[0]);
+    ASSERT_EQ(0, ::unlink(spill.c_str()));
+    if (swap.link)
+      ASSERT_EQ(0, ::symlink(planted.c_str(), spill.c_str()));
+    else
+      ASSERT_EQ(0, ::link(planted.c_str(), spill.c_str()));
+
+    EXPECT_EQ(-2, buffer.retrieveRecord(0, fields));
+    EXPECT_EQ(2191, QRXMsg::getLastMessageNumber());
+    EXPECT_EQ(std::string(1020, '\x11'), readFile(planted));
+    EXPECT_EQ(0, buffer.close());
+  }
+}
+
 // --- allocation ----------------------------------------------------------------------
 
 TEST_F(RecordBufferTest, shortMemoryHalvesThePage) {

@@ -71,6 +71,32 @@ TEST(DMatrixStates, sparseStorageHoldsBelowAThirdOfTheFullStorage) {
   EXPECT_EQ(m.getState(), State::full) << "the full storage is never left";
 }
 
+TEST(DMatrixStates, storageBeyondTheLimitIsRefusedAndNothingChanges) {
+  ProbeMatrix m(30, 30);  // threshold 300, full storage 900 values
+  m.limitStorage(600);
+  setBelow(m, 299);
+  EXPECT_EQ(m.getState(), State::sparse);
+  EXPECT_EQ(m.storageRefused(), 0);
+  setBelow(m, 1, 299);
+  EXPECT_EQ(m.storageRefused(), 1);
+  EXPECT_EQ(m.getState(), State::sparse);
+  EXPECT_EQ(m.records(), 299);
+  m.limitStorage(INT64_MAX);
+  setBelow(m, 1, 299);
+  EXPECT_EQ(m.getState(), State::full);
+  m.limitStorage(1700);
+  EXPECT_EQ(m.enlarge(40, 40), 0);
+  EXPECT_EQ(m.enlarge(50, 50), -2);
+  EXPECT_EQ(m.storageRefused(), 1);
+  EXPECT_EQ(m.getNbRows(), 40);
+  // A sparse matrix allocates nothing to grow.
+  Matrix sparse(100, 100);
+  sparse.limitStorage(100);
+  sparse.setElement(0, 1, 1.0);
+  EXPECT_EQ(sparse.enlarge(1000000, 1000000), 0);
+  EXPECT_EQ(sparse.getElement(0, 1), 1.0);
+}
+
 TEST(DMatrixStates, twoByTwoMatricesGoToFullStorageAtOnce) {
   Matrix general(2, 2);
   general.setElement(1, 1, 4.0);

@@ -125,7 +125,7 @@ TEST_F(DMatrixLoadTest, refusesContentThatDoesNotFitAndKeepsWhatWasRead) {
 TEST_F(DMatrixLoadTest, refusesSizesADocumentMustNotGive) {
   const char* texts[] = {
       "<Matrix nbRows='-1' nbCols='3'/>",
-      "<Matrix nbRows='100000' nbCols='100000'/>",
+      "<Matrix nbRows='16777217' nbCols='3'/>",
       "<Matrix nbRows='2147483647' nbCols='2'><MatCell row='0' col='0'>1</MatCell></Matrix>",
       "<Matrix kind='symmetric' nbRows='2' nbCols='3'/>",
   };
@@ -140,6 +140,24 @@ TEST_F(DMatrixLoadTest, refusesSizesADocumentMustNotGive) {
   EXPECT_EQ(load("<Matrix nbRows='2' nbCols='3'/>", symmetric), -2)
       << "a symmetric matrix stays square";
   EXPECT_EQ(symmetric.loadXML(doc, nullptr), -2);
+}
+
+TEST_F(DMatrixLoadTest, theBoundIsOnStorageNotOnTheShape) {
+  std::string text = "<Matrix kind='diagonal' nbRows='4100' nbCols='4100'><Array n='4100'>";
+  for (int i = 0; i < 4100; ++i) text += "3 ";
+  text += "</Array></Matrix>";
+  QRXDNonSymmMatrix<double> diagonal(0, 0);
+  ASSERT_EQ(load(text, diagonal), 0);
+  EXPECT_EQ(diagonal.getState(), State::diagonal);
+  EXPECT_EQ(diagonal.getElement(4099, 4099), 3.0);
+  QRXDSymmMatrix<double> sparse(0);
+  EXPECT_EQ(load("<Matrix kind='symmetric' nbRows='100000' nbCols='100000'>"
+                 "<MatCell row='99999' col='3'>7</MatCell></Matrix>",
+                 sparse),
+            0);
+  EXPECT_EQ(sparse.getElement(3, 99999), 7.0);
+  // The caller's own limit is kept after reading.
+  EXPECT_EQ(sparse.storageRefused(), 0);
 }
 
 TEST_F(DMatrixLoadTest, aMatrixThatHoldsCellsIsOnlyEnlarged) {

@@ -147,6 +147,57 @@ TEST_F(DomParse, nestingBeyondAThousandLevelsEndsTheParse) {
   }
 }
 
+TEST_F(DomParse, emptyElementsCountTowardsTheNestingLimit) {
+  std::string empties;
+  for (int i = 0; i < 2000; ++i) empties += "<e/>";
+  EXPECT_EQ(0, parse("<r>" + empties + nested(999, false) + "</r>", doc));
+  QRXDOMDocument d;
+  EXPECT_EQ(-2, parse("<r>" + empties + nested(1000, false) + "</r>", d));
+  EXPECT_EQ(nullptr, d.getDOMDocument());
+}
+
+TEST_F(DomParse, errorWithoutBufferIdNamesSystemIdZero) {
+  QRXDOMDocument d;
+  clearMessage();
+  EXPECT_EQ(-2, parse("<r>", d, 0, nullptr));
+  EXPECT_EQ(2497, lastNumber());
+  EXPECT_EQ("0", arg(1));
+}
+
+TEST_F(DomParse, nulBeforeTheEndOfTheTextIsRefused) {
+  const struct {
+    std::string text;
+    int utf16BE;
+    short status;
+  } cases[] = {
+      {std::string("<r/>\0", 5), 0, 0},
+      {std::string("<r/>\0\0\0", 7), 0, 0},
+      {std::string("<r/>\0garbage", 12), 0, -2},
+      {std::string("<r/>\0<r/>", 9), 0, -2},
+      {std::string("<r>a\0b</r>", 10), 0, -2},
+      {utf16be("<r/>") + std::string("\0\0", 2), 1, 0},
+      {utf16be("<r/>") + std::string("\0\0\0x", 4), 1, -2},
+      {std::string("\xFE\xFF", 2) + utf16be("<r/>") + std::string("\0\0\0x", 4), 0, -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ctx.utf16BE = c.utf16BE;
+    QRXDOMDocument d;
+    clearMessage();
+    EXPECT_EQ(c.status, parse(c.text, d));
+    if (c.status < 0) {
+      EXPECT_EQ(nullptr, d.getDOMDocument());
+      EXPECT_EQ(2497, lastNumber());
+      EXPECT_EQ("buf1", arg(1));
+    }
+  }
+  ctx.utf16BE = 0;
+  clearMessage();
+  EXPECT_EQ(-2, parse(std::string("<r>\n<a/>\0</r>", 13), doc));
+  EXPECT_EQ("2", arg(2));
+  EXPECT_EQ("5", arg(3));
+}
+
 // --- safety -----------------------------------------------------------------------
 
 class DomSafety : public DomParse {
@@ -192,18 +243,40 @@ TEST_F(DomSafety, externalDtdIsNotLoaded) {
   EXPECT_EQ(-2, parse(text, d, 1));
 }
 
-TEST_F(DomSafety, billionLaughsFailsOnTheExpansionLimit) {
+TEST_F(DomSafety, billionLaughsFailsOnItsFirstDeclaration) {
   clearMessage();
   EXPECT_EQ(-2, parse(readFile(dataFile("billion_laughs.xml")), doc));
   EXPECT_EQ(2497, lastNumber());
-  EXPECT_NE(std::string::npos, arg(4).find("50000")) << arg(4);
+  EXPECT_EQ("3", arg(2));
+  EXPECT_NE(std::string::npos, arg(4).find("entity declarations")) << arg(4);
 }
 
-TEST_F(DomSafety, internalEntitiesStillExpand) {
-  ASSERT_EQ(0, parse("<!DOCTYPE r [<!ENTITY e \"hello\">]><r a=\"&e;\">&e;</r>", doc));
+// A document of a few hundred kilobytes that would expand to gigabytes.
+std::string quadraticBlowup() {
+  std::string text = "<!DOCTYPE r [<!ENTITY a \"" + std::string(100000, 'x') + "\">]><r>";
+  for (int i = 0; i < 30000; ++i) text += "&a;";
+  return text + "</r>";
+}
+
+TEST_F(DomSafety, entityDeclarationsAreRefused) {
+  const std::string texts[] = {
+      "<!DOCTYPE r [<!ENTITY e \"hello\">]><r a=\"&e;\">&e;</r>",
+      "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY>\"> %p;]><r/>",
+      quadraticBlowup(),
+  };
+  for (const std::string& text : texts) {
+    QRXDOMDocument d;
+    clearMessage();
+    EXPECT_EQ(-2, parse(text, d)) << text.substr(0, 60);
+    EXPECT_EQ(nullptr, d.getDOMDocument());
+    EXPECT_EQ(2497, lastNumber());
+    EXPECT_EQ("buf1", arg(1));
+  }
+  // Other declarations and the predefined entities stay.
+  ASSERT_EQ(0, parse("<!DOCTYPE r [<!ELEMENT r ANY>]><r a=\"&lt;&#65;\"/>", doc));
   QRXString a;
   EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "a", a));
-  EXPECT_EQ("hello", str(a));
+  EXPECT_EQ("<A", str(a));
 }
 
 // --- writing --------------------------------------------------------------------
@@ -228,7 +301,7 @@ TEST_F(DomParse, writtenNodesTakeTheirOwnForms) {
       {"<!DOCTYPE r PUBLIC \"pub\" \"sys.dtd\"><r/>",
        "<!DOCTYPE r PUBLIC \"pub\" \"sys.dtd\">\r<r/>"},
       {"<!DOCTYPE r SYSTEM \"sys.dtd\"><r/>", "<!DOCTYPE r SYSTEM \"sys.dtd\">\r<r/>"},
-      {"<!DOCTYPE r [<!ENTITY e \"v\">]><r>&e;</r>", "<!DOCTYPE r[<!ENTITY e \"v\">]>\r<r>&e;</r>"},
+      {"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>", "<!DOCTYPE r[<!ELEMENT r ANY>]>\r<r/>"},
   };
   for (const WriteCase& c : cases) {
     ASSERT_EQ(0, parse(c.in, doc)) << c.in;
@@ -239,6 +312,27 @@ TEST_F(DomParse, writtenNodesTakeTheirOwnForms) {
     EXPECT_EQ(0, parse(out, again)) << out;
     EXPECT_EQ(out, body(again)) << out;
   }
+}
+
+TEST_F(DomParse, deepTreeIsWrittenWithoutRecursion) {
+  const int depth = 200000;
+  ASSERT_EQ(0, parse("<r/>", doc));
+  // Built from the innermost element out: appending under a deep parent
+  // would walk its ancestors every time.
+  xercesc::DOMDocument* tree = doc.getDOMDocument();
+  DOMElement* chain = tree->createElement(u"e");
+  for (int i = 1; i < depth; ++i) {
+    DOMElement* outer = tree->createElement(u"e");
+    outer->appendChild(chain);
+    chain = outer;
+  }
+  doc.getDOMDocumentElement()->appendChild(chain);
+  std::string expected = "<r>";
+  for (int i = 1; i < depth; ++i) expected += "<e>";
+  expected += "<e/>";
+  for (int i = 1; i < depth; ++i) expected += "</e>";
+  expected += "</r>";
+  EXPECT_TRUE(body(doc) == expected);
 }
 
 TEST_F(DomParse, writeIntoStringStartsWithTheDeclarationAndCrLf) {
@@ -388,7 +482,7 @@ TEST_F(DomParse, fileInputSourceStreamsTheFileUnchanged) {
   EXPECT_EQ(nullptr, missing.makeStream());
 }
 
-TEST_F(DomParse, threadsParseAtTheSameTime) {
+TEST_F(DomParse, threadsParseConcurrently) {
   const std::string text = readFile(dataFile("model.xml"));
   std::vector<int> failures(4, 0);
   std::vector<std::thread> threads;

@@ -283,21 +283,72 @@ TEST_F(ParserTest, externalEntitiesAndDTDsAreNotLoaded) {
   }
 }
 
-TEST_F(ParserTest, entityExpansionIsLimited) {
-  std::string doc = "<!DOCTYPE Doc [<!ENTITY a0 \"ha\">";
+TEST_F(ParserTest, entityDeclarationsAreRefused) {
+  std::string laughs = "<!DOCTYPE Doc [<!ENTITY a0 \"ha\">";
   for (int i = 1; i <= 9; ++i) {
-    doc += "<!ENTITY a" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) doc += "&a" + std::to_string(i - 1) + ";";
-    doc += "\">";
+    laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&a" + std::to_string(i - 1) + ";";
+    laughs += "\">";
   }
-  doc += "]><Doc><Note>&a9;</Note></Doc>";
-  EXPECT_EQ(parse(doc), -1);
-  // Internal entities below the limit still work.
-  TestElement small(testvocab::kDoc);
-  EXPECT_EQ(small.parseString(QRXString("<!DOCTYPE Doc [<!ENTITY e \"v\">]><Doc><Note>&e;&e;</Note></Doc>")),
-            0);
-  ASSERT_NE(small.child(testvocab::kNote), nullptr);
-  EXPECT_EQ(small.child(testvocab::kNote)->text, u"vv");
+  laughs += "]><Doc><Note>&a9;</Note></Doc>";
+  // A few hundred kilobytes that would expand to gigabytes.
+  std::string quadratic = "<!DOCTYPE Doc [<!ENTITY a \"" + std::string(100000, 'x') + "\">]><Doc><Note>";
+  for (int i = 0; i < 30000; ++i) quadratic += "&a;";
+  quadratic += "</Note></Doc>";
+  const std::string documents[] = {
+      laughs,
+      quadratic,
+      "<!DOCTYPE Doc [<!ENTITY e \"v\">]><Doc><Note>&e;&e;</Note></Doc>",
+      "<!DOCTYPE Doc [<!ENTITY % p \"<!ELEMENT Doc ANY>\"> %p;]><Doc/>",
+  };
+  for (const std::string& d : documents) {
+    TestElement fresh(testvocab::kDoc);
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(d.data()),
+                           static_cast<uint32_t>(d.size()), "doc");
+    EXPECT_EQ(fresh.parseBuffer(data, QRXString()), -1) << d.substr(0, 60);
+    EXPECT_EQ(fresh.child(testvocab::kNote), nullptr);
+  }
+  // Other declarations and the predefined entities stay.
+  EXPECT_EQ(parse("<!DOCTYPE Doc [<!ELEMENT Doc ANY>]><Doc><Note>&lt;&#65;</Note></Doc>"), 0);
+  ASSERT_NE(child(testvocab::kNote), nullptr);
+  EXPECT_EQ(child(testvocab::kNote)->text, u"<A");
+}
+
+TEST_F(ParserTest, nulBeforeTheEndOfTheTextIsRefused) {
+  const struct {
+    std::string text;
+    short result;
+  } cases[] = {
+      {std::string("<Doc/>\0", 7), 0},
+      {std::string("<Doc/>\0garbage", 14), -1},
+      {std::string("<Doc/>\0<Doc/>", 13), -1},
+      {std::string("<Doc><Note>a\0b</Note></Doc>", 27), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestElement viaBuffer(testvocab::kDoc);
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(c.text.data()),
+                           static_cast<uint32_t>(c.text.size()), "doc");
+    EXPECT_EQ(viaBuffer.parseBuffer(data, QRXString("UTF-8")), c.result);
+    TestElement viaString(testvocab::kDoc);
+    EXPECT_EQ(viaString.parseString(QRXString(c.text.data(), static_cast<uint32_t>(c.text.size()))),
+              c.result);
+  }
+}
+
+// Runs out of memory on the text of its first child.
+class Starved : public TestElement {
+ public:
+  Starved() : TestElement(testvocab::kDoc) {}
+  void characters(const XMLCh*, const unsigned int) override { throw std::bad_alloc(); }
+};
+
+TEST_F(ParserTest, shortageOfMemoryEndsTheParseWithoutAnException) {
+  Starved starved;
+  short result = 0;
+  EXPECT_NO_THROW(result = starved.parseString(QRXString("<Doc>text<Note/></Doc>")));
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(starved.parser().getCurrentElement(), &starved);
 }
 
 // --- protocol breaches, initialisation, trace ---------------------------------------

@@ -279,7 +279,7 @@ std::vector<MatrixCase> matrixCases() {
        0},
       {"a size that is no integer", "<Matrix nbRows='2x' nbCols='3'/>", 0, 0, {}, 0},
       {"a negative size", "<Matrix nbRows='-2' nbCols='3'/>", 0, 0, {}, 0},
-      {"a size beyond the bound", "<Matrix nbRows='65536' nbCols='65536'/>", 0, 0, {}, 0},
+      {"a size beyond the bound", "<Matrix nbRows='16777217' nbCols='3'/>", 0, 0, {}, 0},
       {"a cell beyond the bound",
        "<Matrix nbRows='2' nbCols='2'><MatCell row='2000000000' col='1'>1</MatCell></Matrix>",
        2,
@@ -327,6 +327,25 @@ TEST_F(SaxMatrixTest, aDiagonalMatrixIsStoredAsItsDiagonal) {
   read(reader, "<Matrix kind='diagonal' nbRows='3'><Array n='3'>4 5 6</Array></Matrix>", false);
   EXPECT_EQ(reader.getState(), State::diagonal);
   EXPECT_TRUE(reader.isDiagonal());
+}
+
+// A diagonal matrix over more fields than the bound has cells: only its
+// diagonal is stored.
+std::string bigDiagonal(int n) {
+  std::string text = "<Matrix kind='diagonal' nbRows='" + std::to_string(n) + "' nbCols='" +
+                     std::to_string(n) + "'><Array n='" + std::to_string(n) + "'>";
+  for (int i = 0; i < n; ++i) text += "2 ";
+  return text + "</Array></Matrix>";
+}
+
+TEST_F(SaxMatrixTest, aDiagonalMatrixBeyondTheCellBoundIsRead) {
+  QRXDSAXMatrix<double> reader;
+  read(reader, bigDiagonal(4100), false);
+  EXPECT_TRUE(reader.compliesToDTD());
+  EXPECT_EQ(reader.getState(), State::diagonal);
+  EXPECT_EQ(reader.getNbRows(), 4100);
+  EXPECT_EQ(reader.getElement(4099, 4099), 2.0);
+  EXPECT_EQ(reader.getElement(0, 4099), 0.0);
 }
 
 TEST_F(SaxMatrixTest, integerMatricesTakeRealsTowardZero) {
