@@ -419,10 +419,6 @@ uint32_t QRXString::ulength() const {
 
 namespace {
 
-inline icu::UnicodeString aliasOf(const UChar* u, uint32_t n) {
-  return icu::UnicodeString(false, u, static_cast<int32_t>(n));
-}
-
 uint32_t findUnits(const UChar* hay, uint32_t n, const UChar* needle, uint32_t m, uint32_t start) {
   if (m == 0 || m > n) return QRXString::npos;
   for (uint32_t i = start; i + m <= n; ++i) {

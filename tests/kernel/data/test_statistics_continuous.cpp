@@ -563,7 +563,8 @@ TEST(ContinuousStatistics, copiesAreDeep) {
   EXPECT_EQ(3, c.getBucketLimits()->size());
   EXPECT_EQ(0, a.getTotalFrequency());
   EXPECT_EQ(0, a.getFrequency(1));
-  c = c;
+  const S& same = c;
+  c = same;
   EXPECT_EQ(1, c.getFrequency(2));
 }
 

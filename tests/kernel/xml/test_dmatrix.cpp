@@ -328,7 +328,8 @@ TEST(DMatrixCopy, copiesAreEqualAndIndependentInEveryState) {
 
     QRXDMatrix<double> assigned(1, 1);
     assigned = *m;
-    assigned = assigned;
+    const QRXDMatrix<double>& same = assigned;
+    assigned = same;
     EXPECT_EQ(cells(assigned), cells(*m)) << c.name;
     EXPECT_EQ(xml(assigned), xml(*m)) << c.name;
   }
