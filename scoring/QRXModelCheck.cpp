@@ -5,6 +5,7 @@
 #include "QRXContextObject.h"
 #include "QRXModelOpen.h"
 #include "QRXOpenedModel.h"
+#include "QRXHeadedModelSource.h"
 
 using namespace qrxscoring;
 
@@ -119,11 +120,7 @@ int qrxHasCategoricalPredictor(QRXDOMDocument* document, QRXDOMDocument::DOMElem
   return 0;
 }
 
-#if defined(QRX_HAVE_HEADED_MODEL)
-#include "QRXHeadedModelSource.h"
-
 short qrxCheckModel(QRXContextObject& context, QRXHeadedModel& model, QRX_MiningFunction function) {
   QRXHeadedModelSource source(model);
   return qrxCheckModel(context, source, function);
 }
-#endif

@@ -6,6 +6,7 @@
 #include "QRXContextObject.h"
 #include "QRXOpenedModel.h"
 #include "QRXScoringTrace.h"
+#include "QRXHeadedModelSource.h"
 
 using namespace qrxscoring;
 
@@ -35,12 +36,8 @@ QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context, QRXModelS
   return opened;
 }
 
-#if defined(QRX_HAVE_HEADED_MODEL)
-#include "QRXHeadedModelSource.h"
-
 QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context, QRXHeadedModel& model,
                              QRX_MiningFunction function, void* locator) {
   QRXHeadedModelSource source(model);
   return qrxModelOpen(status, context, source, function, locator);
 }
-#endif

@@ -10,6 +10,7 @@
 #include "QRXScoringKernel.h"
 #include "QRXScoringTrace.h"
 #include "QRXString.h"
+#include "QRXHeadedModelSource.h"
 
 using namespace qrxscoring;
 
@@ -208,9 +209,6 @@ short QRXOpenedModel::scoreRecord(QRXScoringResult* result) {
   return status;
 }
 
-#if defined(QRX_HAVE_HEADED_MODEL)
-#include "QRXHeadedModelSource.h"
-
 QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXHeadedModel* model,
                                void* locator)
     : QRXOpenedModel(locator) {
@@ -221,4 +219,3 @@ QRXOpenedModel::QRXOpenedModel(short& status, QRX_MiningFunction function, QRXHe
   QRXHeadedModelSource source(*model);
   construct(status, function, source);
 }
-#endif

@@ -5,6 +5,7 @@
 #include "QRXDMError.h"
 #include "QRXScoringTypes.h"
 #include "QRXString.h"
+#include "QRXDMBase.h"
 
 using namespace qrxscoring;
 
@@ -49,9 +50,6 @@ short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState,
   return severity;
 }
 
-#if defined(QRX_HAVE_MODEL_DOCUMENTS)
-#include "QRXDMBase.h"
-
 void qrxReportSQLError(QRXDMBase& object, char* sqlState, char* messageText) {
   qrxCopyCut(sqlState, object.getExternalMsgId().c_str(), kExternalCodeLength, 0);
   qrxCopyCut(messageText, object.getErrorMsg().c_str(), kMessageTextLength, defaultIsUTF8());
@@ -64,4 +62,3 @@ short qrxGenerateSQLError(QRXDMBase& object, short severity, int32_t messageNumb
   qrxReportSQLError(object, sqlState, messageText);
   return severity;
 }
-#endif
