@@ -2,7 +2,7 @@
 // system makes, reads and inspects models.
 //
 // It takes a stored model or plain PMML (from memory or a file), or builds a
-// stored model from UTF-16BE PMML. Plain PMML is
+// stored model from UTF-16BE PMML or from a mining result. Plain PMML is
 // converted to UTF-16BE (the encoding from the argument, else the XML
 // declaration, else UTF-8) with its line breaks stripped. Compression,
 // decompression and the conversion into the call's code page happen on
@@ -35,6 +35,7 @@
 #include "QRXStoredModelFormat.h"
 #include "qrxexport.h"
 
+class QRXDResult;
 enum QRX_ResultType : int32_t;
 
 class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
@@ -58,6 +59,10 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
                  const QRXLocale& locale, const QRXString& codePage,
                  const unsigned char* pmmlUTF16BE, int32_t length, QRX_ResultType type,
                  double version, const QRXString* name);
+  // Builds a stored model from the PMML that result writes (version 3.0,
+  // the result's type and name).
+  QRXHeadedModel(short& rc, QRXCallType callType, const QRXString& callName,
+                 const QRXLocale& locale, const QRXString& codePage, QRXDResult& result);
   ~QRXHeadedModel() override;
 
   // Questions: 0, or negative with a message. "not available" sets the
