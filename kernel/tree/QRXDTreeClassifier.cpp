@@ -12,6 +12,7 @@
 #include "QRXDTreeMatrix.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
+#include "QRXResultTexts.h"
 #include "QRXTreeTexts.h"
 
 using xercesc::DOMNode;
@@ -63,6 +64,7 @@ QRXDTreeClassifier::~QRXDTreeClassifier() {
   delete[] mvImportance;
   delete mvRoot;
   if (mvOwnsGlobal) delete mvGlobal;
+  delete mvResult;
   delete mvInputFields;
 }
 
@@ -106,6 +108,116 @@ QRXDTreeHashTable* QRXDTreeClassifier::getFtrHashTable(short&, int32_t position)
   const QRXDTreeFeature* f = feature(position);
   if (f == nullptr || !f->isCategorical()) return nullptr;
   return static_cast<const QRXDTreeCategFtr*>(f)->dictionary();
+}
+
+int32_t QRXDTreeClassifier::isNonBraltoModel(const QRXDOMDocument& document) {
+  const QRXString copyright =
+      getElementAttributeText(document, firstInDocument(document, tree::tagHeader), tree::attrCopyright);
+  mvOtherProducer = copyright.startsWith(QRXString(QRX_PMML_COPYRIGHT)) ? 0 : 1;
+  return mvOtherProducer;
+}
+
+namespace {
+
+typedef short (QRXDResult::*ElementReader)(QRXDOMDocument&, const xercesc::DOMElement*);
+
+short readChild(QRXDResult* result, QRXDOMDocument& document, const DOMNode* parent, const char* tag,
+                ElementReader reader, bool required) {
+  DOMNode* child = nullptr;
+  if (getFirstElementChildNamed(tag, parent, child) == nullptr) {
+    return required ? QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgRequiredElement, tag, "NULL") : 0;
+  }
+  return (result->*reader)(document, QRXDOMDocument::castElement(child));
+}
+
+}  // namespace
+
+short QRXDTreeClassifier::readPMMLHeader(QRXDOMDocument& document, const DOMNode* parent) {
+  return readChild(mvResult, document, parent, tree::tagHeader, &QRXDResult::readPMMLHeader, true);
+}
+
+short QRXDTreeClassifier::readDataDictionary(QRXDOMDocument& document, const DOMNode* parent) {
+  return readChild(mvResult, document, parent, tree::tagDataDictionary, &QRXDResult::readDataDictionary, true);
+}
+
+short QRXDTreeClassifier::readMiningSchema(QRXDOMDocument& document, const DOMNode* parent) {
+  return readChild(mvResult, document, parent, tree::tagMiningSchema, &QRXDResult::readMiningSchema, true);
+}
+
+short QRXDTreeClassifier::readTransfoDictionary(QRXDOMDocument& document, const DOMNode* parent) {
+  return readChild(mvResult, document, parent, tree::tagTransformationDictionary,
+                   &QRXDResult::readTransfoDictionary, false);
+}
+
+short QRXDTreeClassifier::readDerivedFields(QRXDOMDocument& document, const DOMNode* parent) {
+  short rc = 0;
+  DOMNode* field = nullptr;
+  for (getFirstElementChildNamed(tree::tagDerivedField, parent, field); field != nullptr;
+       getNextElementSibling(field, field)) {
+    rc = mvResult->readDerivedField(document, QRXDOMDocument::castElement(field), nullptr);
+  }
+  return rc;
+}
+
+short QRXDTreeClassifier::genFeederFields(QRXArray<QRXField*>*& out) {
+  out = mvResult->getActiveFieldsForFeeder();
+  return 0;
+}
+
+short QRXDTreeClassifier::genInputFields() {
+  delete mvInputFields;
+  mvInputFields = mvResult->getActiveUniqueFields();
+  return 0;
+}
+
+short QRXDTreeClassifier::readTreeXML(QRXDOMDocument& document, int& scoreDistributions,
+                                      int featureList, QRXArray<QRXField*>*& feederFields) {
+  delete mvResult;
+  mvResult = new QRXDClassificationResult();
+  short rc = 0;
+  DOMNode* pmml = firstInDocument(document, tree::tagPMML);
+  DOMNode* model = nullptr;
+  if (pmml == nullptr) {
+    rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgRequiredElement, tree::tagPMML, "NULL");
+  } else if (readPMMLHeader(document, pmml) < 0 || readDataDictionary(document, pmml) < 0 ||
+             readTransfoDictionary(document, pmml) < 0) {
+    rc = -2;
+  } else if (getFirstElementChildNamed(tree::tagTreeModel, pmml, model) == nullptr) {
+    rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgRequiredElement, tree::tagTreeModel, "NULL");
+  } else {
+    rc = readMiningSchema(document, model);
+    if (rc >= 0) rc = readDerivedFields(document, model);
+    if (rc > 0) rc = 0;
+  }
+  if (rc == 0) {
+    isNonBraltoModel(document);
+    isPMML20(document);
+    if (!featureList && mvOtherProducer) {
+      rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgOtherProducer);
+    } else if (!featureList && mvPmmlVersion == 1) {
+      rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgPMML11);
+    }
+  }
+  if (rc == 0) {
+    genInputFields();
+    const QRXField* predicted = mvResult->findFieldByIndicator(QRX_FRI_PREDICTED);
+    if (featureList) {
+      if (predicted == nullptr) {
+        rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoClassField);
+      } else {
+        genFeederFields(feederFields);
+        rc = genFtrList(mvInputFields, predicted);
+      }
+    }
+    if (rc == 0) rc = updateHashTables(mvInputFields, predicted);
+    if (rc == 0 && mvOtherProducer) rc = updateHashTablesNonBralto(document);
+    if (rc == 0 && !mvOtherProducer && mvPmmlVersion == 2) rc = initFtrStatForTest(document);
+    if (rc == 0) rc = crtClassFtrHashTable(document);
+  }
+  readCostMatrix();
+  readCostMatrixXML(document);
+  if (rc == 0) rc = readRoot(document, scoreDistributions);
+  return rc;
 }
 
 int32_t QRXDTreeClassifier::isPMML20(const QRXDOMDocument& document) {

@@ -12,7 +12,9 @@
 // Ownership: the classifier owns its features, the feature list, the
 // feature DOM list, the active-field and importance arrays, the root, the
 // input field list and the result object; the settings only when it was
-// given their ownership. A tree of another producer keeps predicate
+// given their ownership. A classification result that is handed the
+// classifier (setTreeClassifier) owns it from then on; it must not be the
+// classifier's own result object. A tree of another producer keeps predicate
 // elements of the document it was read from, which must outlive it.
 //
 // Statuses: 0 success, -2 for a failure reported through the message
@@ -27,13 +29,13 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "QRXArray.h"
+#include "QRXDClassificationResult.h"
 #include "QRXDTreeArray.h"
 #include "QRXDTreeNode.h"
 #include "qrxexport.h"
 
 class FeatureDOMList;
 class IString;
-class QRXDClassificationResult;
 class QRXDOMDocument;
 class QRXDTreeFeature;
 class QRXDTreeGlobal;
@@ -41,19 +43,43 @@ class QRXDTreeHashTable;
 class QRXField;
 class QRXUXMLostream;
 
-class QRX_EXPORT QRXDTreeClassifier {
+class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
  public:
   explicit QRXDTreeClassifier(QRXDTreeGlobal* global);
   QRXDTreeClassifier(const QRXDTreeClassifier&) = delete;
   QRXDTreeClassifier& operator=(const QRXDTreeClassifier&) = delete;
-  virtual ~QRXDTreeClassifier();
+  ~QRXDTreeClassifier() override;
 
   short setTreeGlobalObjOwnership(int32_t owns) {
     mvOwnsGlobal = owns;
     return 0;
   }
 
+  // The old result is not deleted.
+  short setClassificationResult(QRXDClassificationResult* result) {
+    mvResult = result;
+    return 0;
+  }
+  QRXDClassificationResult* getClassificationResult() const { return mvResult; }
+
   // --- reading PMML ------------------------------------------------------------
+  // Reads a PMML tree model: its front into a new result object, the
+  // features (featureList 1; with 0 they must exist and only this system's
+  // models of PMML 2.0 or later are accepted), the dictionaries, the cost
+  // matrices and the tree. feederFields becomes a new list of the fields a
+  // record feeder must supply (featureList 1 only; the caller owns it).
+  // scoreDistributions is set to 0 when a node has no ScoreDistribution.
+  short readTreeXML(QRXDOMDocument& document, int& scoreDistributions, int featureList,
+                    QRXArray<QRXField*>*& feederFields);
+  // The first child element of that name of parent handed to the result's
+  // reader; a missing one is error 2530.
+  short readPMMLHeader(QRXDOMDocument& document, const xercesc::DOMNode* parent);
+  short readDataDictionary(QRXDOMDocument& document, const xercesc::DOMNode* parent);
+  short readMiningSchema(QRXDOMDocument& document, const xercesc::DOMNode* parent);
+  // Optional: 0 without one.
+  short readTransfoDictionary(QRXDOMDocument& document, const xercesc::DOMNode* parent);
+  // Every DerivedField child in order; the last one's status.
+  short readDerivedFields(QRXDOMDocument& document, const xercesc::DOMNode* parent);
   // 1 when the first Header's copyright does not begin with this system's
   // notice (or there is none); also kept.
   int32_t isNonBraltoModel(const QRXDOMDocument& document);
@@ -90,10 +116,27 @@ class QRX_EXPORT QRXDTreeClassifier {
   // Reads a text tree file; 0, or -2 with message 8404, 8405, 8406 or 8408.
   short readTree(const char* title, std::istream& in, bool reset);
 
+  // --- test statistics -------------------------------------------------------------
+  // A new test result in the settings whose labels are the class texts
+  // (none for a regression tree).
+  short createTestResult();
+  // The settings' error rate in percent from the test counts; kept when
+  // nothing was counted.
+  short calculateErrorRate();
+  int32_t correctClassificationSum() const;
+
   // --- PMML output ---------------------------------------------------------------
-  short writeTreeModelExtXML(QRXUXMLostream& out) const;
+  // Extension with the confusion and cost matrices, when the settings have
+  // a test result or a cost matrix; a failure shows in the stream's state.
+  void writeTreeModelExtXML(QRXUXMLostream& out) override;
+  short writeConfusionMatrixXML(QRXUXMLostream& out) const;
   short writeCostMatrixXML(QRXUXMLostream& out) const;
-  short writeMiningSchemaXML(QRXUXMLostream& out) const;
+  short writeMiningSchemaXML(QRXUXMLostream& out) override;
+  // The root's ModelStats and its nodes (identifier "1").
+  short writeModelStatsXML(QRXUXMLostream& out) override;
+  short saveNodesXML(QRXUXMLostream& out) override;
+  // Use mode 1, or a run on validation data.
+  int isValidationRun() const override;
 
   // --- members -------------------------------------------------------------------
   int32_t otherProducer() const { return mvOtherProducer; }
@@ -121,6 +164,8 @@ class QRX_EXPORT QRXDTreeClassifier {
   short readCostMatrix();
   QRXDTreeFeature* newFeature(const IString& name, int32_t fieldType, bool classFeature);
   void deleteFeatures();
+  short genFeederFields(QRXArray<QRXField*>*& out);
+  short genInputFields();
 
   int32_t mvOtherProducer;
   int32_t mvPmmlVersion;

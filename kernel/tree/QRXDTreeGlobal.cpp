@@ -1,5 +1,6 @@
 #include "QRXDTreeGlobal.h"
 
+#include "QRXDClassificationResult.h"
 #include "QRXDTreeMatrix.h"
 
 QRXDTreeGlobal::QRXDTreeGlobal()
@@ -15,4 +16,5 @@ QRXDTreeGlobal::~QRXDTreeGlobal() {
   delete fields;
   delete costMatrix;
   delete modelCostMatrix;
+  delete testResult;
 }

@@ -182,7 +182,7 @@ TEST_F(TreeOutputTest, costMatrixIsWrittenOnlyWhenTheModelHasOne) {
   std::ostringstream none;
   {
     QRXUXMLostream out(none, -1);
-    ASSERT_EQ(0, classifier->writeTreeModelExtXML(out));
+    classifier->writeTreeModelExtXML(out);
   }
   EXPECT_EQ("", none.str());
   global.hasCostMatrix = true;
@@ -191,7 +191,7 @@ TEST_F(TreeOutputTest, costMatrixIsWrittenOnlyWhenTheModelHasOne) {
   std::ostringstream text;
   {
     QRXUXMLostream out(text, -1);
-    ASSERT_EQ(0, classifier->writeTreeModelExtXML(out));
+    classifier->writeTreeModelExtXML(out);
   }
   EXPECT_EQ(
       "<Extension><X-TreeModelExtension><X-CostMatrix><Matrix>"
