@@ -1,20 +1,19 @@
 // Reading a decision tree from a parsed PMML TreeModel: a balanced tree of
 // 1,000 and 10,000 nodes (numeric splits, two score distributions a node)
-// read into the classifier's nodes, side by side with a bare DOM walk that
-// only visits every Node element and converts its score. Time per node
-// should stay flat from 1,000 to 10,000 nodes (linear reading).
+// read by readTreeXML (front of the document, features, dictionaries, cost
+// matrices, nodes), side by side with a bare DOM walk that only visits
+// every Node element and converts its score. Time per node should stay
+// flat from 1,000 to 10,000 nodes (linear reading).
 #include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "QRXArray.h"
-#include "QRXCategoricalField.h"
 #include "QRXDOMDocument.h"
 #include "QRXDTreeClassifier.h"
 #include "QRXDTreeDOM.h"
 #include "QRXDTreeGlobal.h"
-#include "QRXNumericField.h"
 #include "QRXString.h"
 
 namespace {
@@ -45,7 +44,12 @@ struct TreeDocument {
   explicit TreeDocument(int32_t nodes) {
     QRXString::setDefaultConverter("UTF-8");
     context.converter = QRXString::getDefaultConverter();
-    text = "<PMML version=\"2.1\"><TreeModel functionName=\"classification\">";
+    text =
+        "<PMML version=\"2.1\"><Header copyright=\"x\"/><DataDictionary>"
+        "<DataField name=\"age\" optype=\"continuous\"/><DataField name=\"risk\" optype=\"categorical\">"
+        "<Value value=\"lo\"/><Value value=\"hi\"/></DataField></DataDictionary>"
+        "<TreeModel functionName=\"classification\"><MiningSchema>"
+        "<MiningField name=\"age\"/><MiningField name=\"risk\" usageType=\"predicted\"/></MiningSchema>";
     int32_t id = 0;
     appendNode(text, nodes, id, false);
     text += "</TreeModel></PMML>";
@@ -62,18 +66,15 @@ int32_t nodeCount(int64_t range) { return static_cast<int32_t>(range) | 1; }
 
 void BM_TreeRead(benchmark::State& state) {
   TreeDocument tree(nodeCount(state.range(0)));
-  QRXNumericField age("age", 10, QRX_FT_CONTINUOUS);
-  QRXCategoricalField risk("risk", 10, QRX_FT_CATEGORICAL);
-  QRXArray<QRXField*> inputs(nullptr, 2);
-  inputs.addAsLast(&age);
   for (auto _ : state) {
     QRXDTreeGlobal global;
     QRXDTreeClassifier classifier(&global);
-    classifier.isPMML20(tree.document);
-    classifier.genFtrList(&inputs, &risk);
-    classifier.crtClassFtrHashTable(tree.document);
     int scoreDistributions = 1;
-    if (classifier.readRoot(tree.document, scoreDistributions) != 0) state.SkipWithError("read failed");
+    QRXArray<QRXField*>* feeder = nullptr;
+    if (classifier.readTreeXML(tree.document, scoreDistributions, 1, feeder) != 0) {
+      state.SkipWithError("read failed");
+    }
+    delete feeder;
     benchmark::DoNotOptimize(classifier.root());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
