@@ -85,6 +85,16 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   // before); it lives as long as the document.
   const xercesc::DOMElement* getModelElement() const { return mvModelElement; }
 
+  // One Partition element with a PartitionFieldStats per field the
+  // partition has statistics for; nothing for a null partition.
+  void savePartitionXML(QRXUXMLostream& out, const QRXDBasicPartition* partition) const;
+  // Reads one Partition into the lists (indexed like the result's fields,
+  // replacing and deleting their entries); name is a new[] copy of its name,
+  // or null. 0, or -2 (2530, 2170, 2534).
+  short readPartitionXML(QRXDOMDocument& document, const xercesc::DOMElement* partition,
+                         QRXArray<QRXDiscreteStatistics*>* discrete,
+                         QRXArray<QRXContinuousStatistics*>* continuous, char*& name);
+
   // Error 2038 with the file name and the position.
   short exceptionRead(const char* fileName, int32_t position);
   int64_t getTotalFrequency() const;

@@ -49,6 +49,18 @@ DOMElement* firstChildNotNamed(const QRXDOMDocument& doc, const DOMElement* e, c
   return e != nullptr && doc.getFirstElementChildWithoutName(e, QRXString(tag), c) >= 0 ? c : nullptr;
 }
 
+// The field attribute of an expression (error 2531 with the expression's
+// tag when it is missing); an empty name becomes the field's.
+bool fieldAttribute(const QRXDOMDocument& doc, const DOMElement* e, const char* tag, QRXString& name,
+                    QRXString& ref, short& rc) {
+  if (!attr(doc, e, "field", ref)) {
+    rc = report(QRX_SEV_ERROR, 2531, "field", "DerivedField", tag);
+    return false;
+  }
+  if (name.empty()) name = ref;
+  return true;
+}
+
 QRXString tagOf(const DOMElement* e) { return QRXString(QRXUTF16ptr(e->getTagName())); }
 
 int isNumericType(QRX_FieldType t) {
@@ -218,8 +230,8 @@ short QRXDResult::lookUpField(const QRXString& fieldName, const QRXArray<QRXFiel
 short QRXDResult::readCompFieldRef(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
                                    QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString ref;
-  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "FieldRef");
-  if (name.empty()) name = ref;
+  short missing = 0;
+  if (!fieldAttribute(doc, e, "FieldRef", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
@@ -362,8 +374,8 @@ short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e
                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
                                         QRXArray<int>* owned) {
   QRXString ref;
-  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "NormContinuous");
-  if (name.empty()) name = ref;
+  short missing = 0;
+  if (!fieldAttribute(doc, e, "NormContinuous", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
@@ -393,8 +405,8 @@ short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* 
                                          QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
                                          QRXArray<int>* owned) {
   QRXString ref;
-  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "NormDiscrete");
-  if (name.empty()) name = ref;
+  short missing = 0;
+  if (!fieldAttribute(doc, e, "NormDiscrete", name, ref, missing)) return missing;
   QRXNormTerm<double>::QRXNormMethod method = QRXNormTerm<double>::QRX_NORM_INDICATOR;
   QRXString methodText;
   if (attr(doc, e, "method", methodText)) {
@@ -443,8 +455,8 @@ short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement*
   const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
   const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
   QRXString ref;
-  if (!attr(doc, e, "field", ref)) return report(QRX_SEV_ERROR, 2531, "field", "DerivedField", "Discretize");
-  if (name.empty()) name = ref;
+  short missing = 0;
+  if (!fieldAttribute(doc, e, "Discretize", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);

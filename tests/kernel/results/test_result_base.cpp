@@ -49,12 +49,6 @@ class ResultBaseTest : public ResultTest {
     fields.emplace_back(f);
     return f;
   }
-  template <class F>
-  static QRXArray<F*> listOf(std::initializer_list<F*> fs) {
-    QRXArray<F*> a(nullptr, 2);
-    for (F* f : fs) a.addAsLast(f);
-    return a;
-  }
   static std::vector<std::string> names(QRXArray<QRXField*>* list) {
     std::unique_ptr<QRXArray<QRXField*>> owned(list);
     std::vector<std::string> out;

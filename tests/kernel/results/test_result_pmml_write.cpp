@@ -55,12 +55,6 @@ class PmmlWriteTest : public ResultTest {
     fields.emplace_back(f);
     return f;
   }
-  template <class F>
-  static QRXArray<F*> listOf(std::initializer_list<F*> fs) {
-    QRXArray<F*> a(nullptr, 2);
-    for (F* f : fs) a.addAsLast(f);
-    return a;
-  }
   template <class W>
   static std::string written(W write) {
     std::ostringstream text;
