@@ -45,8 +45,8 @@ class QRXDiscreteStatistics;
 class QRXContinuousStatistics;
 class QRXDInterval;
 class QRXDOMDocument;
-class QRXDMemData;
-class QRXLangContext;
+struct QRXDMemData;
+struct QRXLangContext;
 class QRXUXMLostream;
 template <class T>
 class QRXDSymmMatrix;
