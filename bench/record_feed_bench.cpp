@@ -1,8 +1,12 @@
-// One scored row: a 20-column record text parsed and fed into 20 fields by
-// the XML feeder, side by side with a plain Xerces SAX parse of the same
-// text (no fields loaded). Both report allocations per record, counted by
-// the replaceable global operator new of this program.
+// One scored row: a record text of 10 or 100 columns parsed and fed into the
+// model's fields by the XML feeder, side by side with two baselines over the
+// same text: a pass written by hand for this one spelling (the lower bound)
+// and a reused Xerces SAX2 reader (no fields loaded). Then one kind of column
+// at a time. All report allocations per record, counted by the replaceable
+// global operator new of this program.
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -58,75 +62,227 @@ uint64_t benchAllocations() { return gAllocations.load(); }
 
 namespace {
 
-constexpr int kColumns = 20;
-constexpr int64_t kRecords = 1000000;
+constexpr int64_t kRecords = 200000;
 
-// Even columns numeric, odd columns categorical, as model inputs come.
-std::string rowText() {
+// The kinds of column a model input can be.
+enum Kind { kNumber, kCategory, kDate, kTimestamp, kNonAscii, kDecimalComma, kMixed };
+
+Kind kindOf(Kind kind, int column) {
+  if (kind != kMixed) return kind;
+  return column % 2 == 0 ? kNumber : kCategory;  // as model inputs come
+}
+
+std::string valueText(Kind kind, int c) {
+  switch (kind) {
+    case kNumber: return std::to_string(c * 37.25 + 0.125);
+    case kCategory: return "category&amp;" + std::to_string(c);
+    case kDate: return "2024-0" + std::to_string(1 + c % 9) + "-1" + std::to_string(c % 10);
+    case kTimestamp: return "2024-03-1" + std::to_string(c % 10) + "T12:3" + std::to_string(c % 10) + ":15.25";
+    case kNonAscii: return "\xc3\xa4pfel " + std::to_string(c);  // starts outside ASCII
+    case kDecimalComma: return "12345678901234,5" + std::to_string(c % 10);
+    default: return "";
+  }
+}
+
+std::string rowText(Kind kind, int columns) {
   std::string row = "<row>";
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < columns; ++c) {
     row += "<column name=\"field" + std::to_string(c) + "\">";
-    row += c % 2 == 0 ? std::to_string(c * 37.25 + 0.125) : "category&amp;" + std::to_string(c);
+    row += valueText(kindOf(kind, c), c);
     row += "</column>";
   }
   return row + "</row>";
 }
 
-void reportAllocations(benchmark::State& state, uint64_t before) {
+void reportAllocations(benchmark::State& state, uint64_t before, int columns) {
   const double perRecord =
       static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["allocs/record"] = perRecord;
+  state.counters["ns/column"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * columns,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_XMLFeeder_20Columns(benchmark::State& state) {
+QRXField* makeField(Kind kind, int c) {
+  const std::string name = "field" + std::to_string(c);
+  switch (kindOf(kind, c)) {
+    case kCategory:
+    case kNonAscii:
+      return new QRXCategoricalField(name.c_str(), 24, QRX_FT_CATEGORICAL);
+    default: {
+      QRXNumericField* f = new QRXNumericField(name.c_str(), 24, QRX_FT_NUMERIC);
+      if (kindOf(kind, c) == kDate) f->setConvType(QRXString("DATE"));
+      if (kindOf(kind, c) == kTimestamp) f->setConvType(QRXString("TIMESTAMP"));
+      return f;
+    }
+  }
+}
+
+// Ours: the record text through the XML feeder into the model's fields.
+void feederRun(benchmark::State& state, Kind kind, int columns) {
   QRXString::setDefaultConverter("UTF-8");
   std::vector<std::unique_ptr<QRXField>> owned;
-  QRXArray<QRXField*> fields(nullptr, kColumns);
-  for (int c = 0; c < kColumns; ++c) {
-    const std::string name = "field" + std::to_string(c);
-    QRXField* f = c % 2 == 0 ? static_cast<QRXField*>(new QRXNumericField(name.c_str(), 12, QRX_FT_NUMERIC))
-                             : new QRXCategoricalField(name.c_str(), 10, QRX_FT_CATEGORICAL);
+  QRXArray<QRXField*> fields(nullptr, columns);
+  for (int c = 0; c < columns; ++c) {
+    QRXField* f = makeField(kind, c);
     f->allValuesAreValid(0);
     owned.emplace_back(f);
     fields.addAsLast(f);
   }
-  const std::string row = rowText();
+  const std::string row = rowText(kind, columns);
   QRXDXMLFeeder feeder;
   if (feeder.open(&fields) != 0 || feeder.getNextRecord(row.c_str()) != 1) {
     state.SkipWithError("the feeder did not take the row");
     return;
   }
+  for (int c = 0; c < columns; ++c) {
+    if (!fields[c]->isValidValue()) {
+      state.SkipWithError("a value did not arrive");
+      return;
+    }
+  }
   const uint64_t before = gAllocations.load();
   for (auto _ : state) {
     benchmark::DoNotOptimize(feeder.getNextRecord(row.c_str()));
   }
-  reportAllocations(state, before);
-  double sum = 0;
-  for (int c = 0; c < kColumns; c += 2) sum += fields[c]->getRealValue();
-  if (sum <= 0) state.SkipWithError("the values did not arrive");
+  reportAllocations(state, before, columns);
 }
-BENCHMARK(BM_XMLFeeder_20Columns)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+
+// The lower bound: a pass written for this one spelling of the record text.
+// Each value is found with memchr, numbers are converted with from_chars,
+// entities decoded, and the values land in plain arrays by position.
+struct HandWritten {
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  std::vector<char> isNumber;
+
+  explicit HandWritten(int columns)
+      : numbers(static_cast<size_t>(columns)), texts(static_cast<size_t>(columns)),
+        isNumber(static_cast<size_t>(columns)) {
+    for (int c = 0; c < columns; ++c) {
+      isNumber[static_cast<size_t>(c)] = c % 2 == 0;
+      texts[static_cast<size_t>(c)].reserve(64);
+    }
+  }
+
+  static void decode(const char* from, const char* to, std::string& out) {
+    out.clear();
+    for (const char* p = from; p < to;) {
+      const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(to - p)));
+      if (amp == nullptr) {
+        out.append(p, to);
+        return;
+      }
+      out.append(p, amp);
+      static const struct {
+        const char* text;
+        size_t n;
+        char byte;
+      } kEntities[] = {{"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'},
+                       {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
+      p = amp + 1;
+      char byte = '&';
+      for (const auto& e : kEntities) {
+        if (static_cast<size_t>(to - amp) >= e.n && std::memcmp(amp, e.text, e.n) == 0) {
+          byte = e.byte;
+          p = amp + e.n;
+          break;
+        }
+      }
+      out.push_back(byte);
+    }
+  }
+
+  int parse(const char* text, size_t length) {
+    const char* p = text;
+    const char* end = text + length;
+    int column = 0;
+    static const char kOpen[] = "<column name=\"";
+    for (;;) {
+      const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+      if (lt == nullptr) break;
+      if (std::strncmp(lt, kOpen, sizeof kOpen - 1) != 0) {
+        p = lt + 1;
+        continue;
+      }
+      const char* name = lt + sizeof kOpen - 1;
+      const char* nameEnd = static_cast<const char*>(std::memchr(name, '"', static_cast<size_t>(end - name)));
+      if (nameEnd == nullptr || nameEnd[1] != '>') return -1;
+      const char* value = nameEnd + 2;
+      const char* valueEnd = static_cast<const char*>(std::memchr(value, '<', static_cast<size_t>(end - value)));
+      if (valueEnd == nullptr || column >= static_cast<int>(numbers.size())) return -1;
+      const size_t c = static_cast<size_t>(column++);
+      if (isNumber[c]) {
+        std::from_chars(value, valueEnd, numbers[c]);
+      } else {
+        decode(value, valueEnd, texts[c]);
+      }
+      p = valueEnd + 9;  // </column>
+    }
+    return column;
+  }
+};
+
+void handWrittenRun(benchmark::State& state, int columns) {
+  const std::string row = rowText(kMixed, columns);
+  HandWritten pass(columns);
+  if (pass.parse(row.data(), row.size()) != columns) {
+    state.SkipWithError("the pass did not read the row");
+    return;
+  }
+  const uint64_t before = gAllocations.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pass.parse(row.data(), row.size()));
+  }
+  reportAllocations(state, before, columns);
+}
 
 class NoHandler : public xercesc::DefaultHandler {};
 
-void BM_XercesSAX_20Columns(benchmark::State& state) {
+// A reused Xerces SAX2 reader over the same text, no fields loaded.
+void xercesRun(benchmark::State& state, int columns) {
   xercesc::XMLPlatformUtils::Initialize();
   {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     NoHandler handler;
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
-    const std::string row = rowText();
+    const std::string row = rowText(kMixed, columns);
     const uint64_t before = gAllocations.load();
     for (auto _ : state) {
       xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(row.data()), row.size(),
                                         "row", false);
       reader->parse(source);
     }
-    reportAllocations(state, before);
+    reportAllocations(state, before, columns);
   }
   xercesc::XMLPlatformUtils::Terminate();
 }
-BENCHMARK(BM_XercesSAX_20Columns)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+
+void BM_Row_XMLFeeder(benchmark::State& state) {
+  feederRun(state, kMixed, static_cast<int>(state.range(0)));
+}
+void BM_Row_HandWritten(benchmark::State& state) {
+  handWrittenRun(state, static_cast<int>(state.range(0)));
+}
+void BM_Row_XercesSAX(benchmark::State& state) { xercesRun(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_Row_XMLFeeder)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Row_HandWritten)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Row_XercesSAX)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+
+// One kind of column at a time: 10 columns each; the allocations per record
+// must stay 0 for every kind.
+void BM_Kind_Number(benchmark::State& state) { feederRun(state, kNumber, 10); }
+void BM_Kind_Category(benchmark::State& state) { feederRun(state, kCategory, 10); }
+void BM_Kind_Date(benchmark::State& state) { feederRun(state, kDate, 10); }
+void BM_Kind_Timestamp(benchmark::State& state) { feederRun(state, kTimestamp, 10); }
+void BM_Kind_NonAsciiCategory(benchmark::State& state) { feederRun(state, kNonAscii, 10); }
+void BM_Kind_DecimalComma(benchmark::State& state) { feederRun(state, kDecimalComma, 10); }
+BENCHMARK(BM_Kind_Number)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Kind_Category)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Kind_Date)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Kind_Timestamp)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Kind_NonAsciiCategory)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Kind_DecimalComma)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
 
 }  // namespace

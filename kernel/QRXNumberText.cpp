@@ -13,6 +13,7 @@
 #include <string>
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
 #include "QRXCodePage.h"
@@ -166,6 +167,27 @@ RealRead readNeutral(const char* text) {
   return RealRead{negative ? -v : v, r.ptr, true, false};
 }
 
+// Either separator, whichever comes first. A comma is turned into a full
+// stop in a copy on the stack: numbers are read per record.
+RealRead readAll(const char* text) {
+  const char* sep = std::strpbrk(text, ".,");
+  if (sep == nullptr || *sep == '.') return readNeutral(text);
+  const size_t n = std::strlen(text);
+  char local[128];
+  std::string heap;
+  char* copy = local;
+  if (n >= sizeof local) {
+    heap.assign(text, n);
+    copy = &heap[0];
+  } else {
+    std::memcpy(local, text, n + 1);
+  }
+  copy[sep - text] = '.';
+  RealRead r = readNeutral(copy);
+  r.end = text + (r.end - copy);
+  return r;
+}
+
 // The status rules shared by the real readers. A text with characters after
 // the number is not valid, whatever range error came with it. The run-time's
 // error indicator is left at 0, as callers of the C readers expect.
@@ -219,6 +241,130 @@ bool timeForm(const QRXString& s, char sep, uint32_t& p, uint32_t& q) {
   return (p == 1 || p == 2) && q == p + 3 && s.ulength() > q + 1;
 }
 
+uint32_t numberOf(const char* text, int& status);
+
+// The day number of a calendar date; status 0 (and 1.0) when there is no
+// such day.
+double dayNumber(int32_t year, uint32_t month, uint32_t day, int& status) {
+  status = 0;
+  if (month == 0 || month > 12 || day == 0 || day > static_cast<uint32_t>(monthLength(year, month))) {
+    return 1.0;
+  }
+  int64_t days = daysBeforeYear(year);
+  for (uint32_t m = 1; m < month; ++m) days += monthLength(year, m);
+  status = 1;
+  return static_cast<double>(days + day - 1);
+}
+
+double secondsOfDay(uint32_t hours, uint32_t minutes, double seconds, int& status) {
+  status = 0;
+  if (hours > 23 || minutes >= 60 || !(seconds >= 0.0 && seconds < 60.0)) return 0.0;
+  status = 1;
+  return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// Dates and times are read from the bytes, without a string object: they
+// are read per record. The byte readers answer false when they cannot
+// decide as the character form would (a byte outside ASCII, whose units a
+// code page may count differently, or a part too long for the stack); the
+// caller then reads the text as characters.
+constexpr size_t kPieceSize = 64;
+
+bool isAscii(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// [p, p + n) as a terminated text in piece; false when it does not fit.
+bool piece(const char* p, size_t n, char (&out)[kPieceSize]) {
+  if (n >= kPieceSize) return false;
+  std::memcpy(out, p, n);
+  out[n] = '\0';
+  return true;
+}
+
+const char* findIn(const char* p, size_t n, size_t from, char c) {
+  if (from >= n) return nullptr;
+  return static_cast<const char*>(std::memchr(p + from, c, n - from));
+}
+
+// "year-mm-dd" in the first n bytes of t.
+bool readDate(const char* t, size_t n, double& v, int& status) {
+  if (!isAscii(t, n)) return false;
+  status = 0;
+  v = 1.0;
+  const char* dash1 = findIn(t, n, 1, '-');  // from byte 1: a minus sign of the year is no separator
+  if (dash1 == nullptr) return true;
+  const size_t p = static_cast<size_t>(dash1 - t);
+  const char* dash2 = findIn(t, n, p + 1, '-');
+  if (dash2 == nullptr) return true;
+  const size_t q = static_cast<size_t>(dash2 - t);
+  if (p < 4 || q != p + 3 || n != q + 3) return true;
+  char buf[kPieceSize];
+  if (!piece(t, p, buf)) return false;
+  int ok = 0;
+  const int32_t year = qrxStringToInteger(buf, ok);
+  if (!ok) return true;
+  piece(t + p + 1, 2, buf);
+  const uint32_t month = numberOf(buf, ok);
+  if (!ok) return true;
+  piece(t + q + 1, 2, buf);
+  const uint32_t day = numberOf(buf, ok);
+  if (!ok) return true;
+  v = dayNumber(year, month, day, status);
+  return true;
+}
+
+bool timeFormBytes(const char* t, size_t n, char sep, size_t& p, size_t& q) {
+  const char* a = findIn(t, n, 0, sep);
+  if (a == nullptr) return false;
+  p = static_cast<size_t>(a - t);
+  const char* b = findIn(t, n, p + 1, sep);
+  if (b == nullptr) return false;
+  q = static_cast<size_t>(b - t);
+  return (p == 1 || p == 2) && q == p + 3 && n > q + 1;
+}
+
+// "hh:mm:ss" or "hh.mm.ss" (seconds with a fraction) up to the terminator.
+bool readTime(const char* t, double& v, int& status) {
+  const size_t n = std::strlen(t);
+  if (!isAscii(t, n)) return false;
+  status = 0;
+  v = 0.0;
+  size_t p = 0, q = 0;
+  if (!timeFormBytes(t, n, ':', p, q) && !timeFormBytes(t, n, '.', p, q)) return true;
+  char buf[kPieceSize];
+  int okH = 0, okM = 0, okS = 0;
+  piece(t, p, buf);
+  const uint32_t hours = numberOf(buf, okH);
+  piece(t + p + 1, 2, buf);
+  const uint32_t minutes = numberOf(buf, okM);
+  const double seconds = qrxStringToRealC(t + q + 1, okS);
+  if (!okH || !okM || !okS) return true;
+  v = secondsOfDay(hours, minutes, seconds, status);
+  return true;
+}
+
+// A date, "T" (or, from byte 10 on, "-"), a time.
+bool readTimestamp(const char* t, size_t n, double& v, int& status) {
+  if (!isAscii(t, n)) return false;
+  status = 0;
+  v = 1.0;
+  const char* sep = findIn(t, n, 0, 'T');
+  if (sep == nullptr) sep = findIn(t, n, 10, '-');
+  if (sep == nullptr) return true;
+  int okDate = 0, okTime = 0;
+  double day = 0.0, seconds = 0.0;
+  if (!readDate(t, static_cast<size_t>(sep - t), day, okDate)) return false;
+  readTime(sep + 1, seconds, okTime);
+  if (!okDate || !okTime) return true;
+  status = 1;
+  v = day + seconds / 86400.0;
+  return true;
+}
+
 }  // namespace
 
 // --- free functions ------------------------------------------------------------
@@ -238,15 +384,28 @@ int qrxIsNullOrOnlyBlanks(const char* text) {
   if (*p == '\0') return 1;
   const unsigned char c = static_cast<unsigned char>(*p);
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '%' && c <= '?')) return 0;
-  const QRXString rest(p);
-  const UChar* units = rest.asUTF16();
-  const uint32_t n = rest.ulength();
-  for (uint32_t i = 0; i < n;) {
-    UChar32 cp;
-    U16_NEXT(units, i, n, cp);
-    if (cp != 0x20 && !u_isUWhiteSpace(cp)) return 0;
+  // On the bytes, without a string object: values are tested per record.
+  // ASCII bytes are their own characters; from the first other byte on, the
+  // rest is decoded one character at a time by the thread's converter.
+  for (; static_cast<unsigned char>(*p) < 0x80; ++p) {
+    if (*p == '\0') return 1;
+    if (*p != ' ' && !u_isUWhiteSpace(static_cast<UChar32>(*p))) return 0;
   }
-  return 1;
+  UConverter* conv = QRXString::getDefaultConverter();
+  if (conv == nullptr) return 0;
+  ucnv_resetToUnicode(conv);
+  const char* end = p + std::strlen(p);
+  int blanks = 1;
+  while (p < end) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UChar32 cp = ucnv_getNextUChar(conv, &p, end, &err);
+    if (U_FAILURE(err) || (cp != 0x20 && !u_isUWhiteSpace(cp))) {
+      blanks = 0;
+      break;
+    }
+  }
+  ucnv_resetToUnicode(conv);
+  return blanks;
 }
 
 int32_t qrxStringToInteger(const char* text, int& status) {
@@ -286,11 +445,18 @@ double qrxStringToRealAll(const char* text, int& status) {
     status = 0;
     return 0.0;
   }
-  const char* sep = std::strpbrk(text, ".,");
-  if (sep == nullptr || *sep == '.') return finishRead(readNeutral(text), status);
-  std::string copy(text);
-  copy[static_cast<size_t>(sep - text)] = '.';
-  return finishRead(readNeutral(copy.c_str()), status);
+  return finishRead(readAll(text), status);
+}
+
+double qrxStringToFiniteRealAll(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0.0;
+  }
+  const RealRead r = readAll(text);
+  const double v = finishRead(r, status);
+  if (status && (r.rangeError ? std::isinf(r.value) : !std::isfinite(r.value))) status = 0;
+  return v;
 }
 
 int qrxDateToYMD(double day, int32_t& year, int32_t& month, int32_t& dayOfMonth) {
@@ -446,7 +612,14 @@ short QRXString::asSmallInt(int& status) const {
 uint32_t QRXString::asNumber(int& status) const {
   status = 0;
   if (empty()) return 0;
-  const char* text = c_str();
+  return numberOf(c_str(), status);
+}
+
+namespace {
+
+uint32_t numberOf(const char* text, int& status) {
+  status = 0;
+  if (*text == '\0') return 0;
   char* end = nullptr;
   errno = 0;
   // 64 bits hold every 32-bit signed and unsigned value: the second reading
@@ -460,6 +633,8 @@ uint32_t QRXString::asNumber(int& status) const {
   status = *end == '\0' ? 1 : 0;
   return static_cast<uint32_t>(v);
 }
+
+}  // namespace
 
 double QRXString::asRealC(int& status) const { return qrxStringToRealC(c_str(), status); }
 
@@ -483,6 +658,8 @@ double QRXString::asDoubleNLS(int& status, const QRXLocale& locale) const {
 }
 
 double QRXString::asDateC(int& status) const {
+  double v = 0.0;
+  if (readDate(c_str(), length(), v, status)) return v;
   status = 0;
   const uint32_t p = find('-', 1);  // from unit 1: a minus sign of the year is no separator
   if (p == npos) return 1.0;
@@ -495,16 +672,12 @@ double QRXString::asDateC(int& status) const {
   if (!ok) return 1.0;
   const uint32_t day = substr(q + 1, 2).asNumber(ok);
   if (!ok) return 1.0;
-  if (month == 0 || month > 12 || day == 0 || day > static_cast<uint32_t>(monthLength(year, month))) {
-    return 1.0;
-  }
-  int64_t days = daysBeforeYear(year);
-  for (uint32_t m = 1; m < month; ++m) days += monthLength(year, m);
-  status = 1;
-  return static_cast<double>(days + day - 1);
+  return dayNumber(year, month, day, status);
 }
 
 double QRXString::asTimeC(int& status) const {
+  double v = 0.0;
+  if (readTime(c_str(), v, status)) return v;
   status = 0;
   uint32_t p = 0, q = 0;
   if (!timeForm(*this, ':', p, q) && !timeForm(*this, '.', p, q)) return 0.0;
@@ -512,14 +685,13 @@ double QRXString::asTimeC(int& status) const {
   const uint32_t hours = substr(0, p).asNumber(okH);
   const uint32_t minutes = substr(p + 1, 2).asNumber(okM);
   const double seconds = substr(q + 1).asRealC(okS);
-  if (!okH || !okM || !okS || hours > 23 || minutes >= 60 || !(seconds >= 0.0 && seconds < 60.0)) {
-    return 0.0;
-  }
-  status = 1;
-  return hours * 3600.0 + minutes * 60.0 + seconds;
+  if (!okH || !okM || !okS) return 0.0;
+  return secondsOfDay(hours, minutes, seconds, status);
 }
 
 double QRXString::asTimestampC(int& status) const {
+  double v = 0.0;
+  if (readTimestamp(c_str(), length(), v, status)) return v;
   status = 0;
   uint32_t sep = find('T');
   // The database form puts a hyphen between date and time.
@@ -531,4 +703,34 @@ double QRXString::asTimestampC(int& status) const {
   if (!okDate || !okTime) return 1.0;
   status = 1;
   return day + seconds / 86400.0;
+}
+
+double qrxStringToDateC(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 1.0;
+  }
+  double v = 0.0;
+  if (readDate(text, std::strlen(text), v, status)) return v;
+  return QRXString(text).asDateC(status);
+}
+
+double qrxStringToTimeC(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 0.0;
+  }
+  double v = 0.0;
+  if (readTime(text, v, status)) return v;
+  return QRXString(text).asTimeC(status);
+}
+
+double qrxStringToTimestampC(const char* text, int& status) {
+  if (text == nullptr) {
+    status = 0;
+    return 1.0;
+  }
+  double v = 0.0;
+  if (readTimestamp(text, std::strlen(text), v, status)) return v;
+  return QRXString(text).asTimestampC(status);
 }

@@ -54,8 +54,20 @@ QRX_EXPORT double qrxStringToReal(const char* text, int& status);   // current n
 QRX_EXPORT double qrxStringToRealC(const char* text, int& status);  // neutral notation
 // Either a full stop or a comma as decimal separator, whichever comes first.
 QRX_EXPORT double qrxStringToRealAll(const char* text, int& status);
+// As qrxStringToRealAll, but status 0 for a text that names no finite number:
+// nan, inf, or a number beyond the double range.
+QRX_EXPORT double qrxStringToFiniteRealAll(const char* text, int& status);
 
 // --- dates and times -------------------------------------------------------
+
+// The C forms of dates ("yyyy-mm-dd", day number), times ("hh:mm:ss" or
+// "hh.mm.ss" with an optional fraction, seconds) and time stamps (a date,
+// "T" or "-", a time; a day number with the time as fraction), as
+// QRXString::asDateC, asTimeC and asTimestampC read them; status 0 (with 1.0
+// for dates and time stamps, 0.0 for times) when the text is no such value.
+QRX_EXPORT double qrxStringToDateC(const char* text, int& status);
+QRX_EXPORT double qrxStringToTimeC(const char* text, int& status);
+QRX_EXPORT double qrxStringToTimestampC(const char* text, int& status);
 
 // The calendar date of the day number's integral part. Returns 1, or 0 with
 // all three set to 0 for a day number that is not finite or whose year does

@@ -185,14 +185,17 @@ int QRXCategoricalField::putValue(char* buffer, uint32_t length, int /*cLocale*/
   if (width < 0) width = 0;
   const char* text = getStringValue();
   size_t n = 0;
+  bool tooLong = false;
   if (text != nullptr && isValidValue()) {
     n = std::strlen(text);
-    if (n > static_cast<size_t>(width)) n = 0;  // too long: blanks instead
+    // Too long for the field: blanks instead, and the writer is told.
+    tooLong = n > static_cast<size_t>(getFieldWidth());
+    if (n > static_cast<size_t>(width)) n = 0;
     std::memcpy(buffer, text, n);
   }
   std::memset(buffer + n, ' ', static_cast<size_t>(width) - n);
   buffer[width] = '\0';
-  return width;
+  return tooLong ? -1 : width;
 }
 
 // --- computed values ---------------------------------------------------------------

@@ -256,8 +256,8 @@ short QRXDTaxonomy::checkCycles() {
   mvParents.resize(static_cast<size_t>(n));
   mvItemLevels.assign(static_cast<size_t>(n), -1);
   // Depth-first over the parent links: white 0, on the current chain 1,
-  // done 2. The walks start at the leaf items first, then at every item
-  // not reached yet, so that a cycle above no leaf is found as well.
+  // done 2. The walks start at the leaf items only: a cycle that no leaf
+  // reaches is not reported, and its items stay.
   std::vector<char> colour(static_cast<size_t>(n), 0);
   std::vector<int32_t> finished;  // parents before their children
   finished.reserve(static_cast<size_t>(n));
@@ -270,8 +270,6 @@ short QRXDTaxonomy::checkCycles() {
       isLeaf[static_cast<size_t>(i)] = 1;
     }
   }
-  for (int32_t i = 0; i < n; ++i)
-    if (!isLeaf[static_cast<size_t>(i)]) starts.push_back(i);
 
   std::vector<int32_t> chain;
   std::vector<size_t> nextParent;

@@ -3,11 +3,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "QRXCategoricalField.h"
+#include "QRXDNameMapping.h"
+#include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXFieldDescr.h"
 #include "QRXFieldInternal.h"
 #include "QRXHashTable.h"
+#include "QRXMsg.h"
+#include "QRXNumberText.h"
 #include "QRXNumericField.h"
 
 using qrxfield::copyText;
@@ -320,10 +326,53 @@ void QRXField::releaseDescriptions() {
   mvDescriptions = nullptr;
 }
 
+// A name mapping that brings its own values starts a dictionary this large.
+constexpr int32_t kDescriptionSlots = 100;
+
 void QRXField::initDescriptions() {
-  // Reading descriptions from a name mapping's record source needs the name
-  // mapping classes, which this library does not hold yet: a field keeps the
-  // descriptions setDescriptions gave it.
+  if (mvDescriptions != nullptr || mvNameMapping == nullptr) return;
+  QRXDataInput* input = nullptr;
+  QRXField* code = nullptr;
+  QRXCategoricalField* description = nullptr;
+  mvNameMapping->get(input, code, description);
+  if (input == nullptr || code == nullptr || description == nullptr) return;
+  if (input->open() < 0) {
+    const char* name = input->getName() != nullptr ? input->getName() : "";
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2028, name, name);
+    return;
+  }
+  const int texts = isCategorical();
+  // With values known, the descriptions follow them; otherwise the mapping's
+  // codes become the values.
+  const bool lookupOnly = mvHashTable != nullptr && mvHashTable->size() > 1;
+  if (!lookupOnly) {
+    delete mvHashTable;
+    mvHashTable = texts ? newTextTable(kDescriptionSlots) : newRealTable(kDescriptionSlots);
+    clearCachedIndices();
+  }
+  std::vector<char*> found(static_cast<size_t>(mvHashTable->size()), nullptr);
+  while (input->getNextRecord()) {
+    const char* key = code->getStringValue();
+    if (key == nullptr || !code->isValidValue()) continue;
+    int32_t index = -1;
+    if (texts) {
+      index = lookupOnly || mvLimited ? mvHashTable->lookup(key) : mvHashTable->convert(key);
+    } else {
+      int valid = 0;
+      const double v = qrxStringToRealC(key, valid);
+      if (!valid) continue;
+      index = lookupOnly || mvLimited ? mvHashTable->lookup(v) : mvHashTable->convert(v);
+    }
+    if (index < 0 || (mvLimited && index >= mvMaxNbOfDiscreteValues)) continue;
+    if (static_cast<size_t>(index) >= found.size()) found.resize(static_cast<size_t>(index) + 1, nullptr);
+    const char* text = description->getStringValue();
+    delete[] found[static_cast<size_t>(index)];  // a later record replaces it
+    found[static_cast<size_t>(index)] = copyText(text != nullptr ? text : "");
+  }
+  input->close();
+  QRXArray<char*>* all = new QRXArray<char*>(nullptr, static_cast<int32_t>(found.size()));
+  for (char* text : found) all->addAsLast(text);
+  mvDescriptions = all;
 }
 
 void QRXField::setDescriptions(const QRXArray<char*>* descriptions) {

@@ -232,7 +232,9 @@ short QRXFlatFileOutputCursor::writeOutParFile() {
   io << static_cast<int64_t>(sectionStart);
   io.seekp(sectionStart);
   if (!io) return fail(kMsgParFileFailed, mvParFileName);
-  const short status = writeOutParFile2(io, 0, -1, 0, 0);
+  // Field flag 1: no name-mapping lines, which the data-source parameter
+  // text has no keyword for; the file must read back.
+  const short status = writeOutParFile2(io, 0, -1, 0, 1);
   io.close();
   if (status == 0 && io.fail()) return fail(kMsgParFileFailed, mvParFileName);
   return status;

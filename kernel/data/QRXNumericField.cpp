@@ -211,6 +211,7 @@ int QRXNumericField::putValue(char* buffer, uint32_t length, int cLocale) const 
 int QRXNumericField::updateComputedValue(QRX_ComputationState state) {
   clearCaches();
   mvValidity = mvFieldDescr != nullptr ? mvFieldDescr->eval(mvValue, state) : 0;
+  if (mvValidity && !std::isfinite(mvValue)) mvValidity = 0;
   if (state == QRX_CS_RECORD_READ) checkValue();
   return mvValidity;
 }
@@ -269,13 +270,13 @@ void QRXNumericField::setValue(double value) {
 
 void QRXNumericField::setRealValue(double value, int valid) {
   mvValue = value;
-  mvValidity = valid;
+  mvValidity = valid && std::isfinite(value) ? 1 : 0;
   clearCaches();
   checkValue();
 }
 
 void QRXNumericField::setValueAndValidate(double value) {
-  if (value == QRX_MISSING_REAL) {
+  if (value == QRX_MISSING_REAL || !std::isfinite(value)) {
     mvValidity = 0;
     mvValue = mvAllValuesValid ? 0.0 : QRX_MISSING_REAL;
   } else {
@@ -292,14 +293,13 @@ void QRXNumericField::setStringValue(const char* text, int present, int report) 
   } else {
     int status = 0;
     if (mvConvType != QRX_NFT_NUMBER) {
-      const QRXString t = QRXString::linkBuffer(text);
       double v = 0.0;
       if (mvConvType == QRX_NFT_DATE) {
-        v = t.asDateC(status);
+        v = qrxStringToDateC(text, status);
       } else if (mvConvType == QRX_NFT_TIME) {
-        v = t.asTimeC(status);
+        v = qrxStringToTimeC(text, status);
       } else {
-        v = t.asTimestampC(status);
+        v = qrxStringToTimestampC(text, status);
       }
       if (status) {
         v -= mvConvOrigin;
@@ -312,7 +312,8 @@ void QRXNumericField::setStringValue(const char* text, int present, int report) 
       }
     }
     if (!status) {
-      mvValue = qrxStringToRealAll(text, status);
+      // nan, inf and numbers beyond the double range are no values.
+      mvValue = qrxStringToFiniteRealAll(text, status);
       if (!status && report) qrxfield::report(QRX_SEV_WARNING, 2501, text, nameText(mvName));
     }
     mvValidity = status;

@@ -1,5 +1,6 @@
 #include "QRXPredicate.h"
 
+#include <cmath>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -39,29 +40,48 @@ const char* textOf(const QRXField* field) {
   return text != nullptr ? text : "";
 }
 
-// The order of two present values: as numbers when both fields hold numbers,
-// else as texts byte by byte (strcmp compares unsigned characters, and a
-// text that begins the other is the smaller).
-int compareValues(QRXField* a, QRXField* b) {
-  if (a->getDataType() == QRX_FDT_NUMERIC && b->getDataType() == QRX_FDT_NUMERIC) {
-    const double x = a->getRealValue();
-    const double y = b->getRealValue();
+// Both values as numbers; false when one is missing or NaN, which is no
+// number and so neither equal to nor below anything.
+bool bothNumbers(QRXField** f, int32_t n, double& x, double& y) {
+  if (!bothPresent(f, n)) return false;
+  x = f[0]->getRealValue();
+  y = f[1]->getRealValue();
+  return !std::isnan(x) && !std::isnan(y);
+}
+
+// The order of two present values (-1, 0, 1), or 2 when they have none: as
+// numbers when both fields hold numbers, else as texts byte by byte (strcmp
+// compares unsigned characters, and a text that begins the other is the
+// smaller).
+int compareValues(QRXField** f, int32_t n) {
+  if (!bothPresent(f, n)) return 2;
+  if (f[0]->getDataType() == QRX_FDT_NUMERIC && f[1]->getDataType() == QRX_FDT_NUMERIC) {
+    double x = 0.0;
+    double y = 0.0;
+    if (!bothNumbers(f, n, x, y)) return 2;
     return x < y ? -1 : (y < x ? 1 : 0);
   }
-  const int c = std::strcmp(textOf(a), textOf(b));
+  const int c = std::strcmp(textOf(f[0]), textOf(f[1]));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int predEqual(QRXField** f, int32_t n) {
-  return bothPresent(f, n) && f[0]->getRealValue() == f[1]->getRealValue();
+  double x = 0.0;
+  double y = 0.0;
+  return bothNumbers(f, n, x, y) && x == y;
 }
 int predLessp(QRXField** f, int32_t n) {
-  return bothPresent(f, n) && f[0]->getRealValue() < f[1]->getRealValue();
+  double x = 0.0;
+  double y = 0.0;
+  return bothNumbers(f, n, x, y) && x < y;
 }
-int predEq(QRXField** f, int32_t n) { return bothPresent(f, n) && compareValues(f[0], f[1]) == 0; }
+int predEq(QRXField** f, int32_t n) { return compareValues(f, n) == 0; }
 int predNe(QRXField** f, int32_t n) { return !predEq(f, n); }
-int predLt(QRXField** f, int32_t n) { return bothPresent(f, n) && compareValues(f[0], f[1]) < 0; }
-int predLe(QRXField** f, int32_t n) { return bothPresent(f, n) && compareValues(f[0], f[1]) <= 0; }
+int predLt(QRXField** f, int32_t n) { return compareValues(f, n) == -1; }
+int predLe(QRXField** f, int32_t n) {
+  const int c = compareValues(f, n);
+  return c == -1 || c == 0;
+}
 int predGt(QRXField** f, int32_t n) { return !predLe(f, n); }
 int predGe(QRXField** f, int32_t n) { return !predLt(f, n); }
 

@@ -496,6 +496,15 @@ int sasPrintPosixDateOrTime(char* out, int32_t max, const char* pattern, const d
 
 // --- the format routines ---------------------------------------------------------------------
 
+// The first w characters of s (never a part of one) as the result.
+char* firstCharacters(qrxfunc::TextResult& r, const char* s, int32_t width) {
+  const size_t n = std::strlen(s);
+  // A text of at most w bytes has at most w characters: no conversion.
+  if (n <= static_cast<size_t>(width)) return r.assign(s, n);
+  const QRXString head = QRXString(s).substr(0, static_cast<uint32_t>(width));
+  return r.assign(head.c_str(), head.length());
+}
+
 int sasStringNormalize(QRXField** fields, int32_t nbFields, QRX_ComputationState state,
                        char*& result, int32_t& width, void*& context) {
   if (wFormatEvent(fields, nbFields, state, result, width, context)) return 1;
@@ -504,7 +513,8 @@ int sasStringNormalize(QRXField** fields, int32_t nbFields, QRX_ComputationState
   const char* s = nullptr;
   if (!textArg(fields, nbFields, 1, s)) return 0;
   while (*s == ' ') ++s;
-  result = r.assign(s, std::min(std::strlen(s), static_cast<size_t>(width)));
+  if (width < 1) return 1;
+  result = firstCharacters(r, s, width);
   qrxStrToUpper(result);
   return 1;
 }
@@ -518,14 +528,7 @@ int sasStringFormatCharW(QRXField** fields, int32_t nbFields, QRX_ComputationSta
     result = r.clear();
     return 0;
   }
-  const size_t n = std::strlen(s);
-  // A text of at most w bytes has at most w characters: no conversion.
-  if (n <= static_cast<size_t>(width)) {
-    result = r.assign(s, n);
-    return 1;
-  }
-  const QRXString head = QRXString(s).substr(0, static_cast<uint32_t>(width));
-  result = r.assign(head.c_str(), head.length());
+  result = firstCharacters(r, s, width);
   return 1;
 }
 

@@ -1,8 +1,12 @@
 #include "QRXSingleRecordFeeder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "QRXCategoricalField.h"
 #include "QRXMsg.h"
@@ -14,10 +18,6 @@
 namespace {
 
 constexpr int kInitialBufferSize = 256;
-
-bool sameText(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 // 1 when text is exactly the length bytes at name. Column names are short:
 // a plain loop beats a library call.
@@ -56,28 +56,89 @@ QRXFieldListElt::~QRXFieldListElt() {
   }
 }
 
+namespace {
+
+size_t hashOf(const char* text, int32_t length) {
+  return std::hash<std::string_view>()(std::string_view(text, static_cast<size_t>(length)));
+}
+
+// Copies a list head (the chain moves with it).
+void moveHead(QRXFieldListElt& to, QRXFieldListElt& from) {
+  to.field = from.field;
+  to.next = from.next;
+  to.slot = from.slot;
+  to.key = from.key;
+  to.keyLength = from.keyLength;
+  from.next = nullptr;
+}
+
+void clearHead(QRXFieldListElt& e) {
+  e.field = nullptr;
+  e.next = nullptr;
+  e.slot = -1;
+  e.key = nullptr;
+  e.keyLength = 0;
+}
+
+// A table of at least twice n entries, a power of two.
+size_t tableSizeFor(int32_t n) {
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(n) + 2) size *= 2;
+  return size;
+}
+
+}  // namespace
+
 QRXFieldCache::QRXFieldCache(const QRXArray<QRXField*>* fields) {
   const int32_t n = fields != nullptr ? fields->size() : 0;
   extendTo(0);
   mvFields = new QRXField*[static_cast<size_t>(n > 0 ? n : 1)];
   mvLoadedInRow = new uint32_t[static_cast<size_t>(n > 0 ? n : 1)]();
+  mvChainPlace.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+  mvListTable.assign(tableSizeFor(n), -1);
   for (int32_t i = 0; i < n; ++i) {
     QRXField* f = (*fields)[i];
     if (f == nullptr) continue;
     const int32_t slot = mvNbFields++;
     mvFields[slot] = f;
     const char* key = f->getAlias();
-    int32_t list = 0;
-    while (list < mvNbLists && !sameText(mvLists[list].field->getAlias(), key)) ++list;
-    if (list < mvNbLists) {
+    const int32_t list =
+        key != nullptr ? lookupList(key, static_cast<int32_t>(std::strlen(key))) : -1;
+    if (list >= 0) {
       QRXFieldListElt* last = &mvLists[list];
-      while (last->next != nullptr) last = last->next;
+      int32_t place = 1;
+      for (; last->next != nullptr; ++place) last = last->next;
       last->next = new QRXFieldListElt(f, slot);
+      mvChainPlace[static_cast<size_t>(slot)] = place;
     } else {
-      extendTo(mvNbLists + 1);
-      mvLists[list].field = f;
-      mvLists[list].slot = slot;
-      mvMatchByKey[list] = 1;
+      const int32_t at = mvNbLists;
+      extendTo(at + 1);
+      mvLists[at].field = f;
+      mvLists[at].slot = slot;
+      mvMatchByKey[at] = 1;
+      setKey(at);
+      addToListTable(at);
+    }
+  }
+  mvSameName.assign(static_cast<size_t>(mvNbFields), -1);
+  mvNameTable.assign(tableSizeFor(mvNbFields), -1);
+  const size_t mask = mvNameTable.size() - 1;
+  for (int32_t slot = 0; slot < mvNbFields; ++slot) {
+    const char* name = mvFields[slot]->getName();
+    if (name == nullptr) continue;
+    const int32_t length = static_cast<int32_t>(std::strlen(name));
+    for (size_t e = hashOf(name, length) & mask;; e = (e + 1) & mask) {
+      int32_t& first = mvNameTable[e];
+      if (first < 0) {
+        first = slot;
+        break;
+      }
+      if (textIs(mvFields[first]->getName(), name, length)) {
+        int32_t last = first;
+        while (mvSameName[static_cast<size_t>(last)] >= 0) last = mvSameName[static_cast<size_t>(last)];
+        mvSameName[static_cast<size_t>(last)] = slot;
+        break;
+      }
     }
   }
   mvBuffer = new char[kInitialBufferSize];
@@ -101,13 +162,66 @@ void QRXFieldCache::startRow() {
   }
 }
 
-const char* QRXFieldCache::matchText(int32_t i) const {
-  const QRXField* f = mvLists[i].field;
-  return mvMatchByKey[i] ? f->getAlias() : f->getName();
+void QRXFieldCache::setKey(int32_t i) {
+  QRXFieldListElt& head = mvLists[i];
+  head.key = head.field == nullptr ? nullptr
+             : mvMatchByKey[i]     ? head.field->getAlias()
+                                   : head.field->getName();
+  head.keyLength = head.key != nullptr ? static_cast<int32_t>(std::strlen(head.key)) : 0;
 }
 
 int QRXFieldCache::matches(int32_t i, const char* name, int32_t length) const {
-  return mvLists[i].field != nullptr && textIs(matchText(i), name, length) ? 1 : 0;
+  const QRXFieldListElt& head = mvLists[i];
+  return head.key != nullptr && head.keyLength == length &&
+                 std::memcmp(head.key, name, static_cast<size_t>(length)) == 0
+             ? 1
+             : 0;
+}
+
+int32_t QRXFieldCache::lookupList(const char* name, int32_t length) const {
+  const size_t mask = mvListTable.size() - 1;
+  for (size_t e = hashOf(name, length) & mask;; e = (e + 1) & mask) {
+    const int32_t list = mvListTable[e];
+    if (list < 0) return -1;
+    if (matches(list, name, length)) return list;
+  }
+}
+
+size_t QRXFieldCache::listEntry(int32_t i) const {
+  const size_t mask = mvListTable.size() - 1;
+  size_t e = hashOf(mvLists[i].key, mvLists[i].keyLength) & mask;
+  while (mvListTable[e] != i) e = (e + 1) & mask;
+  return e;
+}
+
+void QRXFieldCache::addToListTable(int32_t i) {
+  if (mvLists[i].key == nullptr) return;
+  if (2 * static_cast<size_t>(mvListsInTable + 1) >= mvListTable.size()) {
+    mvListTable.assign(mvListTable.size() * 2, -1);
+    mvListsInTable = 0;
+    for (int32_t k = 0; k < mvNbLists; ++k) {
+      if (k != i && mvLists[k].key != nullptr) addToListTable(k);
+    }
+  }
+  const size_t mask = mvListTable.size() - 1;
+  size_t e = hashOf(mvLists[i].key, mvLists[i].keyLength) & mask;
+  while (mvListTable[e] >= 0) e = (e + 1) & mask;
+  mvListTable[e] = i;
+  ++mvListsInTable;
+}
+
+void QRXFieldCache::rebuildListTable() {
+  mvListTable.assign(tableSizeFor(mvNbLists), -1);
+  mvListsInTable = 0;
+  for (int32_t k = 0; k < mvNbLists; ++k) addToListTable(k);
+}
+
+int32_t QRXFieldCache::firstOfName(const char* name, int32_t length) const {
+  const size_t mask = mvNameTable.size() - 1;
+  for (size_t e = hashOf(name, length) & mask;; e = (e + 1) & mask) {
+    const int32_t first = mvNameTable[e];
+    if (first < 0 || textIs(mvFields[first]->getName(), name, length)) return first;
+  }
 }
 
 void QRXFieldCache::extendTo(int32_t n) {
@@ -120,10 +234,7 @@ void QRXFieldCache::extendTo(int32_t n) {
   QRXFieldListElt* lists = new QRXFieldListElt[static_cast<size_t>(capacity)];
   int* flags = new int[static_cast<size_t>(capacity)]();
   for (int32_t i = 0; i < mvNbLists; ++i) {
-    lists[i].field = mvLists[i].field;
-    lists[i].next = mvLists[i].next;
-    lists[i].slot = mvLists[i].slot;
-    mvLists[i].next = nullptr;  // the chain moved
+    moveHead(lists[i], mvLists[i]);
     flags[i] = mvMatchByKey[i];
   }
   delete[] mvLists;
@@ -137,31 +248,28 @@ void QRXFieldCache::extendTo(int32_t n) {
 void QRXFieldCache::insertAt(int32_t i) {
   extendTo(mvNbLists + 1);
   for (int32_t k = mvNbLists - 1; k > i; --k) {
-    mvLists[k].field = mvLists[k - 1].field;
-    mvLists[k].next = mvLists[k - 1].next;
-    mvLists[k].slot = mvLists[k - 1].slot;
+    moveHead(mvLists[k], mvLists[k - 1]);
     mvMatchByKey[k] = mvMatchByKey[k - 1];
   }
-  mvLists[i].field = nullptr;
-  mvLists[i].next = nullptr;
-  mvLists[i].slot = -1;
+  clearHead(mvLists[i]);
   mvMatchByKey[i] = 0;
 }
 
 void QRXFieldCache::swapLists(int32_t a, int32_t b) {
   if (a == b) return;
-  QRXField* f = mvLists[a].field;
-  QRXFieldListElt* n = mvLists[a].next;
-  const int32_t slot = mvLists[a].slot;
+  const bool inA = mvLists[a].key != nullptr;
+  const bool inB = mvLists[b].key != nullptr;
+  const size_t entryA = inA ? listEntry(a) : 0;
+  const size_t entryB = inB ? listEntry(b) : 0;
+  QRXFieldListElt held;
+  moveHead(held, mvLists[a]);
+  moveHead(mvLists[a], mvLists[b]);
+  moveHead(mvLists[b], held);
   const int flag = mvMatchByKey[a];
-  mvLists[a].field = mvLists[b].field;
-  mvLists[a].next = mvLists[b].next;
-  mvLists[a].slot = mvLists[b].slot;
   mvMatchByKey[a] = mvMatchByKey[b];
-  mvLists[b].field = f;
-  mvLists[b].next = n;
-  mvLists[b].slot = slot;
   mvMatchByKey[b] = flag;
+  if (inA) mvListTable[entryA] = b;
+  if (inB) mvListTable[entryB] = a;
 }
 
 QRXFieldListElt* QRXFieldCache::findField(const char* name, int32_t position) {
@@ -174,42 +282,55 @@ QRXFieldListElt* QRXFieldCache::findField(const char* name, int32_t length, int3
   if (position >= 0 && position < mvNbLists && matches(position, name, length))
     return &mvLists[position];
 
-  for (int32_t b = 0; b < mvNbLists; ++b) {
-    if (!matches(b, name, length)) continue;
+  const int32_t b = lookupList(name, length);
+  if (b >= 0) {
     if (position < 0) return &mvLists[b];
     if (position >= mvNbLists) extendTo(position + 1);
     swapLists(b, position);
     return &mvLists[position];
   }
 
-  // No list matches: the fields of that name (not alias) form a new list.
+  // No list matches: the fields of that name (not alias) form a new list, in
+  // the order of the lists that hold them and of their chains.
+  int32_t slot = firstOfName(name, length);
+  if (slot < 0) return nullptr;
+  struct Place {
+    int32_t list;
+    int32_t chain;
+    int32_t slot;
+  };
+  std::vector<Place> found;
+  for (; slot >= 0; slot = mvSameName[static_cast<size_t>(slot)]) {
+    const char* key = mvFields[slot]->getAlias();
+    const int32_t list = lookupList(key, static_cast<int32_t>(std::strlen(key)));
+    found.push_back(Place{list, mvChainPlace[static_cast<size_t>(slot)], slot});
+  }
+  std::sort(found.begin(), found.end(), [](const Place& x, const Place& y) {
+    return x.list != y.list ? x.list < y.list : x.chain < y.chain;
+  });
   QRXFieldListElt head;
-  QRXFieldListElt* last = nullptr;
-  for (int32_t i = 0; i < mvNbLists; ++i) {
-    for (const QRXFieldListElt* e = &mvLists[i]; e != nullptr && e->field != nullptr; e = e->next) {
-      if (!textIs(e->field->getName(), name, length)) continue;
-      if (last == nullptr) {
-        head.field = e->field;
-        head.slot = e->slot;
-        last = &head;
-      } else {
-        last->next = new QRXFieldListElt(e->field, e->slot);
-        last = last->next;
-      }
-    }
+  head.field = mvFields[found[0].slot];
+  head.slot = found[0].slot;
+  QRXFieldListElt* last = &head;
+  for (size_t k = 1; k < found.size(); ++k) {
+    last->next = new QRXFieldListElt(mvFields[found[k].slot], found[k].slot);
+    last = last->next;
   }
-  if (last == nullptr) return nullptr;
   if (position < 0) position = mvNbLists;
-  if (position >= mvNbLists) {
-    extendTo(position + 1);
-  } else {
+  const bool shifted = position < mvNbLists;
+  if (shifted) {
     insertAt(position);
+  } else {
+    extendTo(position + 1);
   }
-  mvLists[position].field = head.field;
-  mvLists[position].next = head.next;
-  mvLists[position].slot = head.slot;
-  head.next = nullptr;
+  moveHead(mvLists[position], head);
   mvMatchByKey[position] = 0;
+  setKey(position);
+  if (shifted) {
+    rebuildListTable();
+  } else {
+    addToListTable(position);
+  }
   return &mvLists[position];
 }
 
@@ -289,7 +410,8 @@ void QRXDSingleRecordFeeder::resetValues() {
 }
 
 short QRXDSingleRecordFeeder::open2() {
-  if (mvState == QRX_ST_ERROR) return QRX_SEV_ERROR;
+  if (mvState == QRX_ST_ERROR && !mvRowFailed) return QRX_SEV_ERROR;
+  mvRowFailed = 0;
   if (!hasFields()) {
     mvState = QRX_ST_ERROR;
     return QRX_SEV_ERROR;
@@ -316,11 +438,20 @@ int QRXDSingleRecordFeeder::getNextRecord2() {
     return 0;
   }
   if (loadPendingRow() < 0) {
+    // The row fails alone: the next row is read normally.
     mvState = QRX_ST_ERROR;
+    mvRowFailed = 1;
     return 0;
   }
   mvState = QRX_ST_OPEN;
   return 1;
+}
+
+void QRXDSingleRecordFeeder::acceptNewRow() {
+  // A new row ends an end of data or the failure of the row before; a failed
+  // open stays final.
+  if (mvState == QRX_ST_END || (mvState == QRX_ST_ERROR && mvRowFailed)) mvState = QRX_ST_OPEN;
+  mvRowFailed = 0;
 }
 
 void QRXDSingleRecordFeeder::show_all() const {
@@ -361,8 +492,7 @@ int QRXDXMLFeeder::getNextRecord(const char* recordText) {
   // A null text is pending too, so that it is reported.
   mvPendingText = recordText;
   mvPending = 1;
-  // A new row ends an end of data; an error stays final.
-  if (mvState == QRX_ST_END) mvState = QRX_ST_OPEN;
+  acceptNewRow();
   const int delivered = getNextRecord();
   dropPendingRow();
   return delivered;
@@ -433,7 +563,7 @@ QRXDArgFeeder::~QRXDArgFeeder() = default;
 int QRXDArgFeeder::getNextRecord(QRXArray<char*>* texts, QRXArray<double>* reals) {
   mvTexts = texts;
   mvReals = reals;
-  if (mvState == QRX_ST_END) mvState = QRX_ST_OPEN;
+  acceptNewRow();
   const int delivered = getNextRecord();
   dropPendingRow();
   return delivered;

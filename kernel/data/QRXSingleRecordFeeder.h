@@ -13,9 +13,9 @@
 // is no number, 2502 an unknown column, 2503 missing columns or the empty
 // row, 2504 more values than fields) are given only for the first row after
 // open or rewind. Errors are given for every row: 2503 for a null record
-// text, 2500 for text that cannot be read after the columns. An error puts
-// the feeder into the error state, which is final: it delivers no further
-// row.
+// text, 2500 for text that cannot be read after the columns. Such an error
+// fails that row alone (the feeder is in the error state until the next row
+// arrives, which is read normally); a failed open is final.
 //
 // Ownership: the fields stay the caller's (the model's); a row given to
 // getNextRecord is only read during the call. The feeder owns its field list
@@ -27,6 +27,7 @@
 #define QRX_SINGLE_RECORD_FEEDER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "QRXArray.h"
 #include "QRXDataInput.h"
@@ -39,6 +40,9 @@ struct QRX_EXPORT QRXFieldListElt {
   QRXField* field = nullptr;         // not owned
   QRXFieldListElt* next = nullptr;   // owned
   int32_t slot = -1;                 // the field's place in the cache's fields
+  // At the head of a list: the text a column name must equal, and its length.
+  const char* key = nullptr;
+  int32_t keyLength = 0;
   QRXFieldListElt() = default;
   QRXFieldListElt(QRXField* f, int32_t s) : field(f), slot(s) {}
   QRXFieldListElt(const QRXFieldListElt&) = delete;
@@ -90,8 +94,8 @@ class QRX_EXPORT QRXFieldCache {
   int loadedInRow(int32_t slot) const { return mvLoadedInRow[slot] == mvRow ? 1 : 0; }
 
  private:
-  // The text a column name must equal to match the list at i.
-  const char* matchText(int32_t i) const;
+  // Sets the match text of the list at i from its first field and flag.
+  void setKey(int32_t i);
   // 1 when the list at i has a field and its match text is the name.
   int matches(int32_t i, const char* name, int32_t length) const;
   // Both arrays with n entries (new entries empty, flag 0); n only grows.
@@ -99,6 +103,23 @@ class QRX_EXPORT QRXFieldCache {
   // Opens an empty entry at i, moving the lists from i on up by one.
   void insertAt(int32_t i);
   void swapLists(int32_t a, int32_t b);
+
+  // Lists by match text and fields by name, both hashed, so that a column
+  // the position hint misses costs no scan over all lists. Match texts are
+  // unique: a list is only made for a name no list matches.
+  int32_t lookupList(const char* name, int32_t length) const;
+  // The entry of mvListTable that holds the list at i; the list must be in it.
+  size_t listEntry(int32_t i) const;
+  void addToListTable(int32_t i);
+  void rebuildListTable();
+  // The first field (slot) of that name, or -1; mvSameName links the rest.
+  int32_t firstOfName(const char* name, int32_t length) const;
+
+  std::vector<int32_t> mvListTable;  // list indices, -1 for an empty entry
+  int32_t mvListsInTable = 0;
+  std::vector<int32_t> mvNameTable;  // the first slot of each field name
+  std::vector<int32_t> mvSameName;   // per slot: the next slot of that name
+  std::vector<int32_t> mvChainPlace; // per slot: its place in its list's chain
 
   QRXFieldListElt* mvLists = nullptr;  // owned array of heads
   int* mvMatchByKey = nullptr;
@@ -156,9 +177,12 @@ class QRX_EXPORT QRXDSingleRecordFeeder : public QRXDataSourceInput {
   virtual short loadPendingRow() = 0;
   // Called by open2 before the fields are reset.
   virtual void prepareOpen() {}
+  // A new row is pending: leaves the end of data or a failed row behind.
+  void acceptNewRow();
 
  private:
   QRXArray<QRXField*>* mvFields = nullptr;  // the non-computed fields; owned list
+  int mvRowFailed = 0;  // the error state comes from a row, not from open
 };
 
 class QRX_EXPORT QRXDXMLFeeder : public QRXDSingleRecordFeeder {

@@ -1,6 +1,7 @@
 #include "QRXTerm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -35,8 +36,12 @@ int valueFromText(const char* text, double& value) {
   }
   int valid = 0;
   value = qrxStringToRealC(text, valid);
-  return valid != 0 ? 1 : 0;
+  return valid != 0 && !std::isnan(value) ? 1 : 0;
 }
+
+// A result that is NaN is no number: not valid.
+int resultValidity(int valid, double value) { return valid != 0 && !std::isnan(value) ? valid : 0; }
+int resultValidity(int valid, char* /*value*/) { return valid; }
 
 int valueFromText(const char* text, char*& value) {
   const char* from = text != nullptr ? text : "";
@@ -134,7 +139,8 @@ int QRXTerm<T>::eval(T& value, QRX_ComputationState state) {
       if (owned[i]->isComputedFunction()) owned[i]->updateComputedValue(state);
     }
   }
-  return eval2(value, state);
+  const int valid = eval2(value, state);
+  return resultValidity(valid, value);
 }
 
 template <class T>
@@ -453,7 +459,9 @@ int QRXDiscrTerm<T>::eval2(T& value, QRX_ComputationState state) {
     return 0;
   }
   double x = 0.0;
-  if (this->mvArguments[0]->getRealValue(x) == 0) return this->missingMapResult(value);
+  if (this->mvArguments[0]->getRealValue(x) == 0 || std::isnan(x)) {
+    return this->missingMapResult(value);
+  }
   const int32_t index = mvRange.getIndexForValue(x);
   if (index >= 0) {
     value = handOut((*mvResultValues)[index]);
@@ -656,6 +664,7 @@ int QRXNormTerm<double>::eval2(double& value, QRX_ComputationState state) {
   value = mvDefault;
   QRXField* argument = mvNbArguments > 0 ? mvArguments[0] : nullptr;
   if (argument == nullptr || argument->isValidValue() == 0) return 0;
+  if (!mvCategorical && std::isnan(argument->getRealValue())) return 0;
   const size_t n = mvNormalised.size();
   switch (mvMethod) {
     case QRX_NORM_PIECEWISE_LINEAR:

@@ -72,7 +72,7 @@ TEST_F(XMLFeederTest, emptyColumnsGiveZeroOrAnEmptyText) {
   EXPECT_EQ("", valueOf(a));
 }
 
-TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsIsAnErrorThatEndsTheFeeder) {
+TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsFailsThatRowAlone) {
   ASSERT_EQ(0, open());
   const char* row = "<column name=\"A\">x</column><column name=\"B\">1</column>  <foo/>";
   EXPECT_EQ(0, feed(row));
@@ -80,9 +80,17 @@ TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsIsAnErrorThatEndsTheFeeder) {
   EXPECT_EQ(Reports{"E 2500"}, raised());
   EXPECT_EQ(std::to_string(std::string(row).find("<foo/>")), str(QRXMsg::getLastMessageArg1()));
   EXPECT_EQ(row, str(QRXMsg::getLastMessageArg2()));
-  EXPECT_EQ(0, feed("<column name=\"A\">x</column><column name=\"B\">1</column>"));
-  EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
-  EXPECT_EQ(-2, open()) << "the error state is final";
+  EXPECT_EQ(1, feed("<column name=\"A\">y</column><column name=\"B\">2</column>"))
+      << "the next row is read normally";
+  EXPECT_EQ(QRX_ST_OPEN, feeder.getState());
+  EXPECT_EQ("y", valueOf(a));
+  EXPECT_EQ("2", valueOf(b));
+  EXPECT_EQ(0, feed(row)) << "a bad row is never scored, whichever row it is";
+  EXPECT_EQ(1, feed(nullptr) + feed("<column name=\"A\">z</column><column name=\"B\">3</column>"));
+  EXPECT_EQ("z", valueOf(a));
+  EXPECT_EQ(2, feeder.getRecordNumber());
+  EXPECT_EQ((Reports{"E 2500", "E 2500", "E 2503"}), raised());
+  EXPECT_EQ(0, open()) << "a failed row does not block a new open";
 }
 
 TEST_F(XMLFeederTest, unreadableTextIsAnErrorOnLaterRowsToo) {
@@ -158,6 +166,7 @@ TEST_F(XMLFeederTest, openingWithoutFieldsFails) {
   EXPECT_EQ(-2, feeder.open());
   EXPECT_EQ(QRX_ST_ERROR, feeder.getState());
   EXPECT_EQ(0, feed("<row/>"));
+  EXPECT_EQ(-2, open()) << "a failed open stays final";
 }
 
 TEST_F(XMLFeederTest, aClosedFeederDeliversNothing) {

@@ -214,7 +214,7 @@ TEST_F(CategoricalTest, putValueFillsTheColumn) {
   EXPECT_STREQ("    ", buffer);
   char longText[] = "abcdef";
   f.setStringValue(longText, 1);
-  EXPECT_EQ(4, f.putValue(buffer, sizeof buffer, 0));
+  EXPECT_EQ(-1, f.putValue(buffer, sizeof buffer, 0)) << "too long: the writer is told";
   EXPECT_STREQ("    ", buffer);
   // Never beyond the space given.
   f.setValue("abcd");

@@ -1,5 +1,6 @@
 // The numeric field: cycles, checks of loaded values, date and time
 // conversion, value ranges, output columns and the statistics it keeps.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -541,6 +542,29 @@ TEST_F(NumericTest, mergingNeedsTheSameName) {
 }
 
 // --- computed values -------------------------------------------------------------------
+
+TEST_F(NumericTest, aValueThatIsNotFiniteIsInvalid) {
+  for (const char* text : {"nan", "-nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e999",
+                           "1,5e999"}) {
+    f.setStringValue(text, 1, 1);
+    EXPECT_EQ(0, f.isValidValue()) << text;
+    EXPECT_EQ(text, str(QRXMsg::getLastMessageArg1()));
+  }
+  EXPECT_EQ(Reports(9, "W 2501"), raised());
+  f.setStringValue("1e-400", 1, 1);
+  EXPECT_EQ(1, f.isValidValue()) << "an underflow is a small number";
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    f.setRealValue(v, 1);
+    EXPECT_EQ(0, f.isValidValue()) << v;
+    f.setValueAndValidate(v);
+    EXPECT_EQ(0, f.isValidValue()) << v;
+  }
+  FakeTerm* term = new FakeTerm();
+  QRXNumericField computed("cmp", QRX_FT_CONTINUOUS, term);
+  computed.setComputedFunction();
+  term->real = std::nan("");
+  EXPECT_EQ(0, computed.updateComputedValue(QRX_CS_RECORD_READ));
+}
 
 TEST_F(NumericTest, computedValueComesFromTheTermAndIsChecked) {
   QRXNumericField source("src", 8, QRX_FT_CONTINUOUS);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXCategoricalField.h"
+#include "QRXDNameMapping.h"
 #include "QRXDataCursorAux.h"
 #include "QRXFlatFileDataCursor.h"
 #include "QRXFlatFileOutputCursor.h"
@@ -108,6 +109,20 @@ TEST_F(FlatFileOutputTest, overflowWarnsOncePerCursor) {
   EXPECT_EQ("a       b \r\na       b \r\na  1    b \r\n", slurp(file("out.dat")));
 }
 
+TEST_F(FlatFileOutputTest, aTextTooLongForItsColumnWarnsToo) {
+  auto w = writer(nullptr, file("out.dat"));
+  ASSERT_EQ(0, w->open(1));
+  setRow("", 1, "b");
+  a->setStringValue("abcd", 1);
+  EXPECT_EQ(1, w->putRecord2());
+  EXPECT_EQ(2223, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ("a", lastArg(1));
+  EXPECT_EQ("3", lastArg(2));
+  EXPECT_EQ("abcd", lastArg(3));
+  EXPECT_EQ(0, w->close());
+  EXPECT_EQ("   1    b \r\n", slurp(file("out.dat")));
+}
+
 TEST_F(FlatFileOutputTest, emptyFieldListIsRefused) {
   short status = 0;
   WriterUnderTest w(status, nullptr, nullptr, "s", file("x").c_str());
@@ -158,6 +173,18 @@ TEST_F(FlatFileOutputTest, continuationFilesPastTheSizeLimit) {
 }
 
 TEST_F(FlatFileOutputTest, outputParameterFileRoundTrip) {
+  // A field with a name mapping reads back like the others.
+  short mapped = 0;
+  const std::string codes = put("codes.dat", "red   crimson\n");
+  QRXDNameMapping mapping(mapped,
+                          source(mapped, "codes\ndatatype ORVEXFILE\ndatafiles 1\n" + codes +
+                                             "\nrecllen 14\ndatafields 2\nCODE\ncat single 1 1 5\n"
+                                             "TEXT\ncat single 1 7 14\ncomputed-fields 0\n"
+                                             "record-filter-disjunctions 0\n")
+                              .release(),
+                          QRXString("CODE"), QRXString("TEXT"));
+  ASSERT_EQ(0, mapped);
+  a->setNameMapping(&mapping);
   const std::string data = file("out.dat");
   const std::string par = file("out.par");
   auto w = writer(par.c_str(), data);
@@ -194,6 +221,7 @@ TEST_F(FlatFileOutputTest, outputParameterFileRoundTrip) {
   while (back->getNextRecord())
     seen += "(" + valueOf((*all)[0]) + "," + valueOf((*all)[1]) + "," + valueOf((*all)[2]) + ")";
   EXPECT_EQ("(red,0,ab)(<missing>,0.25,cd)(blu,0.5,e)", seen);
+  a->setNameMapping(nullptr);
 }
 
 // The data-sample form: the parameter text in front of the records in one

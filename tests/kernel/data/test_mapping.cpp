@@ -211,6 +211,31 @@ TEST_F(MappingTest, aNameMappingReportsTheNameItCannotFind) {
   EXPECT_EQ((std::vector<std::string>{"names", "label", ""}), lastArgs());
 }
 
+TEST_F(MappingTest, aFieldTakesTheDescriptionsOfItsNameMapping) {
+  auto source = table("names", {{"code", QRX_FT_CATEGORICAL}, {"text", QRX_FT_CATEGORICAL}},
+                      {{"red", "crimson"}, {"green", "lime"}, {"red", "scarlet"}});
+  short status = 0;
+  QRXDNameMapping mapping(status, source.release(), QRXString("code"), QRXString("text"));
+  ASSERT_EQ(0, status);
+
+  // Known values: the descriptions follow them, other codes are skipped.
+  QRXCategoricalField known("colour", QRX_FT_CATEGORICAL, nullptr, &mapping);
+  char blue[] = "blue";
+  char red[] = "red";
+  QRXArray<char*> values(nullptr, 2);
+  values.addAsLast(blue);
+  values.addAsLast(red);
+  known.setValueRange(&values, nullptr, nullptr);
+  EXPECT_STREQ("scarlet", known.getDescriptionOfIndex(1)) << "a later record replaces";
+  EXPECT_STREQ("blue", known.getDescriptionOfIndex(0)) << "without description, the value";
+
+  // No values yet: the mapping's codes become the values.
+  QRXCategoricalField fresh("colour", QRX_FT_CATEGORICAL, nullptr, &mapping);
+  EXPECT_STREQ("scarlet", fresh.getDescriptionOfIndex(0));
+  EXPECT_STREQ("lime", fresh.getDescriptionOfIndex(1));
+  EXPECT_EQ(Reports{}, raised());
+}
+
 // --- discretisations ------------------------------------------------------------
 
 // The registry lives as long as the process: every test run takes new names.

@@ -2,6 +2,7 @@
 // conditions read from parameter text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -87,6 +88,16 @@ TEST(PredicateTest, aMissingValueOrAWrongCountMakesTheTestsFalseAndTheirCompleme
     EXPECT_EQ(1, holds(">=", wrong));
     EXPECT_EQ(0, holds("equal", wrong));
   }
+}
+
+TEST(PredicateTest, notANumberIsNeitherEqualToNorBelowAnything) {
+  QRXNumericField nan(std::nan(""));
+  QRXNumericField five(5.0);
+  EXPECT_EQ("010011", comparisons(&nan, &five));
+  EXPECT_EQ("010011", comparisons(&five, &nan));
+  EXPECT_EQ("010011", comparisons(&nan, &nan));
+  EXPECT_EQ(0, holds("equal", {&nan, &nan}));
+  EXPECT_EQ(0, holds("lessp", {&nan, &five}));
 }
 
 int always(QRXField**, int32_t) { return 1; }

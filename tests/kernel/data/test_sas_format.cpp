@@ -375,6 +375,8 @@ TEST_F(SasFormats, charWAndNormalizeCutTexts) {
       {"SAS-EM-String-Normalize", 0, "abc", ""},
       {"SAS-EM-String-Normalize", -2, "abc", ""},
       {"SAS-EM-String-Normalize", 5, nullptr, "<missing>"},
+      {"SAS-EM-String-Normalize", 3, " \xC3\xA4\xC3\xA4" "b", "\xC3\xA4\xC3\xA4" "B"},
+      {"SAS-EM-String-Normalize", 2, "\xC3\xA4\xC3\xA4" "b", "\xC3\xA4\xC3\xA4"},  // characters
   };
   for (const auto& c : cases) {
     Args a;

@@ -108,25 +108,25 @@ TEST_F(TaxonomyTest, repeatedRecordAndChildFirstLookup) {
   EXPECT_EQ("<null>", names(t, t.getChildren(b)));
 }
 
-TEST_F(TaxonomyTest, cyclesAreReportedAndEmptyTheTaxonomy) {
-  struct Case {
-    Pairs records;
-    const char* cycle;
-  } cases[] = {
-      {{{"x", "a"}, {"a", "b"}, {"b", "a"}}, "b;a;b"},
-      // Above every leaf: found all the same.
-      {{{"a", "b"}, {"b", "a"}}, "a;b;a"},
-      {{{"s", "s"}}, "s;s"},
-  };
-  for (const Case& c : cases) {
+TEST_F(TaxonomyTest, aCycleALeafReachesIsReportedAndEmptiesTheTaxonomy) {
+  QRXDTaxonomy t("loop");
+  ASSERT_EQ(0, t.addTaxPath(recursivePath("t", {{"x", "a"}, {"a", "b"}, {"b", "a"}})));
+  EXPECT_EQ(-1, t.getItemIndex("a"));
+  EXPECT_EQ("E 2706", raised().back());
+  EXPECT_EQ("loop", lastArg(1));
+  EXPECT_EQ("b;a;b", lastArg(2));
+  EXPECT_EQ(nullptr, t.getParents(0));
+  EXPECT_EQ(-1, t.getCommonParent(0, 1));
+}
+
+TEST_F(TaxonomyTest, aCycleNoLeafReachesIsNotReportedAndItsItemsStay) {
+  for (const Pairs& records : {Pairs{{"a", "b"}, {"b", "a"}}, Pairs{{"s", "s"}}}) {
     QRXDTaxonomy t("loop");
-    ASSERT_EQ(0, t.addTaxPath(recursivePath("t", c.records)));
-    EXPECT_EQ(-1, t.getItemIndex("a")) << c.cycle;
-    EXPECT_EQ("E 2706", raised().back()) << c.cycle;
-    EXPECT_EQ("loop", lastArg(1));
-    EXPECT_EQ(c.cycle, lastArg(2));
-    EXPECT_EQ(nullptr, t.getParents(0));
-    EXPECT_EQ(-1, t.getCommonParent(0, 1));
+    ASSERT_EQ(0, t.addTaxPath(recursivePath("t", records)));
+    const int32_t first = t.getItemIndex(records[0].first.c_str());
+    EXPECT_GE(first, 0) << records[0].first;
+    EXPECT_EQ(records[0].second, names(t, t.getParents(first)));
+    EXPECT_EQ(Reports{}, raised());
   }
 }
 

@@ -2,6 +2,7 @@
 // ownership of their fields, nesting, rules and discretisation terms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -130,6 +131,16 @@ TEST_F(TermTest, anUnknownFunctionOrABadSignatureFailsTheBinding) {
   QRXFunctionTerm<double> wrongType(status, "sqrt", &text, nullptr);
   EXPECT_EQ(-2, status);
   EXPECT_EQ((Reports{"E 2019", "E 2101"}), raised());
+}
+
+TEST_F(TermTest, aResultThatIsNotANumberIsNotValid) {
+  QRXNumericField nan(std::nan(""));
+  const QRXArray<QRXField*> one = fieldsOf({&nan});
+  short status = -1;
+  QRXFunctionTerm<double> ref(status, "ref", &one, nullptr);
+  ASSERT_EQ(0, status);
+  double value = 0.0;
+  EXPECT_EQ(0, ref.eval(value, QRX_CS_RECORD_READ));
 }
 
 TEST_F(TermTest, aFunctionOverEarlierRecordsMakesItsTermNonLocal) {
