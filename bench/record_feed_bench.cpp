@@ -270,6 +270,41 @@ BENCHMARK(BM_Row_XMLFeeder)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(bench
 BENCHMARK(BM_Row_HandWritten)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Row_XercesSAX)->Arg(10)->Arg(100)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
 
+// Columns whose order changes from row to row, so that the position hint
+// misses: each name is looked up in the cache's tables. Names alike, long
+// and sharing their start.
+void BM_Lookup_ReorderedColumns(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<QRXField>> owned;
+  QRXArray<QRXField*> fields(nullptr, columns);
+  std::string forward = "<row>";
+  std::string backward = "<row>";
+  for (int c = 0; c < columns; ++c) {
+    const std::string name = "a-column-name-of-the-model-" + std::to_string(c);
+    owned.emplace_back(new QRXNumericField(name.c_str(), 12, QRX_FT_NUMERIC));
+    fields.addAsLast(owned.back().get());
+    forward += "<column name=\"" + name + "\">1</column>";
+    const std::string back = "a-column-name-of-the-model-" + std::to_string(columns - 1 - c);
+    backward += "<column name=\"" + back + "\">2</column>";
+  }
+  forward += "</row>";
+  backward += "</row>";
+  QRXDXMLFeeder feeder;
+  if (feeder.open(&fields) != 0 || feeder.getNextRecord(forward.c_str()) != 1) {
+    state.SkipWithError("the feeder did not take the row");
+    return;
+  }
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    benchmark::DoNotOptimize(feeder.getNextRecord(flip ? backward.c_str() : forward.c_str()));
+  }
+  state.counters["ns/column"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * columns,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Lookup_ReorderedColumns)->Arg(1000)->Arg(100000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
 // One kind of column at a time: 10 columns each; the allocations per record
 // must stay 0 for every kind.
 void BM_Kind_Number(benchmark::State& state) { feederRun(state, kNumber, 10); }

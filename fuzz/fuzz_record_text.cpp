@@ -4,6 +4,7 @@
 // row), through qrxParseRow and qrxParseColumns directly, through row-tag
 // pruning and entity decoding, and it is split into a name and a value that
 // must come back unchanged from the text the builders make of them.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,8 +61,12 @@ void feed(const char* text, uint8_t mode) {
     for (int32_t i = 0; i < fields.list.size(); ++i) {
       const QRXField* f = fields.list[i];
       if (f->isValidValue() && f->isCategorical()) check(f->getStringValue() != nullptr);
+      // A number that is not finite is never a valid value.
+      if (f->isValidValue() && f->isNumeric()) check(std::isfinite(f->getRealValue()));
     }
   }
+  // Whatever those rows were, a clean row after them is read.
+  check(feeder.getNextRecord("<column name=\"a\">1</column>") == 1);
 }
 
 void parseDirectly(const char* text, const char* end, uint8_t mode) {

@@ -170,8 +170,12 @@ RealRead readNeutral(const char* text) {
 // Either separator, whichever comes first. A comma is turned into a full
 // stop in a copy on the stack: numbers are read per record.
 RealRead readAll(const char* text) {
+  // A number read whole in neutral notation holds no comma: the usual case
+  // needs no search for the separator.
+  const RealRead neutral = readNeutral(text);
+  if (neutral.read && (*neutral.end == '\0' || qrxIsNullOrOnlyBlanks(neutral.end))) return neutral;
   const char* sep = std::strpbrk(text, ".,");
-  if (sep == nullptr || *sep == '.') return readNeutral(text);
+  if (sep == nullptr || *sep == '.') return neutral;
   const size_t n = std::strlen(text);
   char local[128];
   std::string heap;
@@ -454,6 +458,11 @@ double qrxStringToFiniteRealAll(const char* text, int& status) {
     return 0.0;
   }
   const RealRead r = readAll(text);
+  if (r.read && *r.end == '\0' && !r.rangeError) {
+    // Read to its end: the usual case, without the blank test.
+    status = std::isfinite(r.value) ? 1 : 0;
+    return r.value;
+  }
   const double v = finishRead(r, status);
   if (status && (r.rangeError ? std::isinf(r.value) : !std::isfinite(r.value))) status = 0;
   return v;

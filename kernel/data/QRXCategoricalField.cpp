@@ -147,7 +147,11 @@ QRXArray<double>* QRXCategoricalField::getAllRealValues() const {
 
 int32_t QRXCategoricalField::getRangeIndexValue(const char* text) const {
   if (text == nullptr || mvHashTable == nullptr) return QRX_INDEX_NO_VALUE;
-  return (mvValueRangeClosed || mvLimited) ? mvHashTable->lookup(text) : mvHashTable->convert(text);
+  if (mvValueRangeClosed || mvLimited) return mvHashTable->lookup(text);
+  // Most texts of a record are known already: a lookup finds them without
+  // the insertion's checks.
+  const int32_t known = mvHashTable->lookup(text);
+  return known >= 0 ? known : mvHashTable->convert(text);
 }
 
 int32_t QRXCategoricalField::getIndexValue() const {
@@ -268,10 +272,13 @@ void QRXCategoricalField::setValueN(const char* text, int32_t length, int trim) 
     if (length < 0) length = 0;
     if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
     ensureBuffer(length);
-    const size_t n = strnlen(text, static_cast<size_t>(length));
+    size_t n = strnlen(text, static_cast<size_t>(length));
     std::memcpy(mvValueBuffer, text, n);
+    // Trailing spaces cut on the length known, without another pass.
+    if (trim) {
+      while (n > 0 && mvValueBuffer[n - 1] == ' ') --n;
+    }
     mvValueBuffer[n] = '\0';
-    if (trim) qrxRemoveTrailingBlanks(mvValueBuffer);
     mvCurrentText = mvValueBuffer;
     mvValidity = qrxIsNullOrOnlyBlanks(mvValueBuffer) ? 0 : 1;
   }

@@ -337,7 +337,8 @@ void QRXNumericField::setValueByIndex(int32_t index) {
 }
 
 void QRXNumericField::checkValue() {
-  if (mvValidity && mvValidRange.contains(mvValue)) {
+  // The values are finite: an unbounded range holds every one.
+  if (mvValidity && (mvValidRangeUnbounded || mvValidRange.contains(mvValue))) {
     if (mvOutlierTreatment == QRX_OT_AS_IS) return;
     double lower = mvLowerLimit;
     double upper = mvUpperLimit;
@@ -507,6 +508,7 @@ void QRXNumericField::setValueRange(const QRXArray<double>* values, const QRXDRa
   delete mvHashTable;
   mvHashTable = table;
 
+  mvValidRangeUnbounded = 0;
   if (valid != nullptr) {
     mvValidRange = *valid;
   } else if (n > 0) {
@@ -516,6 +518,7 @@ void QRXNumericField::setValueRange(const QRXArray<double>* values, const QRXDRa
     mvValidRange = QRXDRange(status, &points);
   } else {
     mvValidRange = unboundedRange();
+    mvValidRangeUnbounded = 1;
   }
   mvMissingRange = missing != nullptr ? *missing : emptyRange();
   closeValueRange();

@@ -175,6 +175,7 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   double foldIntoCycle(double v) const;
 
   QRXDRange mvValidRange;
+  int mvValidRangeUnbounded = 1;  // mvValidRange is unboundedRange()
   QRXDRange mvMissingRange;
   double mvLowerLimit = 0.0;
   double mvUpperLimit = 0.0;

@@ -201,12 +201,10 @@ int32_t decode(const char* from, const char* to, char* target) {
   return static_cast<int32_t>(out - target);
 }
 
-// The first c in [p, end), or null; for the short spans inside a column.
+// The first c in [p, end), or null.
 inline const char* findByte(const char* p, const char* end, char c) {
-  for (; p < end; ++p) {
-    if (*p == c) return p;
-  }
-  return nullptr;
+  if (p >= end) return nullptr;
+  return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
 }
 
 // Makes *buffer hold at least n + 1 bytes; a new buffer replaces a smaller
@@ -351,31 +349,42 @@ int findColumnEnd(const char* text, const char* end, char** start, char** after)
 }
 
 // The value from text to the first column end tag, decoded into the cache's
-// buffer in the same pass that looks for the tag (no entity holds a <, so
-// the tag ends the value wherever it stands). 1 with the value, its length,
+// buffer (no entity holds a <, so the first end tag ends the value). 1 with the value, its length,
 // the tag's start and the position behind the tag; 0 without an end tag.
 int decodeValue(QRXFieldCache* cache, const char* text, const char* end, const char*& value,
                 int32_t& length, char** start, char** after) {
-  char* out = reserve(&cache->buffer(), cache->bufferSize(), spanOf(text, end));
-  value = out;
-  for (const char* p = text; p < end;) {
-    const char c = *p;
-    if (c == '<') {
-      if (end - p >= 8 && isColumnEnd(p, after)) {
-        *out = '\0';
-        length = static_cast<int32_t>(out - value);
-        *start = const_cast<char*>(p);
-        return 1;
-      }
-    } else if (c == '&') {
-      const char* from = p;
-      p = decodeEntity(p, end, out);
-      if (p != from) continue;
-    }
-    *out++ = c;
-    ++p;
+  char* tag;
+  if (!findColumnEnd(text, end, &tag, after)) return 0;
+  const size_t n = spanOf(text, tag);
+  char* out = reserve(&cache->buffer(), cache->bufferSize(), n);
+  // Decoded byte by byte only where the value holds an entity.
+  if (std::memchr(text, '&', n) == nullptr) {
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    length = static_cast<int32_t>(n);
+  } else {
+    length = decode(text, tag, out);
   }
-  return 0;
+  value = out;
+  *start = tag;
+  return 1;
+}
+
+// The fields a column name [from, to) feeds; warning 2502 when there are
+// none and reporting is on.
+QRXFieldListElt* lookUpName(QRXFieldCache* cache, const char* from, const char* to,
+                            int32_t position, int report) {
+  if (cache == nullptr) return nullptr;
+  // A name without entities is looked up where it stands.
+  int32_t length = static_cast<int32_t>(to - from);
+  const bool plain = findByte(from, to, '&') == nullptr;
+  const char* name = plain ? from : decodeToCache(cache, from, to, length);
+  QRXFieldListElt* found = cache->findField(name, length, position);
+  if (found == nullptr && report) {
+    name = decodeToCache(cache, from, to, length);
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2502, name);
+  }
+  return found;
 }
 
 // One attribute (see qrxParseAttr). When none is read, code and after tell
@@ -399,20 +408,7 @@ int readAttr(const char* text, const char* end, char** next, QRXFieldCache* cach
   char* behind;
   if (!quotedText(p, end, from, to, &behind)) return 0;
   if (code == QRX_TOK_NAME) {
-    QRXFieldListElt* found = nullptr;
-    if (cache != nullptr) {
-      // A name without entities is looked up where it stands.
-      const int32_t raw = static_cast<int32_t>(to - from);
-      const bool plain = findByte(from, to, '&') == nullptr;
-      int32_t length = raw;
-      const char* name = plain ? from : decodeToCache(cache, from, to, length);
-      found = cache->findField(name, length, position);
-      if (found == nullptr && report) {
-        name = decodeToCache(cache, from, to, length);
-        QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2502, name);
-      }
-    }
-    *fields = found;
+    *fields = lookUpName(cache, from, to, position, report);
   } else if (nameIs(from, to, "true", 4)) {
     *isNull = 1;
   }
@@ -613,13 +609,25 @@ int qrxParseAttributes(const char* text, const char* end, char** next, QRXFieldC
 int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* cache,
                 int32_t* count, int32_t position, int report) {
   *next = const_cast<char*>(text);
-  char* p;
-  if (qrxParseNextID(text, &p) != QRX_TOK_COLUMN) return 0;
   QRXFieldListElt* fields = nullptr;
   int isNull = 0;
   int code;
   char* after;
-  readAttributes(p, end, cache, position, &fields, &isNull, report, code, after);
+  static const char kCanonical[] = "<column name=\"";
+  const size_t canonical = sizeof kCanonical - 1;
+  if (static_cast<size_t>(end - text) > canonical && std::memcmp(text, kCanonical, canonical) == 0) {
+    // The spelling the builders write: the tokens <column, name= and " as
+    // the recogniser reads them, without it.
+    const char* from = text + canonical;
+    const char* to = findByte(from, end, '"');
+    if (to == nullptr) return 0;
+    fields = lookUpName(cache, from, to, position, report);
+    readAttributes(to + 1, end, cache, position, &fields, &isNull, report, code, after);
+  } else {
+    char* p;
+    if (qrxParseNextID(text, &p) != QRX_TOK_COLUMN) return 0;
+    readAttributes(p, end, cache, position, &fields, &isNull, report, code, after);
+  }
   switch (code) {
     case QRX_TOK_GT: {
       char* endTag;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,40 @@ TEST_F(RecordParseTest, aFieldIsAlsoFoundByItsNameThroughANewNameList) {
   EXPECT_EQ("n|N:AA a|N:AA a|M:M", layout(c)) << "inserted at the position";
   EXPECT_EQ("N", std::string(c.findField("N", 7)->field->getName()));
   EXPECT_EQ("- a|N:AA a|M:M - - - - n|N:AA", layout(c)) << "found and moved";
+}
+
+TEST_F(RecordParseTest, aNameListTakesTheFieldsInTheOrderOfTheirListsNow) {
+  fields.numeric("X", "P");
+  fields.numeric("Y", "Q");
+  fields.categorical("X", "Q");
+  QRXFieldCache& c = cache();
+  EXPECT_EQ("a|X:P a|Y:Q,X:Q", layout(c));
+  ASSERT_NE(nullptr, c.findField("Q", 0));
+  EXPECT_EQ("a|Y:Q,X:Q a|X:P", layout(c));
+  ASSERT_NE(nullptr, c.findField("X", 2));
+  EXPECT_EQ("a|Y:Q,X:Q a|X:P n|X:Q,X:P", layout(c));
+  EXPECT_EQ(c.listAt(0), c.findField("X", 0));
+  EXPECT_EQ("n|X:Q,X:P a|X:P a|Y:Q,X:Q", layout(c)) << "the new list is found by its name";
+  EXPECT_EQ(nullptr, c.findField("Z", 0));
+}
+
+TEST_F(RecordParseTest, manyColumnsInAnyOrderFindTheirFields) {
+  const int n = 3000;
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back("column-with-a-long-common-prefix-" + std::to_string(i));
+  for (const std::string& name : names) fields.numeric(name.c_str());
+  QRXFieldCache& c = cache();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < n; ++k) {
+      // Reversed, then rotated: the position hint misses every time.
+      const int i = pass == 0 ? n - 1 - k : (k + n / 2) % n;
+      const QRXFieldListElt* e = c.findField(names[static_cast<size_t>(i)].c_str(), k);
+      ASSERT_NE(nullptr, e) << i;
+      ASSERT_EQ(names[static_cast<size_t>(i)], e->field->getName());
+      ASSERT_EQ(c.listAt(k), e);
+    }
+  }
+  EXPECT_EQ(n, c.numberOfLists());
 }
 
 TEST_F(RecordParseTest, theTraceShowsEveryList) {
