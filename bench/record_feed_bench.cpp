@@ -305,6 +305,36 @@ void BM_Lookup_ReorderedColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_Lookup_ReorderedColumns)->Arg(1000)->Arg(100000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// A string compared with a text, as field and keyword code does it, beside
+// strcmp of the two texts.
+void BM_StringEqualsText(benchmark::State& state) {
+  const QRXString word("continuous-field");
+  const char* texts[] = {"categorical", "continuous-field", "continuous-fielx", "numeric"};
+  const uint64_t before = gAllocations.load();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const char* t : texts) hits += word == t ? 1 : 0;
+  }
+  benchmark::DoNotOptimize(hits);
+  reportAllocations(state, before, 4);
+}
+void BM_StringEqualsText_Strcmp(benchmark::State& state) {
+  const std::string word("continuous-field");
+  const char* texts[] = {"categorical", "continuous-field", "continuous-fielx", "numeric"};
+  const uint64_t before = gAllocations.load();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const char* t : texts) {
+      benchmark::DoNotOptimize(t);
+      hits += std::strcmp(word.c_str(), t) == 0 ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  reportAllocations(state, before, 4);
+}
+BENCHMARK(BM_StringEqualsText)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_StringEqualsText_Strcmp)->Iterations(kRecords)->Unit(benchmark::kNanosecond);
+
 // One kind of column at a time: 10 columns each; the allocations per record
 // must stay 0 for every kind.
 void BM_Kind_Number(benchmark::State& state) { feederRun(state, kNumber, 10); }

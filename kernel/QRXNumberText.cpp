@@ -123,13 +123,6 @@ inline bool isCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Characters that can belong to a number as strtod reads it: digits, the
-// point, signs, exponent letters, inf/nan words and nan(...) payloads.
-inline bool isNumberChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-         c == '+' || c == '-' || c == '(' || c == ')' || c == '_';
-}
-
 locale_t cLocale() {
   static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return loc;
@@ -158,8 +151,8 @@ RealRead readNeutral(const char* text) {
   }
   if (*p == '+' || *p == '-') return RealRead{0.0, text, false, false};
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return readWithLibrary(text, true);
-  const char* last = p;
-  while (isNumberChar(*last)) ++last;
+  // from_chars takes the longest number at p; the terminator bounds it.
+  const char* last = p + std::strlen(p);
   double v = 0.0;
   const std::from_chars_result r = std::from_chars(p, last, v);
   if (r.ec == std::errc::invalid_argument) return RealRead{0.0, text, false, false};
@@ -714,32 +707,38 @@ double QRXString::asTimestampC(int& status) const {
   return day + seconds / 86400.0;
 }
 
-double qrxStringToDateC(const char* text, int& status) {
+namespace {
+
+// A C form read from the bytes when they decide it, else as characters;
+// `none` is the value of a null text.
+template <class Bytes>
+double readForm(const char* text, int& status, double none, Bytes fromBytes,
+                double (QRXString::*asChars)(int&) const) {
   if (text == nullptr) {
     status = 0;
-    return 1.0;
+    return none;
   }
   double v = 0.0;
-  if (readDate(text, std::strlen(text), v, status)) return v;
-  return QRXString(text).asDateC(status);
+  if (fromBytes(text, v, status)) return v;
+  return (QRXString(text).*asChars)(status);
+}
+
+}  // namespace
+
+double qrxStringToDateC(const char* text, int& status) {
+  return readForm(
+      text, status, 1.0,
+      [](const char* t, double& v, int& s) { return readDate(t, std::strlen(t), v, s); },
+      &QRXString::asDateC);
 }
 
 double qrxStringToTimeC(const char* text, int& status) {
-  if (text == nullptr) {
-    status = 0;
-    return 0.0;
-  }
-  double v = 0.0;
-  if (readTime(text, v, status)) return v;
-  return QRXString(text).asTimeC(status);
+  return readForm(text, status, 0.0, readTime, &QRXString::asTimeC);
 }
 
 double qrxStringToTimestampC(const char* text, int& status) {
-  if (text == nullptr) {
-    status = 0;
-    return 1.0;
-  }
-  double v = 0.0;
-  if (readTimestamp(text, std::strlen(text), v, status)) return v;
-  return QRXString(text).asTimestampC(status);
+  return readForm(
+      text, status, 1.0,
+      [](const char* t, double& v, int& s) { return readTimestamp(t, std::strlen(t), v, s); },
+      &QRXString::asTimestampC);
 }

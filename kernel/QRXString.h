@@ -372,12 +372,19 @@ QRX_EXPORT QRXString operator+(const QRXString& a, const QRXString& b);
 QRX_EXPORT QRXString operator+(const QRXString& a, const char* b);
 QRX_EXPORT QRXString operator+(const char* a, const QRXString& b);
 
+// Equal to a text byte for byte (null is the empty text), without a string
+// object for the text.
+inline bool qrxEqualsText(const QRXString& a, const char* b) {
+  const size_t n = b != nullptr ? std::strlen(b) : 0;
+  return a.length() == n && (n == 0 || std::memcmp(a.c_str(), b, n) == 0);
+}
+
 inline bool operator==(const QRXString& a, const QRXString& b) { return a.compare(b) == 0; }
-inline bool operator==(const QRXString& a, const char* b) { return a.compare(QRXString(b)) == 0; }
-inline bool operator==(const char* a, const QRXString& b) { return b.compare(QRXString(a)) == 0; }
+inline bool operator==(const QRXString& a, const char* b) { return qrxEqualsText(a, b); }
+inline bool operator==(const char* a, const QRXString& b) { return qrxEqualsText(b, a); }
 inline bool operator!=(const QRXString& a, const QRXString& b) { return a.compare(b) != 0; }
-inline bool operator!=(const QRXString& a, const char* b) { return a.compare(QRXString(b)) != 0; }
-inline bool operator!=(const char* a, const QRXString& b) { return b.compare(QRXString(a)) != 0; }
+inline bool operator!=(const QRXString& a, const char* b) { return !qrxEqualsText(a, b); }
+inline bool operator!=(const char* a, const QRXString& b) { return !qrxEqualsText(b, a); }
 inline bool operator<=(const QRXString& a, const char* b) { return a.compare(QRXString(b)) <= 0; }
 inline bool operator>=(const QRXString& a, const QRXString& b) { return a.compare(b) >= 0; }
 // Ordering for sorted containers; the same byte order as compare.

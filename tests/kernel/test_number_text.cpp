@@ -274,6 +274,7 @@ TEST_F(NumberTextTest, blankTest) {
   } cases[] = {
       {"", 1},  {"   ", 1}, {" \t\r\n ", 1}, {"\xE3\x80\x80 ", 1}, {"\xC2\xA0", 1},
       {" a", 0}, {" .", 0},  {"  5", 0},       {" \t!", 0},          {"\xC3\xA4", 0},
+      {"\t\xC2\xA0\xE3\x80\x80", 1}, {"\xE3\x80\x80x", 0}, {"\xC2\xA0\xC3", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(qrxIsNullOrOnlyBlanks(c.text), c.blank) << c.text;
   EXPECT_EQ(qrxIsNullOrOnlyBlanks(nullptr), 1);
@@ -292,10 +293,14 @@ TEST_F(NumberTextTest, dateTextValidation) {
       {"2004-01-00", 1, 0},       {"2004-01-32", 1, 0},       {"2004-01-1x", 1, 0},
       {"2004-01-01 ", 1, 0},      {"2004/01/01", 1, 0},       {"", 1, 0},
       {"12004-01-01", 4384005, 1},  {"0000-12-31", -1, 1},    {"-0001-01-01", -731, 1},
+      {"2004-01-0\xC3\xA4", 1, 0},
   };
   for (const auto& c : cases) {
     int status = -1;
     EXPECT_EQ(QRXString(c.text).asDateC(status), c.day) << c.text;
+    EXPECT_EQ(status, c.status) << c.text;
+    status = -1;
+    EXPECT_EQ(qrxStringToDateC(c.text, status), c.day) << c.text;
     EXPECT_EQ(status, c.status) << c.text;
   }
 }
@@ -334,10 +339,14 @@ TEST_F(NumberTextTest, timeTextValidation) {
       {"12:30:60", 0, 0},         {"12:30", 0, 0},           {"12:30:", 0, 0},
       {"123:00:00", 0, 0},        {"12:3:00", 0, 0},         {"12:30:1x", 0, 0},
       {"ab:cd:ef", 0, 0},         {"", 0, 0},
+      {"12:30:15\xC2\xA0", 45015, 1},  // a Unicode blank after the seconds
   };
   for (const auto& c : cases) {
     int status = -1;
     EXPECT_DOUBLE_EQ(QRXString(c.text).asTimeC(status), c.seconds) << c.text;
+    EXPECT_EQ(status, c.status) << c.text;
+    status = -1;
+    EXPECT_DOUBLE_EQ(qrxStringToTimeC(c.text, status), c.seconds) << c.text;
     EXPECT_EQ(status, c.status) << c.text;
   }
 }
@@ -395,6 +404,9 @@ TEST_F(NumberTextTest, timeStampsInBothTextForms) {
   for (const auto& c : cases) {
     int status = -1;
     EXPECT_DOUBLE_EQ(QRXString(c.text).asTimestampC(status), c.stamp) << c.text;
+    EXPECT_EQ(status, c.status) << c.text;
+    status = -1;
+    EXPECT_DOUBLE_EQ(qrxStringToTimestampC(c.text, status), c.stamp) << c.text;
     EXPECT_EQ(status, c.status) << c.text;
   }
 
