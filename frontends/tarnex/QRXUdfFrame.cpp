@@ -3,21 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "QRXDMError.h"
+#include "QRXSQLError.h"
 
 namespace {
 
 constexpr const char* kFallbackSqlState = "38M01";
-
-void copyReport(const QRXDMError& error, char* sqlState, char* message) {
-  const QRXString code = error.getExternalMsgId();
-  std::strncpy(sqlState, code.c_str(), SQLUDF_SQLSTATE_LEN);
-  sqlState[SQLUDF_SQLSTATE_LEN] = '\0';
-  const QRXString& text = error.getErrorMsg();
-  const size_t n = std::min<size_t>(text.length(), SQLUDF_MSGTEXT_LEN - 1);
-  std::memcpy(message, text.c_str(), n);
-  message[n] = '\0';
-}
 
 }  // namespace
 
@@ -35,12 +25,8 @@ QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo) {
 short qrxUdfReport(short severity, int32_t number, char* sqlState, char* message, int32_t codePage,
                    const char* sqlName, const char* text1, const char* text2) {
   try {
-    short status = 0;
-    const QRXString cp = codePage != 0 ? QRXString::fromInt(codePage) : QRXString();
-    QRXDMError error(status, QRX_CALL_UDF, QRXString(sqlName != nullptr ? sqlName : ""),
-                     QRXLocale(), cp, QRXCallId());
-    if (status >= 0) error.exception(severity, QRX_SCORING, number, text1, text2);
-    copyReport(error, sqlState, message);
+    return qrxGenerateSQLError(severity, number, sqlState, message, codePage, sqlName, nullptr,
+                               text1, text2);
   } catch (...) {
     std::memcpy(sqlState, kFallbackSqlState, SQLUDF_SQLSTATE_LEN + 1);
     message[0] = '\0';

@@ -32,10 +32,9 @@ QRX_EXPORT int32_t qrxCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo);
 // The authorization id, exactly its stored length; empty without a block.
 QRX_EXPORT QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo);
 
-// Raises message `number` (component scoring SQL interface) on an error
-// object of its own under sqlName and copies SQLSTATE and message into the
-// areas; returns severity. Never throws: when even that fails the areas get
-// "38M01" and an empty text.
+// qrxGenerateSQLError of the scoring core (message `number` under sqlName,
+// SQLSTATE and message into the areas; returns severity) that never throws:
+// when even that fails the areas get "38M01" and an empty text.
 QRX_EXPORT short qrxUdfReport(short severity, int32_t number, char* sqlState, char* message,
                               int32_t codePage, const char* sqlName, const char* text1 = nullptr,
                               const char* text2 = nullptr);

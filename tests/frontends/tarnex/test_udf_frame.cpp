@@ -65,7 +65,7 @@ TEST(UdfFrame, guardTurnsEscapingExceptionsIntoSqlErrors) {
   EXPECT_EQ(indicator, -1);
 
   indicator = 0;
-  qrxUdfGuard("DM_probe", 1208, &indicator, sqlState, message, [] { throw 42; });
+  qrxUdfGuard("DM_probe", 0, &indicator, sqlState, message, [] { throw 42; });
   EXPECT_STREQ(sqlState, "38M01");
   EXPECT_EQ(std::strncmp(message, "E 8921", 6), 0) << message;
   EXPECT_NE(std::strstr(message, "DM_probe"), nullptr) << message;
