@@ -1,5 +1,10 @@
 #include "QRXGRuntime.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <cstring>
+
 namespace qrxg {
 
 void markPresent(const QRXXMLElement& e, uint32_t i) {
@@ -38,8 +43,10 @@ void resetAttribute(QRXXMLElement& e, uint32_t i, bool required) {
 }
 
 int32_t enumIndex(const QRXString& text, const char* const* texts, uint32_t n) {
+  const uint32_t length = text.length();
   for (uint32_t k = 0; k < n; ++k) {
-    if (text == texts[k]) return static_cast<int32_t>(k);
+    if (std::strlen(texts[k]) == length && std::memcmp(texts[k], text.c_str(), length) == 0)
+      return static_cast<int32_t>(k);
   }
   return -1;
 }
@@ -164,46 +171,79 @@ uint32_t TagTable::idOf(const QRXString& tag) const {
 }
 
 QRXString attributeText(const XMLCh* value) {
+  // Most values are plain ASCII, which every code page of ours spells alike.
+  char buffer[128];
+  uint32_t n = 0;
+  while (n < sizeof buffer && value[n] != 0 && value[n] < 0x80) {
+    buffer[n] = static_cast<char>(value[n]);
+    ++n;
+  }
+  if (value[n] == 0 && n < sizeof buffer) return QRXString(buffer, n);
   return QRXString(QRXUTF16ptr(value), QRXString::getDefaultConverter());
 }
 
 namespace {
-QRXString trimmed(const QRXString& text) {
-  QRXString copy(text);
-  copy.stripLeadingBlanks();
-  copy.stripTrailingBlanks();
-  return copy;
+
+// The attribute value as ASCII bytes without leading and trailing blanks;
+// false when it holds anything else or is too long to be a number.
+bool numberBytes(const XMLCh* value, char* buffer, size_t size, size_t& length) {
+  size_t from = 0;
+  while (value[from] == u' ' || value[from] == u'\t' || value[from] == u'\n' || value[from] == u'\r') ++from;
+  length = 0;
+  for (size_t i = from; value[i] != 0; ++i) {
+    if (value[i] >= 0x80 || length + 1 >= size) return false;
+    buffer[length++] = static_cast<char>(value[i]);
+  }
+  while (length > 0 && (buffer[length - 1] == ' ' || buffer[length - 1] == '\t' ||
+                        buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
+    --length;
+  buffer[length] = 0;
+  return length > 0;
 }
+
 }  // namespace
 
-int parseUnsigned(const QRXString& text, uint32_t& value) {
-  QRXString t = trimmed(text);
-  if (t.empty()) return 0;
-  int status = 0;
-  uint32_t v = t.asNumber(status);
-  if (status != 1) return 0;
+int parseUnsigned(const XMLCh* text, uint32_t& value) {
+  char buffer[64];
+  size_t n = 0;
+  if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
+  const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+  uint32_t v = 0;
+  const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
+  if (r.ec != std::errc() || r.ptr != buffer + n) return 0;
   value = v;
   return 1;
 }
 
-int parseSigned(const QRXString& text, int32_t& value) {
-  QRXString t = trimmed(text);
-  if (t.empty()) return 0;
-  int status = 0;
-  int32_t v = t.asInteger(status);
-  if (status != 1) return 0;
+int parseSigned(const XMLCh* text, int32_t& value) {
+  char buffer[64];
+  size_t n = 0;
+  if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
+  const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+  int32_t v = 0;
+  const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
+  if (r.ec != std::errc() || r.ptr != buffer + n) return 0;
+  value = v;
+  return 1;
+}
+
+int parseReal(const XMLCh* text, double& value) {
+  char buffer[128];
+  size_t n = 0;
+  if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
+  const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
+  // Infinities and NaN are no values of a document.
+  if (r.ec != std::errc() || r.ptr != buffer + n || !std::isfinite(v)) return 0;
   value = v;
   return 1;
 }
 
 int parseReal(const QRXString& text, double& value) {
-  QRXString t = trimmed(text);
-  if (t.empty()) return 0;
-  int status = 0;
-  double v = t.asRealC(status);
-  if (status != 1) return 0;
-  value = v;
-  return 1;
+  std::u16string units;
+  for (uint32_t i = 0; i < text.length(); ++i) units += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  return parseReal(units.c_str(), value);
 }
 
 void badNumber(const QRXXMLElement& e) {

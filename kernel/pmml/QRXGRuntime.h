@@ -138,8 +138,9 @@ inline int nameIs(const XMLCh* name, unsigned int length, const XMLCh* constant,
 QRX_EXPORT QRXString attributeText(const XMLCh* value);
 // Number conversions of attribute values: 0 when the text is not a number
 // of the kind (the caller leaves the attribute absent and records it).
-QRX_EXPORT int parseUnsigned(const QRXString& text, uint32_t& value);
-QRX_EXPORT int parseSigned(const QRXString& text, int32_t& value);
+QRX_EXPORT int parseUnsigned(const XMLCh* text, uint32_t& value);
+QRX_EXPORT int parseSigned(const XMLCh* text, int32_t& value);
+QRX_EXPORT int parseReal(const XMLCh* text, double& value);
 QRX_EXPORT int parseReal(const QRXString& text, double& value);
 // A value that is no number: the attribute stays absent, the element
 // records an attribute fault.

@@ -461,6 +461,9 @@ def emit_class_decl(vocab, e, w):
         w("  void hideAll();")
         w("  void activateElement(uint32_t id);")
         w("  void activateReferenceTracking();")
+        w("  // 1 when the last parse into this root met its own start tag: a")
+        w("  // document of another vocabulary leaves it 0, an empty one too.")
+        w("  int readOwnStartTag() const { return flags.isRecursiveCall(); }")
     if e.key or any(a.kind == "ref" for a in e.attrs):
         w("  // Withdraws the element's key and reference records.")
         w("  void cleanUpReferences();")
@@ -744,9 +747,12 @@ def emit_class_body(vocab, stem, e, w):
     w("")
     w(f"{c}& {c}::operator=(const {c}& source) {{")
     w("  if (&source == this) return *this;")
+    w("  // The source may sit in this element's own subtree, which the copy")
+    w("  // replaces: its flag word is read first.")
+    w("  const QRXXMLFlagMgr sourceFlags = source.flags.getAllFlags();")
     w("  withdrawRegistrations();")
     w("  copyMembers(source);")
-    w("  flags.setAllFlags(source.flags);")
+    w("  flags.setAllFlags(sourceFlags);")
     w("  renewRegistrations();")
     w("  return *this;")
     w("}")
@@ -795,13 +801,14 @@ def emit_class_body(vocab, stem, e, w):
                 w(f"  std::unique_ptr<{t}> new{ch.stem}(copier.copySingle(source.{ch.member}));")
             else:
                 w(f"  std::unique_ptr<qrxg::ElemList<{t}>> new{ch.plural}(copier.copyList(source.{ch.member}));")
+        if e.order:
+            w("  copier.orderLike(order);")
         w("  clearChildren();")
         for ch in e.children:
             nm = ch.stem if ch.single else ch.plural
             w(f"  {ch.member} = new{nm}.release();")
         if e.order:
             w("  mvOrder.swap(order);")
-            w("  copier.orderLike(mvOrder);")
     w("}")
     w("")
     emit_clear(e, w)
@@ -1090,7 +1097,9 @@ def emit_parse(vocab, e, w):
         else:
             w("    const QRXString type = qrxg::attributeValue(attributes, u\"type\");")
             for ch in chs:
-                w(f"    if (type == {cstr(ch.select)}) {{")
+                # "a|b": either value; an empty value stands for no type at all.
+                cond = " || ".join(f"type == {cstr(v)}" for v in ch.select.split("|"))
+                w(f"    if ({cond}) {{")
                 emit_child_start(e, ch, order, w, "      ")
                 w("    }")
         w("  }")
@@ -1170,7 +1179,7 @@ def emit_read_attributes(vocab, e, w):
             fn = {"int": "parseSigned", "uint": "parseUnsigned", "real": "parseReal",
                   "bool": "parseUnsigned"}[a.kind]
             w(f"      {t} v = 0;")
-            w(f"      if (qrxg::{fn}(qrxg::attributeText(value), v))")
+            w(f"      if (qrxg::{fn}(value, v))")
             w(f"        set{a.stem}(v);")
             w("      else")
             w("        qrxg::badNumber(*this);")
@@ -1211,6 +1220,7 @@ def emit_write(vocab, e, w):
             w(f"    qrxg::writeNumber(out, {nm}, {a.member});")
     w("  writeContent(out);")
     w(f"  out.endElem(QRXString({cstr(e.tag)}));")
+    w("  out.flushPendingStuff(0);")
     w("  return 0;")
     w("}")
     w("")

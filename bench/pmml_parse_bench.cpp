@@ -1,0 +1,89 @@
+// Parsing a large PMML tree model into the object model, beside a bare
+// Xerces SAX2 parse of the same bytes with a handler that does nothing.
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "QRXString.h"
+#include "XkitInitializer.h"
+#include "qrxgPMML.h"
+
+namespace {
+
+// A binary tree model of about 10,000 nodes.
+void addNode(std::string& out, int depth, int& count) {
+  ++count;
+  out += "<Node score=\"s" + std::to_string(count) + "\" recordCount=\"" + std::to_string(1000 - depth) +
+         "\"><SimplePredicate field=\"x" + std::to_string(depth % 7) +
+         "\" operator=\"lessOrEqual\" value=\"" + std::to_string(count * 0.5) + "\"/>"
+         "<ScoreDistribution value=\"a\" recordCount=\"12\"/><ScoreDistribution value=\"b\" recordCount=\"30\"/>";
+  if (depth < 12) {
+    addNode(out, depth + 1, count);
+    addNode(out, depth + 1, count);
+  }
+  out += "</Node>\n";
+}
+
+const std::string& document() {
+  static const std::string doc = [] {
+    std::string out = "<PMML version=\"2.1\"><Header copyright=\"bench\"/><DataDictionary>";
+    for (int i = 0; i < 7; ++i)
+      out += "<DataField name=\"x" + std::to_string(i) + "\" optype=\"continuous\"/>";
+    out += "</DataDictionary><TreeModel functionName=\"classification\"><MiningSchema>";
+    for (int i = 0; i < 7; ++i) out += "<MiningField name=\"x" + std::to_string(i) + "\"/>";
+    out += "</MiningSchema>";
+    int count = 0;
+    addNode(out, 0, count);
+    out += "</TreeModel></PMML>";
+    return out;
+  }();
+  return doc;
+}
+
+void setUp() {
+  QRXString::setDefaultConverter("UTF-8");
+  XkitInitializer::initialize();
+}
+
+void BM_ParseIntoObjectModel(benchmark::State& state) {
+  setUp();
+  const std::string& doc = document();
+  const QRXString text = QRXString::linkBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
+  for (auto _ : state) {
+    std::unique_ptr<qrxgPMML::QRXGPMML> root(new qrxgPMML::QRXGPMML());
+    if (root->parseString(text) != 0) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root.get());
+    // Only the parse is timed, not the destruction of the tree.
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseIntoObjectModel)->Unit(benchmark::kMillisecond);
+
+void BM_BareSaxParse(benchmark::State& state) {
+  setUp();
+  using namespace XERCES_CPP_NAMESPACE;
+  const std::string& doc = document();
+  DefaultHandler handler;
+  for (auto _ : state) {
+    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "bench", false);
+    reader->parse(source);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace

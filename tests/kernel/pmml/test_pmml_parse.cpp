@@ -1,0 +1,259 @@
+// Parsing whole documents into the object model: attributes through their
+// setters, children, skipped content, hidden ids, keys and references, and
+// a second parse into a used root.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXString.h"
+#include "qrxgPMML.h"
+
+using namespace qrxgPMML;
+
+namespace {
+
+class PmmlParseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
+};
+
+struct Verdict {
+  QRXXMLFlagMgr::QRXXMLParseError code;
+  uint32_t first;
+  uint32_t unknown;
+};
+
+template <class T>
+Verdict analyse(const T& e) {
+  Verdict v{QRXXMLFlagMgr::complies, 0, 0};
+  e.analyseDTDCompliance(v.code, v.first, v.unknown);
+  return v;
+}
+
+std::string tagsOfRoot(const QRXGPMML& root) {
+  std::string s;
+  for (const QRXXMLElement* e : root.getChildElements()) s += std::string(e->getElementType().c_str()) + " ";
+  return s;
+}
+
+TEST_F(PmmlParseTest, attributesGoThroughTheirSetters) {
+  QRXGPMML root;
+  ASSERT_EQ(root.parseString(QRXString(
+                "<PMML version=\"2.1\"><Header copyright=\"c\"/>"
+                "<DataDictionary numberOfFields=\"1000000\">"
+                "<DataField name=\"a\" optype=\"continuous\" isCyclic=\"2\" foo=\"1\"/>"
+                "</DataDictionary></PMML>")),
+            0);
+  EXPECT_EQ(root.readOwnStartTag(), 1);
+  short rc = 0;
+  EXPECT_STREQ(root.getVersion(rc).c_str(), "2.1");
+  EXPECT_STREQ(root.getHeader(rc).getCopyright(rc).c_str(), "c");
+  const QRXGDataDictionary& dict = root.getDataDictionary(rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(dict.containsNumberOfFields(), 0);
+  ASSERT_EQ(dict.getNbOfDataFields(), 1u);
+  const QRXGDataField& field = dict.getDataField(0, rc);
+  EXPECT_EQ(field.containsIsCyclic(), 1);
+  EXPECT_EQ(field.getIsCyclic(rc), 0u);
+  EXPECT_EQ(field.getOptype(rc), 2u);
+  // The unknown attribute is recorded, no verdict yet.
+  const uint32_t w = field.getFlags().getWord();
+  EXPECT_EQ((w >> 7) & 0x7fu, 14u);
+  EXPECT_EQ((w >> 14) & 7u, 0u);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tagsOfRoot(root), std::string("Header DataDictionary "));
+}
+
+TEST_F(PmmlParseTest, valuesTheSettersRefuseStayAbsent) {
+  QRXGPMML root;
+  ASSERT_EQ(root.parseString(QRXString(
+                "<PMML version=\"3\"><Header copyright=\"c\"/><DataDictionary>"
+                "<DataField name=\"f\" optype=\"categorical\"><Interval closure=\"bad\" leftMargin=\"x\" rightMargin=\"2\"/></DataField>"
+                "</DataDictionary>"
+                "<ClusteringModel modelClass=\"centerBased\" numberOfClusters=\"1\" functionName=\"clustering\" x-maxNumClusters=\"12abc\">"
+                "<MiningSchema><MiningField name=\"f\" usageType=\"bogus\" x-importance=\"1.5\"/></MiningSchema>"
+                "<ComparisonMeasure kind=\"distance\"><minkowski p-parameter=\"0\"/></ComparisonMeasure>"
+                "<Cluster x-quality=\"7\"><Array type=\"int\">1 2</Array></Cluster></ClusteringModel></PMML>")),
+            0);
+  short rc = 0;
+  const QRXGInterval& interval = root.getDataDictionary(rc).getDataField(0, rc).getInterval(0, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(interval.containsClosure(), 0);
+  EXPECT_EQ(interval.containsLeftMargin(), 0);
+  EXPECT_EQ(interval.getRightMargin(rc), 2.0);
+  EXPECT_EQ(analyse(interval).code, QRXXMLFlagMgr::attributeValueViolated);
+
+  const QRXGClusteringModel& model = root.getClusteringModel(rc);
+  EXPECT_EQ(model.containsMaxNumClusters(), 0);
+  const QRXGMiningField& mf = model.getMiningSchema(rc).getMiningField(0, rc);
+  EXPECT_STREQ(mf.getUsageTypeString(rc).c_str(), "active");
+  EXPECT_EQ(mf.containsImportance(), 0);
+  const QRXGMinkowski& mink = model.getComparisonMeasure(rc).getMinkowski(rc);
+  EXPECT_EQ(mink.containsP_parameter(), 0);
+  EXPECT_EQ(analyse(mink).code, QRXXMLFlagMgr::requiredAttributeMissing);
+  EXPECT_EQ(analyse(mink).first, 90u);
+  const QRXGCluster& cluster = model.getCluster(0, rc);
+  EXPECT_EQ(cluster.getQuality(rc), 7u);
+  EXPECT_EQ(cluster.getRealArray(rc).getElems().size(), 2);
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(PmmlParseTest, childrenSkippingAndStatuses) {
+  QRXGPMML root;
+  EXPECT_EQ(root.parseString(QRXString("<PMML><Header")), -1);
+  QRXGPMML other;
+  EXPECT_EQ(other.parseString(QRXString("<Foo><Header copyright=\"x\"/></Foo>")), 0);
+  EXPECT_EQ(other.readOwnStartTag(), 0);
+  EXPECT_EQ(other.containsHeader(), 0);
+  QRXGPMML empty;
+  EXPECT_EQ(empty.parseString(QRXString("")), 0);
+  EXPECT_EQ(empty.readOwnStartTag(), 0);
+  EXPECT_EQ(empty.parseFile(QRXString("/nonexistent/model.pmml")), -2);
+
+  QRXGPMML bare;
+  EXPECT_EQ(bare.parseString(QRXString("<Header copyright=\"c\"/>")), 0);
+  EXPECT_EQ(bare.containsHeader(), 1);
+
+  QRXGTaxonomy tax;
+  ASSERT_EQ(tax.parseString(QRXString(
+                "<Taxonomy name=\"t\"><ChildParent childField=\"c\" parentField=\"p\">"
+                "<InlineTable/><InlineTable><row/></InlineTable><Extra>text</Extra></ChildParent>"
+                "<ChildParent childField=\"c2\" parentField=\"p2\"><TableLocator/></ChildParent></Taxonomy>")),
+            0);
+  ASSERT_EQ(tax.getNbOfChildParents(), 2u);
+  short rc = 0;
+  const QRXGChildParent& first = tax.getChildParent(0, rc);
+  EXPECT_EQ(first.getInlineTable(rc).getNbOfRows(), 0u);
+  EXPECT_EQ(analyse(first).code, QRXXMLFlagMgr::contentModelViolated);
+  EXPECT_EQ(analyse(first).first, 17u);
+  EXPECT_STREQ(tax.getChildParent(1, rc).getChildField(rc).c_str(), "c2");
+  EXPECT_EQ(tax.getChildParent(1, rc).containsTableLocator(), 1);
+
+  QRXGNode node;
+  ASSERT_EQ(node.parseString(QRXString("<Node score=\"a\"><True/><Node score=\"b\"><False/></Node></Node>")), 0);
+  EXPECT_EQ(node.getNbOfNodes(), 1u);
+  EXPECT_STREQ(node.getNode(0, rc).getScore(rc).c_str(), "b");
+  QRXGCounts counts;
+  ASSERT_EQ(counts.parseString(QRXString("<Counts totalFreq=\"3\"><Counts totalFreq=\"4\"/></Counts>")), 0);
+  EXPECT_EQ(counts.getTotalFreq(rc), 3u);
+}
+
+TEST_F(PmmlParseTest, aSecondParseReplacesTheFirstDocument) {
+  QRXGPMML root;
+  ASSERT_EQ(root.parseString(QRXString("<PMML version=\"1\"><Header copyright=\"a\"/>"
+                                       "<Extension name=\"x\"/></PMML>")),
+            0);
+  ASSERT_EQ(root.parseString(QRXString("<PMML version=\"2\"><Header copyright=\"b\"/></PMML>")), 0);
+  short rc = 0;
+  EXPECT_STREQ(root.getHeader(rc).getCopyright(rc).c_str(), "b");
+  EXPECT_EQ(root.getNbOfExtensions(), 0u);
+  EXPECT_EQ(root.getChildElements().size(), 1u);
+  EXPECT_STREQ(root.getVersion(rc).c_str(), "2");
+}
+
+TEST_F(PmmlParseTest, oldDoctypesParseWithoutFetching) {
+  const char* const docs[] = {
+      "<?xml version=\"1.0\"?><!DOCTYPE PMML PUBLIC \"PMML 1.1\" "
+      "\"http://www.dmg.org/v1-1/pmml_v1_1.dtd\"><PMML version=\"1.1\"><Header copyright=\"c\"/></PMML>",
+      "<?xml version=\"1.0\"?><!DOCTYPE PMML PUBLIC \"http://www.dmg.org/PMML-2_0\" "
+      "\"http://www.dmg.org/v2-0/pmml_v2_0.dtd\"><PMML version=\"2.0\"><Header copyright=\"c\"/></PMML>"};
+  for (const char* doc : docs) {
+    QRXGPMML root;
+    EXPECT_EQ(root.parseString(QRXString(doc)), 0) << doc;
+    EXPECT_EQ(root.containsHeader(), 1);
+  }
+}
+
+TEST_F(PmmlParseTest, hiddenIdsAreNotBuilt) {
+  const QRXString doc(
+      "<PMML version=\"2\"><Header copyright=\"c\"/><DataDictionary>"
+      "<DataField name=\"a\" optype=\"continuous\"><Interval closure=\"openOpen\"/></DataField>"
+      "</DataDictionary><TreeModel functionName=\"classification\"><MiningSchema>"
+      "<MiningField name=\"a\"/></MiningSchema><Node><True/></Node></TreeModel></PMML>");
+  QRXGPMML root;
+  root.hideAll();
+  for (uint32_t id : {QRXGPMML::getID(), QRXGDataDictionary::getID(), QRXGDataField::getID()})
+    root.activateElement(id);
+  ASSERT_EQ(root.parseString(doc), 0);
+  short rc = 0;
+  EXPECT_EQ(root.containsHeader(), 0);
+  EXPECT_EQ(root.containsTreeModel(), 0);
+  EXPECT_EQ(root.getDataDictionary(rc).getNbOfDataFields(), 1u);
+  EXPECT_EQ(root.getDataDictionary(rc).getDataField(0, rc).getNbOfIntervals(), 0u);
+
+  QRXGPMML noNodes;
+  noNodes.openTreeInfrastructure().hideAll();
+  noNodes.hideAll();
+  for (uint32_t id = 0; id < 128; ++id)
+    if (id != QRXGNode::getID()) noNodes.activateElement(id);
+  ASSERT_EQ(noNodes.parseString(doc), 0);
+  EXPECT_EQ(noNodes.getTreeModel(rc).containsNode(), 0);
+  EXPECT_EQ(noNodes.getTreeModel(rc).containsMiningSchema(), 1);
+}
+
+TEST_F(PmmlParseTest, keysAndReferencesOfAnAssociationModel) {
+  const QRXString doc(
+      "<PMML version=\"2\"><AssociationModel functionName=\"associationRules\" numberOfTransactions=\"2\" "
+      "minimumSupport=\"1.5\" minimumConfidence=\"0.1\" numberOfItems=\"1\" numberOfItemsets=\"1\" numberOfRules=\"1\">"
+      "<MiningSchema><MiningField name=\"x\"/></MiningSchema>"
+      "<Item id=\"1\" value=\"a\" weight=\"-1\"/><Item id=\"2\" value=\"b\"/><Item id=\"3\" value=\"c\"/>"
+      "<Itemset id=\"s\"><ItemRef itemRef=\"2\"/></Itemset>"
+      "<AssociationRule support=\"0.5\" confidence=\"0.5\" antecedent=\"s\" consequent=\"zz\"/>"
+      "<AssociationRule support=\"0.5\" confidence=\"0.5\" antecedent=\"s\" consequent=\"s\"/>"
+      "</AssociationModel></PMML>");
+  QRXGPMML root;
+  root.activateReferenceTracking();
+  ASSERT_EQ(root.parseString(doc), 0);
+  short rc = 0;
+  const QRXGAssociationModel& model = root.getAssociationModel(rc);
+  EXPECT_EQ(model.containsMinimumSupport(), 0);
+  EXPECT_EQ(model.getItem(0, rc).containsWeight(), 0);
+  EXPECT_STREQ(model.getItemWithKey(QRXString("2"), rc).getValue(rc).c_str(), "b");
+  EXPECT_EQ(rc, 0);
+  const QRXGItemset& set = model.getItemset(0, rc);
+  EXPECT_EQ(set.getItemRef(0, rc).getPtrToTargetOfItemRef(), &model.getItem(1, rc));
+  const QRXGAssociationRule& r0 = model.getAssociationRule(0, rc);
+  const QRXGAssociationRule& r1 = model.getAssociationRule(1, rc);
+  EXPECT_EQ(r0.getPtrToTargetOfAntecedent(), &set);
+  EXPECT_EQ(r0.getPtrToTargetOfConsequent(), nullptr);
+  EXPECT_EQ(r1.getPtrToTargetOfConsequent(), &set);
+  EXPECT_EQ(root.hasDanglingReferences(), 1);
+
+  QRXGPMML untracked;
+  ASSERT_EQ(untracked.parseString(doc), 0);
+  const QRXGAssociationModel& m2 = untracked.getAssociationModel(rc);
+  rc = 0;
+  m2.getItemWithKey(QRXString("2"), rc);
+  EXPECT_EQ(rc, -2);
+  EXPECT_EQ(m2.getAssociationRule(0, rc).getPtrToTargetOfAntecedent(), nullptr);
+  EXPECT_EQ(untracked.hasDanglingReferences(), 0);
+}
+
+TEST_F(PmmlParseTest, fieldReferencesResolveInTypeOrder) {
+  struct Case {
+    const char* fields;
+    const char* expected;  // tag of the target, "" for none
+  };
+  const Case cases[] = {
+      {"<DataDictionary><DataField name=\"x\" optype=\"continuous\"/></DataDictionary>"
+       "<TransformationDictionary><DerivedField name=\"x\"/></TransformationDictionary>",
+       "DataField"},
+      {"<TransformationDictionary><DerivedField name=\"x\"/></TransformationDictionary>", "DerivedField"},
+      {"<MiningModel><MiningSchema><MiningField name=\"x\"/></MiningSchema></MiningModel>", ""},
+  };
+  for (const Case& c : cases) {
+    QRXGPMML root;
+    root.activateReferenceTracking();
+    const std::string doc = std::string("<PMML version=\"2\">") + c.fields +
+                            "<TreeModel functionName=\"regression\"><Node><SimplePredicate field=\"x\" "
+                            "operator=\"isMissing\"/></Node></TreeModel></PMML>";
+    ASSERT_EQ(root.parseString(QRXString(doc.c_str())), 0);
+    short rc = 0;
+    const QRXXMLReferableElem* target =
+        root.getTreeModel(rc).getNode(rc).getSimplePredicate(rc).getPtrToTargetOfField();
+    EXPECT_STREQ(target != nullptr ? target->getElementType().c_str() : "", c.expected) << c.fields;
+  }
+}
+
+}  // namespace
