@@ -203,39 +203,32 @@ bool numberBytes(const XMLCh* value, char* buffer, size_t size, size_t& length) 
 
 }  // namespace
 
-int parseUnsigned(const XMLCh* text, uint32_t& value) {
-  char buffer[64];
-  size_t n = 0;
-  if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
-  const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-  uint32_t v = 0;
-  const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
-  if (r.ec != std::errc() || r.ptr != buffer + n) return 0;
-  value = v;
-  return 1;
-}
+namespace {
 
-int parseSigned(const XMLCh* text, int32_t& value) {
-  char buffer[64];
-  size_t n = 0;
-  if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
-  const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-  int32_t v = 0;
-  const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
-  if (r.ec != std::errc() || r.ptr != buffer + n) return 0;
-  value = v;
-  return 1;
-}
-
-int parseReal(const XMLCh* text, double& value) {
+// Whole-text numbers only: what from_chars reads must be the whole value.
+template <class T>
+int parseNumber(const XMLCh* text, T& value) {
   char buffer[128];
   size_t n = 0;
   if (!numberBytes(text, buffer, sizeof buffer, n)) return 0;
   const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-  double v = 0;
+  T v = 0;
   const std::from_chars_result r = std::from_chars(begin, buffer + n, v);
+  if (r.ec != std::errc() || r.ptr != buffer + n) return 0;
+  value = v;
+  return 1;
+}
+
+}  // namespace
+
+int parseUnsigned(const XMLCh* text, uint32_t& value) { return parseNumber(text, value); }
+
+int parseSigned(const XMLCh* text, int32_t& value) { return parseNumber(text, value); }
+
+int parseReal(const XMLCh* text, double& value) {
+  double v = 0;
   // Infinities and NaN are no values of a document.
-  if (r.ec != std::errc() || r.ptr != buffer + n || !std::isfinite(v)) return 0;
+  if (!parseNumber(text, v) || !std::isfinite(v)) return 0;
   value = v;
   return 1;
 }

@@ -1205,7 +1205,7 @@ def emit_write(vocab, e, w):
         w("")
         return
     w(f"  if (isHidden({e.id})) return 0;")
-    w(f"  out.startElem(QRXString({cstr(e.tag)}));")
+    w(f"  out.startElem({cstr(e.tag)});")
     for a in e.attrs:
         cond = f"qrxg::present(*this, {a.index})"
         if a.defaulted:
@@ -1219,7 +1219,7 @@ def emit_write(vocab, e, w):
         else:
             w(f"    qrxg::writeNumber(out, {nm}, {a.member});")
     w("  writeContent(out);")
-    w(f"  out.endElem(QRXString({cstr(e.tag)}));")
+    w(f"  out.endElem({cstr(e.tag)});")
     w("  out.flushPendingStuff(0);")
     w("  return 0;")
     w("}")
