@@ -17,12 +17,12 @@ using namespace qrxgPMML;
 
 namespace {
 
-class PmmlAttributeTest : public ::testing::Test {
+class ObjectModelAttributeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
 };
 
-TEST_F(PmmlAttributeTest, getterStatusRuleAndPresence) {
+TEST_F(ObjectModelAttributeTest, getterStatusRuleAndPresence) {
   QRXGCounts parent;
   QRXGCounts counts(nullptr, &parent);
   for (short before : {0, -1, 3, -2, -5}) {
@@ -49,7 +49,7 @@ TEST_F(PmmlAttributeTest, getterStatusRuleAndPresence) {
   EXPECT_EQ(rc, 0);
 }
 
-TEST_F(PmmlAttributeTest, requiredAttributeVerdicts) {
+TEST_F(ObjectModelAttributeTest, requiredAttributeVerdicts) {
   QRXGCounts counts;
   counts.resetTotalFreq();
   EXPECT_EQ(counts.compliesToDTD(), 0);
@@ -104,7 +104,7 @@ struct Constraint {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST_F(PmmlAttributeTest, constrainedAttributesTheirBoundsAndTexts) {
+TEST_F(ObjectModelAttributeTest, constrainedAttributesTheirBoundsAndTexts) {
   QRXGMiningField mf;
   QRXGAccuracyData acc;
   QRXGQuality qual;
@@ -194,7 +194,7 @@ TEST_F(PmmlAttributeTest, constrainedAttributesTheirBoundsAndTexts) {
   EXPECT_EQ(fresh.getQuantileLimit(rc), 50.0);
 }
 
-TEST_F(PmmlAttributeTest, enumerationsByNumberAndByText) {
+TEST_F(ObjectModelAttributeTest, enumerationsByNumberAndByText) {
   QRXGPMML root;
   QRXGMiningField field(nullptr, &root);
   short rc = 0;
@@ -277,7 +277,7 @@ TEST_F(PmmlAttributeTest, enumerationsByNumberAndByText) {
   }
 }
 
-TEST_F(PmmlAttributeTest, textsAreHeldEscapedAndReadBackAsGiven) {
+TEST_F(ObjectModelAttributeTest, textsAreHeldEscapedAndReadBackAsGiven) {
   QRXGMiningField field;
   short rc = 0;
   const char* const texts[] = {"a<b", "AT&amp;T", "x\"y", "it's > 3", "&lt;", ""};
@@ -298,7 +298,7 @@ TEST_F(PmmlAttributeTest, textsAreHeldEscapedAndReadBackAsGiven) {
   EXPECT_STREQ(xml.c_str(), "<Application name=\"a&lt;b&amp;c\"/>");
 }
 
-TEST_F(PmmlAttributeTest, keysRegisterOnlyWhileTheTreeTracks) {
+TEST_F(ObjectModelAttributeTest, keysRegisterOnlyWhileTheTreeTracks) {
   QRXGPMML plain;
   QRXGOutput& output = plain.openMiningModel().openOutput();
   output.addOutputField();

@@ -13,7 +13,7 @@ using namespace qrxgPMML;
 
 namespace {
 
-class PmmlChildrenTest : public ::testing::Test {
+class ObjectModelChildrenTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
 };
@@ -24,7 +24,7 @@ std::vector<std::string> tagsOf(const qrxg::OrderList& order) {
   return tags;
 }
 
-TEST_F(PmmlChildrenTest, missesAnswerOnePlaceholderPerTypeAndTree) {
+TEST_F(ObjectModelChildrenTest, missesAnswerOnePlaceholderPerTypeAndTree) {
   QRXGPMML root;
   QRXGClusteringModel& model = root.openClusteringModel();
   short rc = 0;
@@ -49,7 +49,7 @@ TEST_F(PmmlChildrenTest, missesAnswerOnePlaceholderPerTypeAndTree) {
   EXPECT_EQ(rc, 1);
 }
 
-TEST_F(PmmlChildrenTest, listEditing) {
+TEST_F(ObjectModelChildrenTest, listEditing) {
   QRXGClusteringModel model;
   EXPECT_EQ(model.removeCluster(0), -2);
   EXPECT_EQ(model.setCluster(0, QRXGCluster()), -2);
@@ -86,7 +86,7 @@ TEST_F(PmmlChildrenTest, listEditing) {
   EXPECT_EQ(array.removeElem(5), -2);
 }
 
-TEST_F(PmmlChildrenTest, addingACopyJoinsThisTree) {
+TEST_F(ObjectModelChildrenTest, addingACopyJoinsThisTree) {
   QRXGNeuralNetwork other;
   other.addNeuralLayer();
   QRXGNeuralLayer& otherLayer = other.openNeuralLayers()[0];
@@ -107,7 +107,7 @@ TEST_F(PmmlChildrenTest, addingACopyJoinsThisTree) {
   EXPECT_EQ(added.getParentElement(), &layer);
 }
 
-TEST_F(PmmlChildrenTest, copiesStandAloneAndNeverTouchTheSource) {
+TEST_F(ObjectModelChildrenTest, copiesStandAloneAndNeverTouchTheSource) {
   QRXGPMML root;
   QRXGTreeModel& tree = root.openTreeModel();
   QRXGNode& node = tree.openNode();
@@ -141,7 +141,7 @@ TEST_F(PmmlChildrenTest, copiesStandAloneAndNeverTouchTheSource) {
   EXPECT_EQ(rc, 0);
 }
 
-TEST_F(PmmlChildrenTest, documentOrderOfApply) {
+TEST_F(ObjectModelChildrenTest, documentOrderOfApply) {
   QRXGApply apply;
   apply.addFieldRef();
   apply.addConstant();
@@ -179,7 +179,7 @@ TEST_F(PmmlChildrenTest, documentOrderOfApply) {
   EXPECT_EQ(model.getFlags().complianceChecked(), 0);
 }
 
-TEST_F(PmmlChildrenTest, keyedAccessAndRemoval) {
+TEST_F(ObjectModelChildrenTest, keyedAccessAndRemoval) {
   QRXGPMML root;
   root.activateReferenceTracking();
   QRXGNeuralNetwork& net = root.openNeuralNetwork();
@@ -223,7 +223,7 @@ TEST_F(PmmlChildrenTest, keyedAccessAndRemoval) {
   EXPECT_EQ(inputs.removeNeuralInputWithKey(QRXString("i")), -2);
 }
 
-TEST_F(PmmlChildrenTest, keysOfCopiesAndDestroyedElements) {
+TEST_F(ObjectModelChildrenTest, keysOfCopiesAndDestroyedElements) {
   QRXGPMML root;
   root.activateReferenceTracking();
   QRXGDataDictionary& dict = root.openDataDictionary();
@@ -246,7 +246,7 @@ TEST_F(PmmlChildrenTest, keysOfCopiesAndDestroyedElements) {
   EXPECT_EQ(f.getFlags().getElementTypeID(), 14u);
 }
 
-TEST_F(PmmlChildrenTest, resetOfAnUntouchedElementChangesNothing) {
+TEST_F(ObjectModelChildrenTest, resetOfAnUntouchedElementChangesNothing) {
   QRXGHeader header;
   const uint32_t word = header.getFlags().getWord();
   EXPECT_EQ(header.reset(), 0);

@@ -14,7 +14,7 @@ using namespace qrxgPMML;
 
 namespace {
 
-class PmmlIdentityTest : public ::testing::Test {
+class ObjectModelIdentityTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
 };
@@ -41,7 +41,7 @@ const char* const kTags[116] = {
     "Neuron", "NeuralLayer", "NeuralNetwork", "DecisionTree", "MiningModel", "Centers",
     "Variances", "CoVariances", "Region", "RBFModel", "MiningBuildTask", "TableLocator", "PMML"};
 
-TEST_F(PmmlIdentityTest, everyIdHasItsTagAndEveryTagItsFirstId) {
+TEST_F(ObjectModelIdentityTest, everyIdHasItsTagAndEveryTagItsFirstId) {
   for (uint32_t id = 0; id < 116; ++id) {
     EXPECT_STREQ(QRXGPMML::getElemTypeWithID(id).c_str(), kTags[id]) << id;
     const uint32_t back = QRXGPMML::getElemIDForType(QRXString(kTags[id]));
@@ -74,7 +74,7 @@ void expectIdentity(uint32_t id, const char* tag) {
   EXPECT_TRUE(child.hasParentElement());
 }
 
-TEST_F(PmmlIdentityTest, classesAnswerTheirIdsAndTags) {
+TEST_F(ObjectModelIdentityTest, classesAnswerTheirIdsAndTags) {
   expectIdentity<QRXGArray>(1, "Array");
   expectIdentity<QRXGRealArray>(2, "Array");
   expectIdentity<QRXGIntArray>(3, "Array");
@@ -99,7 +99,7 @@ TEST_F(PmmlIdentityTest, classesAnswerTheirIdsAndTags) {
   EXPECT_EQ(QRXGPMML::getElemIDForType(QRXGPMML::getElemTypeWithID(QRXGRealArray::getID())), 1u);
 }
 
-TEST_F(PmmlIdentityTest, rootsAndTreeInfrastructure) {
+TEST_F(ObjectModelIdentityTest, rootsAndTreeInfrastructure) {
   QRXGPMML root;
   EXPECT_FALSE(root.hasParentElement());
   EXPECT_FALSE(root.hasTreeInfrastructure());
@@ -114,7 +114,7 @@ TEST_F(PmmlIdentityTest, rootsAndTreeInfrastructure) {
 
 // Defaulted attributes are present from construction on, with the bits the
 // vocabulary gives them.
-TEST_F(PmmlIdentityTest, constructedFlagWords) {
+TEST_F(ObjectModelIdentityTest, constructedFlagWords) {
   QRXGDataField field;
   EXPECT_EQ(field.getFlags().getWord(), 14u | (1u << 24) | (1u << 25));
   short rc = 0;
@@ -140,7 +140,7 @@ TEST_F(PmmlIdentityTest, constructedFlagWords) {
   EXPECT_EQ(rc, 0);
 }
 
-TEST_F(PmmlIdentityTest, allTwelveAttributesOfAnAssociationModel) {
+TEST_F(ObjectModelIdentityTest, allTwelveAttributesOfAnAssociationModel) {
   QRXGAssociationModel m;
   EXPECT_EQ(m.setModelName(QRXString("m")), 0);
   EXPECT_EQ(m.setFunctionName(QRXString("associationRules")), 0);

@@ -13,7 +13,7 @@ using namespace qrxgPMML;
 
 namespace {
 
-class PmmlParseTest : public ::testing::Test {
+class ObjectModelParseTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
 };
@@ -37,7 +37,7 @@ std::string tagsOfRoot(const QRXGPMML& root) {
   return s;
 }
 
-TEST_F(PmmlParseTest, attributesGoThroughTheirSetters) {
+TEST_F(ObjectModelParseTest, attributesGoThroughTheirSetters) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString(
                 "<PMML version=\"2.1\"><Header copyright=\"c\"/>"
@@ -65,7 +65,7 @@ TEST_F(PmmlParseTest, attributesGoThroughTheirSetters) {
   EXPECT_EQ(tagsOfRoot(root), std::string("Header DataDictionary "));
 }
 
-TEST_F(PmmlParseTest, valuesTheSettersRefuseStayAbsent) {
+TEST_F(ObjectModelParseTest, valuesTheSettersRefuseStayAbsent) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString(
                 "<PMML version=\"3\"><Header copyright=\"c\"/><DataDictionary>"
@@ -99,7 +99,7 @@ TEST_F(PmmlParseTest, valuesTheSettersRefuseStayAbsent) {
   EXPECT_EQ(rc, 0);
 }
 
-TEST_F(PmmlParseTest, childrenSkippingAndStatuses) {
+TEST_F(ObjectModelParseTest, childrenSkippingAndStatuses) {
   QRXGPMML root;
   EXPECT_EQ(root.parseString(QRXString("<PMML><Header")), -1);
   QRXGPMML other;
@@ -139,7 +139,7 @@ TEST_F(PmmlParseTest, childrenSkippingAndStatuses) {
   EXPECT_EQ(counts.getTotalFreq(rc), 3u);
 }
 
-TEST_F(PmmlParseTest, aSecondParseReplacesTheFirstDocument) {
+TEST_F(ObjectModelParseTest, aSecondParseReplacesTheFirstDocument) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString("<PMML version=\"1\"><Header copyright=\"a\"/>"
                                        "<Extension name=\"x\"/></PMML>")),
@@ -152,7 +152,7 @@ TEST_F(PmmlParseTest, aSecondParseReplacesTheFirstDocument) {
   EXPECT_STREQ(root.getVersion(rc).c_str(), "2");
 }
 
-TEST_F(PmmlParseTest, oldDoctypesParseWithoutFetching) {
+TEST_F(ObjectModelParseTest, oldDoctypesParseWithoutFetching) {
   const char* const docs[] = {
       "<?xml version=\"1.0\"?><!DOCTYPE PMML PUBLIC \"PMML 1.1\" "
       "\"http://www.dmg.org/v1-1/pmml_v1_1.dtd\"><PMML version=\"1.1\"><Header copyright=\"c\"/></PMML>",
@@ -165,7 +165,7 @@ TEST_F(PmmlParseTest, oldDoctypesParseWithoutFetching) {
   }
 }
 
-TEST_F(PmmlParseTest, hiddenIdsAreNotBuilt) {
+TEST_F(ObjectModelParseTest, hiddenIdsAreNotBuilt) {
   const QRXString doc(
       "<PMML version=\"2\"><Header copyright=\"c\"/><DataDictionary>"
       "<DataField name=\"a\" optype=\"continuous\"><Interval closure=\"openOpen\"/></DataField>"
@@ -192,7 +192,7 @@ TEST_F(PmmlParseTest, hiddenIdsAreNotBuilt) {
   EXPECT_EQ(noNodes.getTreeModel(rc).containsMiningSchema(), 1);
 }
 
-TEST_F(PmmlParseTest, keysAndReferencesOfAnAssociationModel) {
+TEST_F(ObjectModelParseTest, keysAndReferencesOfAnAssociationModel) {
   const QRXString doc(
       "<PMML version=\"2\"><AssociationModel functionName=\"associationRules\" numberOfTransactions=\"2\" "
       "minimumSupport=\"1.5\" minimumConfidence=\"0.1\" numberOfItems=\"1\" numberOfItemsets=\"1\" numberOfRules=\"1\">"
@@ -230,7 +230,7 @@ TEST_F(PmmlParseTest, keysAndReferencesOfAnAssociationModel) {
   EXPECT_EQ(untracked.hasDanglingReferences(), 0);
 }
 
-TEST_F(PmmlParseTest, fieldReferencesResolveInTypeOrder) {
+TEST_F(ObjectModelParseTest, fieldReferencesResolveInTypeOrder) {
   struct Case {
     const char* fields;
     const char* expected;  // tag of the target, "" for none

@@ -15,7 +15,7 @@ using namespace qrxgPMML;
 
 namespace {
 
-class PmmlWriteTest : public ::testing::Test {
+class ObjectModelWriteTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0); }
 };
@@ -39,7 +39,7 @@ Verdict verdict(const T& e) {
   return Verdict{static_cast<int>(code), first};
 }
 
-TEST_F(PmmlWriteTest, layoutOfTheTwoForms) {
+TEST_F(ObjectModelWriteTest, layoutOfTheTwoForms) {
   QRXGCounts counts;
   counts.setTotalFreq(10);
   counts.setMissingFreq(0);
@@ -62,7 +62,7 @@ TEST_F(PmmlWriteTest, layoutOfTheTwoForms) {
             "</Array></X-XCoordinates></X-LiftData>");
 }
 
-TEST_F(PmmlWriteTest, valuesAndDefaults) {
+TEST_F(ObjectModelWriteTest, valuesAndDefaults) {
   QRXGNumericInfo info;
   info.setMinimum(1.0 / 3);
   info.setMaximum(0.5);
@@ -116,7 +116,7 @@ TEST_F(PmmlWriteTest, valuesAndDefaults) {
   EXPECT_EQ(xml(mf), "<MiningField name=\"f\" usageType=\"predicted\"/>");
 }
 
-TEST_F(PmmlWriteTest, orderOfKindsAndDocumentOrder) {
+TEST_F(ObjectModelWriteTest, orderOfKindsAndDocumentOrder) {
   QRXGQuality quality;
   quality.addAccuracyData();
   quality.addLiftData();
@@ -134,7 +134,7 @@ TEST_F(PmmlWriteTest, orderOfKindsAndDocumentOrder) {
   EXPECT_EQ(xml(measure), "<ComparisonMeasure kind=\"similarity\" compareFunction=\"table\"><jaccard/></ComparisonMeasure>");
 }
 
-TEST_F(PmmlWriteTest, hiddenElements) {
+TEST_F(ObjectModelWriteTest, hiddenElements) {
   QRXGPMML root;
   root.openHeader();
   root.hideAll();
@@ -148,7 +148,7 @@ TEST_F(PmmlWriteTest, hiddenElements) {
   EXPECT_EQ(centers.compliesToDTD(), 1);
 }
 
-TEST_F(PmmlWriteTest, textContentRoundTripsUnchanged) {
+TEST_F(ObjectModelWriteTest, textContentRoundTripsUnchanged) {
   QRXGExtension ext;
   ext.setPCDATA(QRXString("a \"q\" & <b>"));
   std::string text = xml(ext);
@@ -171,7 +171,7 @@ TEST_F(PmmlWriteTest, textContentRoundTripsUnchanged) {
   EXPECT_EQ(xml(array), "<Array>\"a\" \"b c\" \"x\\\"y\" \"\" \"&amp;&lt;\"</Array>");
 }
 
-TEST_F(PmmlWriteTest, inlineTableRowsAreWrittenAndReadBack) {
+TEST_F(ObjectModelWriteTest, inlineTableRowsAreWrittenAndReadBack) {
   QRXGInlineTable table;
   ASSERT_EQ(table.parseString(QRXString("<InlineTable><row><from>a</from>\n <to>b</to></row>"
                                         "<row><from>c</from><to/></row></InlineTable>")),
@@ -191,7 +191,7 @@ TEST_F(PmmlWriteTest, inlineTableRowsAreWrittenAndReadBack) {
   EXPECT_EQ(xml(back), text);
 }
 
-TEST_F(PmmlWriteTest, contentModelVerdicts) {
+TEST_F(ObjectModelWriteTest, contentModelVerdicts) {
   struct Case {
     const char* doc;
     int code;
@@ -276,7 +276,7 @@ TEST_F(PmmlWriteTest, contentModelVerdicts) {
   check(QRXGPMML(), cases[32]);
 }
 
-TEST_F(PmmlWriteTest, verdictsAreCachedAndDroppedUpwards) {
+TEST_F(ObjectModelWriteTest, verdictsAreCachedAndDroppedUpwards) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString(
                 "<PMML version=\"1\"><Header copyright=\"c\"/><DataDictionary><DataField name=\"x\" optype=\"continuous\"/></DataDictionary>"
@@ -321,7 +321,7 @@ TEST_F(PmmlWriteTest, verdictsAreCachedAndDroppedUpwards) {
 
 // Documents touching every model kind: parse, write, parse, write gives the
 // same text the second time.
-TEST_F(PmmlWriteTest, roundTripsOfEveryModelKind) {
+TEST_F(ObjectModelWriteTest, roundTripsOfEveryModelKind) {
   std::ifstream in(std::string(QRX_TEST_DATA_DIR) + "/pmml/all_models.pmml");
   ASSERT_TRUE(in.good());
   std::stringstream buffer;
