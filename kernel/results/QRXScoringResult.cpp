@@ -15,7 +15,7 @@ namespace {
 // A number's text is reckoned at its largest when an element is checked.
 const uint32_t cvRealReserve = 32;
 const uint32_t cvIntegerReserve = 16;
-// Cluster ids a specification may ask for; larger ones request nothing.
+// Cluster ids a result specification may ask for; larger ones request nothing.
 const int32_t cvMaxRequestedCluster = 65535;
 
 inline bool isTagDelimiter(const char* text, int n, int pos) {

@@ -52,8 +52,8 @@ class QRX_EXPORT QRXScoringResult {
  public:
   enum QRX_ScoringResultType : int32_t { classification = 1, clustering = 2, regression = 3 };
 
-  // The maximum length when the specification gives none, and the largest
-  // one a specification may ask for (larger requests are cut to it).
+  // The maximum text length when the caller's result specification gives
+  // none, and the largest one it may ask for (larger requests are cut to it).
   static const uint32_t cvMaxResLen = 2047;
   static const uint32_t cvMaxResLenLimit = 65535;
 
@@ -77,9 +77,9 @@ class QRX_EXPORT QRXScoringResult {
 
  protected:
   // With a buffer: a reading record over bufferLength bytes (0: up to the
-  // buffer's NUL). Without: a writing record sized by the specification's
-  // "MaxResLen" (a negative one gives the default, a larger one than
-  // cvMaxResLenLimit the limit).
+  // buffer's NUL). Without: a writing record sized by the result
+  // specification's "MaxResLen" (a negative one gives the default, a
+  // larger one than cvMaxResLenLimit the limit).
   QRXScoringResult(QRX_ScoringResultType type, const char* specification, char* buffer,
                    uint32_t bufferLength);
 
