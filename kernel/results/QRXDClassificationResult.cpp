@@ -26,26 +26,10 @@ void freeTexts(QRXArray<char*>*& list) {
 
 QRXDTreeWriter::~QRXDTreeWriter() {}
 
-QRXDClassificationResult::QRXDClassificationResult()
-    : mvLabelIndex(nullptr),
-      mvClassFieldName(nullptr),
-      mvLabels(nullptr),
-      mvPredictions(nullptr),
-      mvSensitivityValues(nullptr),
-      mvSensitivityLabels(nullptr),
-      mvTree(nullptr),
-      mvCostRate(100.0) {}
+QRXDClassificationResult::QRXDClassificationResult() {}
 
 QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* modelName, const char* path)
-    : QRXDBasicDescrStatsResult(rc, modelName, path),
-      mvLabelIndex(nullptr),
-      mvClassFieldName(nullptr),
-      mvLabels(nullptr),
-      mvPredictions(nullptr),
-      mvSensitivityValues(nullptr),
-      mvSensitivityLabels(nullptr),
-      mvTree(nullptr),
-      mvCostRate(100.0) {}
+    : QRXDBasicDescrStatsResult(rc, modelName, path) {}
 
 QRXDClassificationResult::~QRXDClassificationResult() {
   clearLabels();

@@ -84,14 +84,14 @@ class QRX_EXPORT QRXDClassificationResult : public QRXDBasicDescrStatsResult {
   void createLabelTables(int32_t capacity);
   void clearLabels();
 
-  QRXHashTable* mvLabelIndex;
-  char* mvClassFieldName;
-  QRXArray<char*>* mvLabels;
-  QRXArray<QRXArray<int32_t>*>* mvPredictions;
-  QRXArray<double>* mvSensitivityValues;
-  QRXArray<char*>* mvSensitivityLabels;
-  QRXDTreeWriter* mvTree;
-  double mvCostRate;
+  QRXHashTable* mvLabelIndex = nullptr;
+  char* mvClassFieldName = nullptr;
+  QRXArray<char*>* mvLabels = nullptr;
+  QRXArray<QRXArray<int32_t>*>* mvPredictions = nullptr;
+  QRXArray<double>* mvSensitivityValues = nullptr;
+  QRXArray<char*>* mvSensitivityLabels = nullptr;
+  QRXDTreeWriter* mvTree = nullptr;
+  double mvCostRate = 100.0;
 };
 
 #endif
