@@ -129,14 +129,10 @@ QRXXMLScoringTask::QRXXMLScoringTask(short& status, QRXOpenedModel* model, const
 }
 
 short QRXXMLScoringTask::scoring_fetch(char* record, char** resultText) {
-  const short status = scoreUnderLock(
+  // A malformed row fails alone: the feeder reads the next one normally.
+  return scoreUnderLock(
       [&] { return static_cast<QRXDXMLFeeder*>(mvFeeder)->getNextRecord(record) == 1; },
       kTrcParseError, 1, resultText);
-  // A feeder that failed delivers no further row: the next record gets a
-  // fresh one.
-  if (status == QRX_SEV_ERROR && mvFeeder != nullptr && mvFeeder->getState() == QRX_ST_ERROR)
-    attachFeeder(new QRXDXMLFeeder);
-  return status;
 }
 
 QRXArgScoringTask::QRXArgScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec)
@@ -147,12 +143,9 @@ QRXArgScoringTask::QRXArgScoringTask(short& status, QRXOpenedModel* model, const
 
 short QRXArgScoringTask::scoring_fetch(QRXArray<char*>* texts, QRXArray<double>* reals,
                                        char** resultText) {
-  const short status = scoreUnderLock(
+  return scoreUnderLock(
       [&] { return static_cast<QRXDArgFeeder*>(mvFeeder)->getNextRecord(texts, reals) == 1; },
       kTrcArgError, 0, resultText);
-  if (status == QRX_SEV_ERROR && mvFeeder != nullptr && mvFeeder->getState() == QRX_ST_ERROR)
-    attachFeeder(new QRXDArgFeeder);
-  return status;
 }
 
 void qrxRemoveRowTag(char** text, int32_t* length) {

@@ -109,6 +109,9 @@ TEST_F(TaskTest, xmlRecordsAreScoredUnderTheLockAndAFailureDoesNotStick) {
   char* kept = result;
   EXPECT_EQ(-2, task.scoring_fetch(nullptr, &result));
   EXPECT_EQ(kept, result) << "a failed fetch leaves the result pointer";
+  char broken[] = "<row><column name=\"x\">b</column><junk";
+  EXPECT_EQ(-2, task.scoring_fetch(broken, &result)) << "a malformed row fails";
+  EXPECT_EQ(kept, result);
   char next[] = "<row><column name=\"x\">a</column></row>";
   EXPECT_EQ(0, task.scoring_fetch(next, &result)) << "the lock and the feeder are usable again";
   EXPECT_STREQ("<ClassId>a</ClassId>", result);
