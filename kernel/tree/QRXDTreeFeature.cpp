@@ -38,12 +38,31 @@ bool QRXDTreeFeature::valid(const char* value) const {
     std::strtod(value, nullptr);
     return errno != ERANGE;
   }
-  QRXString text(value);
-  text.stripTrailingBlanks();
-  if (text.empty()) return false;
-  text.stripLeadingBlanks();
+  if (value == nullptr) return false;
+  // ASCII text is trimmed in place: scoring tests every value of every
+  // record, and that must not allocate.
+  const char* begin = value;
+  const char* end = value + std::strlen(value);
+  bool ascii = true;
+  for (const char* p = begin; p < end && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+  if (!ascii) {
+    QRXString text(value);
+    text.stripTrailingBlanks();
+    if (text.empty()) return false;
+    text.stripLeadingBlanks();
+    for (int32_t i = 0; i < mvInvalidCount; ++i) {
+      if (std::strstr(text.c_str(), mvInvalidValues[i].asQRXString().c_str()) != nullptr) return false;
+    }
+    return true;
+  }
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (end > begin && blank(end[-1])) --end;
+  if (end == begin) return false;
+  while (blank(*begin)) ++begin;
   for (int32_t i = 0; i < mvInvalidCount; ++i) {
-    if (std::strstr(text.c_str(), mvInvalidValues[i].asQRXString().c_str()) != nullptr) return false;
+    const QRXString& invalid = mvInvalidValues[i].asQRXString();
+    if (memmem(begin, static_cast<size_t>(end - begin), invalid.c_str(), invalid.length()) != nullptr)
+      return false;
   }
   return true;
 }

@@ -55,6 +55,10 @@ QRXDTreeNodeCl::~QRXDTreeNodeCl() {
     delete[] mvClassCounts;
     delete[] mvModelClassCounts;
     delete[] mvClassFlags;
+  } else {
+    // The children and everything else went to the new owner; the slot
+    // array is this node's alone.
+    delete[] mvChildren;
   }
   if (trace) {
     std::ostringstream line;
@@ -350,7 +354,7 @@ short QRXDTreeNodeCl::updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList*
 short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList*) {
   const char* names[] = {tree::tagCompoundPredicate,
                          mvGlobal->pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
-                         tree::tagTrue, tree::tagFalse};
+                         tree::tagSimpleSetPredicate, tree::tagTrue, tree::tagFalse};
   xercesc::DOMNode* found = nullptr;
   for (const char* name : names) {
     if (getFirstElementChildNamed(name, k, found) != nullptr) {

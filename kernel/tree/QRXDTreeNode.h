@@ -107,7 +107,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
 
   // --- members ------------------------------------------------------------------
   bool borrowed() const { return mvBorrowed; }
-  // A borrowed node frees nothing when it is deleted.
+  // A borrowed node frees nothing it points to when it is deleted (only its
+  // own child-slot array).
   void setBorrowed(bool borrowed) { mvBorrowed = borrowed; }
   int32_t numChildren() const { return mvNumChildren; }
   QRXDTreeNodeCl* child(int32_t i) const {
