@@ -1,0 +1,55 @@
+// The exact texts of the tree scoring kernels and the tree build: message
+// numbers, trace lines, dump titles and the names a build reports with.
+#ifndef QRX_TREE_KERNEL_TEXTS_H
+#define QRX_TREE_KERNEL_TEXTS_H
+
+#include <cstdint>
+
+namespace treekernel {
+
+// Messages (component Kernel).
+const int32_t msgFileOpen = 8402;            // file name, "1" (reading) or "2" (writing)
+const int32_t msgMemoryShort = 8505;         // limit, in use; or what ran short
+const int32_t msgCopyRead = 8509;            // file name
+const int32_t msgMemoryWarning = 8601;       // limit, in use (warning, once)
+const int32_t msgUnknownOperator = 8647;     // field, operator
+const int32_t msgCategOperator = 8650;       // field, operator
+const int32_t msgPredicateField = 8661;      // field
+const int32_t msgPredicateType = 8662;       // field
+const int32_t msgPredicateNumber = 8663;     // field, value
+const int32_t msgOrdinalValue = 8670;        // field, value
+
+// Environment switches of the build; only tested for being set.
+const char* const envSkewedData = "QRX_SKEWED_DATA";
+const char* const envMissValXRow = "QRX_MISS_VAL_X_ROW";
+const char* const envMissValXCol = "QRX_MISS_VAL_X_COL";
+
+// The category a missing categorical value becomes.
+const char* const missingCategory = "\"\"";
+// Longest value text a record conversion looks at.
+const int32_t maxValueLength = 1998;
+
+const char* const defaultPredictedName = "Class Label";
+const char* const titleUnpruned = "QRXSLIQLABEL___ unpruned.tree";
+const char* const titlePruned = "QRXSLIQLABEL___  pruned.tree";
+
+// Trace lines of the nodes (level above 3, component Kernel).
+const char* const trcDeleteBegin = "TreeNode::deleteChildrenT() begin _numChildren: ";
+const char* const trcDeleteChild = "TreeNode::deleteChildrenT() delete _childrenT[";
+const char* const trcNullChild = "TreeNode::deleteChildrenT() null _children[";
+const char* const trcDeleteEnd = "TreeNode::deleteChildrenT() end";
+const char* const trcNodeBegin = "TreeNode::~TreeNode() begin : ";
+const char* const trcNodeEnd = "TreeNode::~TreeNode() end   : ";
+
+// Predicate keywords.
+const char* const kwOr = "or";
+const char* const kwAnd = "and";
+const char* const kwXor = "xor";
+const char* const kwCascade = "cascade";
+const char* const kwSurrogate = "surrogate";
+const char* const kwIsIn = "isIn";
+const char* const kwIsNotIn = "isNotIn";
+
+}  // namespace treekernel
+
+#endif

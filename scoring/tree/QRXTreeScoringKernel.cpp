@@ -1,0 +1,101 @@
+#include "QRXTreeScoringKernel.h"
+
+#include "QRXDTreeHashTable.h"
+#include "QRXKernelFactory.h"
+#include "QRXScoringResult.h"
+#include "SPRINTClassifier.h"
+#include "TreeClassifierGlobal.h"
+
+QRXTreeKernelModel::QRXTreeKernelModel() : classifier(nullptr), global(nullptr), scoreDistributions(0) {}
+
+QRXTreeKernelModel::~QRXTreeKernelModel() {
+  delete classifier;
+  delete global;
+}
+
+short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
+                               QRXArray<QRXField*>*& fields) {
+  delete global;
+  global = nullptr;
+  delete classifier;
+  classifier = nullptr;
+  delete fields;
+  fields = nullptr;
+
+  global = new TreeClassifierGlobal;
+  global->scoringMode = 1;
+  global->keepUnknownCategories = 1;
+  global->confidenceOutput = 1;
+  short status = 0;
+  classifier = new SPRINTClassifier(status, global);
+  if (status < 0) return status;
+
+  scoreDistributions = 1;
+  last.label.clear();
+  status = QRXDOMDocument::parseDocument(pmml, 0, context, document);
+  if (status < 0) return status;
+  status = classifier->readTreeXML(document, scoreDistributions, 1, fields);
+  if (status < 0) return status;
+  classifier->normaliseCosts();
+  return classifier->adoptTree(document);
+}
+
+short QRXTreeKernelModel::score(QRXScoringResult* result) {
+  if (classifier == nullptr || classifier->treeRoot() == nullptr || result == nullptr) return -2;
+  result->resetText();
+  const QRXClaScoringResult* cla = result->castCla();
+  if (cla != nullptr && !cla->wantClassId()) return 0;
+  last.confidence = -1.0;
+  last.label.clear();  // keeps its buffer: no allocation per record
+  return classifier->scoreRecord(&last, document, scoreDistributions, result);
+}
+
+void QRXTreeKernelModel::close(QRXArray<QRXField*>*& fields) {
+  delete classifier;
+  classifier = nullptr;
+  delete global;
+  global = nullptr;
+  delete fields;
+  fields = nullptr;
+}
+
+QRXTreeClaScoringKernel::QRXTreeClaScoringKernel() { built = 1; }
+
+QRXTreeClaScoringKernel::~QRXTreeClaScoringKernel() { mvModel.close(activeFields); }
+
+short QRXTreeClaScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
+  const short status = mvModel.open(pmml, context, activeFields);
+  if (status < 0) return status;
+  if (mvModel.global->classification) {
+    for (const char* label : mvModel.classifier->classTexts()) classLabels.push_back(QRXString(label));
+  }
+  return 0;
+}
+
+short QRXTreeClaScoringKernel::score(QRXScoringResult* result) { return mvModel.score(result); }
+
+short QRXTreeClaScoringKernel::close() {
+  mvModel.close(activeFields);
+  return 0;
+}
+
+QRXTreeRegScoringKernel::QRXTreeRegScoringKernel() { built = 1; }
+
+QRXTreeRegScoringKernel::~QRXTreeRegScoringKernel() { mvModel.close(activeFields); }
+
+short QRXTreeRegScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
+  const short status = mvModel.open(pmml, context, activeFields);
+  return status < 0 ? status : 0;
+}
+
+short QRXTreeRegScoringKernel::score(QRXScoringResult* result) { return mvModel.score(result); }
+
+short QRXTreeRegScoringKernel::close() {
+  mvModel.close(activeFields);
+  return 0;
+}
+
+void qrxRegisterKernels_tree() {
+  QRXKernelFactory::setCreator(QRX_KK_TREE_CLA, []() -> QRXScoringKernel* { return new QRXTreeClaScoringKernel; });
+  QRXKernelFactory::setCreator(QRX_KK_TREE_REG, []() -> QRXScoringKernel* { return new QRXTreeRegScoringKernel; });
+}

@@ -1,0 +1,82 @@
+// The tree scoring kernels: QRXTreeClaScoringKernel scores tree
+// classification models (model types 4 to 6), QRXTreeRegScoringKernel tree
+// regression models (types 35 to 37), both stored as PMML TreeModel
+// documents. open reads the model once into a SPRINT classifier with its
+// global state and prepares everything the walk needs; score converts the
+// active fields' record and walks the tree into the scoring result; close
+// frees the classifier.
+//
+// Ownership: a kernel owns its classifier, its global, the active field
+// array (the fields are the classifier's result's) and the parsed document,
+// which a tree of another producer keeps elements of.
+//
+// Thread safety: none of its own; the opened model's scoring lock
+// serialises score calls.
+#ifndef QRX_TREE_SCORING_KERNEL_H
+#define QRX_TREE_SCORING_KERNEL_H
+
+#include <cstdint>
+
+#include "QRXDOMDocument.h"
+#include "QRXScoringKernel.h"
+#include "TreeNode.h"
+#include "qrxexport.h"
+
+class SPRINTClassifier;
+class TreeClassifierGlobal;
+
+// What both kernels share.
+class QRX_EXPORT QRXTreeKernelModel {
+ public:
+  QRXTreeKernelModel();
+  ~QRXTreeKernelModel();
+  QRXTreeKernelModel(const QRXTreeKernelModel&) = delete;
+  QRXTreeKernelModel& operator=(const QRXTreeKernelModel&) = delete;
+
+  // Reads the model into a new classifier; the active fields are replaced.
+  short open(QRXDMemData pmml, const QRXLangContext* context, QRXArray<QRXField*>*& fields);
+  // -2 when no tree was opened.
+  short score(QRXScoringResult* result);
+  void close(QRXArray<QRXField*>*& fields);
+
+  SPRINTClassifier* classifier;
+  QRXDOMDocument document;
+  TreeClassifierGlobal* global;
+  TreeLastPrediction last;
+  int scoreDistributions;
+};
+
+class QRX_EXPORT QRXTreeClaScoringKernel : public QRXClaScoringKernel {
+ public:
+  QRXTreeClaScoringKernel();
+  ~QRXTreeClaScoringKernel() override;
+
+  // The class labels are appended in class-index order (a second open
+  // appends them again).
+  short open(QRXDMemData pmml, QRXLangContext* context) override;
+  short score(QRXScoringResult* result) override;
+  short close() override;
+
+  const QRXTreeKernelModel& model() const { return mvModel; }
+  QRXTreeKernelModel& model() { return mvModel; }
+
+ private:
+  QRXTreeKernelModel mvModel;
+};
+
+class QRX_EXPORT QRXTreeRegScoringKernel : public QRXScoringKernel {
+ public:
+  QRXTreeRegScoringKernel();
+  ~QRXTreeRegScoringKernel() override;
+
+  short open(QRXDMemData pmml, QRXLangContext* context) override;
+  short score(QRXScoringResult* result) override;
+  short close() override;
+
+  const QRXTreeKernelModel& model() const { return mvModel; }
+
+ private:
+  QRXTreeKernelModel mvModel;
+};
+
+#endif

@@ -1,0 +1,304 @@
+#include "TreeClassifierBase.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "QRXDClassificationResult.h"
+#include "QRXDTreeFeature.h"
+#include "QRXDTreeHashTable.h"
+#include "QRXDTreeMatrix.h"
+#include "QRXDataInput.h"
+#include "QRXField.h"
+#include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "QRXString.h"
+#include "QRXTreeKernelTexts.h"
+#include "TreeClassifierGlobal.h"
+#include "TreePredicates.h"
+#include "TreeSplitTest.h"
+
+namespace {
+
+constexpr rlim_t kFileModeOpenFiles = 2048;
+
+// A number's text of six significant digits is refused by the feature's
+// test only when it reads back below the normal range; such a number is
+// thus no valid value.
+constexpr double kSmallestValidMagnitude = 2.225075e-308;
+
+bool asciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void raiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFileModeOpenFiles) return;
+  rlim_t wanted = kFileModeOpenFiles;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) wanted = limit.rlim_max;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+bool isTarget(const QRXDTreeFeature* f) {
+  return f != nullptr && (f->type() == Classification || f->type() == Regression);
+}
+
+}  // namespace
+
+TreeClassifierBase::TreeClassifierBase(short& status, TreeClassifierGlobal* global)
+    : QRXDTreeClassifier(global), mvTreeGlobal(global), mvTreeRoot(nullptr), mvInputCount(0) {
+  status = 0;
+  if (global->scoringMode) status = setScoringDefaults();
+  if (status < 0) return;
+  if (!global->scoringMode && global->dataInput != nullptr)
+    global->recordCount = global->dataInput->getInputSize();
+  if (global->recordCount < 0) {
+    global->recordCount = 50000;
+    global->fileMode = 1;
+  }
+  const int32_t n = global->featureCount;
+  const double needed = (static_cast<double>(n) + 2.0) * 12.0 * global->recordCount;
+  const double available = static_cast<double>(global->memoryLimit) - global->memoryInUse;
+  if (needed > available) {
+    if (global->fileModeAllowed || global->fileModeRequested) {
+      global->fileMode = 1;
+    } else {
+      global->reportMemoryShort();
+    }
+  }
+  if (global->fileMode) raiseOpenFileLimit();
+}
+
+TreeClassifierBase::~TreeClassifierBase() {
+  delete mvTreeRoot;
+  mvTreeRoot = nullptr;
+  mvRoot = nullptr;
+}
+
+short TreeClassifierBase::setScoringDefaults() {
+  TreeClassifierGlobal& g = *mvTreeGlobal;
+  g.withDistributions = 0;
+  g.useMode = QRX_UM_SCORING;
+  g.addNewClasses = false;
+  g.hasClassField = false;
+  g.classField = nullptr;
+  g.recordCount = 1;
+  g.fileMode = 0;
+  g.featureCount = mvInputCount;
+  return 0;
+}
+
+short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
+  QRXDTreeNodeCl* read = mvRoot;
+  if (read == nullptr) return -2;
+  TreeNode* root = new TreeNode(*read, mvTreeGlobal);
+  root->copyChildren(*read);
+  read->setBorrowed(true);
+  setRoot(root);  // deletes the handed-over read root
+  mvTreeRoot = root;
+  root->adoptTests();
+  root->assignIds("1");
+
+  // The input features: every feature before the target.
+  const int32_t count = mvFeatures != nullptr ? mvFeatures->actSize() : 0;
+  mvInputCount = count > 0 && isTarget(feature(count - 1)) ? count - 1 : count;
+  mvTreeGlobal->featureCount = mvInputCount;
+  mvInputs.assign(mvInputCount, Input());
+  std::vector<const QRXField*> fields(mvInputCount, nullptr);
+  for (int32_t i = 0; i < mvInputCount; ++i) {
+    Input& in = mvInputs[i];
+    in.feature = feature(i);
+    const int32_t k = static_cast<int32_t>(in.feature->factor());
+    if (mvInputFields != nullptr && k >= 0 && k < mvInputFields->numberOfElements())
+      in.field = (*mvInputFields)[k];
+    if (in.field != nullptr && in.field->getName() != nullptr &&
+        in.feature->name().asQRXString() != in.field->getName()) {
+      in.field = nullptr;  // not the field the feature was made from
+    }
+    if (in.feature->isCategorical()) in.dictionary = static_cast<QRXDTreeCategFtr*>(in.feature)->dictionary();
+    in.numeric = in.feature->type() == Continuous && dynamic_cast<QRXNumericField*>(in.field) != nullptr;
+    fields[i] = in.field;
+  }
+
+  if (mvOtherProducer) {
+    mvPredicates.reset(new TreePredicates(mvPmmlVersion, mvFeatures, fields));
+    root->compilePredicates(*mvPredicates, mvFeatureDOMList, document);
+    mvPredicates->finish(mvFeatureDOMList);
+  }
+
+  mvClassTexts.assign(mvClassCount > 0 ? mvClassCount : 0, "");
+  const QRXDTreeHashTable* classes = classDictionary();
+  for (int32_t i = 0; classes != nullptr && i < mvClassCount; ++i) {
+    const char* text = classes->lookup(i);
+    mvClassTexts[i] = text != nullptr ? text : "";
+  }
+
+  mvValues.assign(mvInputCount + 1, 0.0f);
+  mvValid.assign(mvInputCount + 1, 0);
+  mvTotals.assign(mvClassCount > 0 ? mvClassCount : 1, 0);
+  mvText.assign(treekernel::maxValueLength + 1, '\0');
+  mvWalk.values = mvValues.data();
+  mvWalk.valid = mvValid.data();
+  mvWalk.totals = mvTotals.data();
+  mvWalk.otherProducer = mvOtherProducer != 0;
+  mvWalk.predicates = mvPredicates.get();
+  mvWalk.countFlag = true;
+  mvWalk.classTexts = &mvClassTexts;
+  return 0;
+}
+
+short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, QRXDOMDocument&, int scoreDistributions,
+                                      QRXScoringResult* result) {
+  if (mvTreeRoot == nullptr) return -2;
+  TreeClassifierGlobal& g = *mvTreeGlobal;
+  if (!g.classification) g.fixedClass = 0;
+  if (g.fixedClass) {
+    const int32_t index = classIndex(g.fixedClassName.c_str());
+    if (index < 0) {
+      g.fixedClass = 0;
+    } else {
+      g.fixedClassIndex = index;
+    }
+  }
+  const short rc = convertRecord(mvValues.data(), mvInputCount, true, mvValid.data());
+  if (rc != 0) return rc;
+  return mvTreeRoot->score(mvWalk, last, scoreDistributions, result);
+}
+
+void TreeClassifierBase::convertCategory(const Input& in, int32_t i, size_t n, float* values,
+                                         int32_t* valid) {
+  char* text = mvText.data();
+  if (n > 0 && static_cast<unsigned char>(text[n - 1]) >= 0x80) {
+    QRXString s(text);
+    s.stripTrailingBlanks();
+    n = s.length() < n ? s.length() : n;
+  } else {
+    while (n > 0 && asciiBlank(text[n - 1])) --n;
+  }
+  text[n] = '\0';
+  const TreeClassifierGlobal& g = *mvTreeGlobal;
+  const bool target = in.feature->type() == Classification;
+  const bool lookupOnly = g.useMode != QRX_UM_TRAINING && !target;
+  const int32_t index = in.dictionary != nullptr ? in.dictionary->convert(text, lookupOnly) : 0;
+  if (target && index >= mvClassCount && g.addNewClasses) {
+    QRXDClassificationResult* r = g.testResult;
+    if (r != nullptr && r->getPredictions(text) == nullptr) r->addLabel(text);
+  } else if (in.dictionary != nullptr && index > in.dictionary->size()) {
+    if (!g.keepUnknownCategories || std::strcmp(text, treekernel::missingCategory) == 0) {
+      if (valid != nullptr) valid[i] = 0;
+    }
+  }
+  if (valid == nullptr || valid[i] != 0) values[i] = static_cast<float>(index);
+}
+
+short TreeClassifierBase::convertRecord(float* values, int32_t count, bool active, int32_t* valid) {
+  if (!active) return 0;
+  const TreeClassifierGlobal& g = *mvTreeGlobal;
+  const int32_t known = static_cast<int32_t>(mvInputs.size());
+  for (int32_t i = 0; i < count; ++i) {
+    static const Input none;
+    const Input& in = i < known ? mvInputs[i] : none;
+    const QRXField* f = in.field;
+    const QRXFTRTYPE type = in.feature != nullptr ? in.feature->type() : Continuous;
+    if (f != nullptr && f->isValidValue()) {
+      if (in.numeric) {
+        const double x = f->getRealValue();
+        if (x == 0.0 || std::fabs(x) >= kSmallestValidMagnitude) {
+          if (valid != nullptr) valid[i] = 1;
+          values[i] = static_cast<float>(x);
+          continue;
+        }
+      } else {
+        const char* t = f->getStringValue();
+        if (t != nullptr) {
+          size_t n = std::strlen(t);
+          if (n > static_cast<size_t>(treekernel::maxValueLength)) n = treekernel::maxValueLength;
+          std::memcpy(mvText.data(), t, n);
+          mvText[n] = '\0';
+          if (in.feature->valid(mvText.data())) {
+            if (valid != nullptr) valid[i] = 1;
+            if (type == Continuous || type == Regression) {
+              values[i] = static_cast<float>(f->getRealValue());
+            } else {
+              convertCategory(in, i, n, values, valid);
+            }
+            continue;
+          }
+        }
+      }
+    }
+    if (valid != nullptr) valid[i] = 0;
+    switch (type) {
+      case Classification:
+      case Regression:
+        return 1;
+      case Categorical: {
+        const size_t n = std::strlen(treekernel::missingCategory);
+        std::memcpy(mvText.data(), treekernel::missingCategory, n + 1);
+        if (valid != nullptr) valid[i] = 1;
+        convertCategory(in, i, n, values, valid);
+        break;
+      }
+      default:
+        values[i] = 0.0f;
+        if (g.useMode != QRX_UM_TRAINING || g.buildPhase != QRX_TBP_NONE) break;
+        if (std::getenv(treekernel::envMissValXRow) != nullptr) return 1;
+        if (std::getenv(treekernel::envMissValXCol) != nullptr) break;
+        if (valid != nullptr) valid[i] = 1;
+        break;
+    }
+  }
+  return 0;
+}
+
+int32_t TreeClassifierBase::classIndex(const char* label) const {
+  if (!mvTreeGlobal->classification || label == nullptr) return -1;
+  const QRXDTreeHashTable* classes = classDictionary();
+  const int32_t index = classes != nullptr ? classes->lookup(label) : -1;
+  return index >= 0 && index < mvClassCount ? index : -1;
+}
+
+void TreeClassifierBase::normaliseCosts() {
+  QRXDTreeMatrix* costs = mvTreeGlobal->costMatrix;
+  if (costs == nullptr) return;
+  const int32_t n = costs->rows() < costs->columns() ? costs->rows() : costs->columns();
+  double p = 1.0;
+  int32_t m = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t k = 0; k < n; ++k) {
+      if (j != k && costs->val(j, k) > 0) {
+        ++m;
+        p *= costs->val(j, k);
+      }
+    }
+  }
+  if (!(p > 0) || m == 0) return;
+  const double f = 1.0 / std::pow(p, 1.0 / m);
+  if (f == 1.0) return;
+  for (int32_t j = 0; j < costs->rows(); ++j) {
+    for (int32_t k = 0; k < costs->columns(); ++k) costs->val(j, k) *= f;
+  }
+}
+
+void TreeClassifierBase::finishTree() {
+  if (mvTreeRoot != nullptr) finishNode(mvTreeRoot);
+}
+
+void TreeClassifierBase::finishNode(TreeNode* node) {
+  if (node == nullptr) return;
+  if (node->numChildren() > 1 && !node->isLeaf() && node->splitTest() != nullptr) {
+    for (int32_t i = 0; i < node->numChildren(); ++i) finishNode(node->childT(i));
+    return;
+  }
+  node->deleteChildrenT();
+  node->makeLeaf();
+}
+
+short TreeClassifierBase::markRootClasses() {
+  if (mvTreeRoot == nullptr) return 0;
+  unsigned char* marks = mvTreeRoot->classFlags();
+  for (int32_t i = 0; marks != nullptr && i < mvTreeRoot->classCount(); ++i) marks[i] = 1;
+  return 0;
+}

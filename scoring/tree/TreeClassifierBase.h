@@ -1,0 +1,106 @@
+// TreeClassifierBase: the tree classifier the SPRINT classifier family is
+// built on. It extends the decision-tree classifier by a tree of TreeNode
+// objects and by what applying that tree needs: scoring one record for the
+// scoring kernels, the record conversion that turns the record's fields
+// into the feature vector the nodes test, and the cost normalisation.
+//
+// Precompute at open: adoptTree turns the read tree into TreeNodes and
+// prepares the walk once: the record field of each input feature, the
+// class texts in index order, node ids, the compiled predicates of a tree
+// of another producer and the vector, flags and class totals every record
+// reuses. Scoring a record then reads the fields and walks the tree without
+// allocating.
+//
+// Ownership: the classifier owns its root and the prepared walk; the global
+// is the kernel's (or the build's) and outlives the classifier.
+//
+// Statuses: 0 success, 1 a record to skip, -2 a failure reported through
+// the message service (component Kernel).
+//
+// Thread safety: one thread at a time (the opened model's scoring lock).
+#ifndef QRX_TREE_CLASSIFIER_BASE_H
+#define QRX_TREE_CLASSIFIER_BASE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "QRXDTreeClassifier.h"
+#include "TreeNode.h"
+#include "qrxexport.h"
+
+class QRXDOMDocument;
+class QRXField;
+class QRXScoringResult;
+class TreeClassifierGlobal;
+class TreePredicates;
+
+class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
+ public:
+  // Scoring mode takes the scoring defaults; otherwise the record count
+  // comes from the global's data input. A negative status: the object may
+  // only be destroyed.
+  TreeClassifierBase(short& status, TreeClassifierGlobal* global);
+  ~TreeClassifierBase() override;
+
+  // Scores the record the active fields hold into result; the walk's
+  // status, or 1 when the record cannot be converted. Requires: adoptTree.
+  virtual short scoreRecord(TreeLastPrediction* last, QRXDOMDocument& document,
+                            int scoreDistributions, QRXScoringResult* result);
+  // Finishes every node from the root.
+  virtual void finishTree();
+  // A node with children and a split test has its children finished; any
+  // other node loses its children and becomes a leaf.
+  virtual void finishNode(TreeNode* node);
+  virtual short growTree() = 0;
+  virtual short setupLists(float fraction) = 0;
+  // Sets the root's class-present mark of every class.
+  virtual short markRootClasses();
+
+  short setScoringDefaults();
+  // The first count features of the record into values and valid (may be
+  // null); 0, or 1 when the record is to be skipped.
+  short convertRecord(float* values, int32_t count, bool active, int32_t* valid);
+  // -1 for a regression tree or a label the class dictionary lacks.
+  int32_t classIndex(const char* label) const;
+  // Multiplies every cost by the reciprocal of the geometric mean of the
+  // positive off-diagonal costs.
+  void normaliseCosts();
+  // Turns the read tree into TreeNodes and prepares the walk; document is
+  // the one the tree was read from. 0, or -2 without a read tree.
+  short adoptTree(const QRXDOMDocument& document);
+
+  TreeNode* treeRoot() const { return mvTreeRoot; }
+  TreeClassifierGlobal* treeGlobal() const { return mvTreeGlobal; }
+  // The prepared walk (for the benchmark's raw walk).
+  TreeWalk& walk() { return mvWalk; }
+  const std::vector<const char*>& classTexts() const { return mvClassTexts; }
+  int32_t inputCount() const { return mvInputCount; }
+
+ protected:
+  TreeClassifierGlobal* mvTreeGlobal;
+  TreeNode* mvTreeRoot;
+
+ private:
+  // How the record field of one input feature is read.
+  struct Input {
+    QRXField* field = nullptr;
+    QRXDTreeFeature* feature = nullptr;
+    QRXDTreeHashTable* dictionary = nullptr;
+    bool numeric = false;  // a number field: its value is tested without text
+  };
+  // Step 4 of the conversion for a categorical text in mvText (length n).
+  void convertCategory(const Input& in, int32_t i, size_t n, float* values, int32_t* valid);
+
+  std::vector<Input> mvInputs;
+  int32_t mvInputCount;
+  std::vector<const char*> mvClassTexts;
+  std::unique_ptr<TreePredicates> mvPredicates;
+  std::vector<float> mvValues;
+  std::vector<int32_t> mvValid;
+  std::vector<int32_t> mvTotals;
+  std::vector<char> mvText;  // the value text, cut to its longest length
+  TreeWalk mvWalk;
+};
+
+#endif

@@ -1,0 +1,370 @@
+#include "TreeNode.h"
+
+#include <cfloat>
+#include <sstream>
+
+#include "QRXDTreeFeature.h"
+#include "QRXDTreeMatrix.h"
+#include "QRXMsg.h"
+#include "QRXScoringResult.h"
+#include "QRXTrace.h"
+#include "QRXTreeKernelTexts.h"
+#include "TreeClassifierGlobal.h"
+#include "TreePredicates.h"
+#include "TreeSplitTest.h"
+
+namespace {
+
+// 32-bit-era sizes: the memory account keeps the figures the limits were
+// chosen for.
+constexpr int64_t kNodeBytesPerClass = 5;
+constexpr int64_t kNodeBytes = 136;
+constexpr int64_t kChildSlotBytes = 4;
+
+constexpr float kNoPrediction = FLT_MAX;  // 3.4028235e38
+constexpr double kCostBound = 2147483647.0;
+
+bool tracingAll() {
+  QRXTrace& trace = QRXTrace::getInstance();
+  return trace.getTraceLevel() > QRXTRC_MOST && trace.isComponentActive(QRX_KERNEL);
+}
+
+void traceLine(std::ostringstream& line) { QRXTrace::getInstance().trace(line, QRX_KERNEL, QRXTRC_ALL); }
+
+// Counters wrap instead of overflowing: scoring counts every record.
+inline void bump(int32_t& n) { n = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); }
+
+}  // namespace
+
+TreeNode::TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global)
+    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvParentT(nullptr),
+      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvGain(0.0),
+      mvPredicateHandle(-1), mvCreated(true) {
+  if (mvGlobalT != nullptr) mvGlobalT->account(kNodeBytesPerClass * mvClassCount + kNodeBytes);
+}
+
+TreeNode::TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global)
+    : QRXDTreeNodeCl(0, from.classFeature(), global), mvChildrenT(nullptr), mvParentT(nullptr),
+      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvGain(0.0),
+      mvPredicateHandle(-1), mvCreated(false) {
+  // The base made count arrays of its own; the read node's are taken over.
+  delete[] mvClassCounts;
+  delete[] mvModelClassCounts;
+  delete[] mvClassFlags;
+  mvNumChildren = from.numChildren();
+  mvParent = from.parent();
+  mvClassCounts = from.classCounts();
+  mvModelClassCounts = from.modelClassCounts();
+  mvClassFlags = from.classFlags();
+  mvLabel = from.label();
+  mvDepth = from.depth();
+  mvRecordCount = from.recordCount();
+  mvSum = from.sum();
+  mvSumSquares = from.sumSquares();
+  mvHidden = from.hidden();
+  mvPredicate = from.predicate();
+  mvTest = from.test();
+  mvClassCount = from.classCount();
+  mvPruned = from.pruned();
+  mvDistributions = from.distributions();
+}
+
+TreeNode::~TreeNode() {
+  const bool trace = tracingAll();
+  if (trace) {
+    std::ostringstream line;
+    line << treekernel::trcNodeBegin << static_cast<const void*>(this);
+    traceLine(line);
+  }
+  if (mvCreated && mvGlobalT != nullptr) mvGlobalT->account(-(kNodeBytesPerClass * mvClassCount + kNodeBytes));
+  deleteChildrenT();
+  if (mvTest == static_cast<QRXDTreeTestCondition*>(mvSplitTest)) mvTest = nullptr;
+  delete mvSplitTest;
+  mvSplitTest = nullptr;
+  setTest(nullptr);
+  mvNumChildren = 0;
+  if (trace) {
+    std::ostringstream line;
+    line << treekernel::trcNodeEnd << static_cast<const void*>(this);
+    traceLine(line);
+  }
+}
+
+void TreeNode::copyChildren(QRXDTreeNodeCl& read) {
+  const int32_t n = read.numChildren();
+  if (n <= 0 || read.child(0) == nullptr) {
+    mvNumChildren = 0;
+    return;
+  }
+  mvNumChildren = n;
+  mvChildrenT = new TreeNode*[n]();
+  mvChildren = new QRXDTreeNodeCl*[n]();
+  for (int32_t i = 0; i < n; ++i) {
+    QRXDTreeNodeCl* child = read.child(i);
+    if (child == nullptr) continue;
+    TreeNode* copy = new TreeNode(*child, mvGlobalT);
+    copy->mvParentT = this;
+    copy->mvParent = this;
+    copy->copyChildren(*child);
+    child->setBorrowed(true);
+    delete child;
+    mvChildren[i] = copy;
+    mvChildrenT[i] = copy;
+  }
+}
+
+void TreeNode::adoptTests() {
+  if (mvTest != nullptr && !isLeaf()) {
+    mvSplitTest = new TreeSplitTest(*mvTest);
+    setTest(nullptr);
+  }
+  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
+    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->adoptTests();
+  }
+}
+
+void TreeNode::assignIds(const std::string& id) {
+  mvId = id;
+  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
+    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->assignIds(id + (i == 0 ? ".1" : ".2"));
+  }
+}
+
+void TreeNode::compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
+                                 const QRXDOMDocument& document) {
+  if (mvPredicate != nullptr) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
+  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
+    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->compilePredicates(predicates, list, document);
+  }
+}
+
+void TreeNode::deleteChildrenT() {
+  if (mvChildrenT == nullptr) {
+    // A leaf; a slot array of the read tree may still be there.
+    delete[] mvChildren;
+    mvChildren = nullptr;
+    return;
+  }
+  const bool trace = tracingAll();
+  if (trace) {
+    std::ostringstream line;
+    line << treekernel::trcDeleteBegin << mvNumChildren;
+    traceLine(line);
+  }
+  for (int32_t i = 0; i < mvNumChildren; ++i) {
+    if (trace) {
+      std::ostringstream line;
+      line << treekernel::trcDeleteChild << i << "]: " << static_cast<const void*>(mvChildrenT[i]);
+      traceLine(line);
+    }
+    delete mvChildrenT[i];
+    mvChildrenT[i] = nullptr;
+    if (mvChildren != nullptr) {
+      if (trace) {
+        std::ostringstream line;
+        line << treekernel::trcNullChild << i << "]: " << static_cast<const void*>(mvChildren[i]);
+        traceLine(line);
+      }
+      mvChildren[i] = nullptr;
+    }
+  }
+  delete[] mvChildrenT;
+  mvChildrenT = nullptr;
+  delete[] mvChildren;
+  mvChildren = nullptr;
+  if (mvCreated && mvGlobalT != nullptr) mvGlobalT->account(-kChildSlotBytes * mvNumChildren);
+  mvNumChildren = 0;
+  if (trace) {
+    std::ostringstream line;
+    line << treekernel::trcDeleteEnd;
+    traceLine(line);
+  }
+}
+
+void TreeNode::setSplitTest(TreeSplitTest* test) {
+  if (test == mvSplitTest) return;
+  if (mvTest == static_cast<QRXDTreeTestCondition*>(mvSplitTest)) mvTest = nullptr;
+  delete mvSplitTest;
+  mvSplitTest = test;
+}
+
+int TreeNode::childByTest(const float* values, const int32_t* valid) const {
+  if (mvSplitTest == nullptr) return 3;
+  const int32_t f = mvSplitTest->ftrNum();
+  if (valid != nullptr && valid[f] == 0) return 2;
+  return mvSplitTest->holds(values[f]) ? 0 : 1;
+}
+
+int TreeNode::childByPredicate(const float* values, const int32_t* valid,
+                               const TreePredicates& predicates) const {
+  if (valid == nullptr || mvPredicateHandle < 0) return 3;
+  switch (predicates.evaluate(mvPredicateHandle, values, valid)) {
+    case TreePredicates::kTrue: return 0;
+    case TreePredicates::kFalse: return 1;
+    default: return 2;
+  }
+}
+
+void TreeNode::makeLeaf() {
+  setSplitTest(nullptr);
+  setTest(nullptr);
+  mvNumChildren = 0;
+}
+
+void TreeNode::addRecord(float target) {
+  bump(mvRecordCount);
+  if (mvGlobalT->classification) {
+    const int32_t c = static_cast<int32_t>(target);
+    if (c >= 0 && c < mvClassCount) {
+      ++mvClassCounts[c];
+      ++mvModelClassCounts[c];
+      mvClassFlags[c] = 1;
+    }
+  } else {
+    ++mvClassCounts[0];
+    ++mvModelClassCounts[0];
+    mvSum += target;
+    mvSumSquares += static_cast<double>(target) * target;
+  }
+}
+
+float TreeNode::bestPrediction() const {
+  if (!mvGlobalT->classification) return mvRecordCount > 0 ? static_cast<float>(mvSum / mvRecordCount) : 0.0f;
+  const QRXDTreeMatrix* costs = mvGlobalT->costMatrix;
+  double best = kCostBound;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < mvClassCount; ++i) {
+    double e = 0.0;
+    for (int32_t j = 0; j < mvClassCount; ++j) {
+      if (j != i) e += mvClassCounts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
+    }
+    if (e < best) {
+      best = e;
+      chosen = i;
+    }
+  }
+  return static_cast<float>(chosen);
+}
+
+TreeNode* TreeNode::childFor(const float* values) const {
+  if (isLeaf() || mvSplitTest == nullptr) return nullptr;
+  return mvSplitTest->holds(values[mvSplitTest->ftrNum()]) ? childT(0) : childT(1);
+}
+
+int32_t TreeNode::splitFeature() const { return mvSplitTest != nullptr ? mvSplitTest->ftrNum() : -1; }
+
+void TreeNode::stop(TreeWalk& walk) const {
+  const int32_t* counts = mvGlobalT->useMode == QRX_UM_TRAINING ? mvClassCounts : mvModelClassCounts;
+  for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] += counts[i];
+  walk.p = walk.p == kNoPrediction ? mvLabel : (walk.p + mvLabel) * 0.5f;
+}
+
+TreeNode* TreeNode::descend(TreeWalk& walk) {
+  TreeNode* node = this;
+  while (true) {
+    if (walk.countFlag) {
+      if (node->mvGlobalT->hasClassField) {
+        if (node->mvGlobalT->classification) {
+          if (walk.actualClass >= 0 && walk.actualClass < node->mvClassCount)
+            bump(node->mvClassCounts[walk.actualClass]);
+        } else {
+          bump(node->mvClassCounts[0]);
+        }
+      }
+      bump(node->mvRecordCount);
+    }
+    bump(node->mvCounter);
+    if (node->mvChildrenT == nullptr || node->mvNumChildren == 0 || node->mvPruned) break;
+    const int index = walk.otherProducer ? node->childByPredicate(walk.values, walk.valid, *walk.predicates)
+                                         : node->childByTest(walk.values, walk.valid);
+    if (index == 0 || index == 1) {
+      TreeNode* child = node->childT(index);
+      if (child == nullptr) break;
+      node = child;
+      continue;
+    }
+    if (index == 2 && !walk.otherProducer) {
+      // The split feature is missing: both children are walked and their
+      // counts added; the record stays at this node.
+      TreeNode* first = node->childT(0);
+      TreeNode* second = node->childT(1);
+      if (first == nullptr && second == nullptr) break;
+      if (first != nullptr) first->descend(walk);
+      if (second != nullptr) second->descend(walk);
+      return node;
+    }
+    // Another producer's undetermined predicate, or no child choice at all:
+    // the walk stops here.
+    break;
+  }
+  node->stop(walk);
+  return node;
+}
+
+short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistributions,
+                      QRXScoringResult* result) {
+  TreeClassifierGlobal& global = *mvGlobalT;
+  const bool scoring = global.useMode == QRX_UM_SCORING;
+  const bool classification = global.classification;
+  for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
+  walk.p = kNoPrediction;
+  QRXClaScoringResult* cla = classification && scoring && result != nullptr ? result->castCla() : nullptr;
+  const bool askClass = cla != nullptr && cla->wantClassId();
+
+  const TreeNode* reached = descend(walk);
+
+  if (cla != nullptr && cla->wantNodeId()) cla->setNodeID(reached->mvId.c_str());
+
+  double confidence = 0.0;
+  if (classification) {
+    const QRXDTreeMatrix* costs = global.costMatrix;
+    const int32_t* counts = walk.totals;
+    int64_t total = 0;
+    double best = kCostBound;
+    int32_t chosen = 0;
+    const bool skipCosts = global.fixedClass && !askClass;
+    for (int32_t i = 0; i < mvClassCount; ++i) {
+      total += counts[i];
+      if (skipCosts) continue;
+      double e = 0.0;
+      for (int32_t j = 0; j < mvClassCount; ++j) {
+        if (j != i) e += counts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
+      }
+      if (e < best) {
+        best = e;
+        chosen = i;
+      }
+    }
+    if (global.fixedClass) chosen = global.fixedClassIndex;
+    const int32_t chosenCount = chosen >= 0 && chosen < mvClassCount ? counts[chosen] : 0;
+    walk.p = static_cast<float>(chosen);
+    const char* label = walk.classTexts != nullptr && chosen >= 0 &&
+                                chosen < static_cast<int32_t>(walk.classTexts->size())
+                            ? (*walk.classTexts)[chosen]
+                            : "";
+    if (askClass) cla->setPredClass(label);
+    if (cla != nullptr && scoreDistributions == 1) {
+      if (askClass && total > 0) {
+        const double c = static_cast<double>(chosenCount) / static_cast<double>(total);
+        cla->setConfidence(c);
+        confidence = static_cast<float>(c);
+      }
+      for (int32_t i = 0; i < mvClassCount; ++i) {
+        if (!cla->wantClassConfidence(i)) continue;
+        const float c = total > 0 ? static_cast<float>(static_cast<double>(counts[i]) / static_cast<double>(total)) : 0.0f;
+        const char* text = walk.classTexts != nullptr && i < static_cast<int32_t>(walk.classTexts->size())
+                               ? (*walk.classTexts)[i]
+                               : "";
+        cla->setConfidence(text, c);
+      }
+    }
+    if (last != nullptr) {
+      last->label.assign(label);
+      last->confidence = confidence;
+    }
+  } else if (last != nullptr && result != nullptr) {
+    QRXRegScoringResult* reg = result->castReg();
+    if (reg != nullptr) reg->setPredVal(static_cast<double>(walk.p));
+  }
+  return 0;
+}

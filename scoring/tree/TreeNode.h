@@ -1,0 +1,130 @@
+// TreeNode: the node of the trees the tree classifiers build and apply.
+//
+// It extends the decision-tree node by a second child array of TreeNode
+// pointers, a split test of this system's own (TreeSplitTest), the split
+// evaluator of a build and the global state. A tree read from PMML is
+// adopted once: every node is copied into a TreeNode (sharing the read
+// node's counts, marks, distributions and PMML element), the read node is
+// handed over and deleted, and test conditions become split tests. At
+// adoption each node also gets what the walk needs ready: its node id text
+// ("1", "1.2", ...) and, in a tree of another producer, the handle of its
+// compiled predicate.
+//
+// The scoring walk (score, descend) gathers the class record counts of the
+// node or nodes a record reaches, decides the class of least expected
+// misclassification cost and writes node id, class, confidence and
+// per-class confidences, or the predicted value, into the scoring result.
+// It allocates nothing: its scratch lives in the TreeWalk the classifier
+// prepared at open.
+//
+// Ownership: a node owns its children and its split test; the classifier
+// owns the root. The global is not owned.
+//
+// Thread safety: one thread at a time; a walk changes the record and visit
+// counts of the nodes it passes (the opened model's scoring lock).
+#ifndef QRX_TREE_NODE_H
+#define QRX_TREE_NODE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QRXDTreeNode.h"
+#include "qrxexport.h"
+
+class FeatureDOMList;
+class QRXDTreeHashTable;
+class QRXScoringResult;
+class TreeClassifierGlobal;
+class TreePredicates;
+class TreeSplitTest;
+
+// The prediction of the last record a kernel scored.
+struct TreeLastPrediction {
+  std::string label;        // classification: the predicted class
+  double confidence = -1.0;
+};
+
+// Everything one walk reads and the scratch it writes; prepared once.
+struct TreeWalk {
+  const float* values = nullptr;        // the feature vector
+  const int32_t* valid = nullptr;       // its valid flags, or null
+  int32_t* totals = nullptr;            // one per class
+  float p = 0.0f;
+  bool otherProducer = false;
+  const TreePredicates* predicates = nullptr;
+  bool countFlag = true;
+  int32_t actualClass = -1;             // with test statistics
+  const std::vector<const char*>* classTexts = nullptr;  // index order
+};
+
+class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
+ public:
+  TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global);
+  // Shares every member of the read node (counts, marks, test condition,
+  // PMML element, distributions); the added members start empty.
+  TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global);
+  ~TreeNode() override;
+
+  // Copies the children of read, the node this one was copied from,
+  // recursively into TreeNodes; each read child is handed over and deleted.
+  void copyChildren(QRXDTreeNodeCl& read);
+  // Test conditions of inner nodes become split tests, here and below.
+  void adoptTests();
+  // Node ids from this node's id down: ".1" for the first child, ".2" for
+  // the second.
+  void assignIds(const std::string& id);
+  // Compiles the PMML elements of this node and below (trees of another
+  // producer).
+  void compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
+                         const QRXDOMDocument& document);
+  void deleteChildrenT();
+
+  // 2 when the split feature is missing, 0 when the test holds, else 1.
+  virtual int childByTest(const float* values, const int32_t* valid) const;
+  // The compiled predicate: true 0, false 1, undetermined 2; 3 (no child)
+  // without valid flags or predicate.
+  virtual int childByPredicate(const float* values, const int32_t* valid,
+                               const TreePredicates& predicates) const;
+  virtual void makeLeaf();
+
+  // One training record with the target's value (class index or value).
+  void addRecord(float target);
+  // Least-cost class of the current-pass counts, or the regression mean.
+  float bestPrediction() const;
+  // The child the split test sends values to; null for a leaf.
+  TreeNode* childFor(const float* values) const;
+  int32_t splitFeature() const;
+
+  // The scoring walk from this node (the root); the result may be null.
+  short score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistributions,
+              QRXScoringResult* result);
+  // One step of the walk; the node it stops at.
+  TreeNode* descend(TreeWalk& walk);
+
+  TreeNode* childT(int32_t i) const {
+    return mvChildrenT != nullptr && i >= 0 && i < mvNumChildren ? mvChildrenT[i] : nullptr;
+  }
+  TreeNode* parentT() const { return mvParentT; }
+  const TreeSplitTest* splitTest() const { return mvSplitTest; }
+  void setSplitTest(TreeSplitTest* test);
+  const std::string& id() const { return mvId; }
+  int32_t visitCount() const { return mvCounter; }
+  bool isLeaf() const { return mvChildrenT == nullptr || mvNumChildren == 0; }
+
+ protected:
+  // Adds this node's counts to the totals and its prediction to p.
+  void stop(TreeWalk& walk) const;
+
+  TreeNode** mvChildrenT;
+  TreeNode* mvParentT;
+  float mvSubtreeCost;
+  TreeClassifierGlobal* mvGlobalT;
+  TreeSplitTest* mvSplitTest;
+  double mvGain;
+  std::string mvId;
+  int32_t mvPredicateHandle;
+  bool mvCreated;  // made by this system (counted in the memory account)
+};
+
+#endif

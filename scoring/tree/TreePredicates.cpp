@@ -1,0 +1,332 @@
+#include "TreePredicates.h"
+
+#include <cstring>
+#include <xercesc/util/XMLString.hpp>
+
+#include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
+#include "QRXDTreeFeature.h"
+#include "QRXDTreeHashTable.h"
+#include "QRXField.h"
+#include "QRXMsg.h"
+#include "QRXString.h"
+#include "QRXTreeKernelTexts.h"
+#include "QRXTreeTexts.h"
+
+using xercesc::DOMNode;
+
+namespace {
+
+bool named(const DOMNode* node, const char* name) {
+  const XMLCh* tag = node->getNodeName();
+  for (; *name != '\0'; ++name, ++tag) {
+    if (*tag != static_cast<unsigned char>(*name)) return false;
+  }
+  return *tag == 0;
+}
+
+std::string text(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+
+}  // namespace
+
+TreePredicates::TreePredicates(int32_t pmmlVersion, QRXDTreeFeatureList* features,
+                               const std::vector<const QRXField*>& fields)
+    : mvVersion(pmmlVersion), mvFeatures(features), mvFields(fields) {
+  const int32_t n = features != nullptr ? features->actSize() : 0;
+  mvOrdinals.resize(n);
+  mvNeedsOrdinals.assign(n, false);
+}
+
+int32_t TreePredicates::addText(const std::string& s) {
+  mvTexts.push_back(s);
+  return static_cast<int32_t>(mvTexts.size() - 1);
+}
+
+int32_t TreePredicates::compile(const DOMNode* element, FeatureDOMList* list,
+                                const QRXDOMDocument& document) {
+  Node node;
+  if (element == nullptr || element->getNodeType() != DOMNode::ELEMENT_NODE) {
+    mvNodes.push_back(node);
+    return static_cast<int32_t>(mvNodes.size() - 1);
+  }
+  if (named(element, tree::tagTrue)) {
+    node.kind = kConstTrue;
+  } else if (named(element, tree::tagCompoundPredicate)) {
+    const QRXString op = getElementAttributeText(document, element, tree::attrBooleanOperator);
+    const char* fourth = mvVersion == 1 ? treekernel::kwCascade : treekernel::kwSurrogate;
+    node.kind = kCompound;
+    node.op = op == treekernel::kwAnd ? kAnd
+              : op == treekernel::kwXor ? kXor
+              : op == fourth            ? kSurrogate
+                                        : kOr;
+    std::vector<int32_t> children;
+    for (const DOMNode* c = element->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+      if (c->getNodeType() == DOMNode::ELEMENT_NODE) children.push_back(compile(c, list, document));
+    }
+    node.first = static_cast<int32_t>(mvChildren.size());
+    node.count = static_cast<int32_t>(children.size());
+    mvChildren.insert(mvChildren.end(), children.begin(), children.end());
+  } else if (named(element, mvVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate)) {
+    return compileSimple(element, list, document, false);
+  } else if (named(element, tree::tagSimpleSetPredicate)) {
+    return compileSimple(element, list, document, true);
+  }
+  mvNodes.push_back(node);
+  return static_cast<int32_t>(mvNodes.size() - 1);
+}
+
+int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* list,
+                                      const QRXDOMDocument& document, bool set) {
+  Node node;
+  const QRXString field = getElementAttributeText(document, element, tree::attrField);
+  node.field = addText(text(field));
+  const int32_t position = list != nullptr ? list->getIndex(getElementAttribute(element, tree::attrField)) : -1;
+  QRXDTreeFeature* feature = mvFeatures != nullptr && position >= 0 && position < mvFeatures->actSize()
+                                 ? (*mvFeatures)[position]
+                                 : nullptr;
+  if (feature == nullptr) {
+    node.kind = kUnknownField;
+    mvNodes.push_back(node);
+    return static_cast<int32_t>(mvNodes.size() - 1);
+  }
+  node.feature = position;
+  QRXDTreeHashTable* dictionary =
+      feature->isCategorical() ? static_cast<QRXDTreeCategFtr*>(feature)->dictionary() : nullptr;
+  if (set) {
+    node.kind = kSet;
+    const QRXString op = getElementAttributeText(document, element, tree::attrBooleanOperator);
+    node.text = addText(text(op));
+    node.opKnown = op == treekernel::kwIsIn || op == treekernel::kwIsNotIn;
+    node.op = op == treekernel::kwIsIn ? 1 : 0;
+    DOMNode* array = nullptr;
+    QRXArray<QRXString>* values = nullptr;
+    if (getFirstElementChildNamed(tree::tagArray, element, array) != nullptr)
+      document.getContentArray(array, values, QRXString());
+    node.numberOk = true;
+    node.first = static_cast<int32_t>(feature->type() == Continuous ? mvSetNumbers.size() : mvSetCodes.size());
+    for (int32_t i = 0; values != nullptr && i < values->numberOfElements(); ++i) {
+      const QRXString& v = (*values)[i];
+      if (feature->type() == Continuous) {
+        int ok = 0;
+        const double x = v.asRealC(ok);
+        if (ok != 1) {
+          if (node.numberOk) node.text = addText(text(v));
+          node.numberOk = false;
+        }
+        mvSetNumbers.push_back(static_cast<float>(x));
+      } else if (dictionary != nullptr) {
+        mvSetCodes.push_back(dictionary->convert(v.c_str(), false));
+      }
+      ++node.count;
+    }
+    delete values;
+    mvNodes.push_back(node);
+    return static_cast<int32_t>(mvNodes.size() - 1);
+  }
+  node.kind = kSimple;
+  const QRXString op = getElementAttributeText(document, element, tree::attrOperator);
+  node.op = relMapping(getElementAttribute(element, tree::attrOperator));
+  const QRXString value = getElementAttributeText(document, element, tree::attrValue);
+  if (node.op == QRX_REL_IS_MISSING || node.op == QRX_REL_IS_NOT_MISSING) {
+    // Only the valid flag counts.
+  } else if (feature->type() == Continuous) {
+    int ok = 0;
+    const double x = value.asRealC(ok);
+    node.numberOk = ok == 1;
+    node.number = static_cast<float>(x);
+    node.text = addText(text(node.numberOk ? op : value));
+  } else if (dictionary != nullptr && feature->type() == Categorical) {
+    node.text = addText(text(node.op <= QRX_REL_GREATER_OR_EQUAL ? value : op));
+    if (node.op == QRX_REL_EQUAL || node.op == QRX_REL_NOT_EQUAL) {
+      node.category = dictionary->convert(value.c_str(), false);
+    } else if (node.op <= QRX_REL_GREATER_OR_EQUAL) {
+      const QRXArray<char*>* list2 = list != nullptr ? list->getFieldValues(position) : nullptr;
+      for (int32_t i = 0; list2 != nullptr && i < list2->numberOfElements(); ++i) {
+        if (value == (*list2)[i]) {
+          node.ordinal = i;
+          break;
+        }
+      }
+      mvNeedsOrdinals[position] = true;
+    }
+  }
+  mvNodes.push_back(node);
+  return static_cast<int32_t>(mvNodes.size() - 1);
+}
+
+void TreePredicates::finish(FeatureDOMList* list) {
+  for (size_t f = 0; f < mvNeedsOrdinals.size(); ++f) {
+    if (!mvNeedsOrdinals[f]) continue;
+    const QRXDTreeCategFtr* feature = static_cast<const QRXDTreeCategFtr*>((*mvFeatures)[static_cast<int32_t>(f)]);
+    const QRXDTreeHashTable* dictionary = feature->dictionary();
+    const QRXArray<char*>* values = list != nullptr ? list->getFieldValues(static_cast<int32_t>(f)) : nullptr;
+    std::vector<int32_t>& positions = mvOrdinals[f];
+    positions.assign(dictionary->size(), -1);
+    for (int32_t k = 0; k < dictionary->size(); ++k) {
+      const char* t = dictionary->lookup(k);
+      for (int32_t i = 0; t != nullptr && values != nullptr && i < values->numberOfElements(); ++i) {
+        if (std::strcmp((*values)[i], t) == 0) {
+          positions[k] = i;
+          break;
+        }
+      }
+    }
+  }
+}
+
+const char* TreePredicates::recordText(int32_t feature) const {
+  const QRXField* f = feature >= 0 && feature < static_cast<int32_t>(mvFields.size()) ? mvFields[feature] : nullptr;
+  const char* t = f != nullptr ? f->getStringValue() : nullptr;
+  return t != nullptr ? t : "";
+}
+
+int TreePredicates::evaluate(int32_t handle, const float* values, const int32_t* valid) const {
+  if (handle < 0 || handle >= static_cast<int32_t>(mvNodes.size())) return kFalse;
+  const Node& n = mvNodes[handle];
+  switch (n.kind) {
+    case kConstTrue:
+      return kTrue;
+    case kCompound:
+      return evalCompound(n, values, valid);
+    case kSimple:
+      return evalSimple(n, values, valid);
+    case kSet:
+      return evalSet(n, values, valid);
+    case kUnknownField:
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateField,
+                        mvTexts[n.field].c_str());
+      return kTrue;
+    case kConstFalse:
+      break;
+  }
+  return kFalse;
+}
+
+int TreePredicates::evalCompound(const Node& n, const float* values, const int32_t* valid) const {
+  int value = n.op == kAnd ? kTrue : n.op == kSurrogate ? kUndetermined : kFalse;
+  for (int32_t i = 0; i < n.count; ++i) {
+    const int r = evaluate(mvChildren[n.first + i], values, valid);
+    switch (n.op) {
+      case kOr:
+        if (r == kTrue) return kTrue;
+        if (r > value) value = r;
+        break;
+      case kAnd:
+        if (r == kFalse) return kFalse;
+        if (r > value) value = r;
+        break;
+      case kXor:
+        if (r == kUndetermined) return kUndetermined;
+        value ^= r;
+        break;
+      default:  // surrogate: the first determined child decides
+        if (r != kUndetermined) return r;
+        break;
+    }
+  }
+  return value;
+}
+
+int TreePredicates::evalSimple(const Node& n, const float* values, const int32_t* valid) const {
+  const int32_t f = n.feature;
+  if (n.op == QRX_REL_IS_MISSING) return valid[f] == 0 ? kTrue : kFalse;
+  if (n.op == QRX_REL_IS_NOT_MISSING) return valid[f] == 1 ? kTrue : kFalse;
+  if (valid[f] == 0) return kUndetermined;
+  const QRXFTRTYPE type = (*mvFeatures)[f]->type();
+  const char* field = mvTexts[n.field].c_str();
+  if (type == Continuous) {
+    if (!n.numberOk) {
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateNumber, field,
+                        mvTexts[n.text].c_str());
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
+      return kTrue;
+    }
+    const float x = values[f];
+    switch (n.op) {
+      case QRX_REL_EQUAL: return x == n.number;
+      case QRX_REL_NOT_EQUAL: return x != n.number;
+      case QRX_REL_LESS_THAN: return x < n.number;
+      case QRX_REL_LESS_OR_EQUAL: return x <= n.number;
+      case QRX_REL_GREATER_THAN: return x > n.number;
+      case QRX_REL_GREATER_OR_EQUAL: return x >= n.number;
+      default:
+        QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgUnknownOperator, field,
+                          mvTexts[n.text].c_str());
+        return kTrue;
+    }
+  }
+  if (type == Categorical) {
+    switch (n.op) {
+      case QRX_REL_EQUAL:
+        return static_cast<int32_t>(values[f]) == n.category ? kTrue : kFalse;
+      case QRX_REL_NOT_EQUAL:
+        return static_cast<int32_t>(values[f]) == n.category ? kFalse : kTrue;
+      case QRX_REL_LESS_THAN:
+      case QRX_REL_LESS_OR_EQUAL:
+      case QRX_REL_GREATER_THAN:
+      case QRX_REL_GREATER_OR_EQUAL: {
+        const int c = compareOrdinal(static_cast<int32_t>(&n - mvNodes.data()), values);
+        return c < 0 ? kUndetermined : c;
+      }
+      default:
+        QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgCategOperator, field,
+                          mvTexts[n.text].c_str());
+        return kTrue;
+    }
+  }
+  QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
+  return kTrue;
+}
+
+int TreePredicates::compareOrdinal(int32_t handle, const float* values) const {
+  const Node& n = mvNodes[handle];
+  const std::vector<int32_t>& positions = mvOrdinals[n.feature];
+  const int32_t index = static_cast<int32_t>(values[n.feature]);
+  const int32_t b = index >= 0 && index < static_cast<int32_t>(positions.size()) ? positions[index] : -1;
+  const int32_t e = n.ordinal;
+  const char* field = mvTexts[n.field].c_str();
+  if (b < 0) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgOrdinalValue, field,
+                      recordText(n.feature));
+  }
+  if (e < 0) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgOrdinalValue, field,
+                      mvTexts[n.text].c_str());
+    return -1;
+  }
+  switch (n.op) {
+    case QRX_REL_LESS_THAN: return b < e;
+    case QRX_REL_LESS_OR_EQUAL: return b <= e;
+    case QRX_REL_GREATER_THAN: return b > e;
+    default: return b >= e;
+  }
+}
+
+int TreePredicates::evalSet(const Node& n, const float* values, const int32_t* valid) const {
+  const int32_t f = n.feature;
+  if (valid[f] == 0) return kUndetermined;
+  const char* field = mvTexts[n.field].c_str();
+  if (!n.opKnown) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgUnknownOperator, field,
+                      mvTexts[n.text].c_str());
+    return kTrue;
+  }
+  const QRXFTRTYPE type = (*mvFeatures)[f]->type();
+  bool found = false;
+  if (type == Continuous) {
+    if (!n.numberOk) {
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateNumber, field,
+                        mvTexts[n.text].c_str());
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
+      return kTrue;
+    }
+    for (int32_t i = 0; i < n.count && !found; ++i) found = values[f] == mvSetNumbers[n.first + i];
+  } else if (type == Categorical) {
+    const int32_t code = static_cast<int32_t>(values[f]);
+    for (int32_t i = 0; i < n.count && !found; ++i) found = code == mvSetCodes[n.first + i];
+  } else {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
+    return kTrue;
+  }
+  return found == (n.op == 1) ? kTrue : kFalse;
+}
