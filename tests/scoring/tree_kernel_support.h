@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,8 +115,8 @@ class TreeKernelTest : public ::testing::Test {
         n->setValue(QRXString(v.second).asRealC(ok));
         n->setValidity(1);
       } else if (QRXCategoricalField* c = dynamic_cast<QRXCategoricalField*>(f)) {
-        c->setValue(v.second);
-        c->setValidity(1);
+        // As the record feeders set a text: the field widens to hold it.
+        c->setValueN(v.second, static_cast<int32_t>(std::strlen(v.second)), 0);
       }
     }
   }
