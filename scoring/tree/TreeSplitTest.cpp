@@ -6,20 +6,35 @@ TreeSplitTest::TreeSplitTest(QRXDTreeFeature* feature, float threshold, double g
     : QRXDTreeTestCondition(feature, threshold), mvKind(feature->type()), mvGain(gain) {}
 
 TreeSplitTest::TreeSplitTest(QRXDTreeFeature* feature, const QRXDTreeSet* values, double gain)
-    : QRXDTreeTestCondition(feature, values), mvKind(feature->type()), mvGain(gain) {}
+    : QRXDTreeTestCondition(feature, values), mvKind(feature->type()), mvGain(gain) {
+  prepareSet();
+}
 
 TreeSplitTest::TreeSplitTest(const QRXDTreeTestCondition& condition)
-    : QRXDTreeTestCondition(condition), mvKind(condition.ftrType()), mvGain(0.0) {}
+    : QRXDTreeTestCondition(condition), mvKind(condition.ftrType()), mvGain(0.0) {
+  prepareSet();
+}
+
+void TreeSplitTest::prepareSet() {
+  const QRXDTreeSet* values = set();
+  for (int32_t i = 0; values != nullptr && i < values->actSize(); ++i) {
+    const int32_t code = (*values)[i];
+    if (code >= 0 && code < 64) {
+      mvLowCodes |= uint64_t{1} << code;
+    } else {
+      mvOtherCodes.push_back(code);
+    }
+  }
+}
 
 TreeSplitTest::~TreeSplitTest() {}
 
 bool TreeSplitTest::inSet(float value) const {
-  const QRXDTreeSet* values = set();
-  if (values == nullptr || !(std::fabs(value) < 2147483648.0f)) return false;
+  if (!(std::fabs(value) < 2147483648.0f)) return false;
   const int32_t code = static_cast<int32_t>(value);  // truncation towards zero
-  const int32_t n = values->actSize();
-  for (int32_t i = 0; i < n; ++i) {
-    if ((*values)[i] == code) return true;
+  if (code >= 0 && code < 64) return (mvLowCodes >> code) & 1u;
+  for (int32_t other : mvOtherCodes) {
+    if (other == code) return true;
   }
   return false;
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "QRXDTreeFeature.h"
 #include "qrxexport.h"
@@ -44,9 +45,13 @@ class QRX_EXPORT TreeSplitTest : public QRXDTreeTestCondition {
 
  private:
   bool inSet(float value) const;
+  // The set's codes, read once: codes 0 to 63 as bits, the others listed.
+  void prepareSet();
 
   QRXFTRTYPE mvKind;
   double mvGain;
+  uint64_t mvLowCodes = 0;
+  std::vector<int32_t> mvOtherCodes;
 };
 
 #endif
