@@ -282,6 +282,27 @@ void TreeClassifierBase::normaliseCosts() {
   }
 }
 
+short TreeClassifierBase::readCostSettings() {
+  TreeClassifierGlobal& g = *mvTreeGlobal;
+  if (!g.classification || std::getenv(treekernel::envSkewedData) == nullptr) return 0;
+  QRXDTreeMatrix* first = g.costMatrix;
+  QRXDTreeMatrix* second = g.modelCostMatrix;
+  const int32_t* r = mvTreeRoot != nullptr ? mvTreeRoot->classCounts() : nullptr;
+  if (first == nullptr || second == nullptr || r == nullptr) return 0;
+  g.hasCostMatrix = true;
+  g.weightByCost = true;
+  const int32_t n = mvClassCount < first->rows() ? mvClassCount : first->rows();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      if (r[j] <= 0) continue;
+      const double d = static_cast<double>(r[i]) / r[j];
+      first->val(j, i) *= d;
+      second->val(j, i) = d * first->val(j, i);
+    }
+  }
+  return 0;
+}
+
 void TreeClassifierBase::finishTree() {
   if (mvTreeRoot != nullptr) finishNode(mvTreeRoot);
 }

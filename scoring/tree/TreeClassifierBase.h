@@ -66,6 +66,10 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   // Multiplies every cost by the reciprocal of the geometric mean of the
   // positive off-diagonal costs.
   void normaliseCosts();
+  // Costs from class skew when QRX_SKEWED_DATA is set: with root counts r,
+  // the cost of predicting class i for an actual class j > i grows by
+  // r_i / r_j. Nothing for regression. 0.
+  short readCostSettings();
   // Turns the read tree into TreeNodes and prepares the walk; document is
   // the one the tree was read from. 0, or -2 without a read tree.
   short adoptTree(const QRXDOMDocument& document);

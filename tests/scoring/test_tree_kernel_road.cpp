@@ -38,14 +38,15 @@ class TreeRoadTest : public TreeKernelTest {
     TreeKernelTest::TearDown();
   }
   // Stores the model, opens it and makes a task for the specification.
-  void openTask(const std::string& pmml, const char* specification) {
+  void openTask(const std::string& pmml, const char* specification,
+                QRX_MiningFunction function = QRX_MF_CLASSIFICATION) {
     short rc = 0;
     stored = std::unique_ptr<QRXHeadedModel>(new QRXHeadedModel(
         rc, QRX_CALL_UDF, QRXString("test"), QRXLocale(), QRXString("1208"),
         reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<int32_t>(pmml.size()), 1));
     ASSERT_EQ(0, rc) << stored->getErrorMsg().c_str();
     short status = -9;
-    QRXOpenedModel* opened = qrxModelOpen(status, context, *stored, QRX_MF_CLASSIFICATION, nullptr);
+    QRXOpenedModel* opened = qrxModelOpen(status, context, *stored, function, nullptr);
     ASSERT_NE(nullptr, opened) << message;
     ASSERT_EQ(0, status);
     opened->incrementUseCount();
@@ -103,4 +104,15 @@ TEST_F(TreeRoadTest, recordsGoDownTheSplitAndValuesOnTheThresholdGoRight) {
     const std::string row = std::string("<row><column name=\"age\">") + c.age + "</column></row>";
     EXPECT_EQ(c.expected, fetch(row.c_str())) << c.age;
   }
+}
+
+TEST_F(TreeRoadTest, regressionTreeScoresItsPredictedValue) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"target", false, {}}};
+  const std::string nodes =
+      "<Node score=\"4\"><True/>"
+      "<Node score=\"1.5\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"0\"/></Node>"
+      "<Node score=\"8\"><True/></Node></Node>";
+  openTask(treeModel("2.0", true, fields, nodes, "regression"), nullptr, QRX_MF_PREDICTION);
+  EXPECT_EQ("<predVal>4.75</predVal>", fetch("<row><column name=\"y\">1</column></row>", 1));
+  EXPECT_EQ("<predVal>1.5</predVal>", fetch("<row><column name=\"x\">-2</column></row>"));
 }

@@ -8,6 +8,7 @@
 #include "SPRINTClassifier.h"
 #include "TreeClassifierGlobal.h"
 #include "TreeSplitTest.h"
+#include "test_trace_env.h"
 #include "tree_kernel_support.h"
 
 namespace {
@@ -325,4 +326,66 @@ TEST_F(TreeKernelsTest, globalMemoryChecksAndDefaults) {
   QRXMsg::resetMessage();
   EXPECT_EQ(0, global.warnMemory()) << "once per global";
   EXPECT_NE(8601, lastNumber());
+}
+
+TEST_F(TreeKernelsTest, missingNumbersOfABuildFollowTheSwitchesWhileScoringIgnoresThem) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cvFields,
+                                      splitBy("<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>"))));
+  SPRINTClassifier* classifier = kernel.model().classifier;
+  TreeClassifierGlobal* global = kernel.model().global;
+  int32_t x = -1;
+  for (int32_t i = 0; i < classifier->inputCount(); ++i) {
+    if (classifier->feature(i)->name() == IString("x")) x = i;
+  }
+  ASSERT_LE(0, x);
+  struct Case {
+    QRX_UseMode mode;
+    const char* variable;  // set, or null for none
+    short status;
+    int32_t valid;
+  } cases[] = {
+      {QRX_UM_SCORING, nullptr, 0, 0},
+      {QRX_UM_SCORING, "QRX_MISS_VAL_X_ROW", 0, 0},
+      {QRX_UM_TRAINING, nullptr, 0, 1},
+      {QRX_UM_TRAINING, "QRX_MISS_VAL_X_COL", 0, 0},
+      {QRX_UM_TRAINING, "QRX_MISS_VAL_X_ROW", 1, -1},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env;
+    env.unset("QRX_MISS_VAL_X_ROW");
+    env.unset("QRX_MISS_VAL_X_COL");
+    if (c.variable != nullptr) env.set(c.variable, "");  // only being set counts
+    global->useMode = c.mode;
+    record(kernel, {{"c", "low"}});
+    std::vector<float> values(classifier->inputCount(), 7.0f);
+    std::vector<int32_t> valid(classifier->inputCount(), -1);
+    EXPECT_EQ(c.status, classifier->convertRecord(values.data(), classifier->inputCount(), true, valid.data()))
+        << c.mode << " " << (c.variable ? c.variable : "none");
+    if (c.status != 0) continue;
+    EXPECT_EQ(0.0f, values[x]);
+    EXPECT_EQ(c.valid, valid[x]) << c.mode << " " << (c.variable ? c.variable : "none");
+  }
+  global->useMode = QRX_UM_SCORING;
+}
+
+TEST_F(TreeKernelsTest, skewedDataWeighsTheCostsByTheRootCounts) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cvFields, "<Node score=\"no\"><True/>" + counts(1, 1) + "</Node>")));
+  SPRINTClassifier* classifier = kernel.model().classifier;
+  for (int i = 0; i < 100; ++i) classifier->treeRoot()->addRecord(0.0f);
+  for (int i = 0; i < 25; ++i) classifier->treeRoot()->addRecord(1.0f);
+  const QRXDTreeMatrix* costs = kernel.model().global->costMatrix;
+  {
+    ScopedEnv env;
+    env.unset("QRX_SKEWED_DATA");
+    EXPECT_EQ(0, classifier->readCostSettings());
+    EXPECT_DOUBLE_EQ(1.0, costs->val(1, 0));
+    env.set("QRX_SKEWED_DATA", "");
+    EXPECT_EQ(0, classifier->readCostSettings());
+  }
+  EXPECT_DOUBLE_EQ(4.0, costs->val(1, 0)) << "predicting class 0 for an actual class 1";
+  EXPECT_DOUBLE_EQ(1.0, costs->val(0, 1));
+  EXPECT_DOUBLE_EQ(16.0, kernel.model().global->modelCostMatrix->val(1, 0));
+  EXPECT_TRUE(kernel.model().global->hasCostMatrix);
 }
