@@ -1,6 +1,8 @@
 // The tree kernels on models of this system and of other producers: the
 // walk, the class decision, the result elements, the record conversion and
 // the PMML predicates, each read from a small model written as text.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -388,4 +390,31 @@ TEST_F(TreeKernelsTest, skewedDataWeighsTheCostsByTheRootCounts) {
   EXPECT_DOUBLE_EQ(1.0, costs->val(0, 1));
   EXPECT_DOUBLE_EQ(16.0, kernel.model().global->modelCostMatrix->val(1, 0));
   EXPECT_TRUE(kernel.model().global->hasCostMatrix);
+}
+
+TEST_F(TreeKernelsTest, globalFilesReportWhatCannotBeOpened) {
+  TraceEnvironment te;
+  TreeClassifierGlobal global;
+  std::ifstream in;
+  EXPECT_EQ(-2, global.openTextFile(te.file("absent.txt").c_str(), in));
+  EXPECT_EQ(8402, lastNumber());
+  EXPECT_EQ("1", arg(2));
+  std::fstream file;
+  std::ostream* out = nullptr;
+  ASSERT_EQ(0, global.openDataFile(te.file("lines.txt").c_str(), file, out));
+  *out << "first\n\nsecond\n";
+  file.close();
+  std::ostringstream copy;
+  EXPECT_EQ(0, global.copyTextFile(copy, te.file("lines.txt").c_str()));
+  EXPECT_EQ("first\n\nsecond\n", copy.str());
+  std::ifstream lines(te.file("lines.txt"));
+  char buffer[16];
+  ASSERT_TRUE(TreeClassifierGlobal::readNonEmptyLine(lines, buffer, sizeof buffer));
+  ASSERT_TRUE(TreeClassifierGlobal::readNonEmptyLine(lines, buffer, sizeof buffer));
+  EXPECT_STREQ("second", buffer);
+  EXPECT_FALSE(TreeClassifierGlobal::readNonEmptyLine(lines, buffer, sizeof buffer));
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, global.openDataFile(te.file("no/such/dir/x.txt").c_str(), file, out));
+  EXPECT_EQ(8402, lastNumber());
+  EXPECT_EQ("2", arg(2));
 }
