@@ -39,3 +39,4 @@ run_target fuzz_dom fuzz/corpus/dom fuzz/dom.dict
 run_target fuzz_sax_parse fuzz/corpus/sax fuzz/sax.dict
 run_target fuzz_record_text fuzz/corpus/record fuzz/record.dict
 run_target fuzz_stored_model fuzz/corpus/stored fuzz/stored.dict
+run_target fuzz_pmml_parse fuzz/corpus/pmml fuzz/pmml.dict

@@ -29,6 +29,22 @@ const QRXXMLReferableElem* targetOf(const QRXXMLElement& e, const RefHandle& han
                      (r.typeIDs >> 8) & 0xffu, r.typeIDs >> 16, r.key);
 }
 
+void takeHiddenIds(QRXXMLElement& copy, const QRXXMLElement& source) {
+  const QRXXMLElement* reached = &source;
+  while (!reached->hasTreeInfrastructure() && reached->hasParentElement())
+    reached = reached->getParentElement();
+  if (!reached->hasTreeInfrastructure()) return;
+  const QRXXMLTreeInfrastructure& from = reached->openTreeInfrastructure();
+  const uint32_t n = QRXXMLFlagMgr::maxAllowedNbOfElementTypes();
+  uint32_t id = 0;
+  while (id < n && !from.isHidden(id)) ++id;
+  if (id == n) return;
+  QRXXMLTreeInfrastructure& to = copy.openTreeInfrastructure();
+  to.hideAll();
+  for (id = 0; id < n; ++id)
+    if (!from.isHidden(id)) to.activateElement(id);
+}
+
 void ChildCopier::orderLike(OrderList& order) const {
   if (mvSourceOrder == nullptr) return;
   std::unordered_map<const QRXXMLElement*, QRXXMLElement*> copyOf;

@@ -255,6 +255,11 @@ short removeWithKey(QRXXMLElement& holder, ElemList<T>* list, const QRXString& k
 // The target of a reference record (tracking on), or null.
 const QRXXMLReferableElem* targetOf(const QRXXMLElement& e, const RefHandle& handle);
 
+// A free-standing copy of an element of a selectively parsed tree is read
+// the same way: its new tree hides the ids the source's tree hides. Nothing
+// is created when the source's tree hides nothing.
+void takeHiddenIds(QRXXMLElement& copy, const QRXXMLElement& source);
+
 // Copies of a source's children for a copy constructor or an assignment:
 // they join the holder's tree under the holder. With order lists, the copy's
 // order follows the source's order.

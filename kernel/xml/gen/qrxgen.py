@@ -734,6 +734,7 @@ def emit_class_body(vocab, stem, e, w):
     w(f"    : {base}(tree, parent, cvInitialFlags) {{}}")
     w("")
     w(f"{c}::{c}(const {c}& source) : {base}(cvInitialFlags) {{")
+    w("  qrxg::takeHiddenIds(*this, source);")
     w("  copyMembers(source);")
     w("  flags.setAllFlags(source.flags);")
     w("}")

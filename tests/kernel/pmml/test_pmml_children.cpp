@@ -141,6 +141,42 @@ TEST_F(ObjectModelChildrenTest, copiesStandAloneAndNeverTouchTheSource) {
   EXPECT_EQ(rc, 0);
 }
 
+TEST_F(ObjectModelChildrenTest, copiesOfSelectivelyParsedTreesWriteWhatTheSourceWrites) {
+  const QRXString doc(
+      "<PMML version=\"2.1\"><Header copyright=\"c\"/><DataDictionary>"
+      "<DataField name=\"x\" optype=\"continuous\"/></DataDictionary></PMML>");
+  // The root's own id hidden: the source writes nothing, and so must its copy.
+  QRXGPMML hiddenRoot;
+  hiddenRoot.hideAll();
+  hiddenRoot.activateElement(QRXGDataDictionary::getID());
+  ASSERT_EQ(hiddenRoot.parseString(doc), 0);
+  // A child of a hidden kind that the caller adds after the parse.
+  QRXGPMML hiddenHeader;
+  hiddenHeader.hideAll();
+  for (uint32_t id : {QRXGPMML::getID(), QRXGDataDictionary::getID(), QRXGDataField::getID()})
+    hiddenHeader.activateElement(id);
+  ASSERT_EQ(hiddenHeader.parseString(doc), 0);
+  hiddenHeader.openHeader().setCopyright(QRXString("later"));
+  for (const QRXGPMML* source : {&hiddenRoot, &hiddenHeader}) {
+    QRXGPMML copy(*source);
+    QRXString a, b;
+    source->buildXML(a, 1);
+    copy.buildXML(b, 1);
+    EXPECT_STREQ(b.c_str(), a.c_str());
+    EXPECT_EQ(copy.getFlags().getWord(), source->getFlags().getWord());
+  }
+  QRXString a, b;
+  hiddenRoot.buildXML(a, 1);
+  EXPECT_STREQ(a.c_str(), "");
+  // A copy of a child of such a tree: the node kind stays hidden in the copy.
+  short rc = 0;
+  QRXGDataDictionary dictionary(hiddenHeader.getDataDictionary(rc));
+  dictionary.buildXML(b, -1);
+  EXPECT_STREQ(b.c_str(), "<DataDictionary><DataField name=\"x\" optype=\"continuous\"/></DataDictionary>");
+  EXPECT_EQ(dictionary.isHidden(QRXGHeader::getID()), 1);
+  EXPECT_EQ(dictionary.isHidden(QRXGDataField::getID()), 0);
+}
+
 TEST_F(ObjectModelChildrenTest, documentOrderOfApply) {
   QRXGApply apply;
   apply.addFieldRef();
