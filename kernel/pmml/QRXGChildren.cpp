@@ -16,7 +16,13 @@ const QRXXMLReferableElem* lookUp(const QRXXMLElement& holder, uint32_t id, cons
   if (!tree.referenceTrackingIsActive()) return nullptr;
   const QRXXMLHashTable& table = tree.referables();
   const uint32_t hash = QRXXMLHashTable::calcHashValue(key, id);
-  return table.find(table.findFirstEntryFor(hash), hash, id, key);
+  for (const QRXXMLHashTable::QRXXMLHashTableElem* entry = table.findFirstEntryFor(hash);
+       entry != nullptr; entry = entry->next) {
+    if (entry->elemPtr != nullptr && entry->hash == hash && entry->elemID == id &&
+        entry->elemPtr->getParentElement() == &holder && entry->keyVal == key)
+      return entry->elemPtr;
+  }
+  return nullptr;
 }
 
 const QRXXMLReferableElem* targetOf(const QRXXMLElement& e, const RefHandle& handle) {

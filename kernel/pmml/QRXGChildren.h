@@ -214,8 +214,10 @@ void resetList(QRXXMLElement& holder, ElemList<T>*& list, OrderList* order) {
   holder.setDTDComplianceUnknown();
 }
 
-// The element of class T registered under the key in the holder's tree, or
-// null (tracking off, or nothing under the key).
+// The first element of class T registered under the key in the holder's
+// tree that is a child of the holder, or null (tracking off, or no child of
+// the holder under the key). Keys are registered per tree: the same key in
+// another container of the tree is not an answer of this one.
 const QRXXMLReferableElem* lookUp(const QRXXMLElement& holder, uint32_t id, const QRXString& key);
 
 template <class T>

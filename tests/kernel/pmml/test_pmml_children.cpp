@@ -230,9 +230,25 @@ TEST_F(ObjectModelChildrenTest, keyedAccessAndRemoval) {
   short rc = 0;
   EXPECT_EQ(&l1.getNeuronWithKey(QRXString("a&b"), rc), &l1.openNeurons()[0]);
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(&l2.getNeuronWithKey(QRXString("a&b"), rc), &l1.openNeurons()[0]);
+  // A key of another container of the tree is no answer of this one.
+  EXPECT_NE(&l2.getNeuronWithKey(QRXString("a&b"), rc), &l1.openNeurons()[0]);
+  EXPECT_EQ(rc, -2);
+  EXPECT_NE(&l2.openNeuronWithKey(QRXString("a&b"), rc), &l1.openNeurons()[0]);
   EXPECT_EQ(l2.removeNeuronWithKey(QRXString("a&b")), -2);
   EXPECT_EQ(l1.getNbOfNeurons(), 1u);
+  // The same key in both layers: each layer answers and removes its own.
+  l1.addNeuron();
+  l1.openNeurons()[1].setId(QRXString("n"));
+  l2.addNeuron();
+  l2.openNeurons()[1].setId(QRXString("n"));
+  rc = 0;
+  EXPECT_EQ(&l2.getNeuronWithKey(QRXString("n"), rc), &l2.openNeurons()[1]);
+  EXPECT_EQ(&l1.getNeuronWithKey(QRXString("n"), rc), &l1.openNeurons()[1]);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(l2.removeNeuronWithKey(QRXString("n")), 0);
+  EXPECT_EQ(l2.getNbOfNeurons(), 1u);
+  EXPECT_EQ(l1.getNbOfNeurons(), 2u);
+  EXPECT_EQ(l1.removeNeuronWithKey(QRXString("n")), 0);
   EXPECT_EQ(l1.removeNeuronWithKey(QRXString("a&amp;b")), -2);
   EXPECT_EQ(l1.removeNeuronWithKey(QRXString("a&b")), 0);
   EXPECT_EQ(l1.getNbOfNeurons(), 0u);
