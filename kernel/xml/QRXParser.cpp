@@ -128,6 +128,8 @@ void QRXParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
 }
 
 void QRXParser::characters(const XMLCh* text, const XMLSize_t length) {
+  // The text of a withheld subtree belongs to nobody.
+  if (ignoredDepth != 0 && passThrough == 0) return;
   // Handed on at the next tag: the reader may split one run of text.
   pendingText.append(text, length);
 }

@@ -139,6 +139,25 @@ TEST_F(ObjectModelParseTest, childrenSkippingAndStatuses) {
   EXPECT_EQ(counts.getTotalFreq(rc), 3u);
 }
 
+TEST_F(ObjectModelParseTest, textOfSkippedSubtreesReachesNobody) {
+  // Unknown children and children of hidden kinds are skipped
+  // with their text; the element keeps only its own text around them.
+  QRXGPMML root;
+  root.hideAll();
+  for (uint32_t id : {QRXGPMML::getID(), QRXGHeader::getID(), QRXGAnnotation::getID(),
+                      QRXGExtension::getID()})
+    root.activateElement(id);
+  ASSERT_EQ(root.parseString(QRXString(
+                "<PMML version=\"2\"><Header copyright=\"c\"><Annotation>ab<Foo>zz<Bar>yy</Bar>xx</Foo>cd"
+                "</Annotation></Header><Extension name=\"e\">one<Cluster>ww</Cluster>"
+                "<Quality>vv</Quality>two</Extension></PMML>")),
+            0);
+  short rc = 0;
+  EXPECT_STREQ(root.getHeader(rc).getAnnotation(0, rc).getText(rc).c_str(), "abcd");
+  EXPECT_STREQ(root.getExtension(0, rc).getPCDATA(rc).c_str(), "onetwo");
+  EXPECT_EQ(rc, 0);
+}
+
 TEST_F(ObjectModelParseTest, aSecondParseReplacesTheFirstDocument) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString("<PMML version=\"1\"><Header copyright=\"a\"/>"

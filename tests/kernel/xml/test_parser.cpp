@@ -99,9 +99,9 @@ TEST_F(ParserTest, unknownSubtreesAreSkippedAndLaterElementsRead) {
   EXPECT_EQ(note->getFlags().isRecursiveCall(), 0);
 }
 
-TEST_F(ParserTest, textInsideAnIgnoredSubtreeReachesTheCurrentElement) {
+TEST_F(ParserTest, textInsideAnIgnoredSubtreeIsDropped) {
   EXPECT_EQ(parse("<Doc>t1<Unknown>t2<Deeper>t3</Deeper></Unknown>t4</Doc>"), 0);
-  EXPECT_EQ(root.text, u"t1t2t3t4");
+  EXPECT_EQ(root.text, u"t1t4");
 }
 
 TEST_F(ParserTest, oneRunOfTextArrivesInOneCall) {
