@@ -57,6 +57,8 @@ class Attr:
         self.bound = opts.pop("bound", None)
         self.ctext = opts.pop("ctext", None)
         self.cname = opts.pop("cname", None)
+        # A second name the attribute is read under (written under its name).
+        self.alias = opts.pop("alias", None)
         self.targets = opts.pop("targets", "").split("|") if "targets" in opts else []
         if opts:
             raise TableError(f"line {line}: unknown attribute options {sorted(opts)}")
@@ -116,6 +118,7 @@ class Child:
         self.keyed = opts.pop("keyed", None) is not None
         self.select = opts.pop("select", None)
         self.reserve = opts.pop("reserve", None)
+        self.index = opts.pop("index", None) is not None
         if opts:
             raise TableError(f"line {line}: unknown child options {sorted(opts)}")
         self.target = None  # the Element, resolved later
@@ -332,6 +335,8 @@ def check(vocab):
                 if c.plural in plurals:
                     faults.append(f"{where}: plural {c.plural} twice")
                 plurals.add(c.plural)
+            if c.index and c.single:
+                faults.append(f"{where}: index of single child {c.stem}")
             if c.keyed and (c.single or c.target.key is None):
                 faults.append(f"{where}: keyed child {c.stem} is not a list of a keyed class")
             if c.reserve and vocab.by_tag(e.tag) and c.reserve not in [a.name for a in e.attrs]:
@@ -608,6 +613,10 @@ def emit_child_decl(e, ch, w):
         w(f"  short set{s}(uint32_t n, const {t}& source);")
         w(f"  short remove{s}(uint32_t n);")
         w(f"  void reset{p}();")
+        if ch.index:
+            w(f"  // The position of one of this element's own {p}; 0 without any,")
+            w(f"  // -1 for an element that is not one of them.")
+            w(f"  int32_t getIndexOf{s}(const {t}& child) const;")
         if ch.keyed:
             w(f"  const {t}& get{s}WithKey(const QRXString& key, short& rc) const;")
             w(f"  {t}& open{s}WithKey(const QRXString& key, short& rc);")
@@ -1044,6 +1053,11 @@ def emit_children_bodies(vocab, e, w):
             w("")
             w(f"void {c}::reset{p}() {{ qrxg::resetList(*this, {m}, {order}); }}")
             w("")
+            if ch.index:
+                w(f"int32_t {c}::getIndexOf{s}(const {t}& child) const {{")
+                w(f"  return {m} == nullptr ? 0 : static_cast<int32_t>({m}->indexOf(&child));")
+                w("}")
+                w("")
             if ch.keyed:
                 w(f"const {t}& {c}::get{s}WithKey(const QRXString& key, short& rc) const {{")
                 w(f"  return qrxg::findWithKey(*this, {m}, key, rc);")
@@ -1172,7 +1186,10 @@ def emit_read_attributes(vocab, e, w):
     for a in e.attrs:
         kw = "if" if first else "} else if"
         first = False
-        w(f"    {kw} (qrxg::nameIs(name, length, {attr_const(a)}, {len(a.name)})) {{")
+        cond = f"qrxg::nameIs(name, length, {attr_const(a)}, {len(a.name)})"
+        if a.alias:
+            cond += f" ||\n        qrxg::nameIs(name, length, {u16(a.alias)}, {len(a.alias)})"
+        w(f"    {kw} ({cond}) {{")
         if a.is_textual or a.kind == "enum":
             w(f"      set{a.stem}(qrxg::attributeText(value));")
         else:

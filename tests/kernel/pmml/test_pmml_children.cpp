@@ -177,6 +177,30 @@ TEST_F(ObjectModelChildrenTest, copiesOfSelectivelyParsedTreesWriteWhatTheSource
   EXPECT_EQ(dictionary.isHidden(QRXGDataField::getID()), 0);
 }
 
+TEST_F(ObjectModelChildrenTest, indexOfAModelsOwnChildren) {
+  QRXGClusteringModel clusters;
+  const QRXGCluster loose;
+  EXPECT_EQ(clusters.getIndexOfCluster(loose), 0);
+  QRXGAssociationModel rules;
+  EXPECT_EQ(rules.getIndexOfItemset(QRXGItemset()), 0);
+  EXPECT_EQ(rules.getIndexOfAssociationRule(QRXGAssociationRule()), 0);
+  short rc = 0;
+  for (int k = 0; k < 3; ++k) {
+    clusters.addCluster();
+    rules.addItemset();
+    rules.addAssociationRule();
+  }
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(clusters.getIndexOfCluster(clusters.getCluster(k, rc)), static_cast<int32_t>(k));
+    EXPECT_EQ(rules.getIndexOfItemset(rules.getItemset(k, rc)), static_cast<int32_t>(k));
+    EXPECT_EQ(rules.getIndexOfAssociationRule(rules.getAssociationRule(k, rc)), static_cast<int32_t>(k));
+  }
+  EXPECT_EQ(rc, 0);
+  // An element that is not one of the model's own has no position there.
+  EXPECT_EQ(clusters.getIndexOfCluster(loose), -1);
+  EXPECT_EQ(clusters.getIndexOfCluster(clusters.getCluster(7, rc)), -1);
+}
+
 TEST_F(ObjectModelChildrenTest, documentOrderOfApply) {
   QRXGApply apply;
   apply.addFieldRef();

@@ -158,6 +158,21 @@ TEST_F(ObjectModelParseTest, textOfSkippedSubtreesReachesNobody) {
   EXPECT_EQ(rc, 0);
 }
 
+TEST_F(ObjectModelParseTest, valueWeightingIsReadUnderBothNames) {
+  for (const char* name : {"x-valueWeighting", "x-weightingType"}) {
+    QRXGClusteringField field;
+    ASSERT_EQ(field.parseString(QRXString((std::string("<ClusteringField field=\"a\" ") + name +
+                                           "=\"compInfo\"/>").c_str())),
+              0);
+    short rc = 0;
+    EXPECT_EQ(field.getValueWeighting(rc), 3u) << name;
+    EXPECT_EQ(rc, 0);
+    QRXString out;
+    field.buildXML(out, -1);
+    EXPECT_STREQ(out.c_str(), "<ClusteringField field=\"a\" x-valueWeighting=\"compInfo\"/>");
+  }
+}
+
 TEST_F(ObjectModelParseTest, aSecondParseReplacesTheFirstDocument) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString("<PMML version=\"1\"><Header copyright=\"a\"/>"
