@@ -1,0 +1,461 @@
+#include "QRXRegressionModel.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "QRXCategoricalField.h"
+#include "QRXField.h"
+#include "QRXNumericField.h"
+#include "QRXRegressionTrace.h"
+#include "QRXRegressionXML.h"
+#include "QRXScoringResult.h"
+#include "QRXUMath.h"
+
+namespace {
+
+bool isSet(double v) { return v != QRX_MISSING_REAL; }
+
+bool sameName(const QRXField* a, const QRXField* b) {
+  const char* x = a != nullptr ? a->getName() : nullptr;
+  const char* y = b != nullptr ? b->getName() : nullptr;
+  if (x == nullptr || y == nullptr) return x == y;
+  return std::strcmp(x, y) == 0;
+}
+
+QRXField* byName(const QRXArray<QRXField*>* list, const QRXField* like) {
+  if (list == nullptr) return nullptr;
+  for (int32_t i = 0; i < list->size(); ++i) {
+    if (sameName((*list)[i], like)) return (*list)[i];
+  }
+  return nullptr;
+}
+
+// A new field of the same name and kind for a table that owns its fields;
+// null for a field type that a table cannot own.
+QRXField* twinOf(const QRXField* field) {
+  const QRX_FieldType type = field->getFieldType();
+  if (type == QRX_FT_CONTINUOUS || type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC)
+    return new QRXNumericField(field->getName(), 0, QRX_FT_NUMERIC);
+  if (QRXGeneralField::fieldTypeToDataType(type) == QRX_FDT_STRING)
+    return new QRXCategoricalField(field->getName(), 0, QRX_FT_CATEGORICAL);
+  return nullptr;
+}
+
+}  // namespace
+
+// --- table ------------------------------------------------------------------------------
+
+QRXRegressionTable::QRXRegressionTable()
+    : mvIntercept(0.0),
+      mvPriorProbability(QRX_MISSING_REAL),
+      mvPriorWeight(QRX_MISSING_REAL),
+      mvDefaultValue(QRX_MISSING_REAL),
+      mvHighestExponent(0),
+      mvInputFields(nullptr),
+      mvOwnsFields(0) {}
+
+QRXRegressionTable::QRXRegressionTable(const QRXRegressionTable& other) : QRXRegressionTable() {
+  copyFrom(other);
+}
+
+QRXRegressionTable& QRXRegressionTable::operator=(const QRXRegressionTable& other) {
+  if (this != &other) {
+    release();
+    copyFrom(other);
+  }
+  return *this;
+}
+
+QRXRegressionTable::QRXRegressionTable(QRXRegressionTable&& other) noexcept
+    : QRXRegressionTable() {
+  *this = std::move(other);
+}
+
+QRXRegressionTable& QRXRegressionTable::operator=(QRXRegressionTable&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  mvTerms = std::move(other.mvTerms);
+  other.mvTerms.clear();
+  mvIntercept = other.mvIntercept;
+  mvPriorProbability = other.mvPriorProbability;
+  mvPriorWeight = other.mvPriorWeight;
+  mvDefaultValue = other.mvDefaultValue;
+  mvHighestExponent = other.mvHighestExponent;
+  mvTargetCategory = other.mvTargetCategory;
+  mvInputFields = other.mvInputFields;
+  mvOwnsFields = other.mvOwnsFields;
+  other.mvInputFields = nullptr;
+  other.mvOwnsFields = 0;
+  return *this;
+}
+
+QRXRegressionTable::~QRXRegressionTable() { release(); }
+
+void QRXRegressionTable::release() {
+  mvTerms.clear();
+  if (mvInputFields != nullptr && mvOwnsFields) {
+    for (int32_t i = 0; i < mvInputFields->size(); ++i) delete (*mvInputFields)[i];
+  }
+  delete mvInputFields;
+  mvInputFields = nullptr;
+}
+
+void QRXRegressionTable::copyFrom(const QRXRegressionTable& other) {
+  mvIntercept = other.mvIntercept;
+  mvPriorProbability = other.mvPriorProbability;
+  mvPriorWeight = other.mvPriorWeight;
+  mvDefaultValue = other.mvDefaultValue;
+  mvHighestExponent = other.mvHighestExponent;
+  mvTargetCategory = other.mvTargetCategory;
+  mvOwnsFields = other.mvOwnsFields;
+  for (const auto& t : other.mvTerms) mvTerms.emplace_back(t->clone());
+  if (other.mvInputFields == nullptr) return;
+  mvInputFields = new QRXArray<QRXField*>(nullptr, 2);
+  if (!other.mvOwnsFields) {
+    *mvInputFields = *other.mvInputFields;
+    return;
+  }
+  for (int32_t i = 0; i < other.mvInputFields->size(); ++i) {
+    QRXField* twin = twinOf((*other.mvInputFields)[i]);
+    if (twin != nullptr) mvInputFields->addAsLast(twin);
+  }
+  for (auto& t : mvTerms) {
+    switch (t->getKind()) {
+      case QRXRegressionTerm::numeric: {
+        auto* n = static_cast<QRXNumericTerm*>(t.get());
+        n->setField(byName(mvInputFields, n->getField()));
+        break;
+      }
+      case QRXRegressionTerm::categorical: {
+        auto* c = static_cast<QRXCategoricalTerm*>(t.get());
+        c->setField(byName(mvInputFields, c->getField()));
+        break;
+      }
+      case QRXRegressionTerm::interaction: {
+        auto* x = static_cast<QRXInteractionTerm*>(t.get());
+        std::vector<QRXField*> numeric;
+        std::vector<QRXField*> categorical;
+        for (QRXField* f : x->getNumericFields()) numeric.push_back(byName(mvInputFields, f));
+        for (QRXField* f : x->getCategoricalFields())
+          categorical.push_back(byName(mvInputFields, f));
+        x->setNumericFields(numeric);
+        x->setCategoricalFields(categorical);
+        break;
+      }
+    }
+  }
+}
+
+short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) {
+  std::vector<QRXField*> fields;
+  term.getFields(fields);
+  std::vector<QRXField*> named;
+  for (QRXField* f : fields) {
+    if (f != nullptr) named.push_back(f);
+  }
+  if (named.empty()) {
+    qrxRegTrace(QRXTRC_BASIC, "tried to add a term without name");
+    return -2;
+  }
+  const QRXRegressionTerm::Kind kind = term.getKind();
+  QRXRegressionTerm* merged = nullptr;
+  if (named.size() == 1 &&
+      (kind == QRXRegressionTerm::numeric || kind == QRXRegressionTerm::categorical)) {
+    for (auto& t : mvTerms) {
+      if (t->getKind() != kind) continue;
+      std::vector<QRXField*> theirs;
+      t->getFields(theirs);
+      if (theirs.empty() || theirs[0] != named[0]) continue;
+      merged = t.get();
+      const short status =
+          kind == QRXRegressionTerm::numeric
+              ? static_cast<QRXNumericTerm*>(merged)->merge(static_cast<const QRXNumericTerm&>(term))
+              : static_cast<QRXCategoricalTerm*>(merged)->merge(
+                    static_cast<const QRXCategoricalTerm&>(term));
+      if (status < 0) return -2;
+      break;
+    }
+  }
+  if (merged == nullptr) mvTerms.emplace_back(term.clone());
+  if (kind == QRXRegressionTerm::numeric) {
+    const int32_t h = static_cast<const QRXNumericTerm&>(term).getHighestExponent();
+    if (h > mvHighestExponent) mvHighestExponent = h;
+  }
+  if (mvInputFields == nullptr) mvInputFields = new QRXArray<QRXField*>(nullptr, 2);
+  for (QRXField* f : named) {
+    if (byName(mvInputFields, f) == nullptr) mvInputFields->addAsLast(f);
+  }
+  return 0;
+}
+
+bool QRXRegressionTable::anyInputMissing() const {
+  if (mvInputFields == nullptr) return false;
+  for (int32_t i = 0; i < mvInputFields->size(); ++i) {
+    const QRXField* f = (*mvInputFields)[i];
+    if (f == nullptr || !f->isValidValue()) return true;
+  }
+  return false;
+}
+
+bool QRXRegressionTable::usesPrior() const { return isSet(mvPriorProbability) && anyInputMissing(); }
+
+bool QRXRegressionTable::usesDefault() const { return isSet(mvDefaultValue) && anyInputMissing(); }
+
+double QRXRegressionTable::predict(int withIntercept) {
+  double sum = withIntercept ? mvIntercept : 0.0;
+  if (mvInputFields == nullptr) return sum;
+  const int32_t n = mvInputFields->size();
+  QRXField* const* fields = mvInputFields->array();
+  if (isSet(mvDefaultValue)) {
+    for (int32_t i = 0; i < n; ++i) {
+      if (!fields[i]->isValidValue()) return mvDefaultValue;
+    }
+  } else if (n > 0) {
+    bool any = false;
+    for (int32_t i = 0; i < n && !any; ++i) any = fields[i]->isValidValue() != 0;
+    if (!any) return QRX_MISSING_REAL;
+  }
+  for (auto& t : mvTerms) {
+    const double v = t->value();
+    if (v == QRX_MISSING_REAL) return QRX_MISSING_REAL;
+    sum += v;
+  }
+  return sum;
+}
+
+void QRXRegressionTable::dump() const {
+  for (const auto& t : mvTerms) t->dump();
+}
+
+// --- model ------------------------------------------------------------------------------
+
+QRXRegressionModel::QRXRegressionModel()
+    : mvStandardError(0.0),
+      mvConfidenceLevel(0.0),
+      mvDurbinWatsonLag(0),
+      mvDurbinWatsonProbability(0.0),
+      mvKind(kindNone),
+      mvOrdinalTarget(0),
+      mvPriorWeights(0),
+      mvNormalization(normNone),
+      mvOwnFields(nullptr) {}
+
+QRXRegressionModel::~QRXRegressionModel() {
+  // Tables first: their terms point at the own fields.
+  mvTables.clear();
+  if (mvOwnFields != nullptr) {
+    for (int32_t i = 0; i < mvOwnFields->size(); ++i) delete (*mvOwnFields)[i];
+    delete mvOwnFields;
+  }
+}
+
+short QRXRegressionModel::setModelName(const QRXString& name) {
+  if (mvModelName == nullptr) {
+    mvModelName.reset(new (std::nothrow) QRXString());
+    if (mvModelName == nullptr) return qrxRegError(QRX_REG_MSG_NO_MEMORY);
+  }
+  *mvModelName = name;
+  return 0;
+}
+
+QRXString QRXRegressionModel::getModelName(int& noName) const {
+  noName = mvModelName == nullptr ? 1 : 0;
+  return mvModelName != nullptr ? *mvModelName : QRXString();
+}
+
+void QRXRegressionModel::addOwnField(QRXField* field) {
+  if (mvOwnFields == nullptr) mvOwnFields = new QRXArray<QRXField*>(nullptr, 2);
+  mvOwnFields->addAsLast(field);
+}
+
+QRXField* QRXRegressionModel::findActiveField(const QRXString& name) const {
+  QRXField* found = nullptr;
+  QRXArray<QRXField*>* temporary = nullptr;
+  const QRXArray<QRXField*>* candidates = mvOwnFields;
+  if (candidates == nullptr) candidates = temporary = mvStatistics.getActiveFieldsForFeeder();
+  if (candidates != nullptr) {
+    for (int32_t i = 0; i < candidates->size() && found == nullptr; ++i) {
+      QRXField* f = (*candidates)[i];
+      if (f != nullptr && f->getName() != nullptr && name == f->getName()) found = f;
+    }
+  }
+  delete temporary;
+  if (found == nullptr && qrxRegTraceOn(QRXTRC_MINIMUM)) {
+    std::ostringstream line;
+    line << "Error: Could not find field " << name.c_str();
+    qrxRegTrace(QRXTRC_MINIMUM, line);
+  }
+  return found;
+}
+
+QRXArray<QRXField*>* QRXRegressionModel::getActiveFields() const {
+  if (mvOwnFields != nullptr) return new QRXArray<QRXField*>(*mvOwnFields);
+  return mvStatistics.getActiveFieldsForFeeder();
+}
+
+short QRXRegressionModel::getClassLabels(std::vector<QRXString>& labels) const {
+  labels.resize(mvTables.size());
+  for (size_t i = 0; i < mvTables.size(); ++i) labels[i] = mvTables[i].getTargetCategory();
+  return 0;
+}
+
+void QRXRegressionModel::dump() const {
+  if (mvTables.empty()) {
+    qrxRegTrace(QRXTRC_ALL, "No model loaded");
+    return;
+  }
+  for (const auto& t : mvTables) t.dump();
+}
+
+short QRXRegressionModel::saveResult(const void* pointer) const {
+  if (pointer != nullptr) return 0;
+  qrxRegTrace(QRXTRC_MINIMUM, "received NULL pointer with saveResult() command, exiting!");
+  return qrxRegError(QRX_REG_MSG_INTERNAL);
+}
+
+namespace {
+
+short divisionByZero() {
+  qrxRegTrace(QRXTRC_MINIMUM, "ERROR: division by 0 while applying softmax normalization");
+  return qrxRegError(QRX_REG_MSG_INTERNAL);
+}
+
+double normalized(QRXRegressionModel::Normalization method, double v) {
+  switch (method) {
+    case QRXRegressionModel::normLogit:
+      return v < 0 ? std::exp(v) / (std::exp(v) + 1.0) : 1.0 / (std::exp(-v) + 1.0);
+    case QRXRegressionModel::normCloglog:
+      return 1.0 - std::exp(-std::exp(v));
+    case QRXRegressionModel::normProbit:
+      return QRXUMath::pNormal(v);
+    default:
+      return v;
+  }
+}
+
+}  // namespace
+
+short QRXRegressionModel::computeClassProbabilities(QRXClaScoringResult* result) {
+  const int32_t n = static_cast<int32_t>(mvTables.size());
+  if (n == 0 || result == nullptr) return 0;
+  std::vector<double>& v = mvClassValues;
+  v.resize(static_cast<size_t>(n));
+  int32_t winner = -1;
+  bool priorPath = mvTables[0].usesPrior();
+  if (priorPath) {
+    for (int32_t i = 0; i < n; ++i) {
+      v[i] = mvTables[i].getPriorProbability();
+      if (!isSet(v[i])) return 0;
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      v[i] = mvTables[i].predict(1);
+      if (v[i] == QRX_MISSING_REAL) return 0;
+    }
+    if (!mvOrdinalTarget && n > 1 && !result->wantClassConfidence(0) &&
+        !isSet(mvTables[0].getPriorWeight())) {
+      winner = 0;
+      double best = v[0];
+      for (int32_t j = 1; j < n; ++j) {
+        if (result->wantClassConfidence(j) || isSet(mvTables[j].getPriorWeight())) {
+          winner = -1;
+          break;
+        }
+        if (v[j] > best) {
+          best = v[j];
+          winner = j;
+        }
+      }
+    }
+    const bool alone = winner >= 0;
+    switch (mvNormalization) {
+      case normNone:
+        break;
+      case normSoftmax: {
+        double m = v[0];
+        for (int32_t j = 1; j < n; ++j) m = v[j] > m ? v[j] : m;
+        double s = 0.0;
+        for (int32_t j = 0; j < n; ++j) {
+          v[j] = std::exp(v[j] - m);
+          s += v[j];
+        }
+        if (s == 0.0) return divisionByZero();
+        const double inverse = 1.0 / s;
+        if (alone) {
+          v[winner] *= inverse;
+        } else {
+          for (int32_t j = 0; j < n; ++j) v[j] *= inverse;
+        }
+        break;
+      }
+      case normSimplemax: {
+        double s = 0.0;
+        for (int32_t j = 0; j < n; ++j) s += v[j];
+        if (s == 0.0) return divisionByZero();
+        const double inverse = 1.0 / s;
+        if (alone) {
+          v[winner] *= inverse;
+        } else {
+          for (int32_t j = 0; j < n; ++j) v[j] *= inverse;
+        }
+        break;
+      }
+      default:
+        if (alone) {
+          v[winner] = normalized(mvNormalization, v[winner]);
+        } else {
+          for (int32_t j = 0; j < n; ++j) v[j] = normalized(mvNormalization, v[j]);
+        }
+        break;
+    }
+  }
+  if (mvOrdinalTarget) {
+    for (int32_t i = n - 1; i >= 1; --i) v[i] -= v[i - 1];
+  }
+  if (mvPriorWeights) {
+    double d = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+      const double w = mvTables[i].getPriorWeight();
+      if (isSet(w)) v[i] *= w;
+      d += v[i];
+    }
+    // Weighted values that sum to 0 are left as they are.
+    if (d != 0.0) {
+      for (int32_t i = 0; i < n; ++i) v[i] /= d;
+    }
+  }
+  if (qrxRegTraceOn(QRXTRC_ALL)) {
+    qrxRegTrace(QRXTRC_ALL, "probabilities for individual class labels:");
+    for (int32_t i = 0; i < n; ++i) {
+      std::ostringstream line;
+      line << mvTables[i].getTargetCategory().c_str() << ": " << v[i];
+      qrxRegTrace(QRXTRC_ALL, line);
+    }
+  }
+  if (n == 1) {
+    const double p = 1.0 / (1.0 + std::exp(-v[0]));
+    const QRXString label = mvTables[0].getTargetCategory();
+    if (result->wantClassId()) {
+      result->setPredClass(p >= 0.5 ? label.c_str() : "");
+      result->setConfidence(p >= 0.5 ? p : 1.0 - p);
+    }
+    if (result->wantClassConfidence(0)) result->setConfidence(label.c_str(), p);
+    return 0;
+  }
+  if (result->wantClassId()) {
+    if (winner < 0) {
+      winner = 0;
+      for (int32_t j = 1; j < n; ++j) {
+        if (v[j] > v[winner]) winner = j;
+      }
+    }
+    result->setPredClass(mvTables[winner].getTargetCategory().c_str());
+    result->setConfidence(v[winner]);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (result->wantClassConfidence(i))
+      result->setConfidence(mvTables[i].getTargetCategory().c_str(), v[i]);
+  }
+  return 0;
+}

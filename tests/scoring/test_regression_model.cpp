@@ -1,0 +1,574 @@
+// Regression terms, tables, statistics tables and the PMML readers and
+// writer of the regression model.
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "QRXDOMDocument.h"
+#include "QRXStatTable.h"
+#include "QRXUXMLostream.h"
+#include "regression_test_support.h"
+
+namespace {
+
+// A field that has the value v, or is missing.
+QRXNumericField* numberField(const char* name) {
+  auto* f = new QRXNumericField(name, 0, QRX_FT_NUMERIC);
+  f->allValuesAreValid(0);
+  return f;
+}
+
+}  // namespace
+
+// --- terms ------------------------------------------------------------------------------
+
+TEST_F(RegressionTest, numericTermSumsByHornerAndFallsBackToTheMeans) {
+  std::unique_ptr<QRXNumericField> x(numberField("x"));
+  QRXNumericTerm term(x.get(), 3.0, 1, 2.0, 0.5);
+  ASSERT_EQ(0, term.addExponent(x.get(), 0.5, 2, 4.0, 0.5));
+  setNumber(x.get(), 2.0);
+  EXPECT_DOUBLE_EQ(8.0, term.value());
+  setNumber(x.get(), nullptr);
+  EXPECT_DOUBLE_EQ(3.0 * 2.0 + 0.5 * 4.0, term.value());
+  // A further entry clears the cached mean sum.
+  ASSERT_EQ(0, term.addExponent(x.get(), 1.0, 3, 10.0, 0.5));
+  EXPECT_DOUBLE_EQ(18.0, term.value());
+}
+
+TEST_F(RegressionTest, numericTermRefusesBadExponentsAndGrowsForLargeOnes) {
+  std::unique_ptr<QRXNumericField> x(numberField("x"));
+  std::unique_ptr<QRXNumericField> other(numberField("o"));
+  QRXNumericTerm term;
+  EXPECT_EQ(-2, term.addExponent(x.get(), 1.0, 0, 0.0, 0.0));
+  EXPECT_EQ(-2, term.addExponent(x.get(), 1.0, -3, 0.0, 0.0));
+  EXPECT_EQ(nullptr, term.getField());
+  EXPECT_EQ(-1, term.getHighestExponent());
+  ASSERT_EQ(0, term.addExponent(x.get(), 2.0, 9, 1.0, 0.0));
+  EXPECT_EQ(10u, term.getCoefficients().size());
+  EXPECT_EQ(10u, term.getMeans().size());
+  EXPECT_EQ(-2, term.addExponent(other.get(), 1.0, 1, 0.0, 0.0)) << "another field";
+  ASSERT_EQ(0, term.addExponent(x.get(), 5.0, 9, 1.0, 0.0));
+  EXPECT_EQ(9, term.getHighestExponent());
+  QRXField* f = nullptr;
+  double c = 0, mean = 0;
+  int32_t k = 0;
+  ASSERT_EQ(0, term.getEntry(0, f, c, k, mean));
+  EXPECT_EQ(9, k);
+  EXPECT_EQ(5.0, c) << "the second entry of an exponent replaces the first";
+  EXPECT_EQ(-2, term.getEntry(1, f, c, k, mean));
+  setNumber(x.get(), 1.0);
+  EXPECT_DOUBLE_EQ(5.0, term.value()) << "unset exponents 1 to 8 are left out";
+}
+
+TEST_F(RegressionTest, categoricalAndInteractionTermsFollowTheRecord) {
+  std::unique_ptr<QRXCategoricalField> c(new QRXCategoricalField("c", 0, QRX_FT_CATEGORICAL));
+  std::unique_ptr<QRXNumericField> x(numberField("x"));
+  std::unique_ptr<QRXNumericField> z(numberField("z"));
+  QRXCategoricalTerm term(c.get(), QRXString("a"), 1.0, 0.0);
+  ASSERT_EQ(0, term.addValue(c.get(), QRXString("b"), 2.0, 0.0));
+  ASSERT_EQ(0, term.addValue(c.get(), QRXString("a"), 4.0, 0.0));
+  EXPECT_EQ(2, term.getNumberOfValues());
+  setText(c.get(), "a");
+  EXPECT_EQ(4.0, term.value());
+  setText(c.get(), "zzz");
+  EXPECT_EQ(0.0, term.value());
+  setText(c.get(), nullptr);
+  EXPECT_EQ(0.0, term.value());
+
+  QRXInteractionTerm empty;
+  empty.setCoefficient(7.0);
+  EXPECT_EQ(0.0, empty.value()) << "no references: 0, not the coefficient";
+
+  QRXInteractionTerm product;
+  product.setCoefficient(100.0);
+  ASSERT_EQ(0, product.addField(x.get()));
+  ASSERT_EQ(0, product.addField(z.get()));
+  EXPECT_EQ(-2, product.addField(c.get()));
+  product.addCategoricalField(c.get(), QRXString("b"));
+  setNumber(x.get(), 2.0);
+  setNumber(z.get(), nullptr);
+  setText(c.get(), "a");
+  EXPECT_EQ(0.0, product.value());
+  setText(c.get(), "b");
+  EXPECT_EQ(200.0, product.value()) << "a numeric reference without value is left out";
+}
+
+// --- tables -----------------------------------------------------------------------------
+
+TEST_F(RegressionTest, tableMergesTermsOfOneFieldAndAppliesTheMissingRules) {
+  std::unique_ptr<QRXNumericField> x(numberField("x"));
+  std::unique_ptr<QRXNumericField> z(numberField("z"));
+  QRXRegressionTable table;
+  table.setIntercept(1.0);
+  EXPECT_EQ(1.0, table.predict(1)) << "a table without terms is its intercept";
+  EXPECT_EQ(0.0, table.predict(0));
+  ASSERT_EQ(0, table.addTerm(QRXNumericTerm(x.get(), 2.0, 1, 0.0, 0.0)));
+  ASSERT_EQ(0, table.addTerm(QRXNumericTerm(z.get(), 1.0, 1, 0.0, 0.0)));
+  ASSERT_EQ(0, table.addTerm(QRXNumericTerm(x.get(), 3.0, 2, 0.0, 0.0)));
+  EXPECT_EQ(2, table.getNumberOfTerms());
+  EXPECT_EQ(2, table.getHighestExponent());
+  ASSERT_EQ(2, table.getInputFields()->size());
+  EXPECT_EQ(-2, table.addTerm(QRXInteractionTerm())) << "a term without fields";
+
+  setNumber(x.get(), 2.0);
+  setNumber(z.get(), 5.0);
+  EXPECT_DOUBLE_EQ(1.0 + 4.0 + 12.0 + 5.0, table.predict(1));
+  setNumber(z.get(), nullptr);
+  EXPECT_DOUBLE_EQ(1.0 + 4.0 + 12.0, table.predict(1)) << "a missing field gives its means";
+  setNumber(x.get(), nullptr);
+  EXPECT_EQ(QRX_MISSING_REAL, table.predict(1));
+  EXPECT_EQ(2.2250738585072014e-308, table.predict(1));
+  table.setDefaultValue(42.0);
+  setNumber(x.get(), 2.0);
+  EXPECT_EQ(42.0, table.predict(1)) << "default value with one field missing";
+  EXPECT_TRUE(table.usesDefault());
+  EXPECT_FALSE(table.usesPrior());
+}
+
+TEST_F(RegressionTest, copyOfATableThatOwnsItsFieldsStandsAlone) {
+  auto* source = new QRXRegressionTable;
+  QRXNumericField* x = numberField("x");
+  ASSERT_EQ(0, source->addTerm(QRXNumericTerm(x, 2.0, 1, 0.0, 0.0)));
+  source->setOwnsFields(1);
+  QRXRegressionTable copy(*source);
+  delete source;
+  ASSERT_NE(nullptr, copy.getInputFields());
+  QRXField* mine = (*copy.getInputFields())[0];
+  EXPECT_NE(x, mine);
+  EXPECT_EQ(mine, static_cast<QRXNumericTerm*>(copy.getTerm(0))->getField());
+  setNumber(mine, 4.0);
+  EXPECT_EQ(8.0, copy.predict(1));
+}
+
+TEST_F(RegressionTest, dumpOfAnEmptyModelTracesOnlyThatNothingIsLoaded) {
+  traceTo("ALL");
+  QRXRegressionModel model;
+  model.dump();
+  const std::string text = traceText();
+  EXPECT_NE(std::string::npos, text.find("No model loaded")) << text;
+  size_t lines = 0;
+  for (size_t at = text.find("(KERNEL"); at != std::string::npos; at = text.find("(KERNEL", at + 1))
+    ++lines;
+  EXPECT_EQ(1u, lines) << text;
+}
+
+// --- statistics tables ------------------------------------------------------------------
+
+namespace {
+
+std::string written(const std::function<void(QRXUXMLostream&)>& write) {
+  std::ostringstream out;
+  {
+    QRXUXMLostream xml(out, -1);
+    xml.startElem("E");
+    write(xml);
+    xml.endElem("E");
+  }
+  return out.str();
+}
+
+// Parses text and hands its root to read.
+short readBack(const std::string& text,
+               const std::function<short(QRXDOMDocument&, const xercesc::DOMElement*)>& read) {
+  QRXDOMDocument doc;
+  QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()),
+                   static_cast<uint32_t>(text.size()), "t");
+  QRXLangContext context;
+  if (QRXDOMDocument::parseDocument(data, 0, &context, doc) < 0) return -99;
+  return read(doc, doc.getDOMDocumentElement());
+}
+
+}  // namespace
+
+TEST_F(RegressionTest, statTableWritesItsRowsAndReadsBackAsTexts) {
+  QRXStatTable table;
+  table.init(2);
+  table.makeTextColumn(0);
+  table.makeNumberColumn(1);
+  table.setColumnName(0, IString("Name"));
+  table.setColumnName(1, IString("Value"));
+  table.appendText(0, IString("a<b"));
+  table.appendText(0, IString("c"));
+  table.appendNumber(1, 0.5);
+  table.appendNumber(1, 2.0);
+  table.appendNumber(0, 9.0);  // no effect on a text column
+  const std::string text = written([&](QRXUXMLostream& x) { table.writeXML(x); });
+  EXPECT_NE(std::string::npos, text.find("x-numberOfRows=\"2\" x-numberOfColumns=\"2\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("a&lt;b")) << text;
+
+  QRXStatTable back;
+  ASSERT_EQ(0, readBack(text, [&](QRXDOMDocument& d, const xercesc::DOMElement* e) {
+              return back.readXML(d, e);
+            }));
+  int32_t rows = 0, columns = 0;
+  back.getDimensions(rows, columns);
+  EXPECT_EQ(2, rows);
+  EXPECT_EQ(2, columns);
+  EXPECT_TRUE(back.isTextColumn(1));
+  EXPECT_STREQ("0.5", back.getText(0, 1)->asQRXString().c_str());
+  EXPECT_STREQ("a<b", back.getText(0, 0)->asQRXString().c_str());
+  EXPECT_STREQ("Value", back.getColumnName(1).asQRXString().c_str());
+}
+
+TEST_F(RegressionTest, statTableReadsColumnsFromTheHeaderAndDropsExtraCells) {
+  const std::string text =
+      "<E><X-StatTable><X-TH><X-THD>  Mean  </X-THD><X-THD>b</X-THD><X-THD/></X-TH>"
+      "<X-TR><X-TRD>1</X-TRD><X-TRD>2</X-TRD><X-TRD>3</X-TRD><X-TRD>4</X-TRD></X-TR>"
+      "</X-StatTable></E>";
+  QRXStatTable table;
+  ASSERT_EQ(0, readBack(text, [&](QRXDOMDocument& d, const xercesc::DOMElement* e) {
+              return table.readXML(d, e);
+            }));
+  int32_t rows = 0, columns = 0;
+  table.getDimensions(rows, columns);
+  EXPECT_EQ(3, columns);
+  EXPECT_EQ(1, rows);
+  EXPECT_STREQ("Mean", table.getColumnName(0).asQRXString().c_str());
+  EXPECT_STREQ("", table.getColumnName(2).asQRXString().c_str());
+  EXPECT_STREQ("3", table.getText(0, 2)->asQRXString().c_str());
+}
+
+TEST_F(RegressionTest, shorterColumnsAreWrittenAsZerosUpToTheLastColumnsLength) {
+  QRXStatTable table;
+  table.init(2);
+  table.makeNumberColumn(0);
+  table.makeTextColumn(1);
+  table.setColumnName(0, IString("n"));
+  table.setColumnName(1, IString("t"));
+  table.appendText(1, IString("u"));
+  table.appendText(1, IString("v"));
+  const std::string text = written([&](QRXUXMLostream& x) { table.writeXML(x); });
+  EXPECT_NE(std::string::npos, text.find("x-numberOfRows=\"2\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("<X-TR><X-TRD>0</X-TRD><X-TRD>v</X-TRD></X-TR>")) << text;
+}
+
+TEST_F(RegressionTest, anovaTableRoundTripsAndKeepsRowsReadBeforeAFailure) {
+  QRXAnovaTable table;
+  table.setRegressionRow(2, 10.5, 5.25, 3, 0.01);
+  table.setResidualRow(7, 12.25, 1.75);
+  table.setTotalRow(9, 22.75);
+  const std::string text = written([&](QRXUXMLostream& x) { table.writeXML(x); });
+  QRXAnovaTable back;
+  ASSERT_EQ(0, readBack(text, [&](QRXDOMDocument& d, const xercesc::DOMElement* e) {
+              return back.readXML(d, e);
+            }));
+  double df = 0, ss = 0, ms = 0, f = 0, p = 0;
+  back.getRegressionRow(df, ss, ms, f, p);
+  EXPECT_EQ(0.01, p);
+  back.getTotalRow(df, ss);
+  EXPECT_EQ(22.75, ss);
+
+  const std::string cut = text.substr(0, text.find("<X-total")) + "</X-anovaTable></E>";
+  QRXAnovaTable partial;
+  EXPECT_EQ(-2, readBack(cut, [&](QRXDOMDocument& d, const xercesc::DOMElement* e) {
+              return partial.readXML(d, e);
+            }));
+  EXPECT_EQ(7500, QRXMsg::getLastMessageNumber());
+  EXPECT_STREQ("X-total", QRXMsg::getLastMessageArg1().c_str());
+  partial.getResidualRow(df, ss, ms);
+  EXPECT_EQ(1.75, ms) << "rows 0 and 1 stay";
+}
+
+// --- readers ----------------------------------------------------------------------------
+
+namespace {
+
+const std::string kTableX =
+    "<RegressionTable intercept=\"1\"><NumericPredictor name=\"x\" exponent=\"1\" "
+    "coefficient=\"2\"/></RegressionTable>";
+
+struct Refusal {
+  const char* what;
+  std::string pmml;
+  int32_t message;
+  const char* argument;
+};
+
+}  // namespace
+
+TEST_F(RegressionTest, readersRefuseWhatTheirVersionDoesNotAccept) {
+  const std::string visualizer21 =
+      "<Extension><X-additionalVisualizerInformation x-standardError=\"1\" "
+      "x-confidenceLevel=\"0.95\" x-durbinWatsonProbability=\"0.5\"/></Extension>";
+  const std::vector<Refusal> cases = {
+      {"version 2.2", regressionPMML("2.2", kRegression21, kTableX), 7508, nullptr},
+      {"version with a blank", regressionPMML("2.1 ", kRegression21, kTableX), 7508, nullptr},
+      {"2.0 without intercept",
+       regressionPMML("2.0", kRegression20,
+                      "<RegressionTable><NumericPredictor name=\"x\" exponent=\"1\" "
+                      "coefficient=\"2\"/></RegressionTable>"),
+       7500, "intercept"},
+      {"2.0 without exponent",
+       regressionPMML("2.0", kRegression20,
+                      "<RegressionTable intercept=\"0\"><NumericPredictor name=\"x\" "
+                      "coefficient=\"2\"/></RegressionTable>"),
+       7500, "exponent"},
+      {"2.1 exponent 0",
+       regressionPMML("2.1", kRegression21,
+                      "<RegressionTable><NumericPredictor name=\"x\" exponent=\"0\" "
+                      "coefficient=\"2\"/></RegressionTable>"),
+       7500, "exponent"},
+      {"2.0 logit",
+       regressionPMML("2.0", std::string(kRegression20) + " normalizationMethod=\"logit\"", kTableX),
+       7510, "normalizationMethod"},
+      {"2.0 SAS mode",
+       regressionPMML("2.0", std::string(kRegression20) + " x-sASMode=\"TRUE\"", kTableX), 7513,
+       nullptr},
+      {"2.1 unknown function",
+       regressionPMML("2.1", "functionName=\"clustering\" targetFieldName=\"y\"", kTableX), 7510,
+       "functionName"},
+      {"2.1 without target", regressionPMML("2.1", "functionName=\"regression\"", kTableX), 7500,
+       "targetFieldName"},
+      {"2.1 predictor of an unknown field",
+       regressionPMML("2.1", kRegression21,
+                      "<RegressionTable><NumericPredictor name=\"nope\" "
+                      "coefficient=\"2\"/></RegressionTable>"),
+       7505, nullptr},
+      {"2.1 visualizer without lag", regressionPMML("2.1", kRegression21, kTableX, "", visualizer21),
+       7500, "x-durbinWatsonLag"},
+      {"not a document", "<PMML version=\"2.1\"", 7507, nullptr},
+  };
+  for (const Refusal& c : cases) {
+    QRXRegressionModel model;
+    EXPECT_EQ(-2, load(model, c.pmml)) << c.what;
+    EXPECT_EQ(c.message, QRXMsg::getLastMessageNumber()) << c.what;
+    if (c.argument != nullptr) {
+      EXPECT_STREQ(c.argument, QRXMsg::getLastMessageArg1().c_str()) << c.what;
+    }
+  }
+}
+
+TEST_F(RegressionTest, version21DefaultsInterceptAndExponentAndAcceptsMoreMethods) {
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, regressionPMML("2.1",
+                                          std::string(kRegression21) +
+                                              " normalizationMethod=\"logit\" modelName=\"m\"",
+                                          "<RegressionTable><NumericPredictor name=\"x\" "
+                                          "coefficient=\"2\"/></RegressionTable>")));
+  ASSERT_EQ(1u, model.getTables().size());
+  const QRXRegressionTable& t = model.getTables()[0];
+  EXPECT_EQ(0.0, t.getIntercept());
+  EXPECT_EQ(1, static_cast<QRXNumericTerm*>(t.getTerm(0))->getHighestExponent());
+  EXPECT_EQ(QRXRegressionModel::normLogit, model.getNormalization());
+  EXPECT_EQ(QRXRegressionModel::polynomialRegression, model.getKind());
+  int noName = 1;
+  EXPECT_STREQ("m", model.getModelName(noName).c_str());
+  EXPECT_EQ(0, noName);
+  EXPECT_STREQ("2.1", model.getPMMLVersion().c_str());
+  EXPECT_STREQ("y", model.getTargetFieldName().c_str());
+}
+
+TEST_F(RegressionTest, meansAreRaisedToTheExponentExceptIn20DocumentsOfTheSystemItself) {
+  struct Case {
+    const char* version;
+    const char* app;
+    double stored;
+  } cases[] = {{"2.0", "Bralto Tarnex Velmora", 4.0},
+               {"2.0", "Other Maker", 16.0},
+               {"2.0", "", 16.0},
+               {"2.1", "Bralto Tarnex Velmora", 16.0},
+               {"2.1", "", 16.0}};
+  for (const Case& c : cases) {
+    const std::string version(c.version);
+    QRXRegressionModel model;
+    ASSERT_EQ(0, load(model, regressionPMML(version, version == "2.0" ? kRegression20 : kRegression21,
+                                            "<RegressionTable intercept=\"0\"><NumericPredictor "
+                                            "name=\"x\" exponent=\"2\" coefficient=\"1\" "
+                                            "mean=\"4\"/></RegressionTable>",
+                                            c.app)))
+        << c.version << " " << c.app;
+    const auto* term = static_cast<QRXNumericTerm*>(model.getTables()[0].getTerm(0));
+    EXPECT_EQ(c.stored, term->getMeans()[2]) << c.version << " " << c.app;
+  }
+}
+
+TEST_F(RegressionTest, significanceComesFromTheDataDictionary) {
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, regressionPMML("2.1", kRegression21,
+                                          "<RegressionTable><NumericPredictor name=\"z\" "
+                                          "coefficient=\"1\"/><CategoricalPredictor name=\"c\" "
+                                          "value=\"a\" coefficient=\"0\"/></RegressionTable>")));
+  const QRXRegressionTable& t = model.getTables()[0];
+  ASSERT_EQ(1, t.getNumberOfTerms()) << "a coefficient of 0 is skipped";
+  EXPECT_EQ(0.75, static_cast<QRXNumericTerm*>(t.getTerm(0))->maxSignificance());
+}
+
+TEST_F(RegressionTest, targetsOrderTheTablesOfALogisticModelAndGiveTheirPriors) {
+  const std::string body =
+      "<RegressionTable intercept=\"1\" targetCategory=\"B\"/>"
+      "<RegressionTable intercept=\"2\" targetCategory=\"A\"/>"
+      "<Targets><Target field=\"y\" optype=\"categorical\">"
+      "<TargetValue value=\"A\" userPriorProbability=\"0.3\"/>"
+      "<TargetValue value=\"B\" priorProbability=\"0.5\" dataPriorProbability=\"0.5\" "
+      "userPriorProbability=\"0.2\"/>"
+      "</Target></Targets>";
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, regressionPMML("2.1",
+                                          "functionName=\"classification\" targetFieldName=\"y\"",
+                                          body, "", "", "categorical")));
+  ASSERT_EQ(2u, model.getTables().size());
+  EXPECT_STREQ("A", model.getTables()[0].getTargetCategory().c_str());
+  EXPECT_STREQ("B", model.getTables()[1].getTargetCategory().c_str());
+  EXPECT_TRUE(model.isLogistic());
+  EXPECT_TRUE(model.hasPriorWeights());
+  EXPECT_DOUBLE_EQ(0.3 / 3.14, model.getTables()[0].getPriorWeight());
+  EXPECT_EQ(QRX_MISSING_REAL, model.getTables()[0].getPriorProbability());
+}
+
+TEST_F(RegressionTest, modelQualityIsReadFromElementsNamedAfterTheFigures) {
+  const std::string asAttribute = "<Extension><X-modelQuality x-rSquared=\"0.9\"/></Extension>";
+  const std::string asElements =
+      "<Extension><X-modelQuality><x-rSquared x-rSquared=\"0.9\"/>"
+      "<x-adjustedRSquared x-adjustedRSquared=\"0.8\"/></X-modelQuality></Extension>";
+  QRXRegressionModel first;
+  ASSERT_EQ(0, load(first, regressionPMML("2.1", kRegression21, kTableX, "", asAttribute)));
+  EXPECT_EQ(nullptr, first.getRSquared());
+  QRXRegressionModel second;
+  ASSERT_EQ(0, load(second, regressionPMML("2.1", kRegression21, kTableX, "", asElements)));
+  ASSERT_NE(nullptr, second.getRSquared());
+  EXPECT_EQ(0.9, *second.getRSquared());
+  EXPECT_EQ(0.8, *second.getAdjustedRSquared());
+  EXPECT_EQ(nullptr, second.getAnovaTable()) << "no visualizer information, no ANOVA table";
+}
+
+TEST_F(RegressionTest, version11ModelMakesItsOwnFieldsAndMergesTheirPredictors) {
+  const std::string pmml =
+      "<PMML version=\"1.1\"><Header copyright=\"c\"/><DataDictionary>"
+      "<DataField name=\"x\" optype=\"continuous\"/><DataField name=\"y\" optype=\"continuous\"/>"
+      "</DataDictionary><RegressionModel targetVariableName=\"t\">"
+      "<RegressionTable intercept=\"0.5\">"
+      "<NumericPredictor name=\"x\" exponent=\"1\" coefficient=\"1\" mean=\"2\"/>"
+      "<NumericPredictor name=\"y\" exponent=\"1\" coefficient=\"3\"/>"
+      "<NumericPredictor name=\"x\" exponent=\"2\" coefficient=\"2\" mean=\"3\"/>"
+      "<CategoricalPredictor name=\"c\" value=\"u\" coefficient=\"10\"/>"
+      "</RegressionTable></RegressionModel></PMML>";
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, pmml));
+  const QRXRegressionTable& t = model.getTables()[0];
+  ASSERT_EQ(3, t.getNumberOfTerms());
+  const auto* x = static_cast<QRXNumericTerm*>(t.getTerm(0));
+  EXPECT_EQ(2, x->getNumberOfEntries());
+  EXPECT_EQ(9.0, x->getMeans()[2]);
+  EXPECT_EQ(2, t.getHighestExponent());
+  EXPECT_EQ(QRXRegressionModel::polynomialRegression, model.getKind());
+  std::unique_ptr<QRXArray<QRXField*>> fields(model.getActiveFields());
+  ASSERT_EQ(3, fields->size());
+  setNumber(model.findActiveField(QRXString("x")), 2.0);
+  setNumber(model.findActiveField(QRXString("y")), 1.0);
+  setText(model.findActiveField(QRXString("c")), "u");
+  EXPECT_DOUBLE_EQ(0.5 + 2 + 8 + 3 + 10, model.getTables()[0].predict(1));
+}
+
+TEST_F(RegressionTest, visualizerInformationBringsTheAnovaAndFittingTables) {
+  const std::string extension =
+      "<Extension><X-additionalVisualizerInformation x-standardError=\"1.5\" "
+      "x-confidenceLevel=\"0.95\" x-durbinWatsonProbability=\"0.5\" x-durbinWatsonLag=\"3\">"
+      "<X-anovaTable><X-regression x-degreeOfFreedom=\"1\" x-sumOfSquares=\"2\" "
+      "x-meanSquares=\"3\" x-fValue=\"4\" x-fProbability=\"0.05\"/>"
+      "<X-residual x-degreeOfFreedom=\"5\" x-sumOfSquares=\"6\" x-meanSquares=\"7\"/>"
+      "<X-total x-degreeOfFreedom=\"8\" x-sumOfSquares=\"9\"/></X-anovaTable>"
+      "<X-fittingTable><X-StatTable x-numberOfColumns=\"1\"><X-TH><X-THD>R</X-THD></X-TH>"
+      "<X-TR><X-TRD>0.9</X-TRD></X-TR></X-StatTable></X-fittingTable>"
+      "</X-additionalVisualizerInformation></Extension>";
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, regressionPMML("2.1", kRegression21, kTableX, "", extension)));
+  EXPECT_EQ(3, model.getDurbinWatsonLag());
+  EXPECT_EQ(1.5, model.getStandardError());
+  ASSERT_NE(nullptr, model.getAnovaTable());
+  double df = 0, ss = 0;
+  model.getAnovaTable()->getTotalRow(df, ss);
+  EXPECT_EQ(9.0, ss);
+  ASSERT_NE(nullptr, model.getFittingTable());
+  EXPECT_STREQ("0.9", model.getFittingTable()->getText(0, 0)->asQRXString().c_str());
+}
+
+// --- writer -----------------------------------------------------------------------------
+
+namespace {
+
+// y = 1 + 3x + 0.5x^2 + 2z^3, stored means 2 (x), 9 (x^2), -8 (z^3).
+void polynomial(QRXRegressionModel& model, int withTables) {
+  QRXNumericField* x = new QRXNumericField("x", 0, QRX_FT_NUMERIC);
+  QRXNumericField* z = new QRXNumericField("z", 0, QRX_FT_NUMERIC);
+  model.addOwnField(x);
+  model.addOwnField(z);
+  model.setTargetFieldName(QRXString("y"));
+  QRXRegressionTable table;
+  table.setIntercept(1.0);
+  QRXNumericTerm tx(x, 3.0, 1, 2.0, 0.9);
+  tx.addExponent(x, 0.5, 2, 9.0, 0.95);
+  table.addTerm(tx);
+  table.addTerm(QRXNumericTerm(z, 2.0, 3, -8.0, QRX_MISSING_REAL));
+  model.getTables().push_back(table);
+  model.setKind(QRXRegressionModel::polynomialRegression);
+  model.setRSquared(0.75);
+  if (withTables) {
+    model.setAnovaTable(new QRXAnovaTable());
+    auto* fitting = new QRXStatTable();
+    fitting->init(1);
+    fitting->makeNumberColumn(0);
+    fitting->setColumnName(0, IString("R"));
+    fitting->appendNumber(0, 0.125);
+    model.setFittingTable(fitting);
+  }
+}
+
+}  // namespace
+
+TEST_F(RegressionTest, writerDescribesTheFirstTableWithMeansAsRoots) {
+  QRXRegressionModel model;
+  polynomial(model, 0);
+  const std::string file = te.file("model.pmml");
+  ASSERT_EQ(0, model.savePMML20(file.c_str()));
+  const std::string text = readFile(file);
+  for (const char* piece :
+       {"<PMML version=\"2.1\"", "<Application name=\"Bralto Tarnex Velmora\" version=\"2.1\"",
+        "numberOfFields=\"3\"", "<DataField name=\"x\" optype=\"continuous\" x-significance=\"0.95\"",
+        "functionName=\"regression\" algorithmName=\"polynomialRegression\" "
+        "modelType=\"stepwisePolynomialRegression\" targetFieldName=\"y\"",
+        "<MiningField name=\"x\" usageType=\"active\"", "<MiningField name=\"y\" usageType=\"predicted\"",
+        "<RegressionTable intercept=\"1\"",
+        "<NumericPredictor name=\"x\" exponent=\"1\" coefficient=\"3\" mean=\"2\"",
+        "<NumericPredictor name=\"x\" exponent=\"2\" coefficient=\"0.5\" mean=\"3\"",
+        "<NumericPredictor name=\"z\" exponent=\"3\" coefficient=\"2\" mean=\"-2\""}) {
+    EXPECT_NE(std::string::npos, text.find(piece)) << piece << "\n" << text;
+  }
+  EXPECT_EQ(std::string::npos, text.find("modelName")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Extension")) << "no ANOVA table, no extension";
+  EXPECT_EQ(std::string::npos, text.find("<DataField name=\"z\" optype=\"continuous\" x-sig"));
+}
+
+TEST_F(RegressionTest, writtenModelsReadBackWithTheSameStoredMeans) {
+  for (int version20 = 0; version20 < 2; ++version20) {
+    QRXRegressionModel model;
+    polynomial(model, 1);
+    model.setModelName(QRXString("poly"));
+    const std::string file = te.file("round.pmml");
+    ASSERT_EQ(0, version20 ? model.savePMMLVersion20(file.c_str()) : model.savePMML20(file.c_str()));
+    const std::string text = readFile(file);
+    EXPECT_NE(std::string::npos, text.find("modelName=\"poly\""));
+    EXPECT_NE(std::string::npos, text.find("<X-modelQuality x-rSquared=\"0.75\"")) << text;
+    EXPECT_NE(std::string::npos, text.find("<X-StatTable x-numberOfRows=\"1\" x-numberOfColumns=\"1\"")) << text;
+
+    QRXRegressionModel back;
+    ASSERT_EQ(0, load(back, text)) << text;
+    const auto* x = static_cast<QRXNumericTerm*>(back.getTables()[0].getTerm(0));
+    const auto* z = static_cast<QRXNumericTerm*>(back.getTables()[0].getTerm(1));
+    EXPECT_DOUBLE_EQ(9.0, x->getMeans()[2]) << "version 2.0: " << version20;
+    EXPECT_DOUBLE_EQ(-8.0, z->getMeans()[3]) << "version 2.0: " << version20;
+    ASSERT_NE(nullptr, back.getFittingTable());
+    EXPECT_STREQ("0.125", back.getFittingTable()->getText(0, 0)->asQRXString().c_str());
+  }
+}
+
+TEST_F(RegressionTest, writerRefusesNullNamesEmptyModelsAndUnwritableFiles) {
+  QRXRegressionModel empty;
+  EXPECT_EQ(-2, empty.savePMML20(te.file("e.pmml").c_str()));
+  QRXRegressionModel model;
+  polynomial(model, 0);
+  EXPECT_EQ(-2, model.savePMML20(nullptr));
+  EXPECT_EQ(7505, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(-2, model.savePMML(te.file("no/such/dir.pmml").c_str()));
+  EXPECT_EQ(7501, QRXMsg::getLastMessageNumber());
+}
