@@ -97,9 +97,20 @@ void QRXContextObject::generateSqlQrxException(int32_t messageNumber, short seve
 
 void QRXContextObject::setError() { report(); }
 
+void QRXContextObject::setSQLStateMsg(char* sqlState, char* messageText) {
+  if (sqlState == nullptr || messageText == nullptr) return;
+  mvSqlState = sqlState;
+  mvMessageText = messageText;
+}
+
 void QRXContextObject::addScoringTask(const signed char* header, QRXScoringTask* task) {
+  addScoringTask(header, kModelKeyReadSize, task);
+}
+
+void QRXContextObject::addScoringTask(const signed char* header, int32_t available,
+                                      QRXScoringTask* task) {
   if (task == nullptr) return;
-  QRXModelHeaderKey key(header);
+  QRXModelHeaderKey key(header, available);
   if (!key.isValid()) {
     mvUnkeyedTasks.push_back(task);
     return;
@@ -113,7 +124,12 @@ void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* tas
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) const {
-  QRXModelHeaderKey key(header);
+  return getScoringTask(header, kModelKeyReadSize);
+}
+
+QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header,
+                                                 int32_t available) const {
+  QRXModelHeaderKey key(header, available);
   if (!key.isValid()) return nullptr;
   auto it = mvTasksByHeader.find(key);
   return it != mvTasksByHeader.end() ? it->second : nullptr;

@@ -55,8 +55,16 @@ class QRX_EXPORT QRXContextObject {
   // Reports the error object's current error into the buffers.
   void setError();
 
-  // A null task does nothing.
+  // Points later reports at the buffers of the current call (a host may
+  // pass them at other addresses on each call of a statement).
+  void setSQLStateMsg(char* sqlState, char* messageText);
+
+  // A null task does nothing. The header forms without a length read the
+  // key from at most the first 160 header bytes; with `available` a longer
+  // header is keyed whole.
   void addScoringTask(const signed char* header, QRXScoringTask* task);
+  void addScoringTask(const signed char* header, int32_t available, QRXScoringTask* task);
+  QRXScoringTask* getScoringTask(const signed char* header, int32_t available) const;
   void addScoringTask(const QRXString& name, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header) const;
   QRXScoringTask* getScoringTask(const QRXString& name) const;

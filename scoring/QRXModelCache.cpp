@@ -351,8 +351,12 @@ int32_t QRXModelCache::getCacheId(const QRXString& alias) {
 }
 
 QRXOpenedModel* QRXModelCache::reserveOpenedModel(const signed char* header) {
+  return reserveOpenedModel(header, kModelKeyReadSize);
+}
+
+QRXOpenedModel* QRXModelCache::reserveOpenedModel(const signed char* header, int32_t available) {
   QRXMutex guard(mvMutex);
-  const int32_t id = findByKey(QRXModelHeaderKey(header), 1);
+  const int32_t id = findByKey(QRXModelHeaderKey(header, available), 1);
   if (id < 0) return nullptr;
   QRXOpenedModel* model = mvEntries[id]->getOpenedModel();
   model->incrementUseCount();

@@ -103,6 +103,8 @@ class QRX_EXPORT QRXModelCache {
   // model, or null. Prefer these to reserveModel + getOpenedModel, between
   // which the entry may be evicted.
   QRXOpenedModel* reserveOpenedModel(const signed char* header);
+  // The same for a header of up to `available` bytes (longer than 160).
+  QRXOpenedModel* reserveOpenedModel(const signed char* header, int32_t available);
   QRXOpenedModel* reserveOpenedModel(const QRXString& alias);
   // The same answering the id (-1 none).
   int32_t reserveModel(const signed char* header);
