@@ -1,3 +1,3 @@
 SELECT 'before';
-SELECT DM_closeModel(1);
+SELECT DM_closeModelNoCache(1);
 SELECT 'after';

@@ -103,7 +103,7 @@ TEST_F(SqliteHost, argumentsThatDoNotFitAreRefused) {
                {"SELECT qrx_probe('x', 3000000000)", "SQLSTATE 22003"},
                {"SELECT qrx_probe('x', 'seven')", "SQLSTATE 22018"},
                {"SELECT qrx_probe('x', 1.5)", "SQLSTATE 22018"},
-               {"SELECT DM_closeModel(1)", "SQLSTATE 38M01: E 8940"}};
+               {"SELECT DM_closeModelNoCache(1)", "SQLSTATE 38M01: E 8940"}};
   for (const Case& c : cases) {
     std::string error;
     rows(c.sql, &error);
@@ -136,7 +136,7 @@ TEST_F(SqliteHost, tableFunctionRunsItsCallSequence) {
   std::string error;
   rows("SELECT * FROM qrx_probe_rows", &error);
   EXPECT_FALSE(error.empty());
-  rows("SELECT * FROM DM_getOpenModels()", &error);
+  rows("SELECT * FROM DM_getOpenModelsNoCache()", &error);
   EXPECT_NE(error.find("SQLSTATE 38M01: E 8940"), std::string::npos) << error;
 }
 

@@ -1,0 +1,315 @@
+#include "QRXApply.h"
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "QRXContextObject.h"
+#include "QRXHeadedModel.h"
+#include "QRXLocatorAccess.h"
+#include "QRXModelCache.h"
+#include "QRXModelHeaderKey.h"
+#include "QRXModelOpen.h"
+#include "QRXNewHandler.h"
+#include "QRXOpenedModel.h"
+#include "QRXSQLError.h"
+#include "QRXScoringTask.h"
+#include "QRXScoringTrace.h"
+#include "QRXUdfFrame.h"
+#include "qrxdall.h"
+
+using namespace qrxudf;
+
+namespace {
+
+QRXContextObject* contextOf(const sqludf_scratchpad* scratchpad) {
+  QRXContextObject* context = nullptr;
+  if (scratchpad != nullptr) std::memcpy(&context, scratchpad->data, sizeof context);
+  return context;
+}
+
+void setContext(sqludf_scratchpad* scratchpad, QRXContextObject* context) {
+  if (scratchpad != nullptr) std::memcpy(scratchpad->data, &context, sizeof context);
+}
+
+void destroyContext(sqludf_scratchpad* scratchpad) {
+  delete contextOf(scratchpad);
+  setContext(scratchpad, nullptr);
+}
+
+void traceAll(const char* text) {
+  if (qrxScoringTraceOn(QRXTRC_ALL)) qrxScoringTrace(QRXTRC_ALL, text);
+}
+
+// How the record arrives: text for the XML feeder, or field arrays.
+struct Record {
+  char* text = nullptr;
+  QRXArray<char*>* texts = nullptr;
+  QRXArray<double>* reals = nullptr;
+  bool arrays() const { return texts != nullptr || reals != nullptr; }
+};
+
+struct Call {
+  const QRXApplyModel* model;
+  Record record;
+  const char* resultSpec;
+  char* result;
+  int16_t* indModel;
+  int16_t* indRecord;  // null: the record has no indicator
+  int16_t* indSpec1;
+  int16_t* indSpec2;
+  int16_t* indResult;
+  char* sqlState;
+  char* message;
+  sqludf_scratchpad* scratchpad;
+  sqludf_call_type callType;
+  sqludf_dbinfo* dbinfo;
+  const char* sqlName;
+  QRX_MiningFunction function;
+  int useCache;
+};
+
+// The model's key bytes; owned when read through a locator.
+struct Key {
+  const signed char* bytes = nullptr;
+  int32_t length = 0;  // bytes available
+  std::unique_ptr<char[]> owned;
+};
+
+// Reads the key; false after a reported failure.
+bool readKey(const Call& c, QRXContextObject* context, Key& key) {
+  const QRXApplyModel& m = *c.model;
+  if (m.value != nullptr) {
+    key.bytes = reinterpret_cast<const signed char*>(m.value->data);
+    key.length = static_cast<int32_t>(m.value->length);
+  } else {
+    char* buffer = nullptr;
+    int32_t n = 0;
+    short status = QRXGetSubstrFromLocator(m.locator, c.sqlState, c.message, c.dbinfo, c.sqlName,
+                                           qrxscoring::kModelKeyReadSize, &buffer, &n);
+    key.owned.reset(buffer);
+    if (status < 0) return false;
+    if (n >= 14) {
+      const int32_t word = static_cast<int16_t>(static_cast<uint16_t>(
+          (static_cast<uint8_t>(buffer[12]) << 8) | static_cast<uint8_t>(buffer[13])));
+      if (word >= 0 && word + 22 > n && n == qrxscoring::kModelKeyReadSize) {
+        // A header longer than the first read: read it whole.
+        buffer = nullptr;
+        status = QRXGetSubstrFromLocator(m.locator, c.sqlState, c.message, c.dbinfo, c.sqlName,
+                                         word + 22, &buffer, &n);
+        key.owned.reset(buffer);
+        if (status < 0) return false;
+      }
+    }
+    key.bytes = reinterpret_cast<const signed char*>(key.owned.get());
+    key.length = n;
+  }
+  if (QRXModelHeaderKey::keyLength(key.bytes, key.length) < 0) {
+    context->generateSqlQrxException(kMsgModelShorterThanKey, QRX_SEV_ERROR, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+// Reads, builds and opens the model (offering it to the cache); the opened
+// model with one use counted for the caller, or null after a reported
+// failure.
+QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t codePage) {
+  const QRXApplyModel& m = *c.model;
+  std::unique_ptr<char[]> owned;
+  const unsigned char* bytes = nullptr;
+  int32_t length = 0;
+  if (m.value != nullptr) {
+    bytes = reinterpret_cast<const unsigned char*>(m.value->data);
+    length = static_cast<int32_t>(m.value->length);
+  } else {
+    char* buffer = nullptr;
+    const short status =
+        QRXGetLobFromLocator(m.locator, c.sqlState, c.message, c.dbinfo, c.sqlName, &buffer, &length);
+    owned.reset(buffer);
+    if (status < 0) return nullptr;
+    bytes = reinterpret_cast<const unsigned char*>(buffer);
+  }
+  short status = 0;
+  QRXHeadedModel stored(status, QRX_CALL_UDF, QRXString(c.sqlName), QRXString::getDefaultLocale(),
+                        QRXString::fromInt(codePage), bytes, length, 0);
+  if (status < 0) {
+    qrxReportSQLError(stored, c.sqlState, c.message);
+    return nullptr;
+  }
+  QRXOpenedModel* opened = qrxModelOpen(status, context, stored, c.function, nullptr);
+  if (opened == nullptr || status < 0) return nullptr;
+  opened->incrementUseCount();
+  if (c.useCache) {
+    QRXString name;
+    int notAvailable = 0;
+    if (stored.getName(name, notAvailable) < 0) name = QRXString();
+    const int32_t id = QRXModelCache::getModelCache()->addCacheElement(
+        opened, name, QRXString(), qrxAuthorFromDBINFO(c.dbinfo), 0, stored.getPMMLLength());
+    if (qrxScoringTraceOn(QRXTRC_ALL)) {
+      std::ostringstream line;
+      line << kTrcNewCacheId << id;
+      qrxScoringTrace(QRXTRC_ALL, line);
+    }
+  }
+  return opened;
+}
+
+// Steps after the context exists; the status of the call (negative: failed,
+// the report made).
+short score(const Call& c, QRXContextObject* context, int32_t codePage) {
+  const QRXApplyModel& m = *c.model;
+  const bool byAlias = m.alias != nullptr;
+  const QRXString alias(byAlias ? m.alias : "");
+  Key key;
+  if (!byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
+
+  QRXScoringTask* task = byAlias ? context->getScoringTask(alias)
+                                 : context->getScoringTask(key.bytes, key.length);
+  if (task == nullptr) {
+    QRXOpenedModel* opened = nullptr;
+    if (c.useCache) {
+      QRXModelCache* cache = QRXModelCache::getModelCache();
+      opened = byAlias ? cache->reserveOpenedModel(alias)
+                       : cache->reserveOpenedModel(key.bytes, key.length);
+    }
+    if (opened == nullptr) {
+      // An alias names only what the cache holds; no message.
+      if (byAlias) return QRX_SEV_ERROR;
+      opened = openModel(c, context, codePage);
+      if (opened == nullptr) return QRX_SEV_ERROR;
+    }
+    const bool withSpec = *c.indSpec1 >= 0 && *c.indSpec2 >= 0 && c.resultSpec != nullptr;
+    short status = 0;
+    QRXScoringTask* made =
+        c.record.arrays()
+            ? static_cast<QRXScoringTask*>(
+                  new QRXArgScoringTask(status, opened, withSpec ? c.resultSpec : nullptr))
+            : new QRXXMLScoringTask(status, opened, withSpec ? c.resultSpec : nullptr);
+    status = context->generateKernelMessage(status, 0);
+    if (status < 0) {
+      delete made;
+      return status;
+    }
+    if (byAlias)
+      context->addScoringTask(alias, made);
+    else
+      context->addScoringTask(key.bytes, key.length, made);
+    task = made;
+  }
+
+  char* text = nullptr;
+  short status;
+  if (c.record.arrays()) {
+    status = static_cast<QRXArgScoringTask*>(task)->scoring_fetch(c.record.texts, c.record.reals,
+                                                                  &text);
+    if (status == QRX_SEV_WARNING && qrxScoringTraceOn(QRXTRC_MOST))
+      qrxScoringTrace(QRXTRC_MOST, text != nullptr ? text : "");
+    else if (status == 0)
+      traceAll(text != nullptr ? text : "");
+    if (status < 0) context->generateKernelMessage(status, 0);
+  } else {
+    status = qrxModelFetch(context, task->castXML(), c.record.text, &text);
+  }
+  if (status < 0) return status;
+  qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
+  return status;
+}
+
+void run(const Call& c) {
+  const int32_t codePage = qrxCCSIDFromDBINFO(c.dbinfo);
+  *c.indResult = 0;
+
+  // The final call releases the statement's models whatever its arguments.
+  if (c.callType == SQLUDF_FINAL_CALL) {
+    traceAll(kTrcFinalCall);
+    destroyContext(c.scratchpad);
+    *c.indResult = -1;
+    return;
+  }
+  const bool nullRecord = c.indRecord != nullptr && *c.indRecord < 0;
+  const bool emptyAlias = c.model->alias != nullptr && c.model->alias[0] == '\0';
+  if (*c.indModel < 0 || nullRecord || emptyAlias) {
+    *c.indResult = -1;
+    return;
+  }
+  if (c.callType != SQLUDF_FIRST_CALL && c.callType != SQLUDF_NORMAL_CALL) {
+    *c.indResult = -1;
+    return;
+  }
+
+  QRXContextObject* context = contextOf(c.scratchpad);
+  short status = 0;
+  if (context == nullptr) {
+    context = new QRXContextObject(c.sqlState, c.message);
+    setContext(c.scratchpad, context);
+    status = context->initErrorAndTrace(c.sqlName, codePage, nullptr);
+  } else {
+    context->setSQLStateMsg(c.sqlState, c.message);
+  }
+  if (status >= 0) status = score(c, context, codePage);
+  if (status >= 0) return;
+
+  *c.indResult = -1;
+  // A context of a statement that names its model by alias stays; only
+  // field arrays destroy it on every failure.
+  if (c.model->alias == nullptr || c.record.arrays()) destroyContext(c.scratchpad);
+}
+
+void guarded(const Call& c) {
+  QRXNewHandler handler;
+  try {
+    run(c);
+    return;
+  } catch (const std::bad_alloc&) {
+    qrxUdfReport(QRX_SEV_ERROR, kMsgOutOfMemory, c.sqlState, c.message,
+                 qrxCCSIDFromDBINFO(c.dbinfo), c.sqlName);
+  } catch (...) {
+    qrxUdfReport(QRX_SEV_ERROR, kMsgUnexpected, c.sqlState, c.message,
+                 qrxCCSIDFromDBINFO(c.dbinfo), c.sqlName, c.sqlName);
+  }
+  *c.indResult = -1;
+  try {
+    destroyContext(c.scratchpad);
+  } catch (...) {
+    setContext(c.scratchpad, nullptr);
+  }
+}
+
+}  // namespace
+
+void* qrxApplyContextOf(const sqludf_scratchpad* scratchpad) { return contextOf(scratchpad); }
+
+void qrxModelGenericApply(const QRXApplyModel& model, char* record, const char* resultSpec,
+                          char* result, int16_t* indModel, int16_t* indRecord, int16_t* indSpec1,
+                          int16_t* indSpec2, int16_t* indResult, char* sqlState, char* message,
+                          sqludf_scratchpad* scratchpad, sqludf_call_type* callType,
+                          sqludf_dbinfo* dbinfo, const char* sqlName, QRX_MiningFunction function,
+                          int useCache) {
+  Call c{&model,    Record(),   resultSpec, result, indModel,   indRecord,
+         indSpec1,  indSpec2,   indResult,  sqlState, message,  scratchpad,
+         callType != nullptr ? *callType : SQLUDF_NORMAL_CALL, dbinfo, sqlName, function,
+         useCache};
+  c.record.text = record;
+  guarded(c);
+}
+
+void qrxArgModelGenericApplyLob(sqludf_lob* model, QRXArray<char*>* texts, QRXArray<double>* reals,
+                                const char* resultSpec, char* result, int16_t* indModel,
+                                int16_t* indSpec1, int16_t* indSpec2, int16_t* indResult,
+                                char* sqlState, char* message, sqludf_scratchpad* scratchpad,
+                                sqludf_call_type* callType, sqludf_dbinfo* dbinfo,
+                                const char* sqlName, QRX_MiningFunction function, int useCache) {
+  QRXApplyModel m;
+  m.value = model;
+  Call c{&m,       Record(),  resultSpec, result,  indModel,   nullptr,
+         indSpec1, indSpec2,  indResult,  sqlState, message,   scratchpad,
+         callType != nullptr ? *callType : SQLUDF_NORMAL_CALL, dbinfo, sqlName, function,
+         useCache};
+  c.record.texts = texts;
+  c.record.reals = reals;
+  // No arrays at all: an empty one still selects the array road.
+  QRXArray<double> none(0.0, 0);
+  if (texts == nullptr && reals == nullptr) c.record.reals = &none;
+  guarded(c);
+}
