@@ -24,6 +24,22 @@ constexpr QRXUdfParam kDoubleOut[] = {{"VALUE", T::DOUBLE, 0}};
 constexpr QRXUdfParam kIntegerOut[] = {{"VALUE", T::INTEGER, 0}};
 constexpr QRXUdfParam kXmlOut[] = {{"VALUE", T::VARCHAR, kQRXXmlTextLen}};
 
+constexpr QRXUdfParam kApplyLocators[] = {{"MODEL", T::BLOB_LOCATOR, kQRXModelLen},
+                                          {"RECORD", T::CLOB_LOCATOR, kQRXRecordClobLen},
+                                          {"RESULTSPEC", T::VARCHAR, kQRXResultSpecLen}};
+constexpr QRXUdfParam kApplyValues[] = {{"MODEL", T::BLOB, kQRXModelLen},
+                                        {"RECORD", T::CLOB, kQRXRecordClobLen},
+                                        {"RESULTSPEC", T::VARCHAR, kQRXResultSpecLen}};
+constexpr QRXUdfParam kFileInputs[] = {{"FILENAME", T::VARCHAR, kQRXFileNameLen},
+                                       {"ENCODING", T::VARCHAR, kQRXEncodingLen}};
+constexpr QRXUdfParam kPmmlValue[] = {{"MODEL", T::CLOB, kQRXStoredModelLen}};
+constexpr QRXUdfParam kPmmlLocator[] = {{"MODEL", T::CLOB_LOCATOR, kQRXStoredModelLen}};
+constexpr QRXUdfParam kModelValue[] = {{"MODEL", T::BLOB, kQRXModelLen}};
+constexpr QRXUdfParam kModelLocator[] = {{"MODEL", T::BLOB_LOCATOR, kQRXModelLen}};
+constexpr QRXUdfParam kStoredOut[] = {{"MODEL", T::BLOB, kQRXStoredModelLen}};
+constexpr QRXUdfParam kStoredLocatorOut[] = {{"MODEL", T::BLOB_LOCATOR, kQRXStoredModelLen}};
+constexpr QRXUdfParam kPmmlOut[] = {{"PMML", T::CLOB, kQRXStoredModelLen}};
+constexpr QRXUdfParam kPmmlLocatorOut[] = {{"PMML", T::CLOB_LOCATOR, kQRXStoredModelLen}};
 constexpr QRXUdfParam kAliasRecord[] = {{"ALIAS", T::VARCHAR, kQRXAliasLen},
                                         {"RECORD", T::VARCHAR, kQRXRecordLen}};
 constexpr QRXUdfParam kOpenInputs[] = {{"MODEL", T::BLOB, kQRXModelLen},
@@ -59,6 +75,17 @@ constexpr const QRXUdfParam* kNone = nullptr;
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, count(in), out, count(out), -1, \
         kQRXScratchpadLen, true, true                                                        \
   }
+// An apply function with a result specification (two indicators).
+#define QRX_APPLY_SPEC(sql, symbol, in)                                                      \
+  {                                                                                          \
+    sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, 3, kResult, 1, 2,               \
+        kQRXScratchpadLen, true, true                                                        \
+  }
+#define QRX_APPLY2(sql, symbol, in)                                                          \
+  {                                                                                          \
+    sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, 2, kResult, 1, -1,              \
+        kQRXScratchpadLen, true, true                                                        \
+  }
 // A function or procedure with database information only.
 #define QRX_DBINFO(kind, sql, symbol, in, inCount, out, outCount)                        \
   { sql, #symbol, QRX_FN(symbol), kind, in, inCount, out, outCount, -1, 0, false, true }
@@ -87,24 +114,99 @@ const QRXUdfEntry kEntries[] = {
     QRX_PLAIN("DM_xmlElement", xmlelemUDF, kXmlElement, kXmlOut),
     QRX_PLAIN("DM_xmlContent", qrxXmlFindContentUDF, kXmlElement, kXmlOut),
 
-    // Without the model cache these only report that they are not available.
-    QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAlias, kAliasRecord, kResult),
-    QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAlias, kAliasRecord, kResult),
-    QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAlias, kAliasRecord, kResult),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClasModel", udf_openClassifModel, kOpenInputs, 3,
+    // Apply. The cache-using entry points (F, AliasF) carry the plain names;
+    // U scores without the cache, L takes locators.
+    QRX_APPLY2("DM_applyClasModel", udf_applyClassifMdlF, kApplyValues),
+    QRX_APPLY_SPEC("DM_applyClasModel", udf_applyClassifMdlwSpecF, kApplyValues),
+    QRX_APPLY2("DM_applyClasModelU", udf_applyClassifMdlU, kApplyValues),
+    QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
+    QRX_APPLY2("DM_applyClasModelL", udf_applyClassifMdl, kApplyLocators),
+    QRX_APPLY_SPEC("DM_applyClasModelL", udf_applyClassifMdlwSpec, kApplyLocators),
+    QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAliasF, kAliasRecord, kResult),
+    QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
+    QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
+    QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
+    QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
+    QRX_APPLY2("DM_applyClusModelL", udf_applyClusterMdl, kApplyLocators),
+    QRX_APPLY_SPEC("DM_applyClusModelL", udf_applyClusterMdlwSpec, kApplyLocators),
+    QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAliasF, kAliasRecord, kResult),
+    QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
+    QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
+    QRX_APPLY2("DM_applyRegModelL", udf_applyRegressMdl, kApplyLocators),
+    QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAliasF, kAliasRecord, kResult),
+
+    // Import and export; L takes and gives locators.
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusFile", udf_impClusterFileF, kFileInputs, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusFile", udf_impClusterFileEF, kFileInputs, 2, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusFileL", udf_impClusterFile, kFileInputs, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusFileL", udf_impClusterFileE, kFileInputs, 2, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusModel", udf_impClusterModelF, kPmmlValue, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusModelL", udf_impClusterModel, kPmmlLocator, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasFile", udf_impClassifFileF, kFileInputs, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasFile", udf_impClassifFileEF, kFileInputs, 2, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasFileL", udf_impClassifFile, kFileInputs, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasFileL", udf_impClassifFileE, kFileInputs, 2, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasModel", udf_impClassifModelF, kPmmlValue, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClasModelL", udf_impClassifModel, kPmmlLocator, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegFile", udf_impRegressFileF, kFileInputs, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegFile", udf_impRegressFileEF, kFileInputs, 2, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegFileL", udf_impRegressFile, kFileInputs, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegFileL", udf_impRegressFileE, kFileInputs, 2, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegModel", udf_impRegressModelF, kPmmlValue, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRegModelL", udf_impRegressModel, kPmmlLocator, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleFile", udf_impRuleFileF, kFileInputs, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleFile", udf_impRuleFileEF, kFileInputs, 2, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleFileL", udf_impRuleFile, kFileInputs, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleFileL", udf_impRuleFileE, kFileInputs, 2, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleModel", udf_impRuleModelF, kPmmlValue, 1, kStoredOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impRuleModelL", udf_impRuleModel, kPmmlLocator, 1, kStoredLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClasModel", udf_expClasModelF, kModelValue, 1, kPmmlOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClasModelL", udf_expClasModel, kModelLocator, 1, kPmmlLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClusModel", udf_expClusterModelF, kModelValue, 1, kPmmlOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClusModelL", udf_expClusterModel, kModelLocator, 1, kPmmlLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expRegModel", udf_expRegressModelF, kModelValue, 1, kPmmlOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expRegModelL", udf_expRegressModel, kModelLocator, 1, kPmmlLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expRuleModel", udf_expRuleModelF, kModelValue, 1, kPmmlOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expRuleModelL", udf_expRuleModel, kModelLocator, 1, kPmmlLocatorOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClasTestRes", udf_expClasTestResF, kModelValue, 1, kPmmlOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClasTestResL", udf_expClasTestRes, kModelLocator, 1, kPmmlLocatorOut, 1),
+
+    // The model cache.
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClasModel", udf_openClassifModelF, kOpenInputs, 3,
                kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClusModel", udf_openClusterModel, kOpenInputs, 3,
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClusModel", udf_openClusterModelF, kOpenInputs, 3,
                kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openRegModel", udf_openRegressModel, kOpenInputs, 3,
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openRegModel", udf_openRegressModelF, kOpenInputs, 3,
                kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_closeModel", udf_closeModel, kModelId, 1, kClosed, 1),
-    QRX_DBINFO(QRXRoutineKind::PROCEDURE, "DM_closeAllModels", stp_closeAllModels, kAll, 1, kNone,
-               0),
-    {"DM_getOpenModels", "udf_getOpenModels", QRX_FN(udf_getOpenModels), QRXRoutineKind::TABLE,
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_closeModel", udf_closeModelF, kModelId, 1, kClosed, 1),
+    QRX_DBINFO(QRXRoutineKind::PROCEDURE, "DM_closeAllModels", stp_closeAllModelsF, kAll, 1,
+               kNone, 0),
+    {"DM_getOpenModels", "udf_getOpenModelsF", QRX_FN(udf_getOpenModelsF), QRXRoutineKind::TABLE,
      kNone, 0, kOpenModelColumns, count(kOpenModelColumns), -1, kQRXScratchpadLen, true, true},
+
+    // The same functions of a database without the model cache (NoCache):
+    // each only reports that it is not available.
+    QRX_APPLY("DM_applyClasModelAliasNoCache", udf_applyClassifMdlAlias, kAliasRecord, kResult),
+    QRX_APPLY("DM_applyClusModelAliasNoCache", udf_applyClusterMdlAlias, kAliasRecord, kResult),
+    QRX_APPLY("DM_applyRegModelAliasNoCache", udf_applyRegressMdlAlias, kAliasRecord, kResult),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClasModelNoCache", udf_openClassifModel,
+               kOpenInputs, 3, kModelId, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClusModelNoCache", udf_openClusterModel,
+               kOpenInputs, 3, kModelId, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openRegModelNoCache", udf_openRegressModel,
+               kOpenInputs, 3, kModelId, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_closeModelNoCache", udf_closeModel, kModelId, 1,
+               kClosed, 1),
+    QRX_DBINFO(QRXRoutineKind::PROCEDURE, "DM_closeAllModelsNoCache", stp_closeAllModels, kAll, 1,
+               kNone, 0),
+    {"DM_getOpenModelsNoCache", "udf_getOpenModels", QRX_FN(udf_getOpenModels),
+     QRXRoutineKind::TABLE, kNone, 0, kOpenModelColumns, count(kOpenModelColumns), -1,
+     kQRXScratchpadLen, true, true},
 };
 
 #undef QRX_DBINFO
+#undef QRX_APPLY2
+#undef QRX_APPLY_SPEC
 #undef QRX_APPLY
 #undef QRX_PLAIN
 #undef QRX_FN

@@ -161,6 +161,12 @@ void QRXUdfCall::setDbinfo(const std::string& dbName, const std::string& authId,
 
 void QRXUdfCall::resetResults() {
   for (std::vector<char>& r : mvResults) std::fill(r.begin(), r.end(), '\0');
+  // A large-object result by value gives its room in its length word.
+  for (int32_t i = 0; i < mvEntry.resultCount; ++i) {
+    const QRXUdfParam& p = mvEntry.results[i];
+    if (p.type == QRXSqlType::BLOB || p.type == QRXSqlType::CLOB)
+      std::memcpy(mvResults[static_cast<size_t>(i)].data(), &p.length, sizeof p.length);
+  }
   for (int32_t i = 0; i < mvEntry.resultCount; ++i) resultIndicator(i) = -1;
 }
 

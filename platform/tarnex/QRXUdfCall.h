@@ -5,7 +5,8 @@
 // The areas live as long as the object: the scratchpad is zeroed once, at
 // construction, and is kept across calls, as a database keeps it for the
 // calls of one statement. Every call starts with SQLSTATE "00000" and an
-// empty message; call() also resets the results (zero bytes, indicators -1)
+// empty message; call() also resets the results (zero bytes, indicators -1,
+// large-object values their declared room in the length word)
 // while invoke() leaves them as the caller preset them.
 //
 // Sequencing: nextScalarCall() gives the call types of a scalar function

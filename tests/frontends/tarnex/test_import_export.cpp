@@ -1,0 +1,153 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXUdfEntry.h"
+#include "apply_test_support.h"
+
+namespace {
+
+using ImportExport = ApplyTest;
+
+// A copy of an entry's row whose value result has the given room.
+struct Roomed {
+  Roomed(const char* symbol, uint32_t room) : row(dallEntry(symbol)) {
+    result = row.results[0];
+    result.length = room;
+    row.results = &result;
+  }
+  QRXUdfEntry row;
+  QRXUdfParam result;
+};
+
+std::string importModel(const std::string& pmml, const char* symbol = "udf_impRegressModelF") {
+  QRXUdfCall call(dallEntry(symbol));
+  call.setText(0, pmml.data(), pmml.size());
+  call.call();
+  EXPECT_EQ(call.sqlStateClass(), QRXSqlStateClass::SUCCESS) << call.message();
+  return call.isNull(0) ? std::string() : call.text(0);
+}
+
+// An imported model scores, exports its PMML and imports again to a model
+// that scores the same.
+TEST_F(ImportExport, importExportReimportScoresAlike) {
+  const std::string stored = importModel(linearPmml());
+  ASSERT_FALSE(stored.empty());
+  QRXUdfCall exp(dallEntry("udf_expRegressModelF"));
+  exp.setText(0, stored.data(), stored.size());
+  exp.call();
+  ASSERT_FALSE(exp.isNull(0)) << exp.message();
+  const std::string pmml = exp.text(0);
+  EXPECT_NE(pmml.find("RegressionModel"), std::string::npos);
+  EXPECT_NE(pmml.back(), '\0');
+  const std::string again = importModel(pmml);
+  for (const std::string& model : {stored, again}) {
+    QRXUdfCall apply(dallEntry("udf_applyRegressMdlU"));
+    const std::string rec = record(5);
+    row(apply, &model, &rec);
+    EXPECT_DOUBLE_EQ(11, predVal(apply));
+    apply.finishScalar();
+  }
+}
+
+// A value result takes a model of exactly its room; one byte less gives
+// 8919 with the two lengths. The export's length is the PMML's.
+TEST_F(ImportExport, valueResultsNeedTheirRoom) {
+  const std::string pmml = linearPmml();
+  const std::string stored = importModel(pmml);
+  const uint32_t l = static_cast<uint32_t>(stored.size());
+  for (uint32_t room : {l, l - 1}) {
+    Roomed r("udf_impRegressModelF", room);
+    QRXUdfCall call(r.row);
+    call.setText(0, pmml.data(), pmml.size());
+    call.call();
+    if (room == l) {
+      EXPECT_EQ(stored, call.text(0)) << call.message();
+    } else {
+      EXPECT_TRUE(call.isNull(0));
+      EXPECT_EQ("E 8919: The result needs " + std::to_string(l) + " bytes; it has room for " +
+                    std::to_string(l - 1) + ".",
+                std::string(call.message()));
+    }
+  }
+  QRXUdfCall exp(dallEntry("udf_expRegressModelF"));
+  exp.setText(0, stored.data(), stored.size());
+  exp.call();
+  const uint32_t p = static_cast<uint32_t>(exp.text(0).size());
+  for (uint32_t room : {p, p - 1}) {
+    Roomed r("udf_expRegressModelF", room);
+    QRXUdfCall call(r.row);
+    call.setText(0, stored.data(), stored.size());
+    call.call();
+    EXPECT_EQ(room == p, !call.isNull(0)) << call.message();
+    if (room == p) {
+      uint32_t length = 0;
+      std::memcpy(&length, call.resultArea(0), sizeof length);
+      EXPECT_EQ(p, length);
+    } else {
+      EXPECT_EQ(0, std::strncmp(call.message(), "E 8919", 6)) << call.message();
+    }
+  }
+}
+
+TEST_F(ImportExport, importChecksTheMiningFunction) {
+  QRXUdfCall call(dallEntry("udf_impClassifModelF"));
+  const std::string pmml = linearPmml();
+  call.setText(0, pmml.data(), pmml.size());
+  call.call();
+  EXPECT_TRUE(call.isNull(0));
+  EXPECT_EQ(0, std::strncmp(call.message(), "E 8902", 6)) << call.message();
+  call.setNull(0);
+  call.call();
+  EXPECT_TRUE(call.isNull(0));
+  EXPECT_STREQ("00000", call.sqlState());
+}
+
+// Files are read only below the import directory: a file there imports; a
+// path outside, a ".." path and a symbolic link out of it are refused.
+TEST_F(ImportExport, fileImportStaysInTheImportDirectory) {
+  const std::string imports = te.file("imports/");
+  const std::string outside = te.file("outside/");
+  ASSERT_EQ(0, ::mkdir(imports.c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir(outside.c_str(), 0700));
+  te.env.set("QRX_MX_FILE_DIR", imports);
+  writeFile(imports + "lin.pmml", linearPmml());
+  writeFile(outside + "lin.pmml", linearPmml());
+  ASSERT_EQ(0, ::symlink((outside + "lin.pmml").c_str(), (imports + "link.pmml").c_str()));
+  const std::string up = "../outside/lin.pmml";
+
+  QRXUdfCall call(dallEntry("udf_impRegressFileF"));
+  call.setText(0, "lin.pmml", 8);
+  call.call();
+  EXPECT_FALSE(call.isNull(0)) << call.message();
+
+  for (const std::string& name : {outside + "lin.pmml", up, std::string("link.pmml")}) {
+    call.setText(0, name.data(), name.size());
+    call.call();
+    EXPECT_TRUE(call.isNull(0)) << name;
+    EXPECT_EQ(0, std::strncmp(call.message(), "E 8906", 6)) << name << ": " << call.message();
+  }
+  for (const std::string& f : {imports + "lin.pmml", imports + "link.pmml", outside + "lin.pmml"})
+    ::unlink(f.c_str());
+  ::rmdir(imports.c_str());
+  ::rmdir(outside.c_str());
+}
+
+TEST_F(ImportExport, v6FilesAreRefusedUntilTheyCanBeConverted) {
+  writeFile(te.file("tree.res"), "QRX-RESULT-TYPE 4\n");
+  for (const char* symbol : {"udf_impClassifFileF", "udf_impClassifFile"}) {
+    QRXUdfCall call(dallEntry(symbol));
+    call.setText(0, "tree.res", 8);
+    call.call();
+    EXPECT_TRUE(call.isNull(0));
+    EXPECT_EQ(0, std::strncmp(call.message(),
+                              std::strcmp(symbol, "udf_impClassifFile") == 0 ? "E 8807" : "E 8908",
+                              6))
+        << call.message();
+  }
+}
+
+}  // namespace
