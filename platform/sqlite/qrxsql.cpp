@@ -1,11 +1,13 @@
 // qrxsql: runs SQL against a SQLite database with the scoring functions
 // registered.
 //
-//   qrxsql [-csv] [-header] [-null TEXT] [DATABASE [FILE]]
+//   qrxsql [-csv | -list] [-header] [-null TEXT] [DATABASE [FILE]]
 //
 // DATABASE is a file name or ":memory:" (the default); the SQL comes from
 // FILE or, without one or for "-", from standard input. Each statement's
-// rows are printed as aligned columns or, with -csv, as CSV. Warnings of the
+// rows are printed as aligned columns, with -csv as CSV, or with -list as
+// unaligned values separated by "|" (the form of the host-neutral SQL
+// tests, which psql -A -t prints too). Warnings of the
 // scoring functions go to standard error as they occur. The first failing
 // statement ends the run with its error on standard error and exit status 1.
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 
 struct Options {
   bool csv = false;
+  bool list = false;
   bool header = false;
   std::string nullText;
   std::string database = ":memory:";
@@ -31,7 +34,7 @@ struct Options {
 };
 
 int usage() {
-  std::cerr << "usage: qrxsql [-csv] [-header] [-null TEXT] [DATABASE [FILE]]\n";
+  std::cerr << "usage: qrxsql [-csv | -list] [-header] [-null TEXT] [DATABASE [FILE]]\n";
   return 2;
 }
 
@@ -55,6 +58,13 @@ std::string csvField(const std::string& s) {
 
 void printRows(const Options& o, const std::vector<std::vector<std::string>>& rows) {
   if (rows.empty()) return;
+  if (o.list) {
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size(); ++i) std::cout << (i > 0 ? "|" : "") << row[i];
+      std::cout << '\n';
+    }
+    return;
+  }
   if (o.csv) {
     for (const auto& row : rows) {
       for (size_t i = 0; i < row.size(); ++i) std::cout << (i > 0 ? "," : "") << csvField(row[i]);
@@ -131,6 +141,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "-csv") {
       o.csv = true;
+    } else if (a == "-list") {
+      o.list = true;
     } else if (a == "-header") {
       o.header = true;
     } else if (a == "-null" && i + 1 < argc) {
