@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "QRXErrorMap.h"
@@ -35,6 +36,8 @@ bool readCodePage(const QRXString& text, int& number) {
 // The message file named by the environment, when it can be appended to.
 bool usableErrorFile(const char* name) {
   if (name == nullptr || *name == '\0') return false;
+  // "NONE" asks for no message file at all: probing it would create one.
+  if (std::strcmp(name, "NONE") == 0) return true;
   const int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return false;
   ::close(fd);

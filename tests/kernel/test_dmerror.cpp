@@ -181,6 +181,18 @@ TEST_F(DMErrorTest, errorFileVariableIsUsedWhenItCanBeAppendedTo) {
   }
 }
 
+TEST_F(DMErrorTest, errorFileNoneWritesNoFileAnywhere) {
+  ::unlink("NONE");  // a stale one from an older build
+  te.env.set("QRX_MX_ERRORFILE", "NONE");
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(err.init(), 0);
+  err.exception(-2, QRX_KERNEL, 4714);
+  EXPECT_EQ(err.getErrorMsgId(), 4714);
+  EXPECT_FALSE(fileExists("NONE"));
+  EXPECT_FALSE(fileExists(errorFile()));
+}
+
 TEST_F(DMErrorTest, exceptionBeforeInitStartsTheMessageInstance) {
   short status = 0;
   QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
