@@ -26,7 +26,12 @@ class QRX_EXPORT QRXDNormalizedField {
   const QRXField* getField() const { return mvField; }
   // Keeps a copy; null unlinks.
   void linkToCategory(const char* category);
+  const char* getCategory() const { return mvCategory; }
   int checkInvariant() const { return 1; }
+  // The points of the map, in ascending order of the input.
+  int32_t getNbPoints() const { return mvNbPoints; }
+  double getInput(int32_t i) const { return mvInputs[i]; }
+  double getNormalised(int32_t i) const { return mvNormalised[i]; }
 
   // Inserts one point after the points of equal input; 1.
   int setNumMap(double input, double normalised);

@@ -143,10 +143,39 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
       const QRXContinuousStatistics* own = (*continuousFields)[at]->getContStatistics();
       QRXContinuousStatistics* s = own != nullptr ? new QRXContinuousStatistics(*own) : new QRXContinuousStatistics();
       s->resetAll();
-      s->setTotalFrequency(total);
-      s->setFrequencies(frequencies.release());
-      s->setSums(sums.release());
-      s->setSquareSums(squares.release());
+      const DOMElement* info = qrxresult::firstChildNamed(doc, child, "NumericInfo");
+      if (info != nullptr) {
+        // The extremes, the valid count and the sums are the partition's own
+        // figures: without them a written partition would read back as all
+        // missing, with minimum and maximum 0.
+        double minimum = 0, maximum = 0, mean = 0, deviation = 0;
+        doc.getAttributeValue(info, QRXString("minimum"), minimum);
+        doc.getAttributeValue(info, QRXString("maximum"), maximum);
+        doc.getAttributeValue(info, QRXString("mean"), mean);
+        doc.getAttributeValue(info, QRXString("standardDeviation"), deviation);
+        const int64_t valid = total - missing - invalid > 0 ? total - missing - invalid : 0;
+        double sum = mean * static_cast<double>(valid);
+        double squareSum = (deviation * deviation + mean * mean) * static_cast<double>(valid);
+        if (sums != nullptr) {
+          sum = 0;
+          for (int32_t i = 0; i < sums->size(); ++i) sum += (*sums)[i];
+        }
+        if (squares != nullptr) {
+          squareSum = 0;
+          for (int32_t i = 0; i < squares->size(); ++i) squareSum += (*squares)[i];
+        }
+        const short rc = s->set(fieldName.c_str(), total, valid, minimum, maximum, sum, squareSum, frequencies.get(),
+                                sums.get(), squares.get());
+        if (rc < 0) {
+          delete s;
+          return fail(rc);
+        }
+      } else {
+        s->setTotalFrequency(total);
+        s->setFrequencies(frequencies.release());
+        s->setSums(sums.release());
+        s->setSquareSums(squares.release());
+      }
       delete continuous->replaceAtPosition(at, s);
     }
   }

@@ -13,6 +13,7 @@
 #define QRX_D_BASIC_DESCR_STATS_RESULT_H
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "QRXDResult.h"
 #include "qrxexport.h"
@@ -20,6 +21,7 @@
 class QRXDBasicDescrStatsResult;
 class QRXDChiSquareResult;
 class QRXDFTestResult;
+class QRXDNormalizedField;
 
 class QRX_EXPORT QRXDBasicPartition {
  public:
@@ -69,6 +71,12 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   QRXDBasicDescrStatsResult(short& rc, const char* fileName);
   ~QRXDBasicDescrStatsResult() override;
 
+  // Opens a V6 result file of a statistics kind by its type: a new result
+  // (classification 4-9, clustering 10-15, prediction 16-19, quantiles 20
+  // and 29) the caller owns, also when the status is negative; null for any
+  // other type, with status 0. 2024, 2038.
+  static short load(const char* fileName, QRXDBasicDescrStatsResult*& result, QRX_ResultType& type);
+
   // Parses the text and reads Header to ModelStats (without ModelStats).
   short loadResults(const QRXDMemData& data, const QRXLangContext* context) override;
   // The ModelStats element.
@@ -85,6 +93,13 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   // before); it lives as long as the document.
   const xercesc::DOMElement* getModelElement() const { return mvModelElement; }
 
+  // One DerivedField for a normalised field (NormContinuous, NormDiscrete,
+  // or for the neural results a MapValues over the field's values); 1 and
+  // nothing without a field.
+  short writeNormalizedField(QRXUXMLostream& out, const QRXDNormalizedField* field, int32_t index) const;
+  // Always the NormDiscrete form.
+  short writeNormalizedDiscrOutputField(QRXUXMLostream& out, const QRXDNormalizedField* field,
+                                        int32_t index) const;
   // One Partition element with a PartitionFieldStats per field the
   // partition has statistics for; nothing for a null partition.
   void savePartitionXML(QRXUXMLostream& out, const QRXDBasicPartition* partition) const;
@@ -118,6 +133,32 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   int getNextFTestResult(short& rc, QRXDFTestResult& result);
   int getNextFTestFields(const char*& name1, const char*& name2);
 
+  // --- the V6 statistics body ------------------------------------------------
+  // Writes the body after a section line; value is the section's own real.
+  // -2 when the statistics are not complete, 2213 for a text with a line end.
+  short saveResultsV6(std::ostream& out, double value) const;
+  // Reads the body (the stream on the line end of the section line) into
+  // the result's name, fields, indicators, outlier treatment and settings;
+  // hands the partition names and statistics to the caller, who owns them
+  // (free them with cleanup). 0, or -2 (2038 with a position, 2003).
+  short loadResults(std::istream& in, int32_t version, double& value, QRXArray<char*>*& names,
+                    QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                    QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete, int32_t& fieldCount);
+  // The older layout: v is 0 for sub-version 1.0 and 1 for 1.1.
+  short loadResultsV1(std::istream& in, int32_t v, double& value, QRXArray<char*>*& names,
+                      QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                      QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete, int32_t& fieldCount);
+  static void cleanup(int32_t fieldCount, QRXArray<char*>* names,
+                      QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous,
+                      QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete);
+  // A body as text: the result and one partition per name read.
+  short loadFromBuffer(const char* text);
+  // The result section (saveResults) in a new[] buffer sized by
+  // getResultSize; -2 when it does not fit.
+  short saveToBuffer(char*& buffer, int32_t& length);
+  // An estimate in bytes of the V6 body.
+  int64_t getResultSize() const;
+
   // 2027 for an index outside the partitions.
   short updateStatistics(int32_t index);
   void completeStatistics();
@@ -127,6 +168,10 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   void resetMembers();
   // resetMembers and a new empty partition list.
   void resetResult();
+  // One partition per name from the lists a body reader delivered; the
+  // first failing partition's status.
+  short buildPartitions(QRXArray<char*>* names, QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous,
+                        QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete);
 
   QRXArray<QRXDBasicPartition*>* partitions;
   int32_t cachedContinuousCount;

@@ -1,8 +1,15 @@
 #include "QRXDClassificationResult.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <istream>
 #include <memory>
+#include <ostream>
+#include <string>
 
+#include "QRXBuffer.h"
+#include "QRXDClusteringResult.h"
 #include "QRXDOMDocument.h"
 #include "QRXHashTable.h"
 #include "QRXMsg.h"
@@ -230,4 +237,247 @@ short QRXDClassificationResult::loadResults(QRXDOMDocument& doc) {
     return XWrongType(QRX_SEV_ERROR, node, "TreeModel");
   }
   return XWrongType(QRX_SEV_ERROR, nullptr, "Node");
+}
+
+// --- the V6 section ---------------------------------------------------------------
+
+namespace {
+
+const int32_t cvCapacityCap = 1024;
+
+int32_t capacityFor(int64_t n) { return static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(n, cvCapacityCap))); }
+
+void skipRest(std::istream& in, std::streamsize most) {
+  if (in.good()) in.ignore(most, '\n');
+}
+
+bool wholeLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Each label (or sensitivity label) on a line of its own, after its count.
+void writeTexts(std::ostream& out, const QRXArray<char*>* texts) {
+  const int32_t n = texts != nullptr ? texts->size() : 0;
+  out << n << '\n';
+  for (int32_t i = 0; i < n; ++i) out << textOrEmpty((*texts)[i]) << '\n';
+}
+
+}  // namespace
+
+QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path)
+    : QRXDBasicDescrStatsResult(rc, path) {
+  if (rc < 0) return;
+  std::ifstream in(path);
+  rc = loadResults(in);
+  if (rc < 0) return;
+  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
+  in.clear(in.rdstate() & ~std::ios::eofbit);
+  loadResultRest(in);
+  in.clear();
+  loadEmbeddedData(in);
+}
+
+QRXDClassificationResult::QRXDClassificationResult(short& rc, std::istream& in, const char* path)
+    : QRXDBasicDescrStatsResult(rc, path) {
+  if (rc >= 0) rc = loadResults(in);
+}
+
+short QRXDClassificationResult::saveResultsV6(std::ostream& out) {
+  out.imbue(std::locale::classic());
+  out.precision(16);
+  if (!out.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(resultFile));
+  writeCommonHeader(out);
+  out << QRX_V6_CLASSIFICATION_RESULTS << " 2.0\n";
+  const short rc = QRXDBasicDescrStatsResult::saveResultsV6(out, 0);
+  if (rc < 0) return rc;
+  if (mvClassFieldName != nullptr) {
+    out << "1 " << mvClassFieldName << '\n';
+  } else {
+    out << "0\n";
+  }
+  writeTexts(out, mvLabels);
+  for (int32_t r = 0; r < getNbOfLabels(); ++r) {
+    const QRXArray<int32_t>* row = mvPredictions != nullptr ? (*mvPredictions)[r] : nullptr;
+    if (row == nullptr) {
+      out << "0\n";
+      continue;
+    }
+    out << row->size() << ' ';
+    for (int32_t c = 0; c < row->size(); ++c) out << (*row)[c] << ' ';
+    out << '\n';
+  }
+  writeTexts(out, mvSensitivityLabels);
+  const int32_t nv = mvSensitivityValues != nullptr ? mvSensitivityValues->size() : 0;
+  out << nv << '\n';
+  for (int32_t i = 0; i < nv; ++i) out << (*mvSensitivityValues)[i] << '\n';
+  if (!out.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(resultFile));
+  return 0;
+}
+
+short QRXDClassificationResult::loadLabelsAndRows(std::istream& in, int32_t n) {
+  const char* file = textOrEmpty(resultFile);
+  if (n < 0) return exceptionRead(file, 7);
+  clearLabels();
+  if (n > 0) {
+    mvLabels = new QRXArray<char*>(nullptr, capacityFor(n));
+    mvLabelIndex = new QRXHashTable(2 * capacityFor(n), 0.6);
+    mvPredictions = new QRXArray<QRXArray<int32_t>*>(nullptr, capacityFor(n));
+    skipRest(in, 100);
+    std::string line;
+    for (int32_t i = 0; i < n; ++i) {
+      if (!wholeLine(in, line)) return exceptionRead(file, 7);
+      mvLabelIndex->convert(line.c_str());
+      mvLabels->addAsLast(qrxNewStr(line.c_str()));
+    }
+    for (int32_t r = 0; r < n; ++r) {
+      int32_t m = 0;
+      if (!(in >> m)) return exceptionRead(file, 7);
+      QRXArray<int32_t>* row = nullptr;
+      if (m >= 1) {
+        row = new QRXArray<int32_t>(0, capacityFor(m));
+        for (int32_t c = 0; c < m; ++c) {
+          int32_t count = 0;
+          if (!(in >> count)) {
+            delete row;
+            return exceptionRead(file, 7);
+          }
+          row->addAsLast(count);
+        }
+      }
+      mvPredictions->addAsLast(row);
+    }
+  }
+  int32_t ns = 0;
+  if (!(in >> ns)) return exceptionRead(file, 8);
+  freeTexts(mvSensitivityLabels);
+  delete mvSensitivityValues;
+  mvSensitivityValues = nullptr;
+  if (ns > 0) {
+    mvSensitivityLabels = new QRXArray<char*>(nullptr, capacityFor(ns));
+    skipRest(in, 100);
+    std::string line;
+    while (mvSensitivityLabels->size() < ns) {
+      if (!wholeLine(in, line)) return exceptionRead(file, 8);
+      const std::string label = trimmed(line);
+      if (!label.empty()) mvSensitivityLabels->addAsLast(qrxNewStr(label.c_str()));
+    }
+  }
+  int32_t nv = 0;
+  if (!(in >> nv)) return exceptionRead(file, 9);
+  if (nv > 0) {
+    mvSensitivityValues = new QRXArray<double>(0.0, capacityFor(nv));
+    for (int32_t i = 0; i < nv; ++i) {
+      double v = 0;
+      if (!(in >> v)) return exceptionRead(file, 9);
+      mvSensitivityValues->addAsLast(v);
+    }
+  }
+  return 0;
+}
+
+short QRXDClassificationResult::loadResults(std::istream& in) {
+  if (!in.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(resultFile));
+  in.imbue(std::locale::classic());
+  QRXBuffer::clearAuxBuffer();
+  if (QRXBuffer::checkOptionalToken(in, QRX_V6_CLASSIFICATION_TEST_RESULTS)) {
+    if (!QRXBuffer::checkToken(in, "1.0", QRX_SEV_ERROR)) return QRX_SEV_ERROR;
+    return loadOldForm(in);
+  }
+  short rc = readCommonHeader(in);
+  if (rc < 0) return rc;
+  if (!QRXBuffer::checkToken(in, QRX_V6_CLASSIFICATION_RESULTS, QRX_SEV_ERROR)) return QRX_SEV_ERROR;
+  if (!QRXBuffer::checkToken(in, "2.0", QRX_SEV_ERROR)) return QRX_SEV_ERROR;
+  double value = 0;
+  QRXArray<char*>* names = nullptr;
+  QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
+  QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
+  int32_t fieldCount = 0;
+  rc = QRXDBasicDescrStatsResult::loadResults(in, 2, value, names, continuous, discrete, fieldCount);
+  cleanup(fieldCount, names, continuous, discrete);
+  if (rc < 0) return rc;
+  initialized = 1;
+  int32_t hasClassField = 0;
+  if (!(in >> hasClassField)) return exceptionRead(textOrEmpty(resultFile), 6);
+  setClassFieldName(nullptr);
+  if (hasClassField >= 1) {
+    in.get();
+    std::string line;
+    wholeLine(in, line);
+    setClassFieldName(trimmed(line).c_str());
+  }
+  int32_t n = 0;
+  if (!(in >> n)) return exceptionRead(textOrEmpty(resultFile), 7);
+  rc = loadLabelsAndRows(in, n);
+  if (rc < 0) return rc;
+  if (in.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(resultFile));
+  return 0;
+}
+
+short QRXDClassificationResult::loadOldForm(std::istream& in) {
+  const char* file = textOrEmpty(resultFile);
+  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
+  if (in.good() && in.peek() == '\n') in.get();
+  std::string line;
+  if (!wholeLine(in, line)) return exceptionRead(file, 1);
+  updateName(line.c_str());
+  int32_t count = 0;
+  if (!(in >> count)) return exceptionRead(file, 2);
+  if (count < 0) {
+    in.get();
+    wholeLine(in, line);
+    setClassFieldName(line.c_str());
+    if (!(in >> count)) return exceptionRead(file, 2);
+  }
+  short rc = loadLabelsAndRows(in, count);
+  if (rc < 0) return rc;
+  int32_t flag = 0;
+  if (!(in >> flag)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  if (flag == 1) {
+    rc = loadOldClustering(in);
+    if (rc < 0) return rc;
+  }
+  if (in.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  return 0;
+}
+
+short QRXDClassificationResult::save(std::fstream& file) {
+  if (resultFile == nullptr || *resultFile == '\0') return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2024);
+  file.open(resultFile, std::ios::in | std::ios::out | std::ios::trunc);
+  return saveResultsV6(file);
+}
+
+short QRXDClassificationResult::save(int rest) {
+  std::fstream file;
+  const short rc = save(file);
+  if (rc < 0 || rest == 0) return rc;
+  saveResultRest(file);
+  const short embedded = saveEmbeddedData(file);
+  if (embedded < 0) return embedded;
+  file.close();
+  if (file.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(resultFile));
+  return rc;
+}
+
+// The older form carries a clustering result whose fields become this
+// result's.
+short QRXDClassificationResult::loadOldClustering(std::istream& in) {
+  short rc = 0;
+  std::unique_ptr<QRXDClusteringResult> clustering(new QRXDClusteringResult(rc, name, resultFile));
+  if (rc >= 0) rc = clustering->loadResultsV6(in);
+  if (rc < 0) return rc;
+  initialized = 0;
+  rc = initialize(clustering->getContinuousFields(), clustering->getDiscreteFields(), nullptr, nullptr);
+  if (rc < 0) return rc;
+  // The fields were the clustering result's: this result keeps them alive.
+  std::unique_ptr<QRXArray<QRXField*>> fields(clustering->releaseOwnFields());
+  for (int32_t i = 0; fields != nullptr && i < fields->size(); ++i) addOwnField((*fields)[i]);
+  return rc;
 }

@@ -16,6 +16,8 @@
 #define QRX_D_CLASSIFICATION_RESULT_H
 
 #include <cstdint>
+#include <fstream>
+#include <iosfwd>
 
 #include "QRXDBasicDescrStatsResult.h"
 #include "qrxexport.h"
@@ -42,7 +44,23 @@ class QRX_EXPORT QRXDClassificationResult : public QRXDBasicDescrStatsResult {
  public:
   QRXDClassificationResult();
   QRXDClassificationResult(short& rc, const char* modelName, const char* path);
+  // Reads the V6 result file at the path, with the text behind the section
+  // and the appended data samples.
+  QRXDClassificationResult(short& rc, const char* path);
+  // Reads the V6 section from the stream.
+  QRXDClassificationResult(short& rc, std::istream& in, const char* path);
   ~QRXDClassificationResult() override;
+
+  // The V6 section "QRX-CLASSIFICATION-RESULTS 2.0" with its header (2023
+  // for a stream in error).
+  short saveResultsV6(std::ostream& out);
+  // The V6 section, also the older test-result form (2038 for a stream in
+  // error, the keyword reader's messages, the statistics body's).
+  short loadResults(std::istream& in);
+  // Writes the result file (2024 without a path); with rest, the text
+  // behind the section and the data samples follow.
+  short save(std::fstream& file);
+  short save(int rest);
 
   // Parses the text and reads it (the tree itself is not read: see below).
   short loadResults(const QRXDMemData& data, const QRXLangContext* context) override;
@@ -81,6 +99,12 @@ class QRX_EXPORT QRXDClassificationResult : public QRXDBasicDescrStatsResult {
   QRXDTreeWriter* getTreeClassifier() const { return mvTree; }
 
  private:
+  short loadOldForm(std::istream& in);
+  // The clustering result of the older form; this result takes its fields.
+  short loadOldClustering(std::istream& in);
+  // n labels, their rows and the sensitivity table of a V6 section (the
+  // steps both forms share).
+  short loadLabelsAndRows(std::istream& in, int32_t n);
   void createLabelTables(int32_t capacity);
   void clearLabels();
 

@@ -130,6 +130,13 @@ class QRX_EXPORT QRXDResult {
   short updateResultFile(const char* path);
   // A copy of the text; null clears it. 0.
   short setMiningSettings(const char* text);
+  // Hands over the fields the result created: the caller owns the array
+  // and the fields, which stay in the result's lists. Null when none.
+  QRXArray<QRXField*>* releaseOwnFields() {
+    QRXArray<QRXField*>* fields = ownFields;
+    ownFields = nullptr;
+    return fields;
+  }
   // Error 2213 with the text; -2.
   short exceptionMessageNL(const char* text);
 
