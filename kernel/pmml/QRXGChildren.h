@@ -32,7 +32,10 @@ namespace qrxg {
 // The children of a document-order class, in document order; not owning.
 typedef std::vector<QRXXMLElement*> OrderList;
 
-// An owning list of children in the order they were added.
+// An owning list of children in the order they were added. The first two
+// places sit in the list itself: most lists are short (the score
+// distributions and the two branches of a tree node), and each child
+// already costs an allocation of its own.
 template <class T>
 class ElemList {
  public:
@@ -43,7 +46,7 @@ class ElemList {
     typedef std::ptrdiff_t difference_type;
     typedef T* pointer;
     typedef T& reference;
-    explicit const_iterator(typename std::vector<T*>::const_iterator at) : mvAt(at) {}
+    explicit const_iterator(T* const* at) : mvAt(at) {}
     T& operator*() const { return **mvAt; }
     T* operator->() const { return *mvAt; }
     const_iterator& operator++() {
@@ -54,51 +57,70 @@ class ElemList {
     bool operator!=(const const_iterator& o) const { return mvAt != o.mvAt; }
 
    private:
-    typename std::vector<T*>::const_iterator mvAt;
+    T* const* mvAt;
   };
   typedef const_iterator iterator;
 
   ElemList() {}
-  ~ElemList() { clear(); }
+  ~ElemList() {
+    clear();
+    if (mvData != mvInline) delete[] mvData;
+  }
   ElemList(const ElemList&) = delete;
   ElemList& operator=(const ElemList&) = delete;
 
-  uint32_t size() const { return static_cast<uint32_t>(mvItems.size()); }
-  int empty() const { return mvItems.empty(); }
-  T& operator[](uint32_t i) const { return *mvItems[i]; }
-  T& front() const { return *mvItems.front(); }
-  T& back() const { return *mvItems.back(); }
-  const_iterator begin() const { return const_iterator(mvItems.begin()); }
-  const_iterator end() const { return const_iterator(mvItems.end()); }
+  uint32_t size() const { return mvSize; }
+  int empty() const { return mvSize == 0; }
+  T& operator[](uint32_t i) const { return *mvData[i]; }
+  T& front() const { return *mvData[0]; }
+  T& back() const { return *mvData[mvSize - 1]; }
+  const_iterator begin() const { return const_iterator(mvData); }
+  const_iterator end() const { return const_iterator(mvData + mvSize); }
   // The index of the element, or -1.
   int64_t indexOf(const QRXXMLElement* e) const {
-    for (size_t i = 0; i < mvItems.size(); ++i) {
-      if (mvItems[i] == e) return static_cast<int64_t>(i);
+    for (uint32_t i = 0; i < mvSize; ++i) {
+      if (mvData[i] == e) return static_cast<int64_t>(i);
     }
     return -1;
   }
 
-  void reserve(uint32_t n) { mvItems.reserve(n); }
+  void reserve(uint32_t n) {
+    if (n > mvCapacity) grow(n);
+  }
   T& add(std::unique_ptr<T> e) {
-    mvItems.push_back(e.get());
+    if (mvSize == mvCapacity) grow(mvCapacity * 2);
+    mvData[mvSize++] = e.get();
     return *e.release();
   }
   void erase(uint32_t i) {
-    T* e = mvItems[i];
-    mvItems.erase(mvItems.begin() + i);
+    T* e = mvData[i];
+    std::copy(mvData + i + 1, mvData + mvSize, mvData + i);
+    --mvSize;
     delete e;
   }
   void clear() {
     // Last first, so that a child's key leaves the index before its elders.
-    while (!mvItems.empty()) {
-      T* e = mvItems.back();
-      mvItems.pop_back();
+    while (mvSize != 0) {
+      T* e = mvData[mvSize - 1];
+      --mvSize;
       delete e;
     }
   }
 
  private:
-  std::vector<T*> mvItems;
+  static const uint32_t cvInline = 2;
+  void grow(uint32_t n) {
+    T** data = new T*[n];
+    std::copy(mvData, mvData + mvSize, data);
+    if (mvData != mvInline) delete[] mvData;
+    mvData = data;
+    mvCapacity = n;
+  }
+
+  T* mvInline[cvInline] = {nullptr, nullptr};
+  T** mvData = mvInline;
+  uint32_t mvSize = 0;
+  uint32_t mvCapacity = cvInline;
 };
 
 inline void dropFromOrder(OrderList* order, const QRXXMLElement* e) {

@@ -51,6 +51,16 @@ int32_t enumIndex(const QRXString& text, const char* const* texts, uint32_t n) {
   return -1;
 }
 
+int32_t enumIndex(const XMLCh* value, const char* const* texts, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    const char* t = texts[k];
+    uint32_t j = 0;
+    while (t[j] != 0 && value[j] == static_cast<XMLCh>(static_cast<unsigned char>(t[j]))) ++j;
+    if (t[j] == 0 && value[j] == 0) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
 QRXString enumText(const QRXXMLElement& e, uint32_t i, uint32_t value, const char* const* texts,
                    uint32_t n, short& rc) {
   if (!present(e, i)) {
@@ -72,15 +82,83 @@ short setText(QRXXMLElement& e, uint32_t i, QRXString& member, const QRXString& 
   return 0;
 }
 
-short setKey(QRXXMLReferableElem& e, uint32_t i, QRXString& member, const QRXString& v,
-             bool required, uint32_t targets, RefHandle* handle) {
+namespace {
+
+bool trackingOn(const QRXXMLElement& e) {
+  return e.openTreeInfrastructure().referenceTrackingIsActive();
+}
+
+// The stored (escaped) text goes into the member, the plain text into the
+// tree's index.
+void storeKey(QRXXMLReferableElem& e, uint32_t i, QRXString& member, const QRXString& plain,
+              const QRXString& escaped, bool required, uint32_t targets, RefHandle* handle) {
   e.removeReferableElement();
   if (handle != nullptr) e.removeReferringElement(*handle);
-  member = QRXXMLElement::convertToESCAPE(v);
+  member = escaped;
   if (required) acceptRequired(e);
   markPresent(e, i);
-  e.addReferableElement(v);
-  if (handle != nullptr) *handle = e.addReferringElement(targets, v);
+  if (!trackingOn(e)) return;
+  e.addReferableElement(plain);
+  if (handle != nullptr) *handle = e.addReferringElement(targets, plain);
+}
+
+void storeRef(QRXXMLElement& e, uint32_t i, QRXString& member, const QRXString& plain,
+              const QRXString& escaped, bool required, uint32_t targets, RefHandle& handle) {
+  e.removeReferringElement(handle);
+  member = escaped;
+  if (required) acceptRequired(e);
+  markPresent(e, i);
+  if (trackingOn(e)) handle = e.addReferringElement(targets, plain);
+}
+
+// The value in the thread's default code page, plain and escaped (the same
+// shared text when there is nothing to escape). ASCII values, nearly all of
+// them, need no converter.
+void valueForms(QRXXMLElement& e, const XMLCh* value, QRXString* plain, QRXString& escaped) {
+  uint32_t n = 0;
+  bool ascii = true;
+  uint32_t specials = 0;
+  for (; value[n] != 0; ++n) {
+    const XMLCh c = value[n];
+    if (c >= 0x80) ascii = false;
+    if (c == u'<' || c == u'&' || c == u'"') ++specials;
+  }
+  if (ascii && specials == 0) {
+    char buffer[256];
+    if (n < sizeof buffer) {
+      for (uint32_t k = 0; k < n; ++k) buffer[k] = static_cast<char>(value[k]);
+      escaped = e.parser().sharedText(buffer, n);
+    } else {
+      std::string bytes(value, value + n);
+      escaped = QRXString(bytes.data(), n);
+    }
+    if (plain != nullptr) *plain = escaped;
+    return;
+  }
+  UConverter* conv = QRXString::getDefaultConverter();
+  if (plain != nullptr) *plain = QRXString(QRXUTF16ptr(value), n, conv);
+  if (specials == 0) {
+    escaped = plain != nullptr ? *plain : QRXString(QRXUTF16ptr(value), n, conv);
+    return;
+  }
+  std::u16string units;
+  units.reserve(n + 5 * specials);
+  for (uint32_t k = 0; k < n; ++k) {
+    switch (value[k]) {
+      case u'<': units += u"&lt;"; break;
+      case u'&': units += u"&amp;"; break;
+      case u'"': units += u"&quot;"; break;
+      default: units += value[k]; break;
+    }
+  }
+  escaped = QRXString(QRXUTF16ptr(units.data()), static_cast<uint32_t>(units.size()), conv);
+}
+
+}  // namespace
+
+short setKey(QRXXMLReferableElem& e, uint32_t i, QRXString& member, const QRXString& v,
+             bool required, uint32_t targets, RefHandle* handle) {
+  storeKey(e, i, member, v, QRXXMLElement::convertToESCAPE(v), required, targets, handle);
   return 0;
 }
 
@@ -92,12 +170,28 @@ void resetKey(QRXXMLReferableElem& e, uint32_t i, bool required, RefHandle* hand
 
 short setRef(QRXXMLElement& e, uint32_t i, QRXString& member, const QRXString& v, bool required,
              uint32_t targets, RefHandle& handle) {
-  e.removeReferringElement(handle);
-  member = QRXXMLElement::convertToESCAPE(v);
+  storeRef(e, i, member, v, QRXXMLElement::convertToESCAPE(v), required, targets, handle);
+  return 0;
+}
+
+void readText(QRXXMLElement& e, uint32_t i, QRXString& member, const XMLCh* value, bool required) {
+  valueForms(e, value, nullptr, member);
   if (required) acceptRequired(e);
   markPresent(e, i);
-  handle = e.addReferringElement(targets, v);
-  return 0;
+}
+
+void readKey(QRXXMLReferableElem& e, uint32_t i, QRXString& member, const XMLCh* value,
+             bool required, uint32_t targets, RefHandle* handle) {
+  QRXString plain, escaped;
+  valueForms(e, value, &plain, escaped);
+  storeKey(e, i, member, plain, escaped, required, targets, handle);
+}
+
+void readRef(QRXXMLElement& e, uint32_t i, QRXString& member, const XMLCh* value, bool required,
+             uint32_t targets, RefHandle& handle) {
+  QRXString plain, escaped;
+  valueForms(e, value, &plain, escaped);
+  storeRef(e, i, member, plain, escaped, required, targets, handle);
 }
 
 void resetRef(QRXXMLElement& e, uint32_t i, bool required, RefHandle& handle) {

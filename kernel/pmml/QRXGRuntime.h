@@ -71,6 +71,8 @@ short setNumber(QRXXMLElement& e, uint32_t i, T& member, T v, bool (*ok)(T), boo
 
 // The index of the text among the n texts (exact bytes), or -1.
 QRX_EXPORT int32_t enumIndex(const QRXString& text, const char* const* texts, uint32_t n);
+// The same for a value as the reader delivers it (the texts are ASCII).
+QRX_EXPORT int32_t enumIndex(const XMLCh* value, const char* const* texts, uint32_t n);
 // Text of a stored value; value 0's text for a value outside the list.
 QRX_EXPORT QRXString enumText(const QRXXMLElement& e, uint32_t i, uint32_t value,
                               const char* const* texts, uint32_t n, short& rc);
@@ -106,6 +108,14 @@ QRX_EXPORT void resetKey(QRXXMLReferableElem& e, uint32_t i, bool required, RefH
 QRX_EXPORT short setRef(QRXXMLElement& e, uint32_t i, QRXString& member, const QRXString& v,
                         bool required, uint32_t targets, RefHandle& handle);
 QRX_EXPORT void resetRef(QRXXMLElement& e, uint32_t i, bool required, RefHandle& handle);
+// The parse sets attributes as the setters above do, taking the reader's
+// UTF-16 value, which is converted and escaped in one pass.
+QRX_EXPORT void readText(QRXXMLElement& e, uint32_t i, QRXString& member, const XMLCh* value,
+                         bool required);
+QRX_EXPORT void readKey(QRXXMLReferableElem& e, uint32_t i, QRXString& member, const XMLCh* value,
+                        bool required, uint32_t targets, RefHandle* handle);
+QRX_EXPORT void readRef(QRXXMLElement& e, uint32_t i, QRXString& member, const XMLCh* value,
+                        bool required, uint32_t targets, RefHandle& handle);
 // Registrations of a copy or of a reset element (tracking on only).
 QRX_EXPORT void registerKey(QRXXMLReferableElem& e, uint32_t i, const QRXString& member);
 QRX_EXPORT void recordRef(QRXXMLElement& e, uint32_t i, const QRXString& member, uint32_t targets,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -102,6 +103,15 @@ QRXParser::~QRXParser() {}
 
 void QRXParser::assertXkitInitialization() { XkitInitializer::initialize(); }
 
+QRXString QRXParser::sharedText(const char* bytes, uint32_t n) {
+  if (n == 0 || n > cvMaxSharedLength) return QRXString(bytes, n);
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+  QRXString& slot = sharedTexts[(h ^ (h >> 16)) & (cvSharedTexts - 1)];
+  if (slot.length() != n || std::memcmp(slot.c_str(), bytes, n) != 0) slot = QRXString(bytes, n);
+  return slot;
+}
+
 // --- content-handler events -----------------------------------------------------
 
 void QRXParser::flushText() {
@@ -178,6 +188,7 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
       parser.currentElement = root;
       parser.locator = nullptr;
       parser.pendingText.clear();
+      for (QRXString& text : parser.sharedTexts) text = QRXString();
     }
   } restore{*this, root};
 

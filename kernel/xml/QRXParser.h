@@ -81,6 +81,13 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
 
   static void assertXkitInitialization();
 
+  // A short text of the running parse as a string that equal texts met
+  // before in this parse share (copy on write keeps the sharing invisible);
+  // the parser lets go of them when the parse ends. Attribute values repeat
+  // a lot (field names, class labels), and each string of its own costs
+  // allocations.
+  QRXString sharedText(const char* bytes, uint32_t n);
+
   // Results as QRXXMLElement::parseString. parseString reads the text's bytes
   // in the thread's default code page, whatever the document declares;
   // parseBuffer reads the bytes in the given encoding (empty: as the
@@ -118,6 +125,9 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   int32_t nestingDepth;
   std::u16string pendingText;
   const XERCES_CPP_NAMESPACE::Locator* locator;
+  static const uint32_t cvSharedTexts = 64;
+  static const uint32_t cvMaxSharedLength = 32;
+  QRXString sharedTexts[cvSharedTexts];
 };
 
 // Writes a parser-library text transcoded into the local code page; a null

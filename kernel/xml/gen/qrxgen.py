@@ -1190,8 +1190,16 @@ def emit_read_attributes(vocab, e, w):
         if a.alias:
             cond += f" ||\n        qrxg::nameIs(name, length, {u16(a.alias)}, {len(a.alias)})"
         w(f"    {kw} ({cond}) {{")
-        if a.is_textual or a.kind == "enum":
-            w(f"      set{a.stem}(qrxg::attributeText(value));")
+        req = bool_code(a.required)
+        if a.kind == "text":
+            w(f"      qrxg::readText(*this, {a.index}, {a.member}, value, {req});")
+        elif a.kind == "key":
+            h = f"&{a.handle}" if a.has_handle else "nullptr"
+            w(f"      qrxg::readKey(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {h});")
+        elif a.kind == "ref":
+            w(f"      qrxg::readRef(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {a.handle});")
+        elif a.kind == "enum":
+            w(f"      set{a.stem}(qrxg::enumIndex(value, cv{a.stem}Texts, {len(a.values)}));")
         else:
             t = CTYPE[a.kind]
             fn = {"int": "parseSigned", "uint": "parseUnsigned", "real": "parseReal",

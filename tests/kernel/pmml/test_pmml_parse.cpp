@@ -173,6 +173,39 @@ TEST_F(ObjectModelParseTest, valueWeightingIsReadUnderBothNames) {
   }
 }
 
+TEST_F(ObjectModelParseTest, parsedTextsKeysAndReferencesReadBackAsWritten) {
+  // Values with characters that are stored escaped, non-ASCII values and
+  // values longer than any buffer go through the same rules as the setters.
+  const std::string longValue(300, 'v');
+  const std::string doc =
+      "<PMML version=\"2\"><DataDictionary><DataField name=\"x\" optype=\"categorical\"/></DataDictionary>"
+      "<AssociationModel functionName=\"f\" numberOfTransactions=\"1\" "
+      "minimumSupport=\"0.1\" minimumConfidence=\"0.1\" numberOfItems=\"3\" numberOfItemsets=\"1\" "
+      "numberOfRules=\"1\"><MiningSchema><MiningField name=\"x\"/></MiningSchema>"
+      "<Item id=\"a&amp;b\" value=\"1&lt;2 &quot;q&quot;\"/><Item id=\"\xc3\xa9t\xc3\xa9\" value=\"" + longValue +
+      "\"/><Item id=\"x\" value=\"1&lt;2 &quot;q&quot;\"/><Itemset id=\"s&amp;1\"><ItemRef itemRef=\"a&amp;b\"/></Itemset>"
+      "<AssociationRule support=\"0.5\" confidence=\"0.5\" antecedent=\"s&amp;1\" consequent=\"s&amp;1\"/>"
+      "</AssociationModel></PMML>";
+  QRXGPMML root;
+  root.activateReferenceTracking();
+  ASSERT_EQ(root.parseString(QRXString(doc.c_str())), 0);
+  short rc = 0;
+  const QRXGAssociationModel& model = root.getAssociationModel(rc);
+  EXPECT_STREQ(model.getItemWithKey(QRXString("a&b"), rc).getValue(rc).c_str(), "1<2 \"q\"");
+  EXPECT_STREQ(model.getItemWithKey(QRXString("\xc3\xa9t\xc3\xa9"), rc).getValue(rc).c_str(), longValue.c_str());
+  EXPECT_EQ(model.getAssociationRule(0, rc).getPtrToTargetOfAntecedent(), &model.getItemset(0, rc));
+  EXPECT_EQ(model.getItemset(0, rc).getItemRef(0, rc).getPtrToTargetOfItemRef(), &model.getItem(0, rc));
+  EXPECT_EQ(root.hasDanglingReferences(), 0);
+  EXPECT_EQ(rc, 0);
+  // Equal values read from one document stay independent values.
+  QRXGItem& first = root.openAssociationModel().openItems()[0];
+  first.setValue(QRXString("changed"));
+  EXPECT_STREQ(model.getItem(2, rc).getValue(rc).c_str(), "1<2 \"q\"");
+  QRXString out;
+  model.getItem(2, rc).buildXML(out, -1);
+  EXPECT_STREQ(out.c_str(), "<Item id=\"x\" value=\"1&lt;2 &quot;q&quot;\"/>");
+}
+
 TEST_F(ObjectModelParseTest, aSecondParseReplacesTheFirstDocument) {
   QRXGPMML root;
   ASSERT_EQ(root.parseString(QRXString("<PMML version=\"1\"><Header copyright=\"a\"/>"
