@@ -13,6 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 export LANG=C.UTF-8
 export CCACHE_BASEDIR=$PWD
+# The PostgreSQL host tests start their own server (scripts/pgtest-server.sh);
+# here a machine that cannot run one fails the run instead of skipping them.
+export QRX_REQUIRE_POSTGRES=1
 
 stage_names=()
 stage_secs=()

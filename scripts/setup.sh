@@ -12,7 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3
   sqlite3 libsqlite3-dev
-  postgresql-15 postgresql-server-dev-15
+  postgresql-15 postgresql-server-dev-15 libpq-dev
   unixodbc-dev libsqliteodbc odbc-postgresql
 )
 

@@ -121,7 +121,11 @@ int traceHook(unsigned type, void* ctx, void* p, void*) {
 bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_locator>& locators,
               std::string& error) {
   const QRXUdfParam& p = call.entry().inputs[i];
-  const std::string where = std::string(" (argument ") + p.name + " of " + call.entry().sqlName + ")";
+  const auto fail = [&](QRXArgumentFault fault) {
+    error = std::string("SQLSTATE ") + qrxArgumentFaultSqlState(fault) + ": " +
+            qrxArgumentFaultText(call.entry(), i, fault);
+    return false;
+  };
   if (sqlite3_value_type(v) == SQLITE_NULL) {
     call.setNull(i);
     return true;
@@ -134,11 +138,7 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
       const char* bytes = binary ? static_cast<const char*>(sqlite3_value_blob(v))
                                  : reinterpret_cast<const char*>(sqlite3_value_text(v));
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
-      if (!call.setText(i, bytes, n)) {
-        error = "SQLSTATE 22001: the value is longer than " + std::to_string(p.length) +
-                " bytes" + where;
-        return false;
-      }
+      if (!call.setText(i, bytes, n)) return fail(QRXArgumentFault::TOO_LONG);
       return true;
     }
     case QRXSqlType::BLOB_LOCATOR:
@@ -172,15 +172,11 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
       } else {
         break;
       }
-      if (!call.setInteger(i, value)) {
-        error = "SQLSTATE 22003: the number is out of range" + where;
-        return false;
-      }
+      if (!call.setInteger(i, value)) return fail(QRXArgumentFault::OUT_OF_RANGE);
       return true;
     }
   }
-  error = "SQLSTATE 22018: the value is not a number" + where;
-  return false;
+  return fail(QRXArgumentFault::NOT_A_NUMBER);
 }
 
 void releaseLocators(std::vector<sqludf_locator>& locators) {

@@ -49,6 +49,28 @@ QRXSqlStateClass qrxClassifySqlState(const char* s) {
   return QRXSqlStateClass::ERROR;
 }
 
+const char* qrxArgumentFaultSqlState(QRXArgumentFault fault) {
+  switch (fault) {
+    case QRXArgumentFault::TOO_LONG: return "22001";
+    case QRXArgumentFault::OUT_OF_RANGE: return "22003";
+    case QRXArgumentFault::NOT_A_NUMBER: return "22018";
+  }
+  return "22000";
+}
+
+std::string qrxArgumentFaultText(const QRXUdfEntry& entry, int32_t input, QRXArgumentFault fault) {
+  const QRXUdfParam& p = entry.inputs[input];
+  std::string text;
+  switch (fault) {
+    case QRXArgumentFault::TOO_LONG:
+      text = "the value is longer than " + std::to_string(p.length) + " bytes";
+      break;
+    case QRXArgumentFault::OUT_OF_RANGE: text = "the number is out of range"; break;
+    case QRXArgumentFault::NOT_A_NUMBER: text = "the value is not a number"; break;
+  }
+  return text + " (argument " + p.name + " of " + entry.sqlName + ")";
+}
+
 size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
   switch (p.type) {
     case QRXSqlType::VARCHAR: return p.length + 1;

@@ -33,6 +33,14 @@ enum class QRXSqlStateClass { SUCCESS, WARNING, NO_DATA, ERROR };
 // error.
 QRX_PLATFORM_EXPORT QRXSqlStateClass qrxClassifySqlState(const char* sqlState);
 
+// An argument that a host cannot pass to an entry point, and what it reports:
+// SQLSTATE 22001, 22003 or 22018 with a text such as "the value is longer
+// than 128 bytes (argument ALIAS of DM_openClasModel)".
+enum class QRXArgumentFault { TOO_LONG, OUT_OF_RANGE, NOT_A_NUMBER };
+QRX_PLATFORM_EXPORT const char* qrxArgumentFaultSqlState(QRXArgumentFault fault);
+QRX_PLATFORM_EXPORT std::string qrxArgumentFaultText(const QRXUdfEntry& entry, int32_t input,
+                                                     QRXArgumentFault fault);
+
 class QRX_PLATFORM_EXPORT QRXUdfCall {
  public:
   explicit QRXUdfCall(const QRXUdfEntry& entry);

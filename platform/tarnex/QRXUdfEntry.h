@@ -30,6 +30,14 @@ enum class QRXSqlType : uint8_t {
 
 enum class QRXRoutineKind : uint8_t { SCALAR, TABLE, PROCEDURE };
 
+// What a routine's result depends on beyond its arguments. A host that runs
+// one query in several processes (parallel workers, each with its own model
+// cache) may run only ARGUMENTS routines outside the session's own process.
+enum class QRXProcessUse : uint8_t {
+  ARGUMENTS,  // the arguments alone (a cache may only make it faster)
+  SESSION     // what the session's process holds: cached models by alias or id, the cache itself
+};
+
 struct QRXUdfParam {
   const char* name;
   QRXSqlType type;
@@ -51,6 +59,7 @@ struct QRXUdfEntry {
   int32_t scratchpadBytes;       // 0: no scratchpad
   bool finalCall;
   bool dbinfo;
+  QRXProcessUse processUse = QRXProcessUse::ARGUMENTS;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   int32_t indicatorCount() const {

@@ -1,0 +1,35 @@
+// The texts that declare a registration table's entry points to PostgreSQL:
+// the extension's SQL script (one CREATE FUNCTION per row) and the C++
+// source of the link symbols those statements name (one per row, each
+// calling the host with its row's symbol).
+//
+// Declarations: scalar functions and procedures become functions (a
+// procedure returns void, so that one SQL text calls it in every host),
+// table functions set-returning functions of their columns. A row that uses
+// only its arguments is PARALLEL SAFE, one that uses the session's process
+// PARALLEL RESTRICTED; a row without statement state, database information
+// or process use is IMMUTABLE, every other one VOLATILE. None is STRICT:
+// the entry points give NULL inputs their own meaning. A later row with the
+// same name and argument types replaces an earlier one, as in the SQLite
+// host.
+//
+// Thread safety: pure functions of their arguments.
+#ifndef QRX_PG_SCRIPT_H
+#define QRX_PG_SCRIPT_H
+
+#include <cstdint>
+#include <string>
+
+#include "QRXUdfEntry.h"
+
+// The SQL type of a parameter or result ("text", "bytea", "integer", ...).
+std::string qrxPgSqlType(QRXSqlType type);
+// The link symbol of a row: "qrxpg_" and the row's symbol.
+std::string qrxPgLinkSymbol(const QRXUdfEntry& entry);
+// The statements, each ended by ";" and a blank line; the library is named
+// MODULE_PATHNAME, which CREATE EXTENSION replaces.
+std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count);
+// A C++ source defining the link symbols of the rows (see QRXPgHost.h).
+std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count);
+
+#endif

@@ -1,0 +1,35 @@
+// qrxpgsetup: writes the PostgreSQL extension's SQL script and the C++
+// source of its link symbols from qrxdall's registration table.
+//
+//   qrxpgsetup SCRIPT.sql SYMBOLS.cpp
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "QRXEntryTable.h"
+#include "QRXPgScript.h"
+
+namespace {
+
+bool write(const char* path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::cerr << "qrxpgsetup: cannot write " << path << '\n';
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: qrxpgsetup SCRIPT.sql SYMBOLS.cpp\n";
+    return 2;
+  }
+  int32_t count = 0;
+  const QRXUdfEntry* rows = qrxdallEntryTable(&count);
+  const bool ok = write(argv[1], qrxPgExtensionScript(rows, count)) &&
+                  write(argv[2], qrxPgLinkSymbols(rows, count));
+  return ok ? 0 : 1;
+}

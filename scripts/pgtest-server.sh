@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL server for tests and benchmarks: its own data
+# directory under a new temporary directory, reachable only through a Unix
+# socket in that directory (mode 0700), run as an unprivileged user (the
+# "postgres" system user when started by root), removed when it stops.
+#
+#   pgtest-server.sh start STATE [--module LIB] [--script SQL] [--watch PID]
+#   pgtest-server.sh stop STATE
+#   pgtest-server.sh run [--module LIB] [--script SQL] -- COMMAND [ARG...]
+#
+# start writes STATE, a file of NAME=VALUE lines for the clients (PGHOST,
+# PGPORT, PGUSER, PGDATABASE) that a shell can source. --module copies the
+# library, and the libraries it loads from outside the system directories,
+# into the server's directory, so that the server user can read them
+# wherever the build tree is. --script runs an SQL script in the test
+# database with MODULE_PATHNAME replaced by the copied library's path. A
+# watchdog stops the server when the process PID (by default the caller)
+# ends without stopping it. The server's TMPDIR is a directory of its own.
+# run starts a server, runs COMMAND with the
+# client variables set, and stops the server however COMMAND ends; its exit
+# status is COMMAND's.
+#
+# Exit status 77: there is no PostgreSQL server program on this machine.
+set -euo pipefail
+
+PGBIN=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}
+DATABASE=qrxtest
+
+fail() { echo "pgtest-server: $*" >&2; exit 1; }
+
+# as_server COMMAND...: runs a command as the server's user.
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u "$SERVER_USER" -- "$@"
+  else
+    "$@"
+  fi
+}
+
+server_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    getent passwd postgres >/dev/null || fail "running as root needs the postgres system user"
+    echo postgres
+  else
+    id -un
+  fi
+}
+
+# copy_module LIB DIR: LIB and the libraries it needs from outside the
+# system's library directories.
+copy_module() {
+  local lib=$1 dir=$2 dep
+  cp "$lib" "$dir/"
+  for dep in $(ldd "$lib" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'); do
+    case "$dep" in
+      /lib/*|/lib64/*|/usr/*) ;;
+      *) cp "$dep" "$dir/" ;;
+    esac
+  done
+  chmod -R a+rX "$dir"
+}
+
+start() {
+  local state=$1; shift
+  local module="" script="" watch=$PPID
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --module) module=$2; shift 2 ;;
+      --script) script=$2; shift 2 ;;
+      --watch) watch=$2; shift 2 ;;
+      *) fail "unknown option $1" ;;
+    esac
+  done
+  if [ ! -x "$PGBIN/initdb" ] || [ ! -x "$PGBIN/pg_ctl" ]; then
+    echo "pgtest-server: no PostgreSQL server programs in $PGBIN" >&2
+    exit 77
+  fi
+  [ -z "$module" ] || [ -r "$module" ] || fail "cannot read $module"
+  [ -z "$script" ] || [ -r "$script" ] || fail "cannot read $script"
+  [ ! -e "$state" ] || stop "$state"
+
+  SERVER_USER=$(server_user)
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/qrxpg.XXXXXX")
+  chmod 0711 "$dir"
+  mkdir -m 0700 "$dir/sock"
+  mkdir -m 0755 "$dir/lib"
+  mkdir -m 0700 "$dir/tmp"
+  [ "$(id -u)" -ne 0 ] || chown "$SERVER_USER" "$dir" "$dir/sock" "$dir/tmp"
+  # Written first, so that stop can clean up after a start that failed.
+  printf 'QRXPG_DIR=%s\nPGHOST=%s\nPGPORT=5432\nPGUSER=%s\nPGDATABASE=%s\n' \
+    "$dir" "$dir/sock" "$SERVER_USER" "$DATABASE" >"$state"
+
+  if ! as_server "$PGBIN/initdb" -D "$dir/data" -U "$SERVER_USER" -A trust -E UTF8 \
+         --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1; then
+    cat "$dir/initdb.log" >&2
+    stop "$state"
+    fail "initdb failed"
+  fi
+  cat >>"$dir/data/postgresql.conf" <<EOF
+listen_addresses = ''
+unix_socket_directories = '$dir/sock'
+unix_socket_permissions = 0700
+port = 5432
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 20
+shared_buffers = 32MB
+max_worker_processes = 8
+max_parallel_workers = 8
+EOF
+  if [ -n "$module" ]; then copy_module "$module" "$dir/lib"; fi
+  # The server's own temporary directory takes the temporary and message
+  # files of the scoring functions.
+  if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" "$PGBIN/pg_ctl" -D "$dir/data" \
+         -l "$dir/server.log" -w -t 60 start >/dev/null; then
+    cat "$dir/server.log" >&2 || true
+    stop "$state"
+    fail "the server did not start"
+  fi
+
+  (
+    set -a; . "$state"; set +a
+    "$PGBIN/createdb" "$DATABASE"
+    if [ -n "$script" ]; then
+      sed "s|MODULE_PATHNAME|$dir/lib/$(basename "$module")|g" "$script" >"$dir/install.sql"
+      "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -f "$dir/install.sql" >/dev/null
+    fi
+  ) || { stop "$state"; fail "the test database could not be set up"; }
+
+  # Detached from the caller's output, so that it does not keep a test runner
+  # waiting.
+  setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -e "$2" ]; do sleep 2; done
+                  [ ! -e "$2" ] || "$0" stop "$2"' "$0" "$watch" "$state" \
+    </dev/null >/dev/null 2>&1 &
+  echo "QRXPG_WATCHDOG=$!" >>"$state"
+}
+
+stop() {
+  local state=$1
+  [ -e "$state" ] || return 0
+  local QRXPG_DIR="" QRXPG_WATCHDOG=""
+  # shellcheck disable=SC1090
+  . "$state"
+  rm -f "$state"
+  if [ -n "$QRXPG_DIR" ] && [ -d "$QRXPG_DIR" ]; then
+    if [ -f "$QRXPG_DIR/data/postmaster.pid" ]; then
+      SERVER_USER=$(server_user)
+      as_server "$PGBIN/pg_ctl" -D "$QRXPG_DIR/data" -m fast -w stop >/dev/null 2>&1 ||
+        as_server "$PGBIN/pg_ctl" -D "$QRXPG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$QRXPG_DIR"
+  fi
+  if [ -n "$QRXPG_WATCHDOG" ] && [ "$QRXPG_WATCHDOG" != "$PPID" ]; then
+    kill "$QRXPG_WATCHDOG" 2>/dev/null || true
+  fi
+}
+
+run() {
+  local options=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ $# -gt 1 ] || fail "run needs -- COMMAND"
+  shift
+  RUN_STATE=$(mktemp "${TMPDIR:-/tmp}/qrxpg-state.XXXXXX")
+  rm -f "$RUN_STATE"
+  trap 'stop "$RUN_STATE"' EXIT
+  trap 'exit 130' INT TERM HUP
+  start "$RUN_STATE" --watch $$ "${options[@]}"
+  set -a; . "$RUN_STATE"; set +a
+  local rc=0
+  "$@" || rc=$?
+  return $rc
+}
+
+case "${1:-}" in
+  start) [ $# -ge 2 ] || fail "usage: start STATE [options]"; shift; start "$@" ;;
+  stop) [ $# -eq 2 ] || fail "usage: stop STATE"; stop "$2" ;;
+  run) shift; run "$@" ;;
+  *) fail "usage: pgtest-server.sh start STATE [--module LIB] [--script SQL] [--watch PID] | stop STATE | run [options] -- COMMAND" ;;
+esac

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one SQL script through psql against the test server:
+#   run_pg_sql.sh STATE SQL OUT [ERR]
+# STATE is the server's state file (scripts/pgtest-server.sh). The script
+# runs in a database of its own, copied from the test database, with rows
+# printed unaligned, '|'-separated, without headers. Standard output must
+# equal the file OUT. Errors and notices are shown as qrxsql shows them
+# ("Error: SQLSTATE 38M01: ...", "Warning: SQLSTATE 01HM0: ..."); with ERR
+# the first line of that file is a pattern (grep -E) that standard error must
+# match and psql must fail, without it standard error must be empty.
+set -euo pipefail
+state=$1 sql=$2 out=$3 err=${4:-}
+[ -r "$state" ] || { echo "run_pg_sql: no test server (state file $state)" >&2; exit 1; }
+set -a; . "$state"; set +a
+psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
+
+db="t_$(basename "$sql" .sql)_$$"
+"$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\" TEMPLATE qrxtest" >/dev/null
+errfile=$(mktemp)
+trap 'rm -f "$errfile"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" >/dev/null 2>&1 || true' EXIT
+
+rc=0
+got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -d "$db" -f "$sql" \
+        2>"$errfile") || rc=$?
+errors=$(sed -E -e '/^LOCATION: /d' \
+  -e 's/^(psql:[^ ]*: )?ERROR: +([0-9A-Z]{5}): /Error: SQLSTATE \2: /' \
+  -e 's/^(psql:[^ ]*: )?(NOTICE|WARNING): +([0-9A-Z]{5}): /Warning: SQLSTATE \3: /' "$errfile")
+
+if [ "$got" != "$(cat "$out")" ]; then
+  printf 'standard output differs.\n--- got:\n%s\n--- expected:\n%s\n--- stderr:\n%s\n' \
+    "$got" "$(cat "$out")" "$errors"
+  exit 1
+fi
+if [ -n "$err" ]; then
+  pattern=$(head -n 1 "$err")
+  if ! grep -Eq -- "$pattern" <<<"$errors"; then
+    printf 'standard error does not match "%s":\n%s\n' "$pattern" "$errors"
+    exit 1
+  fi
+  [ "$rc" -ne 0 ] || { echo "psql succeeded after an error"; exit 1; }
+elif [ -n "$errors" ] || [ "$rc" -ne 0 ]; then
+  printf 'exit status %s, standard error:\n%s\n' "$rc" "$errors"
+  exit 1
+fi

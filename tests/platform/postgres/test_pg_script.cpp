@@ -1,0 +1,93 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXPgScript.h"
+
+namespace {
+
+using T = QRXSqlType;
+
+const QRXUdfParam kText[] = {{"RESULT", T::VARCHAR, 10}, {"ALL", T::INTEGER, 0}};
+const QRXUdfParam kDouble[] = {{"VALUE", T::DOUBLE, 0}};
+const QRXUdfParam kModel[] = {{"MODEL", T::BLOB_LOCATOR, 100}, {"RECORD", T::CLOB, 100}};
+const QRXUdfParam kColumns[] = {{"MODELID", T::BIGINT, 0}, {"NAME", T::VARCHAR, 10}};
+
+QRXUdfEntry row(const char* sql, const char* symbol, QRXRoutineKind kind, const QRXUdfParam* in,
+                int32_t inCount, const QRXUdfParam* out, int32_t outCount) {
+  return {sql, symbol, nullptr, kind, in, inCount, out, outCount, -1, 0, false, false};
+}
+
+size_t occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PgExtensionScript, statementsFollowTheRows) {
+  QRXUdfEntry rows[] = {
+      row("DM_get", "udf_get", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_apply", "udf_apply", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+      row("DM_list", "udf_list", QRXRoutineKind::TABLE, nullptr, 0, kColumns, 2),
+      row("DM_closeAll", "stp_closeAll", QRXRoutineKind::PROCEDURE, kText + 1, 1, nullptr, 0),
+  };
+  rows[1].scratchpadBytes = 256;
+  rows[1].finalCall = true;
+  rows[2].processUse = QRXProcessUse::SESSION;
+  rows[3].processUse = QRXProcessUse::SESSION;
+  const std::string script = qrxPgExtensionScript(rows, 4);
+
+  EXPECT_NE(script.find("CREATE FUNCTION DM_get(\"result\" text)\n"
+                        "  RETURNS double precision\n"
+                        "  AS 'MODULE_PATHNAME', 'qrxpg_udf_get'\n"
+                        "  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("CREATE FUNCTION DM_apply(\"model\" bytea, \"record\" text)\n"
+                        "  RETURNS double precision\n"
+                        "  AS 'MODULE_PATHNAME', 'qrxpg_udf_apply'\n"
+                        "  LANGUAGE C VOLATILE PARALLEL SAFE;\n\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("CREATE FUNCTION DM_list()\n"
+                        "  RETURNS TABLE (\"modelid\" bigint, \"name\" text)\n"
+                        "  AS 'MODULE_PATHNAME', 'qrxpg_udf_list'\n"
+                        "  LANGUAGE C VOLATILE PARALLEL RESTRICTED;\n\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("CREATE FUNCTION DM_closeAll(\"all\" integer)\n"
+                        "  RETURNS void\n"
+                        "  AS 'MODULE_PATHNAME', 'qrxpg_stp_closeAll'\n"
+                        "  LANGUAGE C VOLATILE PARALLEL RESTRICTED;\n\n"),
+            std::string::npos)
+      << script;
+  EXPECT_EQ(occurrences(script, "CREATE FUNCTION"), 4u);
+  EXPECT_EQ(occurrences(script, " STRICT"), 0u);
+}
+
+TEST(PgExtensionScript, laterRowOfTheSameSignatureReplacesTheEarlier) {
+  const QRXUdfEntry rows[] = {
+      row("DM_apply", "udf_first", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+      row("DM_apply", "udf_oneArgument", QRXRoutineKind::SCALAR, kModel, 1, kDouble, 1),
+      row("dm_APPLY", "udf_second", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+  };
+  const std::string script = qrxPgExtensionScript(rows, 3);
+  EXPECT_EQ(script.find("udf_first"), std::string::npos) << script;
+  EXPECT_NE(script.find("'qrxpg_udf_oneArgument'"), std::string::npos);
+  EXPECT_NE(script.find("'qrxpg_udf_second'"), std::string::npos);
+  EXPECT_LT(script.find("udf_oneArgument"), script.find("udf_second"));
+}
+
+TEST(PgExtensionScript, everyRowGetsItsLinkSymbol) {
+  const QRXUdfEntry rows[] = {
+      row("DM_a", "udf_a", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_a", "udf_b", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+  };
+  const std::string symbols = qrxPgLinkSymbols(rows, 2);
+  EXPECT_NE(symbols.find("#include \"QRXPgHost.h\""), std::string::npos);
+  EXPECT_NE(symbols.find("QRX_PG_LINK_SYMBOL(udf_a)\n"), std::string::npos);
+  EXPECT_NE(symbols.find("QRX_PG_LINK_SYMBOL(udf_b)\n"), std::string::npos);
+  EXPECT_EQ(qrxPgLinkSymbol(rows[1]), "qrxpg_udf_b");
+}
+
+}  // namespace
