@@ -4,16 +4,18 @@
 # socket in that directory (mode 0700), run as an unprivileged user (the
 # "postgres" system user when started by root), removed when it stops.
 #
-#   pgtest-server.sh start STATE [--module LIB] [--script SQL] [--watch PID]
+#   pgtest-server.sh start STATE [--module LIB] [--script SQL] [--files DIR] [--watch PID]
 #   pgtest-server.sh stop STATE
-#   pgtest-server.sh run [--module LIB] [--script SQL] -- COMMAND [ARG...]
+#   pgtest-server.sh run [--module LIB] [--script SQL] [--files DIR] -- COMMAND [ARG...]
 #
 # start writes STATE, a file of NAME=VALUE lines for the clients (PGHOST,
 # PGPORT, PGUSER, PGDATABASE) that a shell can source. --module copies the
 # library, and the libraries it loads from outside the system directories,
 # into the server's directory, so that the server user can read them
 # wherever the build tree is. --script runs an SQL script in the test
-# database with MODULE_PATHNAME replaced by the copied library's path. A
+# database with MODULE_PATHNAME replaced by the copied library's path.
+# --files copies DIR into the server's directory and names the copy the
+# import directory of the scoring functions (QRX_MX_FILE_DIR). A
 # watchdog stops the server when the process PID (by default the caller)
 # ends without stopping it. The server's TMPDIR is a directory of its own.
 # run starts a server, runs COMMAND with the
@@ -62,11 +64,12 @@ copy_module() {
 
 start() {
   local state=$1; shift
-  local module="" script="" watch=$PPID
+  local module="" script="" files="" watch=$PPID
   while [ $# -gt 0 ]; do
     case "$1" in
       --module) module=$2; shift 2 ;;
       --script) script=$2; shift 2 ;;
+      --files) files=$2; shift 2 ;;
       --watch) watch=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
@@ -77,6 +80,7 @@ start() {
   fi
   [ -z "$module" ] || [ -r "$module" ] || fail "cannot read $module"
   [ -z "$script" ] || [ -r "$script" ] || fail "cannot read $script"
+  [ -z "$files" ] || [ -d "$files" ] || fail "no directory $files"
   [ ! -e "$state" ] || stop "$state"
 
   SERVER_USER=$(server_user)
@@ -111,9 +115,15 @@ max_worker_processes = 8
 max_parallel_workers = 8
 EOF
   if [ -n "$module" ]; then copy_module "$module" "$dir/lib"; fi
+  mkdir -m 0755 "$dir/files"
+  if [ -n "$files" ]; then
+    cp -R "$files/." "$dir/files/"
+    chmod -R a+rX "$dir/files"
+  fi
   # The server's own temporary directory takes the temporary and message
   # files of the scoring functions.
-  if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" "$PGBIN/pg_ctl" -D "$dir/data" \
+  if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" QRX_MX_FILE_DIR="$dir/files/" \
+         "$PGBIN/pg_ctl" -D "$dir/data" \
          -l "$dir/server.log" -w -t 60 start >/dev/null; then
     cat "$dir/server.log" >&2 || true
     stop "$state"

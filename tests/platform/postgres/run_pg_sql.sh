@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs one SQL script through psql against the test server:
-#   run_pg_sql.sh STATE SQL OUT [ERR]
+#   run_pg_sql.sh [--blob-as-bytea] STATE SQL OUT [ERR]
 # STATE is the server's state file (scripts/pgtest-server.sh). The script
 # runs in a database of its own, copied from the test database, with rows
 # printed unaligned, '|'-separated, without headers. Standard output must
 # equal the file OUT. Errors and notices are shown as qrxsql shows them
 # ("Error: SQLSTATE 38M01: ...", "Warning: SQLSTATE 01HM0: ..."); with ERR
 # the first line of that file is a pattern (grep -E) that standard error must
-# match and psql must fail, without it standard error must be empty.
+# match and psql must fail, without it standard error must be empty. With
+# --blob-as-bytea the word BLOB of the script is read as bytea (the
+# host-neutral scripts of tests/sql write their model columns so).
 set -euo pipefail
+blob=no
+if [ "${1:-}" = "--blob-as-bytea" ]; then blob=yes; shift; fi
 state=$1 sql=$2 out=$3 err=${4:-}
 [ -r "$state" ] || { echo "run_pg_sql: no test server (state file $state)" >&2; exit 1; }
 set -a; . "$state"; set +a
@@ -17,10 +21,12 @@ psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
 db="t_$(basename "$sql" .sql)_$$"
 "$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\" TEMPLATE qrxtest" >/dev/null
 errfile=$(mktemp)
-trap 'rm -f "$errfile"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" >/dev/null 2>&1 || true' EXIT
+script=$(mktemp)
+trap 'rm -f "$errfile" "$script"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" >/dev/null 2>&1 || true' EXIT
 
+if [ "$blob" = yes ]; then sed -E 's/\bBLOB\b/bytea/g' "$sql" >"$script"; else cp "$sql" "$script"; fi
 rc=0
-got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -d "$db" -f "$sql" \
+got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -d "$db" -f "$script" \
         2>"$errfile") || rc=$?
 errors=$(sed -E -e '/^LOCATION: /d' \
   -e 's/^(psql:[^ ]*: )?ERROR: +([0-9A-Z]{5}): /Error: SQLSTATE \2: /' \
