@@ -90,6 +90,13 @@ constexpr const QRXUdfParam* kNone = nullptr;
 #define QRX_DBINFO(kind, sql, symbol, in, inCount, out, outCount)                        \
   { sql, #symbol, QRX_FN(symbol), kind, in, inCount, out, outCount, -1, 0, false, true }
 
+// A row whose result depends on what this process's model cache holds
+// (models named by alias or id, the cache itself).
+constexpr QRXUdfEntry session(QRXUdfEntry e) {
+  e.processUse = QRXProcessUse::SESSION;
+  return e;
+}
+
 const QRXUdfEntry kEntries[] = {
     QRX_PLAIN("DM_getPredClass", udf_getPredClass, kResult, kLabelOut),
     QRX_PLAIN("DM_getConfidence", udf_getClassifConf, kResult, kDoubleOut),
@@ -122,18 +129,18 @@ const QRXUdfEntry kEntries[] = {
     QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
     QRX_APPLY2("DM_applyClasModelL", udf_applyClassifMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClasModelL", udf_applyClassifMdlwSpec, kApplyLocators),
-    QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAliasF, kAliasRecord, kResult),
+    session(QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAliasF, kAliasRecord, kResult)),
     QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
     QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
     QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
     QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
     QRX_APPLY2("DM_applyClusModelL", udf_applyClusterMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClusModelL", udf_applyClusterMdlwSpec, kApplyLocators),
-    QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAliasF, kAliasRecord, kResult),
+    session(QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAliasF, kAliasRecord, kResult)),
     QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
     QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
     QRX_APPLY2("DM_applyRegModelL", udf_applyRegressMdl, kApplyLocators),
-    QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAliasF, kAliasRecord, kResult),
+    session(QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAliasF, kAliasRecord, kResult)),
 
     // Import and export; L takes and gives locators.
     QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_impClusFile", udf_impClusterFileF, kFileInputs, 1, kStoredOut, 1),
@@ -172,17 +179,19 @@ const QRXUdfEntry kEntries[] = {
     QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_expClasTestResL", udf_expClasTestRes, kModelLocator, 1, kPmmlLocatorOut, 1),
 
     // The model cache.
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClasModel", udf_openClassifModelF, kOpenInputs, 3,
-               kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClusModel", udf_openClusterModelF, kOpenInputs, 3,
-               kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openRegModel", udf_openRegressModelF, kOpenInputs, 3,
-               kModelId, 1),
-    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_closeModel", udf_closeModelF, kModelId, 1, kClosed, 1),
-    QRX_DBINFO(QRXRoutineKind::PROCEDURE, "DM_closeAllModels", stp_closeAllModelsF, kAll, 1,
-               kNone, 0),
-    {"DM_getOpenModels", "udf_getOpenModelsF", QRX_FN(udf_getOpenModelsF), QRXRoutineKind::TABLE,
-     kNone, 0, kOpenModelColumns, count(kOpenModelColumns), -1, kQRXScratchpadLen, true, true},
+    session(QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClasModel", udf_openClassifModelF,
+                       kOpenInputs, 3, kModelId, 1)),
+    session(QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openClusModel", udf_openClusterModelF,
+                       kOpenInputs, 3, kModelId, 1)),
+    session(QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_openRegModel", udf_openRegressModelF,
+                       kOpenInputs, 3, kModelId, 1)),
+    session(QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_closeModel", udf_closeModelF, kModelId, 1,
+                       kClosed, 1)),
+    session(QRX_DBINFO(QRXRoutineKind::PROCEDURE, "DM_closeAllModels", stp_closeAllModelsF, kAll,
+                       1, kNone, 0)),
+    session({"DM_getOpenModels", "udf_getOpenModelsF", QRX_FN(udf_getOpenModelsF),
+             QRXRoutineKind::TABLE, kNone, 0, kOpenModelColumns, count(kOpenModelColumns), -1,
+             kQRXScratchpadLen, true, true}),
 
     // The same functions of a database without the model cache (NoCache):
     // each only reports that it is not available.
