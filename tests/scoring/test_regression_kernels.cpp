@@ -269,3 +269,49 @@ TEST_F(RegressionTest, logisticModelScoresRecordTextThroughTheScoringCore) {
     EXPECT_NEAR(i == 0 ? 0.7311 : 0.2689, b, 1e-4) << results[i];
   }
 }
+
+TEST_F(RegressionTest, missingInputsGiveThePriorsOrTheTargetsDefaultValue) {
+  QRXLangContext context;
+  const std::string tables =
+      "<RegressionTable targetCategory=\"A\" intercept=\"0\"><NumericPredictor name=\"x\" "
+      "coefficient=\"1\"/></RegressionTable>"
+      "<RegressionTable targetCategory=\"B\" intercept=\"0\"><NumericPredictor name=\"x\" "
+      "coefficient=\"2\"/></RegressionTable>";
+  const std::string priors =
+      "<Targets><Target field=\"y\" optype=\"categorical\">"
+      "<TargetValue value=\"A\" dataPriorProbability=\"0.3\"/>"
+      "<TargetValue value=\"B\" dataPriorProbability=\"0.7\"/></Target></Targets>";
+  QRXLogRegScoringKernel classifier;
+  ASSERT_EQ(0, classifier.open(textOf(logistic("normalizationMethod=\"softmax\"", tables, priors)),
+                               &context));
+  setNumber(classifier.getModel().findActiveField(QRXString("x")), nullptr);
+  QRXClaScoringResult classes(nullptr, nullptr, 0);
+  ASSERT_EQ(0, classifier.score(&classes));
+  std::string text(classes.getResult(), classes.getLength());
+  QRXClaScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+  QRXString label;
+  double confidence = 0;
+  ASSERT_EQ(0, reader.getPredClass(label)) << text;
+  EXPECT_STREQ("B", label.c_str());
+  ASSERT_EQ(0, reader.getConfidence(confidence));
+  EXPECT_DOUBLE_EQ(0.7, confidence) << "the priors as they are, not normalized";
+
+  QRXPolRegScoringKernel polynomial;
+  ASSERT_EQ(0, polynomial.open(textOf(regressionPMML(
+                                   "2.1", kRegression21,
+                                   "<RegressionTable intercept=\"1\"><NumericPredictor name=\"x\" "
+                                   "coefficient=\"2\"/><NumericPredictor name=\"z\" "
+                                   "coefficient=\"3\"/></RegressionTable>"
+                                   "<Targets><Target field=\"y\" optype=\"continuous\">"
+                                   "<TargetValue defaultValue=\"42\"/></Target></Targets>")),
+                               &context));
+  setNumber(polynomial.getModel().findActiveField(QRXString("x")), 1.0);
+  setNumber(polynomial.getModel().findActiveField(QRXString("z")), nullptr);
+  QRXRegScoringResult value(nullptr, nullptr, 0);
+  ASSERT_EQ(0, polynomial.score(&value));
+  std::string predicted(value.getResult(), value.getLength());
+  QRXRegScoringResult valueReader(nullptr, &predicted[0], static_cast<uint32_t>(predicted.size()));
+  double v = 0;
+  ASSERT_EQ(0, valueReader.getPredVal(v)) << predicted;
+  EXPECT_EQ(42.0, v) << "one input missing: the default value";
+}
