@@ -133,6 +133,28 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   int getNextFTestResult(short& rc, QRXDFTestResult& result);
   int getNextFTestFields(const char*& name1, const char*& name2);
 
+  // --- binding input fields (statuses of the last failing field) ----------
+  // An input field to a continuous result field: a numeric input becomes
+  // continuous; setStats copies the statistics, freshStats empties the copy
+  // (2117 for another type).
+  short checkTypeAndSetContStats(QRXField* field, const QRXNumericField* resultField, int setStats,
+                                 int freshStats);
+  // An input field to a discrete result field: with setStats its value
+  // range becomes the result field's values and, unless freshStats, it gets
+  // a copy of the statistics (2117 for another type).
+  short checkTypeAndSetDiscrStats(QRXField* field, const QRXField* resultField, int setStats, int freshStats);
+  // The predicted result field of the field's name (2125 when there is
+  // none).
+  short checkPredictedField(QRXField* field, int setStats, int freshStats);
+  // Before a statistics run: every given field to the result field of its
+  // name (2117, 2118).
+  short checkFieldsForStatistic(const QRXArray<QRXField*>* fields);
+  // Before a scoring run: for each active result field the first input of
+  // its name, collected in the result's field order into new lists the
+  // caller owns (2116, 2120, 2117; warnings 2216, 2118, 2119).
+  short checkFieldsForApplication(QRXArray<QRXField*>* fields, QRXArray<QRXField*>*& boundDiscrete,
+                                  QRXArray<QRXNumericField*>*& boundContinuous, int setStats, int freshStats);
+
   // --- the V6 statistics body ------------------------------------------------
   // Writes the body after a section line; value is the section's own real.
   // -2 when the statistics are not complete, 2213 for a text with a line end.

@@ -412,6 +412,12 @@ class QRX_EXPORT QRXDResult {
   short readCompFieldApply(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
                            QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
                            QRXArray<int>* owned);
+  // A computed field named like field that applies the one-argument format
+  // named by the element's "x-SASformat" (a built-in function) or
+  // "x-SASuserformat" (a DefineFunction) to a reference to field, which
+  // stays its owner's. 1 without either attribute; 2559-2562.
+  short readCompFieldSASFormat(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXField* field,
+                               QRX_FieldType type, QRXField*& formatted);
 
  private:
   // The field a derived field names: in args (a first use marks it taken),

@@ -787,3 +787,89 @@ short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& funct
   }
   return 0;
 }
+
+// --- SAS format fields --------------------------------------------------------------------
+
+short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* e, QRXField* field,
+                                         QRX_FieldType type, QRXField*& formatted) {
+  QRXString format, userFormat;
+  attr(doc, e, "x-SASformat", format);
+  attr(doc, e, "x-SASuserformat", userFormat);
+  if (!format.empty()) userFormat = QRXString("");
+  if (format.empty() && userFormat.empty()) return 1;
+  const QRXString name(field->getName());
+  QRXFunction<double>* real = nullptr;
+  QRXFunction<char*>* text = nullptr;
+  if (!format.empty()) {
+    real = QRXFunction<double>::get(format.c_str());
+    text = QRXFunction<char*>::get(format.c_str());
+    if (real != nullptr && text != nullptr) {
+      if (type == QRX_FT_NUMERIC) {
+        text = nullptr;
+      } else {
+        real = nullptr;
+      }
+    }
+  }
+  Parameters params;
+  QRX_FieldType resultType = QRX_FT_CATEGORICAL;
+  const DOMElement* defineFunction = nullptr;
+  QRXString function = format;
+  int32_t nbParams = 0;
+  if (real != nullptr || text != nullptr) {
+    nbParams = real != nullptr ? real->getNbOfArguments() : text->getNbOfArguments();
+    if (nbParams == 0) nbParams = 1;
+    QRXArray<QRXExtendedFieldType*>* signature = real != nullptr ? real->getSignature() : text->getSignature();
+    resultType = real != nullptr ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
+    for (int32_t j = 0; j < nbParams; ++j) {
+      params.names.addAsLast(QRXString((std::string(function.c_str()) + "_P" + std::to_string(j)).c_str()));
+      params.types.addAsLast(requestedBySignature(signature, j));
+    }
+  } else if (!userFormat.empty()) {
+    function = userFormat;
+    const short rc = findDefineFunction(doc, function, defineFunction, resultType, params.names, params.types);
+    if (rc < 0) return rc;
+    nbParams = params.names.size();
+  } else {
+    return report(QRX_SEV_ERROR, 2559, format.c_str());
+  }
+  if (type != resultType && type != QRX_FT_UNKNOWN) {
+    return report(QRX_SEV_ERROR, type == QRX_FT_NUMERIC ? 2560 : 2561, function.c_str());
+  }
+  QRXField* reference = nullptr;
+  short status = readCompFieldRef2(params.names[0], params.types[0], field, 0, reference);
+  if (status < 0) {
+    delete reference;
+    return status;
+  }
+  reference->setComputedFunction();
+  if (nbParams != 1) {
+    delete reference;
+    return report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(), "1");
+  }
+  QRXArray<QRXField*> arguments(nullptr, 2);
+  arguments.addAsLast(reference);
+  if (defineFunction == nullptr) {
+    QRXArray<int> marks(1, 2);
+    marks.addAsLast(1);
+    status = 0;
+    if (real != nullptr) {
+      formatted = realField(name, QRX_FT_NUMERIC, new QRXFunctionTerm<double>(status, function.c_str(), &arguments, &marks),
+                            nullptr);
+    } else {
+      formatted = textField(name, new QRXFunctionTerm<char*>(status, function.c_str(), &arguments, &marks), nullptr);
+    }
+  } else {
+    const DOMElement* body = firstChildNotNamed(doc, defineFunction, "Extension");
+    while (body != nullptr && hasTag(doc, body, "ParameterField")) body = nextSibling(doc, body);
+    QRXArray<int> marks(0, 2);
+    marks.addAsLast(0);
+    mvExpanding.push_back(function.c_str());
+    status = body != nullptr ? readCompField(doc, body, name, resultType, formatted, &arguments, &marks)
+                             : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
+    mvExpanding.pop_back();
+    if (marks[0] == 0) delete reference;
+  }
+  if (formatted != nullptr) formatted->setComputedFunction();
+  return status;
+}

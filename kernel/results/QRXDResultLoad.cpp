@@ -2,6 +2,7 @@
 // file of its own: it is the one place that knows every subclass.
 #include <fstream>
 
+#include "QRXBuffer.h"
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDClassificationResult.h"
 #include "QRXDClusteringResult.h"
@@ -15,6 +16,8 @@ short QRXDBasicDescrStatsResult::load(const char* fileName, QRXDBasicDescrStatsR
   if (fileName == nullptr || *fileName == '\0') return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2024);
   std::ifstream in(fileName);
   if (!in.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, fileName);
+  // A token left pending by an earlier keyword read is not this file's.
+  QRXBuffer::clearAuxBuffer();
   type = getResultType(in);
   in.close();
   short rc = 0;

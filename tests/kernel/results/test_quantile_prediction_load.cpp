@@ -282,4 +282,38 @@ TEST_F(QuantPredLoadTest, predictionPmmlGivesInputPositionsAndRegionPositions) {
   EXPECT_EQ(7, (*disc)[1]);
 }
 
+TEST_F(QuantPredLoadTest, predictionSection20EndsAfterTheFourReals) {
+  short rc = 0;
+  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_1);
+  r.setResultType(QRX_RT_RBF_PREDICTION);
+  fill(r, {"x"});
+  r.setPredictedFieldName("x");
+  QRXDRegion* one = new QRXDRegion(rc, "1", &r, QRX_RGT_LEAF);
+  one->setWeight(0.5);
+  r.completeStatistics();
+  std::ostringstream out;
+  ASSERT_EQ(0, r.saveResultsV6(out));
+  std::string text = out.str();
+  // A 2.0 section: no outlier treatment in the body, and after the four
+  // reals of its line neither counts, names, mean nor quantiles.
+  text.replace(text.find(" 6.1\n"), 5, " 2.0\n");
+  const size_t settings = text.find("\n0\n-1\n1 0 0 0 0 ");
+  ASSERT_NE(std::string::npos, settings);
+  text.erase(settings + 1, 2);
+  const size_t reals = text.find("\n1 0 0 0 0 ", settings);
+  ASSERT_NE(std::string::npos, reals);
+  const size_t regions = text.find("\n3 0.5 ", reals);
+  ASSERT_NE(std::string::npos, regions);
+  text.replace(reals + 1, regions - reals, "1 0 0 0 0\n");
+  std::istringstream in(text);
+  QRXDPredictionResult back(rc, in, "rbf.res");
+  ASSERT_EQ(0, rc) << lastNumber();
+  EXPECT_EQ(2.0, back.getVersion());
+  EXPECT_EQ(1, back.getPredictedCategoryCount());
+  EXPECT_EQ(std::string("x"), back.getPredictedFieldName());  // from the field's indicator
+  ASSERT_EQ(1, back.getNbOfPartitions());
+  EXPECT_EQ(0.5, back.getRegion(0)->getWeight());
+  EXPECT_EQ(QRX_RGT_LEAF, back.getRegion(0)->getRegionType());
+}
+
 }  // namespace

@@ -261,4 +261,84 @@ TEST_F(DerivedFieldTest, redefinitionOfTheSameNameIsOwnedOnce) {
   EXPECT_DOUBLE_EQ(0.5, valueOf(r.findFieldByName("d"), valid));
 }
 
+class SasResult : public DerivedResult {
+ public:
+  short sas(QRXDOMDocument& d, const xercesc::DOMElement* e, QRXField* f, QRX_FieldType t, QRXField*& out) {
+    return readCompFieldSASFormat(d, e, f, t, out);
+  }
+};
+
+TEST_F(DerivedFieldTest, sasFormatFieldsApplyOneArgumentFormats) {
+  SasResult r;
+  ASSERT_LE(0, read(r, "<DefineFunction name=\"twice\" optype=\"continuous\">"
+                       "<ParameterField name=\"v\" optype=\"continuous\"/>"
+                       "<Apply function=\"product\"><FieldRef field=\"v\"/><Constant>2</Constant></Apply></DefineFunction>"));
+  QRXField* age = r.findFieldByName("age");
+  ASSERT_NE(nullptr, age);
+  struct Case {
+    const char* attributes;
+    QRX_FieldType type;
+    short status;
+    int32_t number;
+    const char* arg1;
+  } cases[] = {
+      {"", QRX_FT_UNKNOWN, 1, 0, nullptr},
+      {"x-SASformat=\"SAS-FORMAT-QTR\"", QRX_FT_UNKNOWN, 0, 0, nullptr},
+      {"x-SASformat=\"SAS-FORMAT-QTR\" x-SASuserformat=\"nothing\"", QRX_FT_UNKNOWN, 0, 0, nullptr},
+      {"x-SASformat=\"SAS-FORMAT-DATEp\"", QRX_FT_UNKNOWN, -2, 2562, "SAS-FORMAT-DATEp"},
+      {"x-SASformat=\"SAS-FORMAT-QTR\"", QRX_FT_NUMERIC, -2, 2560, "SAS-FORMAT-QTR"},
+      {"x-SASformat=\"nothing\"", QRX_FT_UNKNOWN, -2, 2559, "nothing"},
+      {"x-SASuserformat=\"twice\"", QRX_FT_UNKNOWN, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    forget();
+    const std::string text = std::string("<PMML><Field ") + c.attributes + "/></PMML>";
+    QRXDOMDocument d;
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()), "f");
+    ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &ctx, d));
+    QRXField* formatted = nullptr;
+    // The user format is looked up in the model's document.
+    QRXDOMDocument& where = std::string(c.attributes).find("twice") != std::string::npos ? doc : d;
+    const xercesc::DOMElement* e = d.getUniqueElementByTagName(QRXString("Field"));
+    EXPECT_EQ(c.status, r.sas(where, e, age, c.type, formatted)) << c.attributes;
+    std::unique_ptr<QRXField> owned(formatted);
+    if (c.status < 0) {
+      EXPECT_EQ(c.number, lastNumber()) << c.attributes;
+      EXPECT_EQ(c.arg1, lastArg1()) << c.attributes;
+      EXPECT_EQ(nullptr, formatted);
+    } else if (c.status == 0) {
+      ASSERT_NE(nullptr, formatted) << c.attributes;
+      EXPECT_EQ(std::string("age"), formatted->getName());
+      EXPECT_TRUE(formatted->isComputedFunction());
+    } else {
+      EXPECT_EQ(nullptr, formatted);
+      EXPECT_EQ(0, lastNumber());
+    }
+  }
+  // The 2562 arguments: the function, its number of parameters, "1".
+  forget();
+  {
+    const std::string text = "<PMML><Field x-SASformat=\"SAS-FORMAT-DATEp\"/></PMML>";
+    QRXDOMDocument d;
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()), "f");
+    ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &ctx, d));
+    QRXField* formatted = nullptr;
+    EXPECT_EQ(-2, r.sas(d, d.getUniqueElementByTagName(QRXString("Field")), age, QRX_FT_UNKNOWN, formatted));
+    EXPECT_EQ("2", lastArg2());
+    EXPECT_EQ("1", std::string(QRXMsg::getLastMessageArg3().c_str()));
+  }
+  // The user format computes from the referenced field.
+  const std::string text = "<PMML><Field x-SASuserformat=\"twice\"/></PMML>";
+  QRXDOMDocument d;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()), "f");
+  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &ctx, d));
+  QRXField* formatted = nullptr;
+  ASSERT_EQ(0, r.sas(doc, d.getUniqueElementByTagName(QRXString("Field")), age, QRX_FT_UNKNOWN, formatted));
+  std::unique_ptr<QRXField> owned(formatted);
+  static_cast<QRXNumericField*>(age)->setValue(21);
+  int valid = 0;
+  EXPECT_EQ(42, valueOf(formatted, valid));
+  EXPECT_EQ(1, valid);
+}
+
 }  // namespace
