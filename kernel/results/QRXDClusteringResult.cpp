@@ -290,7 +290,12 @@ short QRXDClusteringResult::setNbOfPasses(int32_t n) {
 const QRXArray<QRXDCluster*>* QRXDClusteringResult::getClusters(QRX_ClusterUseMode mode) const {
   if (mode == QRX_CUM_VISUALIZATION) return mvForVisualization;
   if (mode == QRX_CUM_APPLICATION) return mvForApplication;
-  return reinterpret_cast<const QRXArray<QRXDCluster*>*>(partitions);
+  // All clusters: the partitions, seen as the clusters they are.
+  mvAllClusters.removeAll();
+  for (int32_t i = 0; i < getNbOfPartitions(); ++i) {
+    mvAllClusters.addAsLast(static_cast<QRXDCluster*>((*partitions)[i]));
+  }
+  return partitions != nullptr ? &mvAllClusters : nullptr;
 }
 
 void QRXDClusteringResult::addToClustersForApplication(QRXDCluster* cluster) {

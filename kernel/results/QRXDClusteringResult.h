@@ -135,7 +135,8 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
   void setPercentData(double percent) { percentData = percent; }
 
   // --- accessors (lent) ----------------------------------------------------
-  // Mode 1 the visualisation, 2 the application clusters, else all.
+  // Mode 1 the visualisation, 2 the application clusters, else all (a
+  // list valid until the next call).
   const QRXArray<QRXDCluster*>* getClusters(QRX_ClusterUseMode mode) const;
   const QRXArray<double>* getDiscrFieldWeights() const { return mvDiscrWeights; }
   const QRXArray<double>* getContFieldWeights() const { return mvContWeights; }
@@ -214,6 +215,7 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
   char* mvDefaultCompare = nullptr;
   int32_t mvMaxNumClusters = -1;
   double mvSimThreshold = 0.5;
+  mutable QRXArray<QRXDCluster*> mvAllClusters{nullptr, 2};
 };
 
 #endif
