@@ -4,7 +4,7 @@
 # socket in that directory (mode 0700), run as an unprivileged user (the
 # "postgres" system user when started by root), removed when it stops.
 #
-#   pgtest-server.sh start STATE [--module LIB] [--script SQL] [--files DIR] [--watch PID]
+#   pgtest-server.sh start STATE [--module LIB [--script SQL]]... [--files DIR] [--watch PID]
 #   pgtest-server.sh stop STATE
 #   pgtest-server.sh run [--module LIB] [--script SQL] [--files DIR] -- COMMAND [ARG...]
 #
@@ -13,7 +13,8 @@
 # library, and the libraries it loads from outside the system directories,
 # into the server's directory, so that the server user can read them
 # wherever the build tree is. --script runs an SQL script in the test
-# database with MODULE_PATHNAME replaced by the copied library's path.
+# database with MODULE_PATHNAME replaced by the path of the copy of the
+# library named before it.
 # --files copies DIR into the server's directory and names the copy the
 # import directory of the scoring functions (QRX_MX_FILE_DIR). A
 # watchdog stops the server when the process PID (by default the caller)
@@ -64,11 +65,14 @@ copy_module() {
 
 start() {
   local state=$1; shift
-  local module="" script="" files="" watch=$PPID
+  local module="" files="" watch=$PPID m s
+  local modules=() scripts=()
   while [ $# -gt 0 ]; do
     case "$1" in
-      --module) module=$2; shift 2 ;;
-      --script) script=$2; shift 2 ;;
+      --module) module=$2; modules+=("$2"); shift 2 ;;
+      --script)
+        [ -n "$module" ] || fail "--script needs a --module before it"
+        scripts+=("$2|$module"); shift 2 ;;
       --files) files=$2; shift 2 ;;
       --watch) watch=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
@@ -78,8 +82,8 @@ start() {
     echo "pgtest-server: no PostgreSQL server programs in $PGBIN" >&2
     exit 77
   fi
-  [ -z "$module" ] || [ -r "$module" ] || fail "cannot read $module"
-  [ -z "$script" ] || [ -r "$script" ] || fail "cannot read $script"
+  for m in "${modules[@]}"; do [ -r "$m" ] || fail "cannot read $m"; done
+  for s in "${scripts[@]}"; do [ -r "${s%%|*}" ] || fail "cannot read ${s%%|*}"; done
   [ -z "$files" ] || [ -d "$files" ] || fail "no directory $files"
   [ ! -e "$state" ] || stop "$state"
 
@@ -114,7 +118,7 @@ shared_buffers = 32MB
 max_worker_processes = 8
 max_parallel_workers = 8
 EOF
-  if [ -n "$module" ]; then copy_module "$module" "$dir/lib"; fi
+  for m in "${modules[@]}"; do copy_module "$m" "$dir/lib"; done
   mkdir -m 0755 "$dir/files"
   if [ -n "$files" ]; then
     cp -R "$files/." "$dir/files/"
@@ -133,10 +137,10 @@ EOF
   (
     set -a; . "$state"; set +a
     "$PGBIN/createdb" "$DATABASE"
-    if [ -n "$script" ]; then
-      sed "s|MODULE_PATHNAME|$dir/lib/$(basename "$module")|g" "$script" >"$dir/install.sql"
+    for s in "${scripts[@]}"; do
+      sed "s|MODULE_PATHNAME|$dir/lib/$(basename "${s#*|}")|g" "${s%%|*}" >"$dir/install.sql"
       "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -f "$dir/install.sql" >/dev/null
-    fi
+    done
   ) || { stop "$state"; fail "the test database could not be set up"; }
 
   # Detached from the caller's output, so that it does not keep a test runner

@@ -112,7 +112,7 @@ void pgScoring(benchmark::State& state, int workers) {
       "SET min_parallel_table_scan_size = 0;";
   const char* values[] = {kPmml};
   if (!pgExec(conn,
-              "DROP TABLE IF EXISTS bench_rows, bench_model;"
+              "SET client_min_messages = warning;DROP TABLE IF EXISTS bench_rows, bench_model;"
               "CREATE TABLE bench_rows AS SELECT i, i / 100.0 AS x FROM generate_series(1, " +
                   std::to_string(kRows) + ") AS i;ANALYZE bench_rows;" + settings,
               state)) {
