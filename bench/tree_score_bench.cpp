@@ -9,8 +9,9 @@
 //                          writing the same result elements;
 //   TreeIfChain            a plain C++ if-chain of the same tree on the same
 //                          converted values, giving the class.
-// TreeWalkOnly is the raw walk without the result text, to show what the
-// result elements cost. All report allocations per record.
+// TreeKernelScore is the kernel's score on fields already filled (record
+// conversion, walk, result text) and TreeWalkOnly the raw walk without the
+// result text, to show what each step costs. All report allocations per record.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -553,6 +554,26 @@ void rawWalk(benchmark::State& state, bool withResult) {
 }
 
 void TreeRawWalk(benchmark::State& state) { rawWalk(state, true); }
+
+// The kernel's score on fields a feeder filled before: record conversion,
+// walk and result text, without the record text and the scoring lock.
+void TreeKernelScore(benchmark::State& state) {
+  Road road(kSpecification);
+  if (!road.ready()) {
+    state.SkipWithError("the tree did not open");
+    return;
+  }
+  std::vector<std::string> rows;
+  for (const Record& r : road.all) rows.push_back(r.row);
+  QRXClaScoringResult result(kSpecification, nullptr, 0);
+  result.indexAllClasses(road.kernel()->getClassLabels());
+  char* text = nullptr;
+  road.task->scoring_fetch(&rows[0][0], &text);
+  road.kernel()->score(&result);
+  const uint64_t before = benchAllocations();
+  for (auto _ : state) benchmark::DoNotOptimize(road.kernel()->score(&result));
+  report(state, before);
+}
 void TreeWalkOnly(benchmark::State& state) { rawWalk(state, false); }
 
 void TreeIfChain(benchmark::State& state) {
@@ -573,6 +594,7 @@ void TreeIfChain(benchmark::State& state) {
 
 BENCHMARK(TreeThroughRecordText);
 BENCHMARK(TreeThroughModelFetch);
+BENCHMARK(TreeKernelScore);
 BENCHMARK(TreeRawWalk);
 BENCHMARK(TreeWalkOnly);
 BENCHMARK(TreeIfChain);
