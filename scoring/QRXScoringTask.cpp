@@ -89,10 +89,14 @@ short QRXScoringTask::attachFeeder(QRXDSingleRecordFeeder* feeder) {
   mvFeeder = feeder;
   QRXScoringKernel* kernel = mvModel != nullptr ? mvModel->getKernelPtr() : nullptr;
   if (kernel == nullptr) return QRX_SEV_ERROR;
+  // Opening resets the kernel's fields, which other tasks of a shared model
+  // may be scoring with: under the model's scoring lock.
+  mvModel->lock();
   const short status = feeder->open(kernel->getFields());
   // After the fields are set: setting them refills the field lists, which
   // would drop the mark again and let missing reals score as valid zeros.
   feeder->allValuesAreValid(0);
+  mvModel->unlock();
   return status;
 }
 
