@@ -278,11 +278,7 @@ QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path)
   std::ifstream in(path);
   rc = loadResults(in);
   if (rc < 0) return;
-  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
-  in.clear(in.rdstate() & ~std::ios::eofbit);
-  loadResultRest(in);
-  in.clear();
-  loadEmbeddedData(in);
+  loadAfterSection(in);
 }
 
 QRXDClassificationResult::QRXDClassificationResult(short& rc, std::istream& in, const char* path)

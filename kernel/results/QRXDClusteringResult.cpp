@@ -168,11 +168,7 @@ QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* path) : QRXDBa
   std::ifstream in(path);
   rc = loadResultsV6(in);
   if (rc < 0) return;
-  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
-  in.clear(in.rdstate() & ~std::ios::eofbit);
-  loadResultRest(in);
-  in.clear();
-  loadEmbeddedData(in);
+  loadAfterSection(in);
 }
 
 QRXDClusteringResult::QRXDClusteringResult(short& rc, std::istream& in, const char* path)

@@ -152,11 +152,7 @@ QRXDDescrStatsQuantResult::QRXDDescrStatsQuantResult(short& rc, const char* file
   std::ifstream in(fileName);
   rc = loadResults(in);
   if (rc < 0) return;
-  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
-  in.clear(in.rdstate() & ~std::ios::eofbit);
-  loadResultRest(in);
-  in.clear();
-  loadEmbeddedData(in);
+  loadAfterSection(in);
 }
 
 QRXDDescrStatsQuantResult::~QRXDDescrStatsQuantResult() {

@@ -121,11 +121,7 @@ QRXDPredictionResult::QRXDPredictionResult(short& status, const char* fileName)
   std::ifstream in(fileName);
   status = loadResults(in);
   if (status < 0) return;
-  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
-  in.clear(in.rdstate() & ~std::ios::eofbit);
-  loadResultRest(in);
-  in.clear();
-  loadEmbeddedData(in);
+  loadAfterSection(in);
 }
 
 QRXDPredictionResult::QRXDPredictionResult(short& status, std::istream& in, const char* fileName)

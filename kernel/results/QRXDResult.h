@@ -295,6 +295,9 @@ class QRX_EXPORT QRXDResult {
   void saveResultRest(std::ostream& out) const;
   // The appended data samples, from the first to the end of the file.
   void loadEmbeddedData(std::istream& in);
+  // What follows a section that was just read from a whole file: the rest
+  // of its last line, the text behind it and the appended data samples.
+  void loadAfterSection(std::istream& in);
   // Appends the data samples and rewrites line 2 so that their offsets stay
   // right. Requires: the file was written from its start by this result
   // (writeCommonHeader, the section, saveResultRest).

@@ -161,6 +161,14 @@ void QRXDResult::saveResultRest(std::ostream& out) const {
   if (restText != nullptr) out << restText;
 }
 
+void QRXDResult::loadAfterSection(std::istream& in) {
+  if (in.good() && in.peek() != '\n') in.ignore(1, '\n');
+  in.clear(in.rdstate() & ~std::ios::eofbit);
+  loadResultRest(in);
+  in.clear();
+  loadEmbeddedData(in);
+}
+
 void QRXDResult::loadEmbeddedData(std::istream& in) {
   delete[] embeddedData;
   embeddedData = nullptr;
