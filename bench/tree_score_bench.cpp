@@ -404,7 +404,7 @@ std::vector<Record> records() {
 // record texts; the thread's message instance lives as long as it.
 class Road {
  public:
-  explicit Road(const char* specification) {
+  explicit Road(const char* resultSpec) {
     QRXString::setDefaultConverter("UTF-8");
     while (QRXMsg::instanceExists()) QRXMsg::exit();
     context.reset(new QRXContextObject(sqlState, message));
@@ -419,7 +419,7 @@ class Road {
     opened = qrxModelOpen(status, context.get(), *stored, QRX_MF_CLASSIFICATION, nullptr);
     if (opened == nullptr) return;
     opened->incrementUseCount();
-    task.reset(new QRXXMLScoringTask(status, opened, specification));
+    task.reset(new QRXXMLScoringTask(status, opened, resultSpec));
     if (status != 0) task.reset();
     all = records();
   }
@@ -443,7 +443,7 @@ class Road {
   std::vector<Record> all;
 };
 
-const char* const kSpecification = "<NodeId/><ClassId/>";
+const char* const kResultSpec = "<NodeId/><ClassId/>";
 
 void report(benchmark::State& state, uint64_t before) {
   state.counters["allocs/record"] =
@@ -455,7 +455,7 @@ void report(benchmark::State& state, uint64_t before) {
 // fetchAtTheSqlBoundary: through qrxModelFetch, which also merges the
 // thread's messages into the host's buffers as an SQL function does.
 void throughRecordText(benchmark::State& state, bool fetchAtTheSqlBoundary) {
-  Road road(kSpecification);
+  Road road(kResultSpec);
   if (!road.ready()) {
     state.SkipWithError("the tree did not open");
     return;
@@ -508,7 +508,7 @@ Converted convert(Road& road) {
 }
 
 void rawWalk(benchmark::State& state, bool withResult) {
-  Road road(kSpecification);
+  Road road(kResultSpec);
   if (!road.ready()) {
     state.SkipWithError("the tree did not open");
     return;
@@ -519,7 +519,7 @@ void rawWalk(benchmark::State& state, bool withResult) {
   float* values = const_cast<float*>(walk.values);
   int32_t* valid = const_cast<int32_t*>(walk.valid);
   for (int k = 0; k < 4; ++k) valid[k] = 1;
-  QRXClaScoringResult result(kSpecification, nullptr, 0);
+  QRXClaScoringResult result(kResultSpec, nullptr, 0);
   result.indexAllClasses(road.kernel()->getClassLabels());
   TreeLastPrediction last;
   TreeNode* root = classifier->treeRoot();
@@ -558,14 +558,14 @@ void TreeRawWalk(benchmark::State& state) { rawWalk(state, true); }
 // The kernel's score on fields a feeder filled before: record conversion,
 // walk and result text, without the record text and the scoring lock.
 void TreeKernelScore(benchmark::State& state) {
-  Road road(kSpecification);
+  Road road(kResultSpec);
   if (!road.ready()) {
     state.SkipWithError("the tree did not open");
     return;
   }
   std::vector<std::string> rows;
   for (const Record& r : road.all) rows.push_back(r.row);
-  QRXClaScoringResult result(kSpecification, nullptr, 0);
+  QRXClaScoringResult result(kResultSpec, nullptr, 0);
   result.indexAllClasses(road.kernel()->getClassLabels());
   char* text = nullptr;
   road.task->scoring_fetch(&rows[0][0], &text);

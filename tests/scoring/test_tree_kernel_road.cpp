@@ -37,8 +37,8 @@ class TreeRoadTest : public TreeKernelTest {
     QRXModelCache::destroyModelCache();
     TreeKernelTest::TearDown();
   }
-  // Stores the model, opens it and makes a task for the specification.
-  void openTask(const std::string& pmml, const char* specification,
+  // Stores the model, opens it and makes a task that writes the requested result elements.
+  void openTask(const std::string& pmml, const char* resultSpec,
                 QRX_MiningFunction function = QRX_MF_CLASSIFICATION) {
     short rc = 0;
     stored = std::unique_ptr<QRXHeadedModel>(new QRXHeadedModel(
@@ -50,7 +50,7 @@ class TreeRoadTest : public TreeKernelTest {
     ASSERT_NE(nullptr, opened) << message;
     ASSERT_EQ(0, status);
     opened->incrementUseCount();
-    task = new QRXXMLScoringTask(status, opened, specification);
+    task = new QRXXMLScoringTask(status, opened, resultSpec);
     ASSERT_EQ(0, status) << message;
   }
   // A row without a value of some input field is a warning of the feeder.

@@ -38,9 +38,9 @@ class TreeKernelsTest : public TreeKernelTest {
  protected:
   // Scores one record; the result text.
   std::string score(QRXScoringKernel& kernel, const std::vector<std::pair<const char*, const char*>>& values,
-                    const char* specification = "<NodeId/><ClassId/>") {
+                    const char* resultSpec = "<NodeId/><ClassId/>") {
     record(kernel, values);
-    QRXClaScoringResult result(specification, nullptr, 0);
+    QRXClaScoringResult result(resultSpec, nullptr, 0);
     if (auto* cla = dynamic_cast<QRXClaScoringKernel*>(&kernel)) result.indexAllClasses(cla->getClassLabels());
     EXPECT_EQ(0, kernel.score(&result));
     return text(result);
@@ -175,7 +175,7 @@ TEST_F(TreeKernelsTest, ownTreeSendsAMissingSplitValueDownBothBranches) {
                                       splitBy("<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>"))));
   EXPECT_EQ("<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>", score(kernel, {}));
   EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.75</Confidence>", score(kernel, {{"x", "2"}}));
-  // The specification decides the elements.
+  // The requested result elements decide what is written.
   EXPECT_EQ("", score(kernel, {{"x", "2"}}, "<NodeId/><Confn ID=\"no\"/>"));
   EXPECT_EQ("<ClassId>no</ClassId><Confidence>0.75</Confidence><Confn ID=\"no\">0.75</Confn>"
             "<Confn ID=\"yes\">0.25</Confn>",
