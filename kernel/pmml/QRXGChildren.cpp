@@ -25,6 +25,15 @@ const QRXXMLReferableElem* lookUp(const QRXXMLElement& holder, uint32_t id, cons
   return nullptr;
 }
 
+const QRXXMLReferableElem* lookUpInTree(const QRXXMLElement& holder, uint32_t id,
+                                        const QRXString& key) {
+  QRXXMLTreeInfrastructure& tree = holder.openTreeInfrastructure();
+  if (!tree.referenceTrackingIsActive()) return nullptr;
+  const QRXXMLHashTable& table = tree.referables();
+  const uint32_t hash = QRXXMLHashTable::calcHashValue(key, id);
+  return table.find(table.findFirstEntryFor(hash), hash, id, key);
+}
+
 const QRXXMLReferableElem* targetOf(const QRXXMLElement& e, const RefHandle& handle) {
   if (handle == QRXXMLElement::RefListIterNULL) return nullptr;
   QRXXMLTreeInfrastructure& tree = e.openTreeInfrastructure();

@@ -169,6 +169,19 @@ T& openSingle(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, T*& slot, O
 }
 
 template <class T>
+void setSingle(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, T*& slot, OrderList* order,
+               const T& source) {
+  if (slot != nullptr) {
+    *slot = source;
+  } else {
+    std::unique_ptr<T> child(new T(source, tree, &holder));
+    if (order != nullptr) order->push_back(child.get());
+    slot = child.release();
+  }
+  changed(holder);
+}
+
+template <class T>
 void resetSingle(QRXXMLElement& holder, T*& slot, OrderList* order) {
   if (slot != nullptr) {
     dropFromOrder(order, slot);
@@ -270,6 +283,47 @@ short removeWithKey(QRXXMLElement& holder, ElemList<T>* list, const QRXString& k
                     OrderList* order) {
   if (list == nullptr || list->empty()) return -2;
   const QRXXMLReferableElem* hit = lookUp(holder, T::getID(), key);
+  if (hit == nullptr) return -2;
+  const int64_t at = list->indexOf(hit);
+  if (at < 0) return -2;
+  return removeAt(holder, list, static_cast<uint32_t>(at), order);
+}
+
+// Tree-wide look-ups ("keys=tree"): the first element of the id registered
+// under the key anywhere in the holder's tree (tracking on), or null. The
+// holder asks only while it holds a child of the kind; only a hit that is
+// one of its own children can be removed through it.
+const QRXXMLReferableElem* lookUpInTree(const QRXXMLElement& holder, uint32_t id,
+                                        const QRXString& key);
+
+template <class T>
+const T& findWithKeyInTree(const QRXXMLElement& holder, const ElemList<T>* list,
+                           const QRXString& key, short& rc) {
+  if (list != nullptr && !list->empty()) {
+    const QRXXMLReferableElem* hit = lookUpInTree(holder, T::getID(), key);
+    if (hit != nullptr) return static_cast<const T&>(*hit);
+  }
+  return placeholder<T>(holder, rc);
+}
+
+template <class T>
+T& openWithKeyInTree(QRXXMLElement& holder, ElemList<T>* list, const QRXString& key, short& rc,
+                     ScratchList& scratch) {
+  if (list != nullptr && !list->empty()) {
+    const QRXXMLReferableElem* hit = lookUpInTree(holder, T::getID(), key);
+    if (hit != nullptr) {
+      changed(holder);
+      return const_cast<T&>(static_cast<const T&>(*hit));
+    }
+  }
+  return writablePlaceholder<T>(scratch, rc);
+}
+
+template <class T>
+short removeWithKeyInTree(QRXXMLElement& holder, ElemList<T>* list, const QRXString& key,
+                          OrderList* order) {
+  if (list == nullptr || list->empty()) return -2;
+  const QRXXMLReferableElem* hit = lookUpInTree(holder, T::getID(), key);
   if (hit == nullptr) return -2;
   const int64_t at = list->indexOf(hit);
   if (at < 0) return -2;

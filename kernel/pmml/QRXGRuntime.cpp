@@ -333,6 +333,17 @@ int parseReal(const QRXString& text, double& value) {
   return parseReal(units.c_str(), value);
 }
 
+double leadingReal(const XMLCh* text) {
+  int status = 0;
+  const double v = attributeText(text).asRealC(status);
+  return std::isfinite(v) ? v : 0.0;
+}
+
+int32_t leadingSigned(const XMLCh* text) {
+  int status = 0;
+  return attributeText(text).asInteger(status);
+}
+
 void badNumber(const QRXXMLElement& e) {
   const QRXXMLFlagMgr& f = e.getFlags();
   f.setDTDCompliance(QRXXMLFlagMgr::attributeValueViolated, f.getElementTypeID());

@@ -57,6 +57,8 @@ inline bool boundPosint(int32_t v) { return v > 0; }
 inline bool boundBool01(uint32_t v) { return v == 0 || v == 1; }
 inline bool boundLt1e6(uint32_t v) { return v < 1000000u; }
 inline bool boundLt1e9(uint32_t v) { return v < 1000000000u; }
+inline bool boundGt1(uint32_t v) { return v > 1u; }
+inline bool boundPosu(uint32_t v) { return v > 0u; }
 
 // --- numbers and enumerations ------------------------------------------------
 
@@ -91,6 +93,29 @@ short setEnumText(QRXXMLElement& e, uint32_t i, E& member, const QRXString& text
   int32_t v = enumIndex(text, texts, n);
   if (v < 0) return -2;
   return setEnum(e, i, member, v, n, required);
+}
+
+// Enumerations whose values are numbered from first (first .. first+n-1).
+template <class E>
+short setEnumFrom(QRXXMLElement& e, uint32_t i, E& member, int64_t v, uint32_t first, uint32_t n,
+                  bool required) {
+  if (v < static_cast<int64_t>(first) || v >= static_cast<int64_t>(first) + n) return -2;
+  member = static_cast<E>(v);
+  if (required) acceptRequired(e);
+  markPresent(e, i);
+  return 0;
+}
+template <class E>
+short setEnumTextFrom(QRXXMLElement& e, uint32_t i, E& member, const QRXString& text,
+                      const char* const* texts, uint32_t first, uint32_t n, bool required) {
+  int32_t v = enumIndex(text, texts, n);
+  if (v < 0) return -2;
+  return setEnumFrom(e, i, member, static_cast<int64_t>(v) + first, first, n, required);
+}
+// Text of a stored value; the first value's text for a value outside.
+inline QRXString enumTextFrom(const QRXXMLElement& e, uint32_t i, uint32_t value,
+                              const char* const* texts, uint32_t first, uint32_t n, short& rc) {
+  return enumText(e, i, value - first, texts, n, rc);
 }
 
 // --- texts, keys and references ----------------------------------------------
@@ -155,6 +180,16 @@ QRX_EXPORT int parseReal(const QRXString& text, double& value);
 // A value that is no number: the attribute stays absent, the element
 // records an attribute fault.
 QRX_EXPORT void badNumber(const QRXXMLElement& e);
+// Lenient readings ("numbers=lenient"): the leading number of the text, 0
+// when it begins with none. Reals as the neutral real reader takes them (a
+// result that is not finite counts as no number); whole numbers as the
+// leading signed 32-bit number (the run-time library's atoi), taken as
+// unsigned for the unsigned form.
+QRX_EXPORT double leadingReal(const XMLCh* text);
+QRX_EXPORT int32_t leadingSigned(const XMLCh* text);
+inline uint32_t leadingUnsigned(const XMLCh* text) {
+  return static_cast<uint32_t>(leadingSigned(text));
+}
 
 }  // namespace qrxg
 

@@ -31,10 +31,33 @@ BOUNDS = {
     "bool01": ("bool", "qrxg::boundBool01"),
     "lt1e6": ("uint", "qrxg::boundLt1e6"),
     "lt1e9": ("uint", "qrxg::boundLt1e9"),
+    "gt1": ("uint", "qrxg::boundGt1"),
+    "posu": ("uint", "qrxg::boundPosu"),
 }
 CTYPE = {"int": "int32_t", "uint": "uint32_t", "real": "double", "bool": "uint32_t"}
 CONTENTS = {"words", "real", "realreader", "intreader", "realmatrix", "intmatrix", "row"}
 RULES = {"choice", "exclusive", "never", "onekind", "applymix"}
+# Options of the vocabulary line, with their admissible values (the first is
+# the default):
+#   numbers  strict: an attribute text that is not wholly a number of its kind
+#                    leaves the attribute absent and records an attribute
+#                    fault (qrxgPMML);
+#            lenient: the leading number of the text is taken (0 without
+#                    one), then the setter decides (qrxgDataMining).
+#   keys     holder: a keyed child look-up answers only the holder's own
+#                    children; tree: any element of the tree under the key,
+#                    once the holder holds at least one child of the kind.
+#   parse    plain: parsing into the root keeps what it holds until its own
+#                    start tag comes; fresh: the root is reset before every
+#                    parse (also of a document whose outermost element is a
+#                    child of the root).
+#   childsetters  no | yes: setY(const Y&) for single children.
+VOCAB_OPTIONS = {
+    "numbers": ["strict", "lenient"],
+    "keys": ["holder", "tree"],
+    "parse": ["plain", "fresh"],
+    "childsetters": ["no", "yes"],
+}
 MAX_ATTRS = 12
 
 
@@ -60,6 +83,8 @@ class Attr:
         # A second name the attribute is read under (written under its name).
         self.alias = opts.pop("alias", None)
         self.targets = opts.pop("targets", "").split("|") if "targets" in opts else []
+        # The number of the first enumeration value (the others follow).
+        self.first = opts.pop("first", None)
         if opts:
             raise TableError(f"line {line}: unknown attribute options {sorted(opts)}")
         if self.kind == "bool" and self.bound is None:
@@ -102,9 +127,13 @@ class Attr:
             end += 1
         return t[:end]
 
+    @property
+    def first_value(self):
+        return int(self.first) if self.first is not None else 0
+
     def default_code(self):
         if self.kind == "enum":
-            return str(self.values.index(self.default))
+            return str(self.values.index(self.default) + self.first_value)
         return self.default
 
 
@@ -139,6 +168,8 @@ class Element:
         self.text = opts.pop("text", None)
         self.order = opts.pop("order", None) is not None
         self.content = opts.pop("content", None)
+        # The accessor stem of the entries of words content (default Elem).
+        self.item = opts.pop("item", None)
         if opts:
             raise TableError(f"line {line}: unknown element options {sorted(opts)}")
         if self.content is not None and self.content not in CONTENTS:
@@ -182,6 +213,10 @@ class Vocabulary:
         self.prefix = None
         self.root = None
         self.elements = []
+        self.options = {k: v[0] for k, v in VOCAB_OPTIONS.items()}
+
+    def option(self, name):
+        return self.options[name]
 
     def by_tag(self, tag):
         # The class a tag means when no class is named: the one whose class
@@ -219,9 +254,18 @@ def parse_table(path):
                     opts[k] = v
             flags = {w for w in pos}
             if head == "vocabulary":
-                vocab.namespace = opts["namespace"]
-                vocab.prefix = opts["prefix"]
-                vocab.root = opts["root"]
+                try:
+                    vocab.namespace = opts.pop("namespace")
+                    vocab.prefix = opts.pop("prefix")
+                    vocab.root = opts.pop("root")
+                except KeyError as exc:
+                    raise TableError(f"line {lineno}: vocabulary without {exc}")
+                for k, v in opts.items():
+                    if k not in VOCAB_OPTIONS:
+                        raise TableError(f"line {lineno}: unknown vocabulary option {k}")
+                    if v not in VOCAB_OPTIONS[k]:
+                        raise TableError(f"line {lineno}: option {k} takes {'|'.join(VOCAB_OPTIONS[k])}")
+                    vocab.options[k] = v
             elif head == "element":
                 if len(pos) < 2:
                     raise TableError(f"line {lineno}: element needs an id and a tag")
@@ -301,6 +345,11 @@ def check(vocab):
                     faults.append(f"{where}: default {a.default} of {a.name} is not in its list")
             elif a.values:
                 faults.append(f"{where}: values on non-enumeration {a.name}")
+            if a.first is not None:
+                if a.kind != "enum":
+                    faults.append(f"{where}: first on non-enumeration {a.name}")
+                elif not a.first.isdigit():
+                    faults.append(f"{where}: first of {a.name} is no whole number")
             if a.defaulted and a.default is None:
                 faults.append(f"{where}: defaulted {a.name} without default")
             if a.bound is not None:
@@ -347,9 +396,18 @@ def check(vocab):
         if e.text and (e.text in stems or e.text in cstems):
             faults.append(f"{where}: text stem {e.text} clashes")
         for kind, args, line in e.rules:
-            for a in args:
-                if a not in cstems:
-                    faults.append(f"{where}: rule {kind} names {a}, which is no child")
+            for arg in args:
+                parts = arg.split("+")
+                if len(parts) > 1 and kind != "choice":
+                    faults.append(f"{where}: rule {kind} joins children with +, only choice does")
+                for a in parts:
+                    if a not in cstems:
+                        faults.append(f"{where}: rule {kind} names {a}, which is no child")
+        if e.item is not None:
+            if e.content != "words":
+                faults.append(f"{where}: item stem without words content")
+            elif e.item in stems or e.item + "s" in stems or e.item in cstems:
+                faults.append(f"{where}: item stem {e.item} clashes")
     return faults
 
 
@@ -469,6 +527,22 @@ def emit_class_decl(vocab, e, w):
         w("  // 1 when the last parse into this root met its own start tag: a")
         w("  // document of another vocabulary leaves it 0, an empty one too.")
         w("  int readOwnStartTag() const { return flags.isRecursiveCall(); }")
+        if vocab.option("parse") == "fresh":
+            w("  // Every parse starts from an empty root: what an earlier parse left")
+            w("  // (also one that failed) never merges into the new document. The")
+            w("  // tree's settings (tracking, hidden ids) stay.")
+            w("  short parseString(const QRXString& text) {")
+            w("    reset();")
+            w("    return QRXXMLElement::parseString(text);")
+            w("  }")
+            w("  short parseBuffer(const QRXDMemData& data, const QRXString& encoding) {")
+            w("    reset();")
+            w("    return QRXXMLElement::parseBuffer(data, encoding);")
+            w("  }")
+            w("  short parseFile(const QRXString& path) {")
+            w("    reset();")
+            w("    return QRXXMLElement::parseFile(path);")
+            w("  }")
     if e.key or any(a.kind == "ref" for a in e.attrs):
         w("  // Withdraws the element's key and reference records.")
         w("  void cleanUpReferences();")
@@ -544,7 +618,7 @@ def member_init(a):
     if a.is_textual:
         return ""
     if a.kind == "enum":
-        return f" = {a.enum_type}({a.default_code() if a.defaulted else 0})"
+        return f" = {a.enum_type}({a.default_code() if a.defaulted else a.first_value})"
     if a.defaulted:
         return f" = {a.default_code()}"
     return " = 0"
@@ -569,16 +643,26 @@ def emit_attr_decl(vocab, e, a, w):
         if a.has_handle:
             w(f"  const QRXXMLReferableElem* getPtrToTargetOf{s}() const;")
     elif a.kind == "enum":
-        t, n = a.enum_type, len(a.values)
+        t, n, f = a.enum_type, len(a.values), a.first_value
         w(f"  {t} get{s}(short& rc) const {{ qrxg::checkPresent(*this, {i}, rc); return {m}; }}")
         w(f"  {t}& open{s}() {{ qrxg::openAttribute(*this, {i}); return {m}; }}")
-        w(f"  short set{s}(int32_t v) {{ return qrxg::setEnum(*this, {i}, {m}, v, {n}, {req}); }}")
-        w(f"  short set{s}(const QRXString& v) {{")
-        w(f"    return qrxg::setEnumText(*this, {i}, {m}, v, cv{s}Texts, {n}, {req});")
-        w("  }")
-        w(f"  QRXString get{s}String(short& rc) const {{")
-        w(f"    return qrxg::enumText(*this, {i}, {m}, cv{s}Texts, {n}, rc);")
-        w("  }")
+        if f == 0:
+            w(f"  short set{s}(int32_t v) {{ return qrxg::setEnum(*this, {i}, {m}, v, {n}, {req}); }}")
+            w(f"  short set{s}(const QRXString& v) {{")
+            w(f"    return qrxg::setEnumText(*this, {i}, {m}, v, cv{s}Texts, {n}, {req});")
+            w("  }")
+            w(f"  QRXString get{s}String(short& rc) const {{")
+            w(f"    return qrxg::enumText(*this, {i}, {m}, cv{s}Texts, {n}, rc);")
+            w("  }")
+        else:
+            w(f"  // Values are numbered from {f}.")
+            w(f"  short set{s}(int32_t v) {{ return qrxg::setEnumFrom(*this, {i}, {m}, v, {f}u, {n}, {req}); }}")
+            w(f"  short set{s}(const QRXString& v) {{")
+            w(f"    return qrxg::setEnumTextFrom(*this, {i}, {m}, v, cv{s}Texts, {f}u, {n}, {req});")
+            w("  }")
+            w(f"  QRXString get{s}String(short& rc) const {{")
+            w(f"    return qrxg::enumTextFrom(*this, {i}, {m}, cv{s}Texts, {f}u, {n}, rc);")
+            w("  }")
         if not a.defaulted:
             w(f"  void reset{s}() {{ qrxg::resetAttribute(*this, {i}, {req}); }}")
     else:
@@ -600,6 +684,9 @@ def emit_child_decl(e, ch, w):
     if ch.single:
         w(f"  const {t}& get{s}(short& rc) const;")
         w(f"  {t}& open{s}();")
+        if e.vocab.option("childsetters") == "yes":
+            w(f"  // Assigns into the child, or adds a copy that joins this tree.")
+            w(f"  short set{s}(const {t}& source);")
         w(f"  void reset{s}();")
         w(f"  int contains{s}() const {{ return {ch.member} != nullptr; }}")
     else:
@@ -626,15 +713,18 @@ def emit_child_decl(e, ch, w):
 def emit_content_decl(e, w):
     k = e.content
     if k == "words":
-        w("  QRXString getElem(uint32_t i, short& rc) const;")
-        w("  QRXArray<QRXString> getElems() const;")
-        w("  uint32_t getNbOfElems() const { return static_cast<uint32_t>(mvElems.size()); }")
-        w("  short setElem(uint32_t i, const QRXString& text);")
-        w("  short addElem();")
-        w("  short addElem(const QRXString& text);")
-        w("  short setElems(const QRXArray<QRXString>& texts);")
-        w("  short removeElem(uint32_t i);")
-        w("  void resetElems();")
+        it = e.item or "Elem"
+        w(f"  QRXString get{it}(uint32_t i, short& rc) const;")
+        w(f"  QRXArray<QRXString> get{it}s() const;")
+        w(f"  uint32_t getNbOf{it}s() const {{ return static_cast<uint32_t>(mvElems.size()); }}")
+        if e.item:
+            w(f"  int contains{it}() const {{ return !mvElems.empty(); }}")
+        w(f"  short set{it}(uint32_t i, const QRXString& text);")
+        w(f"  short add{it}();")
+        w(f"  short add{it}(const QRXString& text);")
+        w(f"  short set{it}s(const QRXArray<QRXString>& texts);")
+        w(f"  short remove{it}(uint32_t i);")
+        w(f"  void reset{it}s();")
     elif k == "real":
         w("  double getValue(short& rc) const;")
         w("  double& openValue();")
@@ -876,39 +966,40 @@ def emit_class_body(vocab, stem, e, w):
 def emit_content_bodies(e, w):
     c = e.cls
     if e.content == "words":
-        w(f"QRXString {c}::getElem(uint32_t i, short& rc) const {{ return qrxg::getEntry(mvElems, i, rc); }}")
+        it = e.item or "Elem"
+        w(f"QRXString {c}::get{it}(uint32_t i, short& rc) const {{ return qrxg::getEntry(mvElems, i, rc); }}")
         w("")
-        w(f"QRXArray<QRXString> {c}::getElems() const {{ return qrxg::getEntries(mvElems); }}")
+        w(f"QRXArray<QRXString> {c}::get{it}s() const {{ return qrxg::getEntries(mvElems); }}")
         w("")
-        w(f"short {c}::setElem(uint32_t i, const QRXString& text) {{")
+        w(f"short {c}::set{it}(uint32_t i, const QRXString& text) {{")
         w("  if (i >= mvElems.size()) return -2;")
         w("  mvElems[i] = QRXXMLElement::convertToESCAPE(text);")
         w("  qrxg::changed(*this);")
         w("  return 0;")
         w("}")
         w("")
-        w(f"short {c}::addElem() {{ return addElem(QRXString()); }}")
+        w(f"short {c}::add{it}() {{ return add{it}(QRXString()); }}")
         w("")
-        w(f"short {c}::addElem(const QRXString& text) {{")
+        w(f"short {c}::add{it}(const QRXString& text) {{")
         w("  mvElems.push_back(QRXXMLElement::convertToESCAPE(text));")
         w("  qrxg::changed(*this);")
         w("  return 0;")
         w("}")
         w("")
-        w(f"short {c}::setElems(const QRXArray<QRXString>& texts) {{")
+        w(f"short {c}::set{it}s(const QRXArray<QRXString>& texts) {{")
         w("  qrxg::setEntries(mvElems, texts);")
         w("  qrxg::changed(*this);")
         w("  return 0;")
         w("}")
         w("")
-        w(f"short {c}::removeElem(uint32_t i) {{")
+        w(f"short {c}::remove{it}(uint32_t i) {{")
         w("  if (i >= mvElems.size()) return -2;")
         w("  mvElems.erase(mvElems.begin() + i);")
         w("  qrxg::changed(*this);")
         w("  return 0;")
         w("}")
         w("")
-        w(f"void {c}::resetElems() {{")
+        w(f"void {c}::reset{it}s() {{")
         w("  mvElems.clear();")
         w("  qrxg::changed(*this);")
         w("}")
@@ -1017,6 +1108,12 @@ def emit_children_bodies(vocab, e, w):
             w("")
             w(f"{t}& {c}::open{s}() {{ return qrxg::openSingle(*this, treeInfrastructure, {m}, {order}); }}")
             w("")
+            if vocab.option("childsetters") == "yes":
+                w(f"short {c}::set{s}(const {t}& source) {{")
+                w(f"  qrxg::setSingle(*this, treeInfrastructure, {m}, {order}, source);")
+                w("  return 0;")
+                w("}")
+                w("")
             w(f"void {c}::reset{s}() {{ qrxg::resetSingle(*this, {m}, {order}); }}")
             w("")
         else:
@@ -1059,16 +1156,17 @@ def emit_children_bodies(vocab, e, w):
                 w("}")
                 w("")
             if ch.keyed:
+                scope = "InTree" if vocab.option("keys") == "tree" else ""
                 w(f"const {t}& {c}::get{s}WithKey(const QRXString& key, short& rc) const {{")
-                w(f"  return qrxg::findWithKey(*this, {m}, key, rc);")
+                w(f"  return qrxg::findWithKey{scope}(*this, {m}, key, rc);")
                 w("}")
                 w("")
                 w(f"{t}& {c}::open{s}WithKey(const QRXString& key, short& rc) {{")
-                w(f"  return qrxg::openWithKey(*this, {m}, key, rc, mvScratch);")
+                w(f"  return qrxg::openWithKey{scope}(*this, {m}, key, rc, mvScratch);")
                 w("}")
                 w("")
                 w(f"short {c}::remove{s}WithKey(const QRXString& key) {{")
-                w(f"  return qrxg::removeWithKey(*this, {m}, key, {order});")
+                w(f"  return qrxg::removeWithKey{scope}(*this, {m}, key, {order});")
                 w("}")
                 w("")
 
@@ -1198,8 +1296,15 @@ def emit_read_attributes(vocab, e, w):
             w(f"      qrxg::readKey(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {h});")
         elif a.kind == "ref":
             w(f"      qrxg::readRef(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {a.handle});")
-        elif a.kind == "enum":
+        elif a.kind == "enum" and a.first_value == 0:
             w(f"      set{a.stem}(qrxg::enumIndex(value, cv{a.stem}Texts, {len(a.values)}));")
+        elif a.kind == "enum":
+            w(f"      const int32_t k = qrxg::enumIndex(value, cv{a.stem}Texts, {len(a.values)});")
+            w(f"      if (k >= 0) set{a.stem}(k + {a.first_value});")
+        elif vocab.option("numbers") == "lenient":
+            fn = {"int": "leadingSigned", "uint": "leadingUnsigned", "real": "leadingReal",
+                  "bool": "leadingUnsigned"}[a.kind]
+            w(f"      set{a.stem}(qrxg::{fn}(value));")
         else:
             t = CTYPE[a.kind]
             fn = {"int": "parseSigned", "uint": "parseUnsigned", "real": "parseReal",
@@ -1240,8 +1345,12 @@ def emit_write(vocab, e, w):
         nm = cstr(a.name)
         if a.is_textual:
             w(f"    qrxg::writeText(out, {nm}, {a.member});")
-        elif a.kind == "enum":
+        elif a.kind == "enum" and a.first_value == 0:
             w(f"    qrxg::writeText(out, {nm}, cv{a.stem}Texts[{a.member} < {len(a.values)}u ? static_cast<uint32_t>({a.member}) : 0u]);")
+        elif a.kind == "enum":
+            f = a.first_value
+            w(f"    qrxg::writeText(out, {nm}, cv{a.stem}Texts[static_cast<uint32_t>({a.member}) - {f}u < {len(a.values)}u")
+            w(f"                                              ? static_cast<uint32_t>({a.member}) - {f}u : 0u]);")
         else:
             w(f"    qrxg::writeNumber(out, {nm}, {a.member});")
     w("  writeContent(out);")
@@ -1294,7 +1403,8 @@ def emit_check(vocab, e, w):
         w("  if (mvValueFailed) return check.content();")
     rule_lines = []
     for kind, args, line in e.rules:
-        conds = [child_present(stems[a]) for a in args]
+        conds = [" && ".join(child_present(stems[p]) for p in a.split("+")) for a in args]
+        conds = [f"({c})" if "&&" in c else c for c in conds]
         if kind == "choice":
             rule_lines.append(f"  if (qrxg::countTrue({{{', '.join(conds)}}}) != 1) return check.content();")
         elif kind == "exclusive":
