@@ -12,7 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 export LANG=C.UTF-8
+# Paths below the checkout are hashed relative to it, and the build folder is
+# left out of the hash (the objects carry debug information), so a fresh
+# clone elsewhere reuses the compiler cache.
 export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1
 # The PostgreSQL host tests start their own server (scripts/pgtest-server.sh);
 # here a machine that cannot run one fails the run instead of skipping them.
 export QRX_REQUIRE_POSTGRES=1
