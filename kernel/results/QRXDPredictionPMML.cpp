@@ -197,7 +197,7 @@ short QRXDPredictionResult::loadResultXML(const QRXDMemData& data, const QRXLang
     const int32_t width = f->getFieldType() == QRX_FT_CATEGORICAL ? f->getNbValues() : 1;
     position += width > 0 ? width : 1;
   }
-  mvUseMode = QRX_UM_FROM_PMML;
+  mvUseMode = QRX_UM_SCORING;
   mvSectionInt1 = 0;
   mvSectionInt2 = 0;
   mvLegacyCategoryCount = 0;

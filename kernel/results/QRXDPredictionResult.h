@@ -19,6 +19,7 @@
 #include <iosfwd>
 
 #include "QRXDBasicDescrStatsResult.h"
+#include "QRXUseMode.h"
 #include "qrxexport.h"
 
 class QRXDPredictionResult;
@@ -31,8 +32,6 @@ enum QRX_RegionType : int32_t {
   QRX_RGT_QUANTILE = 4
 };
 
-// Carried through unchanged; a result read from PMML gets 2.
-enum QRX_UseMode : int32_t { QRX_UM_0 = 0, QRX_UM_1 = 1, QRX_UM_FROM_PMML = 2 };
 
 class QRX_EXPORT QRXDRegion : public QRXDBasicPartition {
  public:
@@ -144,7 +143,7 @@ class QRX_EXPORT QRXDPredictionResult : public QRXDBasicDescrStatsResult {
 
   double mvLegacyCategoryCount = 0;
   char* mvPredictedFieldName = nullptr;
-  QRX_UseMode mvUseMode = QRX_UM_0;
+  QRX_UseMode mvUseMode = QRX_UM_TRAINING;
   double mvSectionReals[4] = {0, 0, 0, 0};
   int32_t mvPredictedCategoryCount = 1;
   int32_t mvSectionCount = 0;

@@ -19,6 +19,7 @@
 
 #include "QRXArray.h"
 #include "QRXString.h"
+#include "QRXUseMode.h"
 #include "qrxexport.h"
 
 class QRXDataInput;
@@ -26,13 +27,6 @@ class QRXDClassificationResult;
 class QRXDTreeMatrix;
 class QRXField;
 class QRXTreeClassifParameters;
-
-// Use mode of a mining run.
-enum QRX_UseMode : int32_t {
-  QRX_UM_TRAINING = 0,
-  QRX_UM_TEST = 1,
-  QRX_UM_SCORING = 2
-};
 
 class QRX_EXPORT QRXDTreeGlobal {
  public:

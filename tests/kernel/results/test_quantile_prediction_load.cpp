@@ -166,7 +166,7 @@ TEST_F(QuantPredLoadTest, loadChoosesTheResultByType) {
       r.writeCommonHeader(out);
       ASSERT_EQ(0, r.saveResultsV6(out));
     } else if (std::string(c.kind) == "prediction") {
-      QRXDPredictionResult r(rc, "m", file.c_str(), QRX_UM_0);
+      QRXDPredictionResult r(rc, "m", file.c_str(), QRX_UM_TRAINING);
       fill(r, {"x"});
       r.setResultType(static_cast<QRX_ResultType>(c.type));
       ASSERT_EQ(0, r.save());
@@ -198,7 +198,7 @@ TEST_F(QuantPredLoadTest, loadChoosesTheResultByType) {
 
 TEST_F(QuantPredLoadTest, predictionSectionRoundTrips) {
   short rc = 0;
-  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_1);
+  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_TEST);
   r.setResultType(QRX_RT_RBF_PREDICTION);
   fill(r, {"x", "y"});
   r.setPredictedFieldName("y");
@@ -219,7 +219,7 @@ TEST_F(QuantPredLoadTest, predictionSectionRoundTrips) {
   QRXDPredictionResult back(rc, in, "rbf.res");
   ASSERT_EQ(0, rc) << lastNumber();
   EXPECT_EQ(std::string("y"), back.getPredictedFieldName());
-  EXPECT_EQ(QRX_UM_1, back.getUseMode());
+  EXPECT_EQ(QRX_UM_TEST, back.getUseMode());
   EXPECT_EQ(1.25, back.getMeanPredictedValue());
   ASSERT_NE(nullptr, back.getQuantileLabels());
   EXPECT_EQ(0.75, (*back.getQuantileLabels())[1]);
@@ -236,7 +236,7 @@ TEST_F(QuantPredLoadTest, predictionSectionRoundTrips) {
 
 TEST_F(QuantPredLoadTest, predictionPmmlGivesInputPositionsAndRegionPositions) {
   short rc = 0;
-  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_1);
+  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_TEST);
   r.setResultType(QRX_RT_RBF_PREDICTION);
   QRXNumericField* numeric = new QRXNumericField("n", 8, QRX_FT_DISCRETE_NUMERIC);
   const QRXArray<double> levels = arrayOf<double>({1, 2});
@@ -284,7 +284,7 @@ TEST_F(QuantPredLoadTest, predictionPmmlGivesInputPositionsAndRegionPositions) {
 
 TEST_F(QuantPredLoadTest, predictionSection20EndsAfterTheFourReals) {
   short rc = 0;
-  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_1);
+  QRXDPredictionResult r(rc, "rbf", "rbf.res", QRX_UM_TEST);
   r.setResultType(QRX_RT_RBF_PREDICTION);
   fill(r, {"x"});
   r.setPredictedFieldName("x");
