@@ -106,6 +106,16 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
   // 0 .. classFeature, else null.
   QRXDTreeHashTable* getFtrHashTable(short& ignored, int32_t position) const;
 
+  // --- build and test runs ------------------------------------------------------------
+  // The features from the run's parameters (the settings' parameters): the
+  // data input (the validation data when the settings ask for it) is opened,
+  // the input fields come first, the class field last. 0, the data input's
+  // negative status, or -2 after 8450 when no class field is among them.
+  short readSettings();
+  // Initializes the parameters' result with the data input's continuous and
+  // discrete fields; its status (-2 without parameters or result).
+  short initializeResult();
+
   // --- text form -----------------------------------------------------------------
   void printClassificationTree(int argc, const char* const* argv, const char* title,
                                std::ostream& out) const;
@@ -165,6 +175,9 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
   QRXDTreeFeature* newFeature(const IString& name, int32_t fieldType, bool classFeature);
   void deleteFeatures();
   short genFeederFields(QRXArray<QRXField*>*& out);
+  // Features for the settings' fields: inputs at 0 .. classFeature - 1,
+  // then the class feature when the settings have a class field.
+  void updateFieldInfo();
   short genInputFields();
 
   int32_t mvOtherProducer;
