@@ -1,0 +1,66 @@
+// Mining parameters whose data is an SQLite table: a DataMining document
+// names a table and columns that need quoting, and the parameters' record
+// source reads its records.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXClassificationParameters.h"
+#include "QRXDataInput.h"
+#include "QRXField.h"
+#include "QRXSqliteTableSource.h"
+#include "data/test_statistics_support.h"
+#include "qrxgDataMining.h"
+
+namespace {
+
+using SqliteMiningDataTest = StatsTest;
+
+TEST_F(SqliteMiningDataTest, aDocumentReadsTheRecordsOfAQuotedTable) {
+  const std::string db = file("mining.db");
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(handle,
+                         "CREATE TABLE \"cust \"\"2024\"\" data\" (\"age; DROP\" REAL, \"col\"\"our\" TEXT);"
+                         "INSERT INTO \"cust \"\"2024\"\" data\" VALUES (31, 'red'), (45, 'blue'), (17, 'red');",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(handle);
+
+  QRXSqliteTableSource source(db);
+  QRXTableSource::install(&source);
+  qrxgDataMining::QRXGDataMining root;
+  ASSERT_GE(root.parseString(QRXString(
+                "<DataMining><MiningTask trainData=\"d\">"
+                "<MiningData name=\"d\" tableName=\"main.cust &quot;2024&quot; data\" whereClause=\"&quot;age; DROP&quot; &gt; 20\">"
+                "<Column name=\"age; DROP\" alias=\"age\"/><Column name=\"col&quot;our\" alias=\"colour\"/>"
+                "</MiningData><MiningSettings><LogicalDataSpec>"
+                "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
+                "</LogicalDataSpec><ClasSettings/><FieldUsageEntry field=\"colour\" usageType=\"target\"/>"
+                "</MiningSettings></MiningTask></DataMining>")),
+            0);
+  short rc = 1;
+  QRXTreeClassifParameters p(rc, root, nullptr, nullptr);
+  QRXTableSource::install(nullptr);
+  ASSERT_EQ(0, rc);
+  QRXDataSourceInput* data = p.getDataSourceInput();
+  ASSERT_NE(nullptr, data);
+  QRXField* age = nullptr;
+  QRXField* colour = nullptr;
+  ASSERT_EQ(1, data->getField("age; DROP", age));
+  ASSERT_EQ(1, data->getField("col\"our", colour));
+  EXPECT_STREQ("colour", colour->getAlias());
+  ASSERT_EQ(0, data->open());
+  std::vector<std::string> records;
+  while (data->getNextRecord())
+    records.push_back(std::to_string(static_cast<int>(age->getRealValue())) + " " + colour->getStringValue());
+  data->close();
+  EXPECT_EQ((std::vector<std::string>{"31 red", "45 blue"}), records);
+  EXPECT_EQ(Reports{}, raised());
+}
+
+}  // namespace
