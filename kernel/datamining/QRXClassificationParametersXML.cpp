@@ -23,8 +23,8 @@ using namespace qrxmp;
 
 namespace {
 
-// Lists the model's fields into targets: every active field, and the
-// predicted field (indicator -2) into predicted as well. Classification
+// Lists the data fields of the model's fields into targets: every active
+// field, and the predicted field (indicator -2) into predicted as well. Classification
 // needs a categorical predicted field and skips inactive continuous fields.
 short matchModelFields(QRXDBasicDescrStatsResult& statistics, QRXDOMDocument& model,
                        QRXDataSourceInput& data, bool classification, char*& predicted,
@@ -68,7 +68,8 @@ short matchModelFields(QRXDBasicDescrStatsResult& statistics, QRXDOMDocument& mo
       if (!classification && field->isCategorical()) return raise(2673, text);
       predicted = qrxNewStr(field->getName());
     }
-    targets->addAsLast(qrxNewStr(text));
+    // Like every list of the parameters, this one names the data's fields.
+    targets->addAsLast(qrxNewStr(field->getName()));
   }
   return 0;
 }

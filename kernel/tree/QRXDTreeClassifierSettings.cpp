@@ -43,8 +43,13 @@ short QRXDTreeClassifier::readSettings() {
     QRXField* field = nullptr;
     g.dataInput->getField((*names)[i], field);
     if (field == nullptr) continue;
+    // The parameters name the class field by its name; a field is also
+    // known by its alias.
     const char* alias = field->getAlias();
-    if (className != nullptr && alias != nullptr && std::strcmp(alias, className) == 0)
+    const bool isClass = className != nullptr &&
+                         (std::strcmp(field->getName(), className) == 0 ||
+                          (alias != nullptr && std::strcmp(alias, className) == 0));
+    if (isClass)
       classField = field;
     else
       g.fields->addAsLast(field);

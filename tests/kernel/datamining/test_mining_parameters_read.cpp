@@ -13,7 +13,10 @@
 #include "QRXClassificationParameters.h"
 #include "QRXClusteringParameters.h"
 #include "QRXDNameMapping.h"
+#include "QRXDMemData.h"
 #include "QRXDParameterRecords.h"
+#include "QRXDTreeClassifier.h"
+#include "QRXDTreeGlobal.h"
 #include "QRXDTaxonomy.h"
 #include "QRXDValueMapping.h"
 #include "QRXDataInput.h"
@@ -181,6 +184,42 @@ TEST_F(MiningParametersReadTest, aTestTaskIsPreferredAndNamedTestData) {
   EXPECT_STREQ("TestData", p->getDataSourceInput()->getName());
   QRXField* f = nullptr;
   EXPECT_EQ(1, p->getDataSourceInput()->getField("c_colour", f));
+}
+
+TEST_F(MiningParametersReadTest, aTestTaskTakesItsFieldsFromTheModel) {
+  const std::string test =
+      "<DataMining><ClasTestTask><MiningData tableName=\"S.T\"><Column name=\"c_age\" alias=\"age\"/>"
+      "<Column name=\"c_colour\" alias=\"colour\"/><Column name=\"c_shop\" alias=\"shop\"/></MiningData>"
+      "<LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"/>"
+      "<MiningField name=\"colour\" type=\"categorical\"/><MiningField name=\"shop\" type=\"categorical\"/>"
+      "</LogicalDataSpec><ModelLocator id=\"1\" idCol=\"i\" modelCol=\"m\" tableName=\"M\"/></ClasTestTask>"
+      "</DataMining>";
+  const std::string pmml =
+      "<PMML version=\"2.0\"><Header copyright=\"x\"/><DataDictionary numberOfFields=\"3\">"
+      "<DataField name=\"age\" optype=\"continuous\"/>"
+      "<DataField name=\"colour\" optype=\"categorical\"><Value value=\"red\"/><Value value=\"blue\"/></DataField>"
+      "<DataField name=\"shop\" optype=\"categorical\"><Value value=\"a\"/></DataField></DataDictionary>"
+      "<TreeModel functionName=\"classification\"><MiningSchema><MiningField name=\"age\"/>"
+      "<MiningField name=\"colour\" usageType=\"predicted\"/><MiningField name=\"shop\" usageType=\"supplementary\"/>"
+      "</MiningSchema><Node score=\"red\"><True/></Node></TreeModel></PMML>";
+  const QRXDMemData model(reinterpret_cast<const unsigned char*>(pmml.data()),
+                          static_cast<uint32_t>(pmml.size()), "model");
+  short rc = 1;
+  QRXTreeClassifParameters p(rc, parse(test), &model, nullptr);
+  EXPECT_EQ(Reports{}, raised());
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(5, static_cast<int32_t>(p.getResultType()));
+  EXPECT_EQ("c_colour", str(p.getClassField()));
+  EXPECT_EQ((std::vector<std::string>{"c_colour", "c_age"}), texts(p.getInputFields()));
+
+  // The tree classifier finds its features through these names.
+  QRXDTreeGlobal global;
+  global.parameters = &p;
+  QRXDTreeClassifier classifier(&global);
+  ASSERT_EQ(0, classifier.readSettings());
+  EXPECT_TRUE(global.treeGiven);
+  EXPECT_STREQ("c_colour", global.classField->getName());
+  EXPECT_EQ(1, classifier.classFeature());
 }
 
 TEST_F(MiningParametersReadTest, mappingsTaxonomiesAndCostMatricesComeFromTheirTables) {
