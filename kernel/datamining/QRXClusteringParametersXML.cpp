@@ -33,7 +33,7 @@ short QRXClusteringParameters::readParameterXML(const QRXGDataMining& root) {
     std::unique_ptr<QRXDValueMapping> mapping(newValueMappingXML(settings->getCategoryMatrix(i, rc)));
     if (mapping == nullptr) return QRX_SEV_ERROR;
     for (const auto& earlier : collected) {
-      if (std::strcmp(earlier->getName(), mapping->getName()) == 0)
+      if (sameName(earlier->getName(), mapping->getName()))
         return raise(2608, mapping->getName());
     }
     collected.push_back(std::move(mapping));

@@ -262,8 +262,8 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
     QRXDNameMapping* mapping = newNameMappingXML(spec->getNameMapping(i, rc));
     if (mapping == nullptr) return QRX_SEV_ERROR;
     for (int32_t m = 0; m < mvNameMappings->size(); ++m) {
-      if (std::strcmp((*mvNameMappings)[m]->getName(), mapping->getName()) == 0) {
-        const std::string name = mapping->getName();
+      if (sameName((*mvNameMappings)[m]->getName(), mapping->getName())) {
+        const std::string name = nameText(mapping->getName());
         delete mapping;
         return raise(2602, name.c_str());
       }
@@ -276,8 +276,8 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
     QRXDTaxonomy* taxonomy = newTaxonomyXML(spec->getTaxonomy(i, rc));
     if (taxonomy == nullptr) return QRX_SEV_ERROR;
     for (int32_t t = 0; t < mvTaxonomies->size(); ++t) {
-      if (std::strcmp((*mvTaxonomies)[t]->getName(), taxonomy->getName()) == 0) {
-        const std::string name = taxonomy->getName();
+      if (sameName((*mvTaxonomies)[t]->getName(), taxonomy->getName())) {
+        const std::string name = nameText(taxonomy->getName());
         delete taxonomy;
         return raise(2678, name.c_str());
       }

@@ -5,6 +5,7 @@
 #define QRX_MINING_PARAMS_TEXTS_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "QRXMsg.h"
@@ -25,6 +26,13 @@ constexpr const char* kDefaultVersion = "8.2";
 constexpr const char* kTestDataName = "TestData";
 constexpr const char* kMaxDiscrCount = "-QRX_MAX_DISCR_COUNT";
 constexpr const char* kWorkingDirectory = "-QRX_WORKING_DIRECTORY";
+
+// Names of kernel objects may be absent (null) for an empty name.
+inline bool sameName(const char* a, const char* b) {
+  return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
+
+inline std::string nameText(const char* name) { return name != nullptr ? name : ""; }
 
 inline short raise(int32_t number, const char* a1 = nullptr, const char* a2 = nullptr) {
   return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, number, a1, a2);
