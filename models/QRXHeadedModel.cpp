@@ -14,6 +14,7 @@
 
 #include <unicode/ucnv.h>
 
+#include "QRXDMLogicalDataSpec.h"
 #include "QRXModelFile.h"
 #include "QRXModelTexts.h"
 #include "QRXModelTrace.h"
@@ -738,6 +739,47 @@ short QRXHeadedModel::getTask(QRXString& task, int& notAvailable) {
 const std::vector<QRXDataField>& QRXHeadedModel::getFields(short& rc) {
   rc = assertFacts();
   return mvFacts.fields;
+}
+
+short QRXHeadedModel::getLogicalDataSpec(QRXString& spec) {
+  if (mvLogicalDataSpec) {
+    spec = *mvLogicalDataSpec;
+    return 0;
+  }
+  short rc = 0;
+  const std::vector<QRXDataField>& fields = getFields(rc);
+  if (rc < 0) return rc;
+  QRXDMLogicalDataSpec lds(rc, getCallType(), getCallName(), getLocale(), getCodePage(),
+                           QRXString());
+  if (rc >= 0) rc = lds.parse();
+  for (const QRXDataField& field : fields) {
+    if (rc < 0) break;
+    if (field.getUsageType() != 0) continue;
+    int hasDisplayName = 0;
+    const QRXString& displayName = field.getDisplayName(hasDisplayName);
+    const QRXString& name = hasDisplayName ? displayName : field.getName();
+    rc = lds.addDataSpecFld(name);
+    const int32_t type = field.getType() == 2 ? 1 : static_cast<int32_t>(field.getType());
+    if (rc >= 0) rc = lds.setFldType(name, type, 0);
+  }
+  QRXString text;
+  if (rc >= 0) text = lds.buildXml(rc);
+  if (rc < 0) {
+    // The document raised its message on its own error object: the
+    // model's caller reads this one.
+    if (lds.getErrorMsgId() != 0) {
+      const QRXString a[6] = {QRXMsg::getLastMessageArg1(), QRXMsg::getLastMessageArg2(),
+                              QRXMsg::getLastMessageArg3(), QRXMsg::getLastMessageArg4(),
+                              QRXMsg::getLastMessageArg5(), QRXMsg::getLastMessageArg6()};
+      const char* p[6];
+      for (int i = 0; i < 6; ++i) p[i] = a[i].empty() ? nullptr : a[i].c_str();
+      exception(-2, QRX_MODELING, lds.getErrorMsgId(), p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
+    return rc;
+  }
+  mvLogicalDataSpec.reset(new QRXString(text));
+  spec = text;
+  return 0;
 }
 
 // --- buffers and lengths -------------------------------------------------------------

@@ -79,6 +79,9 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   short getErrorRate(double& rate, int& notAvailable);
   short getTask(QRXString& task, int& notAvailable);
   const std::vector<QRXDataField>& getFields(short& rc);
+  // The logical data specification text of the active fields (kept after
+  // the first call).
+  short getLogicalDataSpec(QRXString& spec);
 
   // Lent buffers (buffer id empty).
   short getHeadedModelInBuffer(QRXDMemData& buffer);
@@ -136,6 +139,7 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   QRXHMDLTransferStruct mvFacts;
   double mvErrorRate = -1.0;
   int mvErrorRateKnown = 0;
+  std::unique_ptr<QRXString> mvLogicalDataSpec;
 };
 
 #endif
