@@ -96,8 +96,7 @@ TEST_F(MiningDataTest, plainMarkupInsideAWhereClauseIsRead) {
 TEST_F(MiningDataTest, repeatedNamesOrAliasesEmptyTheDocumentWithAMessage) {
   const char* const cases[] = {
       // The alias of B repeats the name of A.
-      "<MiningData tableName=\"T\"><Column name=\"A\" alias=\"X\"/><Column name=\"B\" alias=\"A\"/>"
-      "</MiningData>",
+      "<MiningData tableName=\"T\"><Column name=\"A\" alias=\"X\"/><Column name=\"B\" alias=\"A\"/></MiningData>",
       "<MiningData tableName=\"T\"><Column name=\"A\"/><Column name=\"A\" alias=\"Y\"/></MiningData>",
       "<MiningData tableName=\"T\"><Column alias=\"A\"/></MiningData>",
   };
