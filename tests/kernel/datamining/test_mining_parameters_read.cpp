@@ -284,6 +284,46 @@ TEST_F(MiningParametersReadTest, theWorkingDirectoryStaysInsideTheFileDirectory)
   EXPECT_EQ((Reports{"E 2634", "E 2634", "E 2634", "E 2634"}), raised());
 }
 
+TEST_F(MiningParametersReadTest, valuePredictionReadsRSquaredOrTheModelsPredictedField) {
+  short rc = 1;
+  QRXPredictionParameters build(
+      rc, parse(buildTask("", "<RegSettings RSquared=\"0.8\"/>")), nullptr, nullptr);
+  ASSERT_EQ(0, rc);
+  EXPECT_DOUBLE_EQ(0.8, build.getRSquared());
+  EXPECT_EQ(0, build.getInFraction());
+  EXPECT_EQ(QRX_MC_VALUE_PREDICTION, build.getMiningClassType());
+  EXPECT_EQ(QRX_RT_OTHER_PREDICTION, build.getResultType());
+  EXPECT_NE(nullptr, build.getRegressionResult());
+
+  // Without RegSettings the build fails without a message of its own.
+  QRXPredictionParameters noSettings(rc, parse(buildTask("", "<ClasSettings/>")), nullptr, nullptr);
+  EXPECT_EQ(-2, rc);
+  EXPECT_DOUBLE_EQ(1.0, noSettings.getRSquared());
+  EXPECT_EQ(Reports{}, raised());
+
+  const std::string test =
+      "<DataMining><TestTask><MiningData tableName=\"S.T\"><Column name=\"c_age\" alias=\"age\"/>"
+      "<Column name=\"c_income\" alias=\"income\"/></MiningData>"
+      "<LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"/>"
+      "<MiningField name=\"income\" type=\"numerical\"/></LogicalDataSpec>"
+      "<ModelLocator id=\"1\" idCol=\"i\" modelCol=\"m\" tableName=\"M\"/></TestTask></DataMining>";
+  const std::string pmml =
+      "<PMML version=\"2.0\"><Header copyright=\"x\"/><DataDictionary numberOfFields=\"2\">"
+      "<DataField name=\"age\" optype=\"continuous\"/><DataField name=\"income\" optype=\"continuous\"/>"
+      "</DataDictionary><TreeModel functionName=\"regression\"><MiningSchema><MiningField name=\"age\"/>"
+      "<MiningField name=\"income\" usageType=\"predicted\"/></MiningSchema><Node score=\"1\"><True/></Node>"
+      "</TreeModel></PMML>";
+  const QRXDMemData model(reinterpret_cast<const unsigned char*>(pmml.data()),
+                          static_cast<uint32_t>(pmml.size()), "model");
+  QRXPredictionParameters tested(rc, parse(test), &model, nullptr);
+  EXPECT_EQ(Reports{}, raised());
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ("c_income", str(tested.getPredictedField()));
+  // The predicted field is listed among the active fields too.
+  EXPECT_EQ((std::vector<std::string>{"c_age", "c_income"}), texts(tested.getActiveFields()));
+  EXPECT_EQ(33, static_cast<int32_t>(tested.getResultType()));
+}
+
 // --- clustering and associations ---------------------------------------------------
 
 TEST_F(MiningParametersReadTest, clusteringRefusesTargetsAndTestTasks) {
