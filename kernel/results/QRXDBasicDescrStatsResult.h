@@ -170,6 +170,12 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   short loadResultsV1(std::istream& in, int32_t v, double& value, QRXArray<char*>*& names,
                       QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
                       QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete, int32_t& fieldCount);
+  // What both layouts start with: the result emptied, the name line, the
+  // partition and field counts and the value; the caller's lists made for
+  // p partitions.
+  short loadHead(std::istream& in, double& value, QRXArray<char*>*& names,
+                 QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                 QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete, int32_t& fieldCount, int32_t& p);
   static void cleanup(int32_t fieldCount, QRXArray<char*>* names,
                       QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous,
                       QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete);

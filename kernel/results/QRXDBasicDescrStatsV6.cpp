@@ -22,42 +22,18 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXUXMLostream.h"
+#include "QRXV6Text.h"
+
+using qrxv6::capacityFor;
+using qrxv6::textOrEmpty;
+using qrxv6::deleteTexts;
+using qrxv6::freeTexts;
+using qrxv6::skipRest;
+using qrxv6::skipOne;
+using qrxv6::wholeLine;
+using qrxv6::trimmed;
 
 namespace {
-
-const int32_t cvCapacityCap = 1024;
-
-int32_t capacityFor(int64_t n) { return static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(n, cvCapacityCap))); }
-
-const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
-
-void freeTexts(QRXArray<char*>* list) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
-  delete list;
-}
-
-void skipRest(std::istream& in, std::streamsize most) {
-  if (in.good()) in.ignore(most, '\n');
-}
-
-void skipOne(std::istream& in) {
-  if (in.good()) in.get();
-}
-
-// A whole line as it is (trailing CR dropped); false at the end.
-bool wholeLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  const size_t e = s.find_last_not_of(" \r");
-  return s.substr(b, e - b + 1);
-}
 
 int hasNewline(const char* text) { return text != nullptr && std::strchr(text, '\n') != nullptr; }
 
@@ -183,7 +159,7 @@ short QRXDBasicDescrStatsResult::saveResultsV6(std::ostream& out, double value) 
     QRXField* f = (*discreteFields)[i];
     if (hasNewline(f->getName())) return const_cast<QRXDBasicDescrStatsResult*>(this)->exceptionMessageNL(f->getName());
     out << f->getName() << '\n' << static_cast<int>(f->getFieldType()) << '\n';
-    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(f->getAllStringValues(), freeTexts);
+    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(f->getAllStringValues(), deleteTexts);
     const int32_t n = values != nullptr ? values->size() : 0;
     out << n << '\n';
     for (int32_t k = 0; k < n; ++k) {
@@ -191,7 +167,7 @@ short QRXDBasicDescrStatsResult::saveResultsV6(std::ostream& out, double value) 
       if (hasNewline(v)) return const_cast<QRXDBasicDescrStatsResult*>(this)->exceptionMessageNL(v);
       out << textOrEmpty(v) << '\n';
     }
-    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> descriptions(f->getAllDescriptionsOnly(), freeTexts);
+    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> descriptions(f->getAllDescriptionsOnly(), deleteTexts);
     const int32_t m = descriptions != nullptr ? descriptions->size() : 0;
     out << m << '\n';
     for (int32_t k = 0; k < m; ++k) {
@@ -277,10 +253,10 @@ void QRXDBasicDescrStatsResult::cleanup(int32_t fieldCount, QRXArray<char*>* nam
   freeLists(discreteLists);
 }
 
-short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& value, QRXArray<char*>*& names,
-                                             QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
-                                             QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete,
-                                             int32_t& fieldCount) {
+short QRXDBasicDescrStatsResult::loadHead(std::istream& in, double& value, QRXArray<char*>*& names,
+                                          QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                                          QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete,
+                                          int32_t& fieldCount, int32_t& p) {
   in.imbue(std::locale::classic());
   resetMembers();
   partitions = new QRXArray<QRXDBasicPartition*>(nullptr, 2);
@@ -297,11 +273,24 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
   updateName(trimmed(line).empty() ? nullptr : trimmed(line).c_str());
   int32_t p1 = 0, f = 0;
   if (!(in >> p1 >> f >> value) || p1 < 1 || f < 0) return exceptionRead(file, 2);
-  const int32_t p = p1 - 1;
+  p = p1 - 1;
   fieldCount = f;
   names = new QRXArray<char*>(nullptr, capacityFor(p));
   continuous = new QRXArray<QRXArray<QRXContinuousStatistics*>*>(nullptr, capacityFor(p));
   discrete = new QRXArray<QRXArray<QRXDiscreteStatistics*>*>(nullptr, capacityFor(p));
+  return 0;
+}
+
+short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& value, QRXArray<char*>*& names,
+                                             QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                                             QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete,
+                                             int32_t& fieldCount) {
+  int32_t p = 0;
+  const short head = loadHead(in, value, names, continuous, discrete, fieldCount, p);
+  if (head < 0) return head;
+  const char* file = textOrEmpty(resultFile);
+  int32_t f = fieldCount;
+  std::string line;
 
   QRXArray<QRXFieldResIndicator>** lists[2] = {&continuousIndicators, &discreteIndicators};
   for (auto* target : lists) {
@@ -507,8 +496,8 @@ int64_t QRXDBasicDescrStatsResult::getResultSize() const {
   for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) {
     QRXField* f = (*discreteFields)[i];
     size += static_cast<int64_t>(std::strlen(f->getName())) + 31;
-    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(f->getAllStringValues(), freeTexts);
-    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> descriptions(f->getAllDescriptionsOnly(), freeTexts);
+    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(f->getAllStringValues(), deleteTexts);
+    std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> descriptions(f->getAllDescriptionsOnly(), deleteTexts);
     const int64_t n = values != nullptr ? values->size() : 0;
     for (int32_t k = 0; k < n; ++k) size += static_cast<int64_t>(std::strlen(textOrEmpty((*values)[k]))) + 1;
     for (int32_t k = 0; descriptions != nullptr && k < descriptions->size(); ++k) {
@@ -554,29 +543,14 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
                                                QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
                                                QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete,
                                                int32_t& fieldCount) {
-  in.imbue(std::locale::classic());
   // The fields made here are owned like those of the current layout, so
   // that they are freed with the result.
-  resetMembers();
-  partitions = new QRXArray<QRXDBasicPartition*>(nullptr, 2);
-  createFieldLists();
-  names = nullptr;
-  continuous = nullptr;
-  discrete = nullptr;
-  fieldCount = 0;
+  int32_t p = 0;
+  const short head = loadHead(in, value, names, continuous, discrete, fieldCount, p);
+  if (head < 0) return head;
   const char* file = textOrEmpty(resultFile);
-
-  skipOne(in);
+  int32_t f = fieldCount;
   std::string line;
-  if (!wholeLine(in, line)) return exceptionRead(file, 1);
-  updateName(trimmed(line).empty() ? nullptr : trimmed(line).c_str());
-  int32_t p1 = 0, f = 0;
-  if (!(in >> p1 >> f >> value) || p1 < 1 || f < 0) return exceptionRead(file, 2);
-  const int32_t p = p1 - 1;
-  fieldCount = f;
-  names = new QRXArray<char*>(nullptr, capacityFor(p));
-  continuous = new QRXArray<QRXArray<QRXContinuousStatistics*>*>(nullptr, capacityFor(p));
-  discrete = new QRXArray<QRXArray<QRXDiscreteStatistics*>*>(nullptr, capacityFor(p));
   QRXArray<QRXFieldResIndicator>** lists[2] = {&continuousIndicators, &discreteIndicators};
   for (auto* target : lists) {
     int32_t count = 0;

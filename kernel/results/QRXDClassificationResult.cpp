@@ -15,21 +15,17 @@
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
+#include "QRXV6Text.h"
+
+using qrxv6::capacityFor;
+using qrxv6::textOrEmpty;
+using qrxv6::freeTexts;
+using qrxv6::skipRest;
+using qrxv6::wholeLine;
+using qrxv6::trimmed;
+using qrxv6::writeTexts;
 
 using xercesc::DOMElement;
-
-namespace {
-
-const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
-
-void freeTexts(QRXArray<char*>*& list) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
-  delete list;
-  list = nullptr;
-}
-
-}  // namespace
 
 QRXDTreeWriter::~QRXDTreeWriter() {}
 
@@ -240,37 +236,6 @@ short QRXDClassificationResult::loadResults(QRXDOMDocument& doc) {
 }
 
 // --- the V6 section ---------------------------------------------------------------
-
-namespace {
-
-const int32_t cvCapacityCap = 1024;
-
-int32_t capacityFor(int64_t n) { return static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(n, cvCapacityCap))); }
-
-void skipRest(std::istream& in, std::streamsize most) {
-  if (in.good()) in.ignore(most, '\n');
-}
-
-bool wholeLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// Each label (or sensitivity label) on a line of its own, after its count.
-void writeTexts(std::ostream& out, const QRXArray<char*>* texts) {
-  const int32_t n = texts != nullptr ? texts->size() : 0;
-  out << n << '\n';
-  for (int32_t i = 0; i < n; ++i) out << textOrEmpty((*texts)[i]) << '\n';
-}
-
-}  // namespace
 
 QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path)
     : QRXDBasicDescrStatsResult(rc, path) {

@@ -16,49 +16,17 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXUFile.h"
+#include "QRXV6Text.h"
+
+using qrxv6::textOrEmpty;
+using qrxv6::wholeLine;
+using qrxv6::trimmed;
+using qrxv6::writeTexts;
+using qrxv6::readTexts;
 
 namespace {
 
-const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
-
 const char* const cvSectionKeyword = "QRX-DATA-SAMPLE-RESULT";
-
-// Counted lists read from a file are grown line by line: a damaged count
-// ends the reading at the end of the file instead of sizing an allocation.
-const int32_t cvCapacityCap = 1024;
-
-bool wholeLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-void writeTexts(std::ostream& out, const QRXArray<char*>* list) {
-  const int32_t n = list != nullptr ? list->size() : 0;
-  out << n << '\n';
-  for (int32_t i = 0; i < n; ++i) out << textOrEmpty((*list)[i]) << '\n';
-}
-
-// A count, the rest of its line, then that many whole lines; null for none.
-bool readTexts(std::istream& in, QRXArray<char*>*& list) {
-  int32_t n = 0;
-  if (!(in >> n)) return false;
-  in.ignore(100, '\n');
-  if (n <= 0) return true;
-  list = new QRXArray<char*>(nullptr, n < cvCapacityCap ? n : cvCapacityCap);
-  std::string line;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!wholeLine(in, line)) return false;
-    list->addAsLast(qrxNewStr(line.c_str()));
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -12,10 +12,12 @@
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
+#include "QRXV6Text.h"
+
+using qrxv6::textOrEmpty;
+using qrxv6::trimmed;
 
 namespace {
-
-const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
 
 template <class T>
 QRXArray<T>* copyOrNull(const QRXArray<T>* a) {
@@ -27,12 +29,6 @@ void replaceCopy(QRXArray<T>*& member, const QRXArray<T>* given) {
   QRXArray<T>* copy = copyOrNull(given);
   delete member;
   member = copy;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \r");
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(" \r") - b + 1);
 }
 
 void skipBlanks(std::istream& in) {

@@ -16,6 +16,9 @@
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
 #include "QRXUFile.h"
+#include "QRXV6Text.h"
+
+using qrxv6::skipRest;
 
 namespace {
 
@@ -23,10 +26,6 @@ const int32_t cvOffsetBaseField = 31;
 const int32_t cvOffsetsPadding = 200;
 
 const char* nameOrEmptyText(const char* text) { return text != nullptr ? text : ""; }
-
-void skipRest(std::istream& in, std::streamsize most) {
-  if (in.good()) in.ignore(most, '\n');
-}
 
 // Line 3 from the offsets: keyword, " o1 o2 ... 0", blanks to its width.
 // Empty when the list does not fit.

@@ -1,0 +1,86 @@
+// Line and list helpers shared by the readers and writers of V6 result
+// sections. Internal to the kernel library.
+#ifndef QRX_V6TEXT_H
+#define QRX_V6TEXT_H
+
+#include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "QRXArray.h"
+#include "QRXString.h"
+
+namespace qrxv6 {
+
+// Lists read from a file are sized by their count only up to this and grow
+// line by line after it: a damaged count ends the reading at the end of the
+// file instead of sizing an allocation.
+constexpr int32_t kCapacityCap = 1024;
+
+inline int32_t capacityFor(int64_t n) {
+  return static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(n, kCapacityCap)));
+}
+
+inline const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
+
+// A list of texts made with qrxNewStr, with its texts.
+inline void deleteTexts(QRXArray<char*>* list) {
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
+  delete list;
+}
+
+inline void freeTexts(QRXArray<char*>*& list) {
+  deleteTexts(list);
+  list = nullptr;
+}
+
+inline void skipRest(std::istream& in, std::streamsize most) {
+  if (in.good()) in.ignore(most, '\n');
+}
+
+inline void skipOne(std::istream& in) {
+  if (in.good()) in.get();
+}
+
+// A whole line as it is (a trailing CR dropped); false at the end.
+inline bool wholeLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// The text without the blanks and CRs around it.
+inline std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \r");
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(" \r") - b + 1);
+}
+
+// The count, then each text on a line of its own.
+inline void writeTexts(std::ostream& out, const QRXArray<char*>* list) {
+  const int32_t n = list != nullptr ? list->size() : 0;
+  out << n << '\n';
+  for (int32_t i = 0; i < n; ++i) out << textOrEmpty((*list)[i]) << '\n';
+}
+
+// A count, the rest of its line, then that many whole lines; null for none.
+inline bool readTexts(std::istream& in, QRXArray<char*>*& list) {
+  int32_t n = 0;
+  if (!(in >> n)) return false;
+  in.ignore(100, '\n');
+  if (n <= 0) return true;
+  list = new QRXArray<char*>(nullptr, capacityFor(n));
+  std::string line;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!wholeLine(in, line)) return false;
+    list->addAsLast(qrxNewStr(line.c_str()));
+  }
+  return true;
+}
+
+}  // namespace qrxv6
+
+#endif
