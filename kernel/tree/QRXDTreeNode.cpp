@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "QRXDOMDocument.h"
 #include "QRXDTreeDOM.h"
@@ -74,6 +75,10 @@ void QRXDTreeNodeCl::deleteChildren() {
     line << "QRXDTreeNodeCl::deleteChildren() begin _numChildren: " << mvNumChildren;
     traceLine(line);
   }
+  // A node with many children is a long chain of two-way nodes: the
+  // subtree is taken apart with a work list, so that deleting it never
+  // nests one destructor in another.
+  std::vector<QRXDTreeNodeCl*> pending;
   if (mvChildren != nullptr) {
     for (int32_t i = 0; i < mvNumChildren; ++i) {
       if (mvChildren[i] == nullptr) continue;
@@ -83,12 +88,26 @@ void QRXDTreeNodeCl::deleteChildren() {
              << "]: " << static_cast<const void*>(mvChildren[i]);
         traceLine(line);
       }
-      delete mvChildren[i];
+      pending.push_back(mvChildren[i]);
     }
     delete[] mvChildren;
     mvChildren = nullptr;
   }
   mvNumChildren = 0;
+  while (!pending.empty()) {
+    QRXDTreeNodeCl* node = pending.back();
+    pending.pop_back();
+    // A borrowed node's children belong to another owner.
+    if (!node->mvBorrowed && node->mvChildren != nullptr) {
+      for (int32_t i = 0; i < node->mvNumChildren; ++i) {
+        if (node->mvChildren[i] != nullptr) pending.push_back(node->mvChildren[i]);
+      }
+      delete[] node->mvChildren;
+      node->mvChildren = nullptr;
+      node->mvNumChildren = 0;
+    }
+    delete node;
+  }
   if (trace) {
     std::ostringstream line;
     line << "QRXDTreeNodeCl::deleteChildren() end   _numChildren: " << mvNumChildren;
@@ -154,22 +173,54 @@ QRXDTreeNodeCl* QRXDTreeNodeCl::newChild() {
   return node;
 }
 
-int32_t QRXDTreeNodeCl::countLeaves() const {
-  if (mvChildren == nullptr) return 1;
-  int32_t n = 0;
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) n += mvChildren[i]->countLeaves();
+namespace {
+
+// The value of a subtree: a leaf gives leafValue, an inner node inner plus
+// the values of its children present, added in child order. Walked with an
+// explicit stack, so that a long chain of two-way nodes does not nest calls.
+template <class T, class IsLeaf, class LeafValue>
+T foldSubtree(const QRXDTreeNodeCl* root, IsLeaf isLeaf, LeafValue leafValue, T inner) {
+  if (isLeaf(root)) return leafValue(root);
+  struct Frame {
+    const QRXDTreeNodeCl* node;
+    int32_t next;
+    T sum;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{root, 0, inner});
+  while (true) {
+    Frame& top = stack.back();
+    const QRXDTreeNodeCl* c = nullptr;
+    while (c == nullptr && top.next < top.node->numChildren()) c = top.node->child(top.next++);
+    if (c != nullptr) {
+      if (isLeaf(c)) {
+        top.sum += leafValue(c);
+      } else {
+        stack.push_back(Frame{c, 0, inner});
+      }
+      continue;
+    }
+    const T value = top.sum;
+    stack.pop_back();
+    if (stack.empty()) return value;
+    stack.back().sum += value;
   }
-  return n;
+}
+
+bool withoutChildArray(const QRXDTreeNodeCl* n) { return !n->hasChildArray(); }
+
+bool isLeafNode(const QRXDTreeNodeCl* n) { return !n->hasChildArray() || n->numChildren() == 0; }
+
+}  // namespace
+
+int32_t QRXDTreeNodeCl::countLeaves() const {
+  return foldSubtree<int32_t>(
+      this, withoutChildArray, [](const QRXDTreeNodeCl*) { return int32_t{1}; }, 0);
 }
 
 int32_t QRXDTreeNodeCl::countNodes() const {
-  if (mvChildren == nullptr) return 0;
-  int32_t n = 1;
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) n += mvChildren[i]->countNodes();
-  }
-  return n;
+  return foldSubtree<int32_t>(
+      this, withoutChildArray, [](const QRXDTreeNodeCl*) { return int32_t{0}; }, 1);
 }
 
 float QRXDTreeNodeCl::nodeMisses() const {
@@ -182,45 +233,40 @@ float QRXDTreeNodeCl::nodeMisses() const {
 }
 
 float QRXDTreeNodeCl::misses() const {
-  if (mvChildren == nullptr || mvNumChildren == 0) return nodeMisses();
-  float s = 0.0f;
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) s += mvChildren[i]->misses();
-  }
-  return s;
+  return foldSubtree<float>(
+      this, isLeafNode, [](const QRXDTreeNodeCl* n) { return n->nodeMisses(); }, 0.0f);
 }
 
 float QRXDTreeNodeCl::diff() const {
-  if (mvChildren == nullptr || mvNumChildren == 0) {
-    return static_cast<float>(mvSum - mvRecordCount * mvLabel);
-  }
-  float s = 0.0f;
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) s += mvChildren[i]->diff();
-  }
-  return s;
+  return foldSubtree<float>(
+      this, isLeafNode,
+      [](const QRXDTreeNodeCl* n) { return static_cast<float>(n->sum() - n->recordCount() * n->label()); },
+      0.0f);
 }
 
 float QRXDTreeNodeCl::diffSq() const {
-  if (mvChildren == nullptr || mvNumChildren == 0) {
-    const double d = mvSumSquares - mvRecordCount * static_cast<double>(mvLabel) * mvLabel;
-    return d < 0 ? 0.0f : static_cast<float>(d);
-  }
-  float s = 0.0f;
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) s += mvChildren[i]->diffSq();
-  }
-  return s;
+  return foldSubtree<float>(
+      this, isLeafNode,
+      [](const QRXDTreeNodeCl* n) {
+        const double d = n->sumSquares() - n->recordCount() * static_cast<double>(n->label()) * n->label();
+        return d < 0 ? 0.0f : static_cast<float>(d);
+      },
+      0.0f);
 }
 
 void QRXDTreeNodeCl::markActiveField(bool* flags) const {
-  if (mvPruned || mvChildren == nullptr || mvNumChildren == 0) return;
-  if (mvTest != nullptr) {
-    const int32_t f = mvTest->ftrNum();
-    if (f >= 0 && f <= mvClassFeature) flags[f] = true;
-  }
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) mvChildren[i]->markActiveField(flags);
+  std::vector<const QRXDTreeNodeCl*> pending(1, this);
+  while (!pending.empty()) {
+    const QRXDTreeNodeCl* n = pending.back();
+    pending.pop_back();
+    if (n->mvPruned || n->mvChildren == nullptr || n->mvNumChildren == 0) continue;
+    if (n->mvTest != nullptr) {
+      const int32_t f = n->mvTest->ftrNum();
+      if (f >= 0 && f <= mvClassFeature) flags[f] = true;
+    }
+    for (int32_t i = n->mvNumChildren - 1; i >= 0; --i) {
+      if (n->mvChildren[i] != nullptr) pending.push_back(n->mvChildren[i]);
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 // a test condition; trees of other producers keep the PMML predicate
 // element of child 0 instead, which the tree kernels evaluate per record. A
 // PMML node with more than two children is read as a chain of two-way
-// nodes.
+// nodes. Such a chain is as long as the list of children, so every walk
+// over a subtree (deleting, counting, printing, writing, reading the text
+// form) keeps its own stack instead of nesting calls.
 //
 // Ownership: a node owns its children, its test, its count arrays and its
 // distribution table; a borrowed node frees nothing. The settings are not
@@ -111,6 +113,7 @@ class QRX_EXPORT QRXDTreeNodeCl {
   // own child-slot array).
   void setBorrowed(bool borrowed) { mvBorrowed = borrowed; }
   int32_t numChildren() const { return mvNumChildren; }
+  bool hasChildArray() const { return mvChildren != nullptr; }
   QRXDTreeNodeCl* child(int32_t i) const {
     return mvChildren != nullptr && i >= 0 && i < mvNumChildren ? mvChildren[i] : nullptr;
   }
@@ -151,6 +154,14 @@ class QRX_EXPORT QRXDTreeNodeCl {
 
  protected:
   void printAncestors(std::ostream& out, bool satisfied) const;
+  // One node of the text form without its children; children is set when
+  // two are to follow (the slots are made, the children not yet).
+  short readTreeOwnPart(std::istream& in, QRXDTreeFeatureList* features, int32_t useMode, bool reset,
+                        bool& children);
+  // The Node element's start, attributes and leading children; prunedRoot
+  // tells whether it opened the Extension that holds the pruned subtree.
+  short saveNodeOpenXML(QRXUXMLostream& out, bool firstChild, bool insidePruned, const char* partition,
+                        const QRXDTreeClassifier& classifier, bool& prunedRoot) const;
   // Label, counts and the parent's split from node element n.
   short readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features, bool readParentTest,
                     bool dummy, bool otherProducer, const QRXDOMDocument& document,

@@ -2,6 +2,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IString.h"
@@ -24,95 +25,149 @@ const char* labelText(const QRXDTreeHashTable* dictionary, float label) {
 }  // namespace
 
 void QRXDTreeNodeCl::print(const QRXDTreeFeatureList* features, std::ostream& out) const {
-  if (mvHidden) return;
   const QRXDTreeHashTable* dictionary = classDictionary(features);
-  if (mvGlobal->classification) {
-    out << labelText(dictionary, mvLabel) << std::endl;
-  } else {
-    out << mvLabel << std::endl;
-  }
-  out << "points " << mvRecordCount << " error " << nodeMisses();
-  if (!mvGlobal->classification) {
-    out << " sum " << mvSum << " sqSum " << mvSumSquares;
-  } else if (mvGlobal->useMode != QRX_UM_SCORING) {
-    out << " distribution ";
-    for (int32_t c = 0; c < mvClassCount; ++c) out << mvClassCounts[c] << ' ';
-  }
-  int32_t present = 0;
-  for (int32_t i = 0; mvChildren != nullptr && i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) ++present;
-  }
-  out << " children " << present;
-  if (present > 0 && mvTest != nullptr) {
-    out << " test ";
-    mvTest->print(out);
-  } else {
-    out << ' ' << std::endl;
-  }
-  out.flush();
-  for (int32_t i = 0; mvChildren != nullptr && i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) mvChildren[i]->print(features, out);
+  std::vector<const QRXDTreeNodeCl*> pending(1, this);
+  while (!pending.empty()) {
+    const QRXDTreeNodeCl* n = pending.back();
+    pending.pop_back();
+    if (n->mvHidden) continue;
+    if (mvGlobal->classification) {
+      out << labelText(dictionary, n->mvLabel) << std::endl;
+    } else {
+      out << n->mvLabel << std::endl;
+    }
+    out << "points " << n->mvRecordCount << " error " << n->nodeMisses();
+    if (!mvGlobal->classification) {
+      out << " sum " << n->mvSum << " sqSum " << n->mvSumSquares;
+    } else if (mvGlobal->useMode != QRX_UM_SCORING) {
+      out << " distribution ";
+      for (int32_t c = 0; c < n->mvClassCount; ++c) out << n->mvClassCounts[c] << ' ';
+    }
+    int32_t present = 0;
+    for (int32_t i = 0; n->mvChildren != nullptr && i < n->mvNumChildren; ++i) {
+      if (n->mvChildren[i] != nullptr) ++present;
+    }
+    out << " children " << present;
+    if (present > 0 && n->mvTest != nullptr) {
+      out << " test ";
+      n->mvTest->print(out);
+    } else {
+      out << ' ' << std::endl;
+    }
+    out.flush();
+    for (int32_t i = n->mvNumChildren - 1; n->mvChildren != nullptr && i >= 0; --i) {
+      if (n->mvChildren[i] != nullptr) pending.push_back(n->mvChildren[i]);
+    }
   }
 }
 
 void QRXDTreeNodeCl::printAncestors(std::ostream& out, bool satisfied) const {
-  if (mvParent != nullptr) mvParent->printAncestors(out, mvParent->child(0) == this);
-  if (mvTest == nullptr) return;
-  out << (mvParent == nullptr ? "\tIf " : "\tand ");
-  mvTest->print2(out, satisfied);
+  // The path from the root down to this node, each node with the side of
+  // its parent's split the path takes.
+  std::vector<std::pair<const QRXDTreeNodeCl*, bool>> path;
+  for (const QRXDTreeNodeCl* n = this; n != nullptr; n = n->mvParent) {
+    path.emplace_back(n, n == this ? satisfied : n->child(0) == path.back().first);
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const QRXDTreeNodeCl* n = it->first;
+    if (n->mvTest == nullptr) continue;
+    out << (n->mvParent == nullptr ? "\tIf " : "\tand ");
+    n->mvTest->print2(out, it->second);
+  }
 }
 
 void QRXDTreeNodeCl::printRules(const QRXDTreeFeatureList* features, std::ostream& out) const {
-  if (mvChildren == nullptr || mvNumChildren == 0) {
-    printAncestors(out, true);
-    out << (mvParent == nullptr ? "\tlabel = " : "\tthen ");
-    if (mvGlobal->classification) {
-      out << labelText(classDictionary(features), mvLabel);
-    } else {
-      out << mvLabel;
+  std::vector<const QRXDTreeNodeCl*> pending(1, this);
+  while (!pending.empty()) {
+    const QRXDTreeNodeCl* n = pending.back();
+    pending.pop_back();
+    if (n->mvChildren == nullptr || n->mvNumChildren == 0) {
+      n->printAncestors(out, true);
+      out << (n->mvParent == nullptr ? "\tlabel = " : "\tthen ");
+      if (mvGlobal->classification) {
+        out << labelText(classDictionary(features), n->mvLabel);
+      } else {
+        out << n->mvLabel;
+      }
+      out << std::endl << std::endl;
+      out.flush();
+      continue;
     }
-    out << std::endl << std::endl;
-    out.flush();
-    return;
-  }
-  for (int32_t i = 0; i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) mvChildren[i]->printRules(features, out);
+    for (int32_t i = n->mvNumChildren - 1; i >= 0; --i) {
+      if (n->mvChildren[i] != nullptr) pending.push_back(n->mvChildren[i]);
+    }
   }
 }
 
 void QRXDTreeNodeCl::printDistr(std::ostream& out) const {
-  if (mvDistributions != nullptr) {
-    for (int32_t row = 0; row <= mvClassCount; ++row) {
-      for (int32_t f = 0; f <= mvClassFeature; ++f) {
-        if (mvDistributions[row] != nullptr && mvDistributions[row][f] != nullptr) {
-          mvDistributions[row][f]->print(out);
+  std::vector<const QRXDTreeNodeCl*> pending(1, this);
+  while (!pending.empty()) {
+    const QRXDTreeNodeCl* n = pending.back();
+    pending.pop_back();
+    if (n->mvDistributions != nullptr) {
+      for (int32_t row = 0; row <= n->mvClassCount; ++row) {
+        for (int32_t f = 0; f <= n->mvClassFeature; ++f) {
+          if (n->mvDistributions[row] != nullptr && n->mvDistributions[row][f] != nullptr) {
+            n->mvDistributions[row][f]->print(out);
+          }
         }
       }
+      out << std::endl;
     }
-    out << std::endl;
-  }
-  for (int32_t i = 0; mvChildren != nullptr && i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) mvChildren[i]->printDistr(out);
+    for (int32_t i = n->mvNumChildren - 1; n->mvChildren != nullptr && i >= 0; --i) {
+      if (n->mvChildren[i] != nullptr) pending.push_back(n->mvChildren[i]);
+    }
   }
 }
 
 void QRXDTreeNodeCl::readDistr(std::istream& in) {
-  if (mvDistributions != nullptr) {
-    for (int32_t row = 0; row <= mvClassCount; ++row) {
-      for (int32_t f = 0; f <= mvClassFeature; ++f) {
-        if (mvDistributions[row] != nullptr && mvDistributions[row][f] != nullptr) {
-          mvDistributions[row][f]->read(in);
+  std::vector<QRXDTreeNodeCl*> pending(1, this);
+  while (!pending.empty()) {
+    QRXDTreeNodeCl* n = pending.back();
+    pending.pop_back();
+    if (n->mvDistributions != nullptr) {
+      for (int32_t row = 0; row <= n->mvClassCount; ++row) {
+        for (int32_t f = 0; f <= n->mvClassFeature; ++f) {
+          if (n->mvDistributions[row] != nullptr && n->mvDistributions[row][f] != nullptr) {
+            n->mvDistributions[row][f]->read(in);
+          }
         }
       }
     }
-  }
-  for (int32_t i = 0; mvChildren != nullptr && i < mvNumChildren; ++i) {
-    if (mvChildren[i] != nullptr) mvChildren[i]->readDistr(in);
+    for (int32_t i = n->mvNumChildren - 1; n->mvChildren != nullptr && i >= 0; --i) {
+      if (n->mvChildren[i] != nullptr) pending.push_back(n->mvChildren[i]);
+    }
   }
 }
 
 short QRXDTreeNodeCl::readTree(std::istream& in, QRXDTreeFeatureList* features, int32_t useMode,
                                bool reset) {
+  // The nodes in the order the text lists them: a node, then the subtree
+  // of its child 0, then that of child 1. Each child is made only when its
+  // turn comes, so that a failure leaves the later slots empty.
+  bool children = false;
+  short rc = readTreeOwnPart(in, features, useMode, reset, children);
+  if (rc < 0 || !children) return rc;
+  std::vector<std::pair<QRXDTreeNodeCl*, int32_t>> slots{{this, 1}, {this, 0}};
+  while (!slots.empty()) {
+    QRXDTreeNodeCl* parent = slots.back().first;
+    const int32_t i = slots.back().second;
+    slots.pop_back();
+    QRXDTreeNodeCl* node = parent->newChild();
+    parent->mvChildren[i] = node;
+    rc = node->readTreeOwnPart(in, features, useMode, reset, children);
+    if (rc < 0) return rc;
+    if (children) {
+      slots.emplace_back(node, 1);
+      slots.emplace_back(node, 0);
+    }
+  }
+  return 0;
+}
+
+short QRXDTreeNodeCl::readTreeOwnPart(std::istream& in, QRXDTreeFeatureList* features, int32_t useMode,
+                                      bool reset, bool& children) {
+  children = false;
   std::string line;
   if (!treetext::readLine(in, mvGlobal, line)) {
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgTextTreeFormat, "1");
@@ -150,9 +205,9 @@ short QRXDTreeNodeCl::readTree(std::istream& in, QRXDTreeFeatureList* features, 
     }
   }
   tokens.skip();
-  const int32_t children = tokens.nextInt();
+  const int32_t childCount = tokens.nextInt();
   if (!tokens.ok()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgTextTreeFormat, "2");
-  if (children == 0) {
+  if (childCount == 0) {
     deleteChildren();
     return 0;
   }
@@ -190,10 +245,6 @@ short QRXDTreeNodeCl::readTree(std::istream& in, QRXDTreeFeatureList* features, 
     }
     setTest(new QRXDTreeTestCondition(feature, &values));
   }
-  for (int32_t i = 0; i < 2; ++i) {
-    mvChildren[i] = newChild();
-    const short rc = mvChildren[i]->readTree(in, features, useMode, reset);
-    if (rc < 0) return rc;
-  }
+  children = true;
   return 0;
 }

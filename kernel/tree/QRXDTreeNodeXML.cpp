@@ -2,6 +2,7 @@
 // distribution and partition statistics, and the model statistics of the
 // root.
 #include <string>
+#include <vector>
 
 #include "QRXDTreeClassifier.h"
 #include "QRXDTreeDistribution.h"
@@ -131,9 +132,10 @@ short QRXDTreeNodeCl::saveUnivariateStatsXML(QRXUXMLostream& out, int32_t f,
   return streamStatus(out);
 }
 
-short QRXDTreeNodeCl::saveNodeXML(QRXUXMLostream& out, bool firstChild, bool insidePruned,
-                                  const char* partition, const QRXDTreeClassifier& classifier) const {
-  const bool prunedRoot = mvPruned && !insidePruned;
+short QRXDTreeNodeCl::saveNodeOpenXML(QRXUXMLostream& out, bool firstChild, bool insidePruned,
+                                      const char* partition, const QRXDTreeClassifier& classifier,
+                                      bool& prunedRoot) const {
+  prunedRoot = mvPruned && !insidePruned;
   out.startElem(tree::tagNode);
   if (mvGlobal->classification) {
     out.writeAttr(tree::attrScore, classifier.classText(static_cast<int32_t>(mvLabel)), 1);
@@ -152,16 +154,52 @@ short QRXDTreeNodeCl::saveNodeXML(QRXUXMLostream& out, bool firstChild, bool ins
     out.startElem(tree::tagExtension);
     out.writeAttr(tree::attrName, "prunedNodes", 0);
   }
-  const bool inside = insidePruned || prunedRoot;
-  for (int32_t i = 0; mvChildren != nullptr && i < mvNumChildren; ++i) {
-    if (mvChildren[i] == nullptr) continue;
-    const std::string name = std::string(partition != nullptr ? partition : "") + (i == 0 ? ".1" : ".2");
-    rc = mvChildren[i]->saveNodeXML(out, i == 0, inside, name.c_str(), classifier);
+  return 0;
+}
+
+short QRXDTreeNodeCl::saveNodeXML(QRXUXMLostream& out, bool firstChild, bool insidePruned,
+                                  const char* partition, const QRXDTreeClassifier& classifier) const {
+  // The Node elements nest as the nodes do; the open ones are kept on a
+  // stack of their own, as a chain of two-way nodes can be very long. The
+  // partition names of the open nodes share one text: each node's name is
+  // its first pathLength characters.
+  struct Open {
+    const QRXDTreeNodeCl* node;
+    bool prunedRoot;
+    bool inside;  // within a pruned subtree
+    size_t pathLength;
+    int32_t next;  // the next child slot to write
+  };
+  bool prunedRoot = false;
+  short rc = saveNodeOpenXML(out, firstChild, insidePruned, partition, classifier, prunedRoot);
+  if (rc < 0) return rc;
+  std::string path = partition != nullptr ? partition : "";
+  std::vector<Open> open;
+  open.push_back(Open{this, prunedRoot, insidePruned || prunedRoot, path.size(), 0});
+  while (!open.empty()) {
+    Open& top = open.back();
+    const QRXDTreeNodeCl* n = top.node;
+    const QRXDTreeNodeCl* c = nullptr;
+    int32_t i = top.next;
+    for (; n->mvChildren != nullptr && i < n->mvNumChildren && c == nullptr; ++i) c = n->mvChildren[i];
+    top.next = i;
+    if (c != nullptr) {
+      const bool first = i - 1 == 0;
+      path.resize(top.pathLength);
+      path += first ? ".1" : ".2";
+      const bool inside = top.inside;
+      rc = c->saveNodeOpenXML(out, first, inside, path.c_str(), classifier, prunedRoot);
+      if (rc < 0) return rc;
+      open.push_back(Open{c, prunedRoot, inside || prunedRoot, path.size(), 0});
+      continue;
+    }
+    if (top.prunedRoot) out.endElem(tree::tagExtension);
+    out.endElem(tree::tagNode);
+    open.pop_back();
+    rc = streamStatus(out);
     if (rc < 0) return rc;
   }
-  if (prunedRoot) out.endElem(tree::tagExtension);
-  out.endElem(tree::tagNode);
-  return streamStatus(out);
+  return 0;
 }
 
 short QRXDTreeNodeCl::saveNodePartionXML(QRXUXMLostream& out, const char* partition,

@@ -3,13 +3,18 @@
 // the printed tree, its reader and the rules.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "QRXDTreeClassifier.h"
+#include "QRXDTreeDOM.h"
 #include "QRXDTreeDistribution.h"
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeMatrix.h"
+#include "QRXTreeTexts.h"
 #include "QRXUXMLostream.h"
 #include "test_tree_support.h"
 
@@ -36,6 +41,23 @@ QRXDTreeNodeCl* leaf(QRXDTreeNodeCl* parent, int32_t i, float label, int32_t lo,
   n->classCounts()[1] = hi;
   n->setRecordCount(lo + hi);
   return n;
+}
+
+void* runFunction(void* fn) {
+  (*static_cast<std::function<void()>*>(fn))();
+  return nullptr;
+}
+
+// Runs fn on a thread whose stack is far smaller than a walk that nests one
+// call per node of a long chain would need.
+void onSmallStack(std::function<void()> fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(0, pthread_create(&thread, &attr, runFunction, &fn));
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 }  // namespace
@@ -320,4 +342,55 @@ TEST_F(TreeOutputTest, damagedTextTreesAreReportedNotFatal) {
       EXPECT_EQ(c.arg1, arg(1));
     }
   }
+}
+
+TEST_F(TreeOutputTest, nodeWithManyChildrenIsReadWrittenPrintedAndDeletedOnASmallStack) {
+  // 50,000 children become a chain of 49,999 two-way nodes.
+  const int32_t n = 50000;
+  std::string text = "<Node score=\"lo\"><True/>";
+  for (int32_t i = 0; i < n; ++i) {
+    text += "<Node score=\"" + std::string(i % 2 == 0 ? "lo" : "hi") +
+            "\"><SimplePredicate field=\"age\" operator=\"lessThan\" value=\"" + std::to_string(i) +
+            "\"/></Node>";
+  }
+  text += "</Node>";
+  xercesc::DOMElement* element = load(text);
+  onSmallStack([&] {
+    QRXDTreeNodeCl* root = new QRXDTreeNodeCl(2, 2, &global);
+    classifier->setRoot(root);
+    xercesc::DOMNode* first = nullptr;
+    getFirstElementChildNamed(tree::tagNode, element, first);
+    int scoreDistributions = 1;
+    ASSERT_EQ(0, root->readTreeXML(element, first, classifier->features(), false, false, false, doc,
+                                   scoreDistributions));
+    EXPECT_EQ(n, root->countLeaves());
+    EXPECT_EQ(n - 1, root->countNodes());
+    EXPECT_FLOAT_EQ(0.0f, root->misses());
+    bool active[3] = {false, false, false};
+    root->markActiveField(active);
+    EXPECT_TRUE(active[0]);
+    const QRXDTreeNodeCl* last = root;
+    while (last->child(1) != nullptr) last = last->child(1);
+    EXPECT_EQ(n - 1, last->depth());
+
+    const std::string written = nodes();
+    size_t opened = 0;
+    for (size_t at = written.find("<Node "); at != std::string::npos; at = written.find("<Node ", at + 1)) ++opened;
+    EXPECT_EQ(static_cast<size_t>(2 * n - 1), opened);
+    EXPECT_EQ(0, written.compare(written.size() - 7 * 3, 7 * 3, "</Node></Node></Node>"));
+
+    const char* argv[] = {"prog"};
+    std::ostringstream printed;
+    classifier->printClassificationTree(1, argv, "T", printed);
+    QRXDTreeGlobal g2;
+    QRXDTreeClassifier back(&g2);
+    std::istringstream in(printed.str());
+    ASSERT_EQ(0, back.readTree("T", in, false));
+    EXPECT_EQ(n, back.root()->countLeaves());
+    std::ostringstream again;
+    back.printClassificationTree(1, argv, "T", again);
+    EXPECT_EQ(printed.str(), again.str());
+
+    classifier->setRoot(nullptr);
+  });
 }
