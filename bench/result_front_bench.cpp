@@ -1,7 +1,9 @@
 // Opening the front of a model: the DOM parse alone beside the parse plus
 // the readers of the data dictionary, mining schema and model statistics,
 // for 100 and 1,000 fields (half continuous with a histogram, half
-// categorical with three values). Time per field should stay flat.
+// categorical with three values); the same over the object model (the SAX
+// parse into the generated classes alone, then with the readers). Time per
+// field should stay flat.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXMsg.h"
 #include "QRXString.h"
+#include "qrxgPMML.h"
 
 namespace {
 
@@ -69,9 +72,29 @@ void run(benchmark::State& state, bool read) {
                                                       benchmark::Counter::kInvert);
 }
 
+void runObjectModel(benchmark::State& state, bool read) {
+  static Setup setup;
+  const QRXString text(model(static_cast<int>(state.range(0))).c_str());
+  for (auto _ : state) {
+    qrxgPMML::QRXGPMML root;
+    benchmark::DoNotOptimize(root.parseString(text));
+    if (read) {
+      QRXDBasicDescrStatsResult result;
+      benchmark::DoNotOptimize(result.readDataDictionaryMiningSchemaModelStats(root, 0, 1));
+    }
+  }
+  state.counters["us/field"] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-6,
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
 void BM_FrontParseOnly(benchmark::State& state) { run(state, false); }
 void BM_FrontParseAndRead(benchmark::State& state) { run(state, true); }
+void BM_FrontObjectModelParseOnly(benchmark::State& state) { runObjectModel(state, false); }
+void BM_FrontObjectModelParseAndRead(benchmark::State& state) { runObjectModel(state, true); }
 BENCHMARK(BM_FrontParseOnly)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontParseAndRead)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontObjectModelParseOnly)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontObjectModelParseAndRead)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

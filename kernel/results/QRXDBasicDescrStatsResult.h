@@ -89,6 +89,11 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   // model element (0 the first after the dictionaries).
   short readDataDictionaryMiningSchemaModelStats(QRXDOMDocument& document, int32_t modelIndex,
                                                  int withModelStats);
+  // The same over the object model. The model element is the root's child
+  // after the dictionaries (a model index of 1 selects it too); a
+  // RegressionModel or AssociationModel has no ModelStats to read.
+  short readDataDictionaryMiningSchemaModelStats(const qrxgPMML::QRXGPMML& pmml, int32_t modelIndex,
+                                                 int withModelStats);
   // The model element that the last call of the reader above used (null
   // before); it lives as long as the document.
   const xercesc::DOMElement* getModelElement() const { return mvModelElement; }

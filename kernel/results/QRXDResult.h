@@ -19,8 +19,10 @@
 #ifndef QRX_D_RESULT_H
 #define QRX_D_RESULT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
@@ -50,6 +52,20 @@ struct QRXLangContext;
 class QRXUXMLostream;
 template <class T>
 class QRXDSymmMatrix;
+class QRXXMLElement;
+namespace qrxgPMML {
+class QRXGHeader;
+class QRXGMiningBuildTask;
+class QRXGInterval;
+class QRXGDataDictionary;
+class QRXGDataField;
+class QRXGMiningSchema;
+class QRXGModelStats;
+class QRXGUnivariateStats;
+class QRXGPMML;
+class QRXGTransformationDictionary;
+class QRXGDerivedField;
+}  // namespace qrxgPMML
 
 // The kinds of result; also the type tag of V6 files, the model type of
 // stored models and the key of the kernel choice.
@@ -327,6 +343,38 @@ class QRX_EXPORT QRXDResult {
   // indicator and importance arrays.
   void resetMembers();
 
+  // --- PMML readers over the object model (front of the document) ---------
+  // The same readers over a tree of the generated PMML classes, after a SAX
+  // parse; they build what the DOM forms build. An absent element (null) is
+  // reported as the DOM forms report a missing one.
+  short readPMMLHeader(const qrxgPMML::QRXGHeader* header);
+  short readSettings(const qrxgPMML::QRXGMiningBuildTask* buildTask);
+  short readInterval(const qrxgPMML::QRXGInterval& interval, QRXDInterval& out) const;
+  short readDataDictionary(const qrxgPMML::QRXGDataDictionary* dictionary);
+  short readMiningSchema(const qrxgPMML::QRXGMiningSchema* schema);
+  // usage and outliers are values of QRXGMiningField::UsageTypeValue and
+  // QRXGMiningField::OutliersValue.
+  QRXFieldResIndicator cvtFieldUsageType(uint32_t usage, const char* qualifier) const;
+  QRX_OutlierTreatment cvtOutlierTreatment(uint32_t outliers) const;
+  short readModelStats(const qrxgPMML::QRXGModelStats* stats);
+  // Null without UnivariateStats.
+  QRXDiscreteStatistics* readUnivariateStatsDiscr(const qrxgPMML::QRXGUnivariateStats* univariate,
+                                                  const QRXField* field) const;
+  QRXContinuousStatistics* readUnivariateStatsCont(const qrxgPMML::QRXGUnivariateStats* univariate,
+                                                   const QRXField* field) const;
+  // The values of the DataField's Value children; without valid ones, from
+  // the statistics of the document that holds the DataField.
+  short readDiscrValues(const qrxgPMML::QRXGDataField* dataField, QRXField* field);
+  // The values from the ModelStats of the root's MiningModel.
+  short searchDiscrValues(const qrxgPMML::QRXGPMML* pmml, QRXField* field);
+  // Derived fields over the object model: the DerivedField children of the
+  // dictionary (the result is the last one's status), one DerivedField,
+  // one expression element. DefineFunctions are those of the tree's root.
+  short readTransfoDictionary(const qrxgPMML::QRXGTransformationDictionary* dictionary);
+  short readDerivedField(const qrxgPMML::QRXGDerivedField* derivedField, const char* name);
+  short readCompField(const QRXXMLElement* expression, QRXString name, QRX_FieldType type, QRXField*& field,
+                      const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+
   static int32_t findIndexOfField(const QRXArray<QRXField*>* list, const QRXField* field);
   static int32_t findIndexOfField(const QRXArray<QRXField*>* list, const char* fieldName);
   static int32_t findIndexOfField(const QRXArray<QRXNumericField*>* list, const QRXField* field);
@@ -373,7 +421,38 @@ class QRX_EXPORT QRXDResult {
   int32_t mvExpressionDepth = 0;
   // While the data dictionary is read: the UnivariateStats by field name.
   std::unordered_map<std::string, const xercesc::DOMElement*> mvStatsIndex;
+  std::unordered_map<std::string, const qrxgPMML::QRXGUnivariateStats*> mvStatsIndexOM;
   int32_t mvStatsIndexed = 0;
+
+ public:
+  // What the walkers over the DOM and over the object model hand to the one
+  // place that turns PMML into fields and statistics (QRXResultReadViews.h).
+  struct DataFieldView;
+  struct ValueView;
+  struct CountsView;
+  struct ContStatsView;
+
+ private:
+  short takePMMLVersion(const QRXString& versionText);
+  void takeApplication(const QRXString& name, int hasVersion, double version);
+  short takeSettingsText(const QRXString& text);
+  short buildDataField(const DataFieldView& view, std::unordered_map<std::string, QRXField*>& names);
+  short takeDiscrValues(const std::vector<ValueView>& values, QRXField* field,
+                        const std::function<short(QRXField*)>& search);
+  static short takeSearchedNumbers(QRXField* field, const QRXArray<double>* numbers);
+  static short takeSearchedTexts(QRXField* field, QRXArray<char*>* texts);
+  short takeMiningField(int hasName, const QRXString& name, QRXFieldResIndicator indicator,
+                        QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
+                        const QRXString* replacement, const std::unordered_map<std::string, QRXField*>& dataFields,
+                        int& continuousSeen);
+  short takeUnivariateStats(int hasName, const QRXString& name,
+                            const std::unordered_map<std::string, QRXField*>& names,
+                            const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
+                            const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous);
+  QRXDiscreteStatistics* buildDiscreteStatistics(const CountsView& counts, const QRXArray<int32_t>* frequencies,
+                                                 const std::vector<std::string>* values, int shaped,
+                                                 const QRXField* field) const;
+  QRXContinuousStatistics* buildContinuousStatistics(const ContStatsView& view, const QRXField* field) const;
 
  protected:
   // Indicator at the field's position in the list of its kind.
@@ -429,26 +508,59 @@ class QRX_EXPORT QRXDResult {
                     QRXField*& found, int& takeOver) const;
   // The result stops owning (and listing) a field a term took over.
   void releaseOwnField(QRXField* field);
-  short findDefineFunction(QRXDOMDocument& document, const QRXString& function,
-                           const xercesc::DOMElement*& found, QRX_FieldType& resultType,
-                           QRXArray<QRXString>& names, QRXArray<QRX_FieldType>& types);
+  // The derived-field readers, written once over a source of elements:
+  // the DOM or the object model (QRXDResultDerived.cpp).
+  struct DomDerivedSource;
+  struct ObjectModelDerivedSource;
+  template <class S>
+  short deriveTransfoDictionary(const S& s, typename S::Node dictionary);
+  template <class S>
+  short deriveDerivedField(const S& s, typename S::Node derived, const char* name);
+  template <class S>
+  short deriveCompField(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                        const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveConstant(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field);
+  template <class S>
+  short deriveFieldRef(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                       const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveNormContinuous(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                             const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveNormDiscrete(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                           const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveDiscretize(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                         const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveMapValues(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                        const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveApply(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                    const QRXArray<QRXField*>* args, QRXArray<int>* owned);
+  template <class S>
+  short deriveDefineFunction(const S& s, typename S::Node from, const QRXString& function, typename S::Node& found,
+                             QRX_FieldType& resultType, QRXArray<QRXString>& names, QRXArray<QRX_FieldType>& types);
+  template <class S>
+  short deriveSASFormat(const S& s, typename S::Node e, QRXField* field, QRX_FieldType type, QRXField*& formatted);
   short readDataField(QRXDOMDocument& document, const xercesc::DOMElement* dataField,
                       std::unordered_map<std::string, QRXField*>& names);
   void indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const;
   static void setCycleFromValues(QRXNumericField* field);
   void newSchemaIndicators();
-  short applyMiningField(QRXField* field, QRXFieldResIndicator indicator, const char* outliers,
-                         int hasLow, double low, int hasHigh, double high, const char* replacement,
-                         int& continuousSeen);
   void deriveComputedIndicators();
-  QRXArray<double>* bucketLimitsOf(QRXDOMDocument& document, const xercesc::DOMElement* contStats,
-                                   double minimum, const char* fieldName) const;
+  QRXArray<double>* bucketLimitsOf(const ContStatsView& view, const char* fieldName) const;
   void listFields(QRXArray<QRXField*>& out, int (*wanted)(QRXFieldResIndicator, const QRXField*)) const;
 };
 
 // Message 2530 (expected tag, the element's tag or "NULL") at the given
 // severity when the thread has a message instance; the status.
 QRX_EXPORT short XWrongType(short status, const xercesc::DOMElement* element, const char* expected);
+// The same for an element of the object model (its element type).
+QRX_EXPORT short XWrongType(short status, const QRXXMLElement* element, const char* expected);
+// No element at all: the found name is "NULL".
+QRX_EXPORT short XWrongType(short status, std::nullptr_t, const char* expected);
 
 // Regression models are read and written by their own classes; this result
 // only carries fields and settings for the prediction mining parameters.

@@ -1,7 +1,10 @@
-// Derived fields over the DOM: the TransformationDictionary, DerivedField
-// and the expressions Constant, FieldRef, NormContinuous, NormDiscrete,
-// Discretize, MapValues and Apply (with DefineFunction), each turned into a
-// computed field whose term computes its value per record.
+// Derived fields: the TransformationDictionary, DerivedField and the
+// expressions Constant, FieldRef, NormContinuous, NormDiscrete, Discretize,
+// MapValues and Apply (with DefineFunction), each turned into a computed
+// field whose term computes its value per record. The readers are written
+// once over a source: DomDerivedSource walks the DOM, ObjectModelDerivedSource
+// the generated PMML classes; the public and protected readers of either
+// form are one-line calls of the shared ones.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
 #include "QRXTerm.h"
+#include "qrxgPMML.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMNodeList;
@@ -40,28 +44,17 @@ short report(short severity, int32_t number, const char* a1 = nullptr, const cha
   return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
 }
 
-bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name, QRXString& value) {
-  return doc.getAttributeValue(e, QRXString(name), value) == 0;
-}
-
-DOMElement* firstChildNotNamed(const QRXDOMDocument& doc, const DOMElement* e, const char* tag) {
-  DOMElement* c = nullptr;
-  return e != nullptr && doc.getFirstElementChildWithoutName(e, QRXString(tag), c) >= 0 ? c : nullptr;
-}
-
 // The field attribute of an expression (error 2531 with the expression's
 // tag when it is missing); an empty name becomes the field's.
-bool fieldAttribute(const QRXDOMDocument& doc, const DOMElement* e, const char* tag, QRXString& name,
-                    QRXString& ref, short& rc) {
-  if (!attr(doc, e, "field", ref)) {
+template <class S>
+bool fieldAttribute(const S& s, typename S::Node e, const char* tag, QRXString& name, QRXString& ref, short& rc) {
+  if (!s.attr(e, "field", ref)) {
     rc = report(QRX_SEV_ERROR, 2531, "field", "DerivedField", tag);
     return false;
   }
   if (name.empty()) name = ref;
   return true;
 }
-
-QRXString tagOf(const DOMElement* e) { return QRXString(QRXUTF16ptr(e->getTagName())); }
 
 int isNumericType(QRX_FieldType t) {
   return t == QRX_FT_CONTINUOUS || t == QRX_FT_DISCRETE_NUMERIC || t == QRX_FT_NUMERIC;
@@ -111,33 +104,285 @@ void copyDescriptions(QRXField* from, QRXField* to) {
 
 }  // namespace
 
-// --- entry points ---------------------------------------------------------------------------
+// --- the two sources ------------------------------------------------------------------------
 
-short QRXDResult::readTransfoDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {
-  if (!hasTag(doc, dictionary, "TransformationDictionary")) {
-    return XWrongType(QRX_SEV_ERROR, dictionary, "TransformationDictionary");
+// The DOM: children found at any depth, texts as the document holds them.
+struct QRXDResult::DomDerivedSource {
+  typedef const DOMElement* Node;
+  // A dictionary's warnings end with the field that raised them.
+  static const bool cvLastWarningKept = false;
+  QRXDOMDocument& doc;
+
+  bool is(Node e, const char* tag) const { return hasTag(doc, e, tag); }
+  QRXString tag(Node e) const { return QRXString(QRXUTF16ptr(e->getTagName())); }
+  bool attr(Node e, const char* name, QRXString& value) const {
+    return doc.getAttributeValue(e, QRXString(name), value) == 0;
   }
-  for (DOMElement* derived : elementsBelow(doc, dictionary, "DerivedField")) {
-    const short rc = readDerivedField(doc, derived, nullptr);
-    if (rc < 0) return rc;
+  bool number(Node e, const char* name, double& value) const {
+    return doc.getAttributeValue(e, QRXString(name), value) >= 0;
   }
-  return 0;
+  void content(Node e, QRXString& value) const { doc.getContent(e, value); }
+  std::vector<Node> below(Node e, const char* tag) const {
+    const std::vector<DOMElement*> found = elementsBelow(doc, e, tag);
+    return std::vector<Node>(found.begin(), found.end());
+  }
+  // What a message shows of an element that is not the one expected.
+  Node shown(Node e) const { return e; }
+  Node shownFirstChild(Node e) const { return firstChild(doc, e); }
+  // The expression of a DerivedField or the body of a DefineFunction: the
+  // first child that is no Extension (nor, in a DefineFunction, a
+  // ParameterField).
+  Node expressionOf(Node e) const {
+    DOMElement* c = nullptr;
+    if (e == nullptr || doc.getFirstElementChildWithoutName(e, QRXString("Extension"), c) < 0) return nullptr;
+    if (is(e, "DefineFunction")) {
+      while (c != nullptr && is(c, "ParameterField")) c = nextSibling(doc, c);
+    }
+    return c;
+  }
+  // The arguments of an Apply: its first child that is no Extension and
+  // every later sibling.
+  std::vector<Node> arguments(Node e) const {
+    std::vector<Node> out;
+    DOMElement* c = nullptr;
+    if (doc.getFirstElementChildWithoutName(e, QRXString("Extension"), c) < 0) c = nullptr;
+    for (; c != nullptr; c = nextSibling(doc, c)) out.push_back(c);
+    return out;
+  }
+  Node binInterval(Node bin, Node& shownInstead) const {
+    Node first = firstChild(doc, bin);
+    shownInstead = first;
+    return is(first, "Interval") ? first : nullptr;
+  }
+  Node inlineTable(Node e, Node& shownInstead) const {
+    DOMElement* t = nullptr;
+    if (doc.getFirstElementChildWithoutName(e, QRXString("FieldColumnPair"), t) < 0) t = nullptr;
+    shownInstead = t;
+    return is(t, "InlineTable") ? t : nullptr;
+  }
+  bool cell(Node row, const QRXString& column, QRXString& text) const {
+    DOMElement* c = nullptr;
+    if (doc.getFirstElementChildWithName(row, column, c) < 0 || c == nullptr) return false;
+    doc.getContent(c, text);
+    return true;
+  }
+  std::vector<Node> defineFunctions(Node) const {
+    return below(doc.getUniqueElementByTagName(QRXString("TransformationDictionary")), "DefineFunction");
+  }
+  short interval(const QRXDResult& r, Node e, QRXDInterval& out) const { return r.readInterval(doc, e, out); }
+};
+
+namespace {
+
+template <class T>
+const T* as(const QRXXMLElement* e) {
+  return dynamic_cast<const T*>(e);
 }
 
-short QRXDResult::readDerivedField(QRXDOMDocument& doc, const DOMElement* derived, const char* fieldName) {
-  if (!hasTag(doc, derived, "DerivedField")) return XWrongType(QRX_SEV_ERROR, derived, "DerivedField");
+bool isExpression(const QRXXMLElement* e) {
+  return as<qrxgPMML::QRXGConstant>(e) || as<qrxgPMML::QRXGFieldRef>(e) || as<qrxgPMML::QRXGNormContinuous>(e) ||
+         as<qrxgPMML::QRXGNormDiscrete>(e) || as<qrxgPMML::QRXGDiscretize>(e) || as<qrxgPMML::QRXGMapValues>(e) ||
+         as<qrxgPMML::QRXGApply>(e);
+}
+
+// The expression children of an element in document order.
+std::vector<const QRXXMLElement*> expressionsOf(const qrxg::OrderList& children) {
+  std::vector<const QRXXMLElement*> out;
+  for (const QRXXMLElement* c : children) {
+    if (isExpression(c)) out.push_back(c);
+  }
+  return out;
+}
+
+const qrxgPMML::QRXGPMML* pmmlRootOf(const QRXXMLElement* e) {
+  while (e != nullptr && e->hasParentElement() && e->getParentElement() != nullptr) e = e->getParentElement();
+  return as<qrxgPMML::QRXGPMML>(e);
+}
+
+}  // namespace
+
+// The object model: children are the element's own, attributes typed (an
+// enumeration reads as its text), and a missing element shows as "NULL".
+struct QRXDResult::ObjectModelDerivedSource {
+  typedef const QRXXMLElement* Node;
+  static const bool cvLastWarningKept = true;
+
+  bool is(Node e, const char* tag) const { return e != nullptr && e->getElementType() == tag; }
+  QRXString tag(Node e) const { return e->getElementType(); }
+  bool attr(Node e, const char* name, QRXString& value) const {
+    using namespace qrxgPMML;
+    short rc = 0;
+    const std::string n(name);
+    auto take = [&value](int present, const QRXString& text) {
+      if (present) value = text;
+      return present != 0;
+    };
+    if (const QRXGValue* x = as<QRXGValue>(e)) {
+      if (n == "value") return take(x->containsValue(), x->getValue(rc));
+      if (n == "displayValue") return take(x->containsDisplayValue(), x->getDisplayValue(rc));
+      if (n == "property") return take(x->containsProperty(), x->getPropertyString(rc));
+    } else if (const QRXGFieldRef* x = as<QRXGFieldRef>(e)) {
+      if (n == "field") return take(x->containsField(), x->getField(rc));
+    } else if (const QRXGNormContinuous* x = as<QRXGNormContinuous>(e)) {
+      if (n == "field") return take(x->containsField(), x->getField(rc));
+    } else if (const QRXGNormDiscrete* x = as<QRXGNormDiscrete>(e)) {
+      if (n == "field") return take(x->containsField(), x->getField(rc));
+      if (n == "method") return take(x->containsMethod(), x->getMethodString(rc));
+      if (n == "value") return take(x->containsValue(), x->getValue(rc));
+    } else if (const QRXGDiscretize* x = as<QRXGDiscretize>(e)) {
+      if (n == "field") return take(x->containsField(), x->getField(rc));
+      if (n == "defaultValue") return take(x->containsDefaultValue(), x->getDefaultValue(rc));
+      if (n == "mapMissingTo") return take(x->containsMapMissingTo(), x->getMapMissingTo(rc));
+    } else if (const QRXGDiscretizeBin* x = as<QRXGDiscretizeBin>(e)) {
+      if (n == "binValue") return take(x->containsBinValue(), x->getBinValue(rc));
+    } else if (const QRXGMapValues* x = as<QRXGMapValues>(e)) {
+      if (n == "outputColumn") return take(x->containsOutputColumn(), x->getOutputColumn(rc));
+      if (n == "defaultValue") return take(x->containsDefaultValue(), x->getDefaultValue(rc));
+      if (n == "mapMissingTo") return take(x->containsMapMissingTo(), x->getMapMissingTo(rc));
+    } else if (const QRXGFieldColumnPair* x = as<QRXGFieldColumnPair>(e)) {
+      if (n == "field") return take(x->containsField(), x->getField(rc));
+      if (n == "column") return take(x->containsColumn(), x->getColumn(rc));
+    } else if (const QRXGApply* x = as<QRXGApply>(e)) {
+      if (n == "function") return take(x->containsFunction(), x->getFunction(rc));
+    } else if (const QRXGDefineFunction* x = as<QRXGDefineFunction>(e)) {
+      if (n == "name") return take(x->containsName(), x->getName(rc));
+      if (n == "optype") return take(x->containsOptype(), x->getOptypeString(rc));
+    } else if (const QRXGParameterField* x = as<QRXGParameterField>(e)) {
+      if (n == "name") return take(x->containsName(), x->getName(rc));
+      if (n == "optype") return take(x->containsOptype(), x->getOptypeString(rc));
+    } else if (const QRXGDerivedField* x = as<QRXGDerivedField>(e)) {
+      if (n == "name") return take(x->containsName(), x->getName(rc));
+      if (n == "displayName") return take(x->containsDisplayName(), x->getDisplayName(rc));
+      if (n == "optype") return take(x->containsOptype(), x->getOptypeString(rc));
+    }
+    return false;
+  }
+  bool number(Node e, const char* name, double& value) const {
+    short rc = 0;
+    const qrxgPMML::QRXGLinearNorm* x = as<qrxgPMML::QRXGLinearNorm>(e);
+    if (x == nullptr) return false;
+    const std::string n(name);
+    if (n == "orig" && x->containsOrig()) {
+      value = x->getOrig(rc);
+      return true;
+    }
+    if (n == "norm" && x->containsNorm()) {
+      value = x->getNorm(rc);
+      return true;
+    }
+    return false;
+  }
+  void content(Node e, QRXString& value) const {
+    short rc = 0;
+    const qrxgPMML::QRXGConstant* x = as<qrxgPMML::QRXGConstant>(e);
+    if (x != nullptr && x->containsConstVal()) value = x->getConstVal(rc);
+  }
+  std::vector<Node> below(Node e, const char* tag) const {
+    using namespace qrxgPMML;
+    std::vector<Node> out;
+    auto addAll = [&out](const auto& list) {
+      for (const auto& x : list) out.push_back(&x);
+    };
+    short rc = 0;
+    const std::string t(tag);
+    if (t == "Value") {
+      if (const QRXGConstant* x = as<QRXGConstant>(e)) {
+        if (x->containsValue()) out.push_back(&x->getValue(rc));
+      }
+    } else if (t == "LinearNorm") {
+      if (const QRXGNormContinuous* x = as<QRXGNormContinuous>(e)) addAll(x->getLinearNorms());
+    } else if (t == "DiscretizeBin") {
+      if (const QRXGDiscretize* x = as<QRXGDiscretize>(e)) addAll(x->getDiscretizeBins());
+    } else if (t == "FieldColumnPair") {
+      if (const QRXGMapValues* x = as<QRXGMapValues>(e)) addAll(x->getFieldColumnPairs());
+    } else if (t == "row") {
+      if (const QRXGInlineTable* x = as<QRXGInlineTable>(e)) addAll(x->getRows());
+    } else if (t == "ParameterField") {
+      if (const QRXGDefineFunction* x = as<QRXGDefineFunction>(e)) addAll(x->getParameterFields());
+    } else if (t == "DerivedField") {
+      if (const QRXGTransformationDictionary* x = as<QRXGTransformationDictionary>(e)) addAll(x->getDerivedFields());
+    }
+    return out;
+  }
+  Node shown(Node) const { return nullptr; }
+  Node shownFirstChild(Node) const { return nullptr; }
+  // The last expression child of a DerivedField or a DefineFunction.
+  Node expressionOf(Node e) const {
+    const qrxg::OrderList* children = nullptr;
+    if (const qrxgPMML::QRXGDerivedField* d = as<qrxgPMML::QRXGDerivedField>(e)) children = &d->getChildElements();
+    if (const qrxgPMML::QRXGDefineFunction* f = as<qrxgPMML::QRXGDefineFunction>(e)) children = &f->getChildElements();
+    if (children == nullptr) return nullptr;
+    const std::vector<Node> expressions = expressionsOf(*children);
+    return expressions.empty() ? nullptr : expressions.back();
+  }
+  std::vector<Node> arguments(Node e) const {
+    const qrxgPMML::QRXGApply* a = as<qrxgPMML::QRXGApply>(e);
+    return a != nullptr ? expressionsOf(a->getChildElements()) : std::vector<Node>();
+  }
+  Node binInterval(Node bin, Node& shownInstead) const {
+    short rc = 0;
+    shownInstead = nullptr;
+    const qrxgPMML::QRXGDiscretizeBin* b = as<qrxgPMML::QRXGDiscretizeBin>(bin);
+    return b != nullptr && b->containsInterval() ? &b->getInterval(rc) : nullptr;
+  }
+  Node inlineTable(Node e, Node& shownInstead) const {
+    short rc = 0;
+    shownInstead = nullptr;
+    const qrxgPMML::QRXGMapValues* m = as<qrxgPMML::QRXGMapValues>(e);
+    if (m == nullptr) return nullptr;
+    if (m->containsInlineTable()) return &m->getInlineTable(rc);
+    if (m->containsTableLocator()) shownInstead = &m->getTableLocator(rc);
+    return nullptr;
+  }
+  bool cell(Node row, const QRXString& column, QRXString& text) const {
+    const qrxgPMML::QRXGRow* r = as<qrxgPMML::QRXGRow>(row);
+    return r != nullptr && r->getElems().getValue(column, text) == 1;
+  }
+  // The DefineFunctions of the TransformationDictionary of the tree's root.
+  std::vector<Node> defineFunctions(Node from) const {
+    short rc = 0;
+    std::vector<Node> out;
+    const qrxgPMML::QRXGPMML* root = pmmlRootOf(from);
+    if (root == nullptr || !root->containsTransformationDictionary()) return out;
+    for (const auto& f : root->getTransformationDictionary(rc).getDefineFunctions()) out.push_back(&f);
+    return out;
+  }
+  short interval(const QRXDResult& r, Node e, QRXDInterval& out) const {
+    return r.readInterval(*static_cast<const qrxgPMML::QRXGInterval*>(e), out);
+  }
+};
+
+// --- entry points ---------------------------------------------------------------------------
+
+template <class S>
+short QRXDResult::deriveTransfoDictionary(const S& s, typename S::Node dictionary) {
+  if (!s.is(dictionary, "TransformationDictionary")) {
+    return XWrongType(QRX_SEV_ERROR, dictionary, "TransformationDictionary");
+  }
+  short rc = 0;
+  for (typename S::Node derived : s.below(dictionary, "DerivedField")) {
+    rc = deriveDerivedField(s, derived, nullptr);
+    if (rc < 0) return rc;
+  }
+  // The object model passes on the last field's warning.
+  return S::cvLastWarningKept ? rc : 0;
+}
+
+template <class S>
+short QRXDResult::deriveDerivedField(const S& s, typename S::Node derived, const char* fieldName) {
+  if (!s.is(derived, "DerivedField")) return XWrongType(QRX_SEV_ERROR, derived, "DerivedField");
   createFieldLists();
   QRXString name;
   if (fieldName != nullptr) {
     name = fieldName;
   } else {
-    attr(doc, derived, "name", name);
+    s.attr(derived, "name", name);
   }
   QRXString alias;
-  attr(doc, derived, "displayName", alias);
+  s.attr(derived, "displayName", alias);
   QRXString optype;
   QRX_FieldType type = QRX_FT_UNKNOWN;
-  if (attr(doc, derived, "optype", optype) && !optype.empty()) {
+  if (s.attr(derived, "optype", optype) && !optype.empty()) {
     if (optype == "ordinal" || optype == "categorical") {
       type = QRX_FT_CATEGORICAL;
     } else if (optype == "continuous") {
@@ -146,10 +391,10 @@ short QRXDResult::readDerivedField(QRXDOMDocument& doc, const DOMElement* derive
       return report(QRX_SEV_ERROR, 2508, optype.c_str());
     }
   }
-  const DOMElement* expression = firstChildNotNamed(doc, derived, "Extension");
+  typename S::Node expression = s.expressionOf(derived);
   if (expression == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
   QRXField* field = nullptr;
-  const short status = readCompField(doc, expression, name, type, field, nullptr, nullptr);
+  const short status = deriveCompField(s, expression, name, type, field, nullptr, nullptr);
   if (status < 0) {
     delete field;
     return status;
@@ -182,25 +427,26 @@ short QRXDResult::readDerivedField(QRXDOMDocument& doc, const DOMElement* derive
   return status;
 }
 
-short QRXDResult::readCompField(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
-                                QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveCompField(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                    const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   short status;
-  if (hasTag(doc, e, "Constant")) {
-    status = readCompFieldConstant(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "FieldRef")) {
-    status = readCompFieldRef(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "NormContinuous")) {
-    status = readCompFieldNormCont(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "NormDiscrete")) {
-    status = readCompFieldNormDiscr(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "Discretize")) {
-    status = readCompFieldDiscretize(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "MapValues")) {
-    status = readCompFieldMapValues(doc, e, name, type, field, args, owned);
-  } else if (hasTag(doc, e, "Apply")) {
-    status = readCompFieldApply(doc, e, name, type, field, args, owned);
+  if (s.is(e, "Constant")) {
+    status = deriveConstant(s, e, name, type, field);
+  } else if (s.is(e, "FieldRef")) {
+    status = deriveFieldRef(s, e, name, type, field, args, owned);
+  } else if (s.is(e, "NormContinuous")) {
+    status = deriveNormContinuous(s, e, name, type, field, args, owned);
+  } else if (s.is(e, "NormDiscrete")) {
+    status = deriveNormDiscrete(s, e, name, type, field, args, owned);
+  } else if (s.is(e, "Discretize")) {
+    status = deriveDiscretize(s, e, name, type, field, args, owned);
+  } else if (s.is(e, "MapValues")) {
+    status = deriveMapValues(s, e, name, type, field, args, owned);
+  } else if (s.is(e, "Apply")) {
+    status = deriveApply(s, e, name, type, field, args, owned);
   } else {
-    return report(QRX_SEV_WARNING, 2551, e != nullptr ? tagOf(e).c_str() : "NULL", name.c_str());
+    return report(QRX_SEV_WARNING, 2551, e != nullptr ? s.tag(e).c_str() : "NULL", name.c_str());
   }
   if (field != nullptr) field->setComputedFunction();
   return status;
@@ -227,11 +473,12 @@ short QRXDResult::lookUpField(const QRXString& fieldName, const QRXArray<QRXFiel
 
 // --- FieldRef and Constant -------------------------------------------------------------------
 
-short QRXDResult::readCompFieldRef(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
-                                   QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveFieldRef(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                   const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString ref;
   short missing = 0;
-  if (!fieldAttribute(doc, e, "FieldRef", name, ref, missing)) return missing;
+  if (!fieldAttribute(s, e, "FieldRef", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
@@ -320,21 +567,20 @@ short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField
   return status;
 }
 
-short QRXDResult::readCompFieldConstant(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
-                                        QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>*,
-                                        QRXArray<int>*) {
+template <class S>
+short QRXDResult::deriveConstant(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field) {
   QRXString value;
   int valid = 1;
   QRXString description;
-  const std::vector<DOMElement*> values = elementsBelow(doc, e, "Value");
+  const std::vector<typename S::Node> values = s.below(e, "Value");
   if (values.size() >= 2) return XWrongType(QRX_SEV_ERROR, values[1], "NULL");
   if (values.size() == 1) {
-    attr(doc, values[0], "value", value);
+    s.attr(values[0], "value", value);
     QRXString property;
-    if (attr(doc, values[0], "property", property) && (property == "invalid" || property == "missing")) valid = 0;
-    attr(doc, values[0], "displayValue", description);
+    if (s.attr(values[0], "property", property) && (property == "invalid" || property == "missing")) valid = 0;
+    s.attr(values[0], "displayValue", description);
   } else {
-    doc.getContent(e, value);
+    s.content(e, value);
   }
   short status = 0;
   QRXArray<int> marks(0, 2);
@@ -370,26 +616,26 @@ short QRXDResult::readCompFieldConstant(QRXDOMDocument& doc, const DOMElement* e
 
 // --- normalisation and discretisation ----------------------------------------------------------
 
-short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
-                                        QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
-                                        QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveNormContinuous(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                         const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString ref;
   short missing = 0;
-  if (!fieldAttribute(doc, e, "NormContinuous", name, ref, missing)) return missing;
+  if (!fieldAttribute(s, e, "NormContinuous", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
   if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
-  const std::vector<DOMElement*> points = elementsBelow(doc, e, "LinearNorm");
+  const std::vector<typename S::Node> points = s.below(e, "LinearNorm");
   if (points.size() < 2) return XWrongType(QRX_SEV_ERROR, nullptr, "LinearNorm");
   QRXArray<double> origins(0.0, static_cast<int32_t>(points.size()));
   QRXArray<double> norms(0.0, static_cast<int32_t>(points.size()));
-  for (DOMElement* p : points) {
+  for (typename S::Node p : points) {
     double orig = 0, norm = 0;
-    if (doc.getAttributeValue(p, QRXString("orig"), orig) < 0) return report(QRX_SEV_ERROR, 2531, "orig", "LinearNorm");
-    if (doc.getAttributeValue(p, QRXString("norm"), norm) < 0) return report(QRX_SEV_ERROR, 2531, "norm", "LinearNorm");
+    if (!s.number(p, "orig", orig)) return report(QRX_SEV_ERROR, 2531, "orig", "LinearNorm");
+    if (!s.number(p, "norm", norm)) return report(QRX_SEV_ERROR, 2531, "norm", "LinearNorm");
     origins.addAsLast(orig);
     norms.addAsLast(norm);
   }
@@ -401,15 +647,15 @@ short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e
   return status;
 }
 
-short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
-                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
-                                         QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveNormDiscrete(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                       const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString ref;
   short missing = 0;
-  if (!fieldAttribute(doc, e, "NormDiscrete", name, ref, missing)) return missing;
+  if (!fieldAttribute(s, e, "NormDiscrete", name, ref, missing)) return missing;
   QRXNormTerm<double>::QRXNormMethod method = QRXNormTerm<double>::QRX_NORM_INDICATOR;
   QRXString methodText;
-  if (attr(doc, e, "method", methodText)) {
+  if (s.attr(e, "method", methodText)) {
     if (methodText == "thermometer") {
       method = QRXNormTerm<double>::QRX_NORM_THERMOMETER;
     } else if (methodText != "indicator") {
@@ -418,7 +664,7 @@ short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* 
     }
   }
   QRXString value;
-  if (!attr(doc, e, "value", value)) return report(QRX_SEV_ERROR, 2531, "value", "NormDiscrete");
+  if (!s.attr(e, "value", value)) return report(QRX_SEV_ERROR, 2531, "value", "NormDiscrete");
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
@@ -448,34 +694,35 @@ short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* 
   return status;
 }
 
-short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
-                                          QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
-                                          QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveDiscretize(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                     const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString defaultText, missingText;
-  const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
-  const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
+  const bool hasDefault = s.attr(e, "defaultValue", defaultText);
+  const bool hasMissing = s.attr(e, "mapMissingTo", missingText);
   QRXString ref;
   short missing = 0;
-  if (!fieldAttribute(doc, e, "Discretize", name, ref, missing)) return missing;
+  if (!fieldAttribute(s, e, "Discretize", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
   int takeOver = 0;
   const short rc = lookUpField(ref, args, owned, referenced, takeOver);
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
-  const std::vector<DOMElement*> bins = elementsBelow(doc, e, "DiscretizeBin");
-  if (bins.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "DiscretizeBin");
+  const std::vector<typename S::Node> bins = s.below(e, "DiscretizeBin");
+  if (bins.empty()) return XWrongType(QRX_SEV_ERROR, s.shownFirstChild(e), "DiscretizeBin");
   const int32_t n = static_cast<int32_t>(bins.size());
   QRXArray<QRXDInterval> intervals(QRXDInterval(), n);
   std::vector<std::string> texts;
   QRXArray<double> reals(cvNoLimit, n);
   QRXArray<int> validity(0, n);
-  for (DOMElement* bin : bins) {
+  for (typename S::Node bin : bins) {
     QRXString binValue;
-    if (!attr(doc, bin, "binValue", binValue)) return report(QRX_SEV_ERROR, 2531, "binValue", "DiscretizeBin");
-    const DOMElement* first = firstChild(doc, bin);
-    if (!hasTag(doc, first, "Interval")) return XWrongType(QRX_SEV_ERROR, first, "Interval");
+    if (!s.attr(bin, "binValue", binValue)) return report(QRX_SEV_ERROR, 2531, "binValue", "DiscretizeBin");
+    typename S::Node shownBin = nullptr;
+    typename S::Node first = s.binInterval(bin, shownBin);
+    if (first == nullptr) return XWrongType(QRX_SEV_ERROR, shownBin, "Interval");
     QRXDInterval interval;
-    const short ir = readInterval(doc, first, interval);
+    const short ir = s.interval(*this, first, interval);
     if (ir < 0) return ir;
     intervals.addAsLast(interval);
     if (type == QRX_FT_NUMERIC) {
@@ -525,27 +772,27 @@ short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement*
 
 // --- value mappings ------------------------------------------------------------------------------
 
-short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
-                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
-                                         QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                    const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   QRXString outputColumn;
-  if (!attr(doc, e, "outputColumn", outputColumn)) {
+  if (!s.attr(e, "outputColumn", outputColumn)) {
     return report(QRX_SEV_ERROR, 2531, "outputColumn", "DerivedField", "MapValues");
   }
   QRXString defaultText, missingText;
-  const bool hasDefault = attr(doc, e, "defaultValue", defaultText);
-  const bool hasMissing = attr(doc, e, "mapMissingTo", missingText);
-  const std::vector<DOMElement*> pairs = elementsBelow(doc, e, "FieldColumnPair");
-  if (pairs.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, e), "FieldColumnPair");
+  const bool hasDefault = s.attr(e, "defaultValue", defaultText);
+  const bool hasMissing = s.attr(e, "mapMissingTo", missingText);
+  const std::vector<typename S::Node> pairs = s.below(e, "FieldColumnPair");
+  if (pairs.empty()) return XWrongType(QRX_SEV_ERROR, s.shownFirstChild(e), "FieldColumnPair");
   QRXArray<QRXField*> arguments(nullptr, static_cast<int32_t>(pairs.size()));
   QRXArray<int> taken(0, static_cast<int32_t>(pairs.size()));
   QRXArray<QRXString> columns(QRXString(), static_cast<int32_t>(pairs.size()) + 1);
   QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, static_cast<int32_t>(pairs.size()) + 1);
   QRXString firstFieldName;
-  for (DOMElement* p : pairs) {
+  for (typename S::Node p : pairs) {
     QRXString fieldName, column;
-    if (!attr(doc, p, "field", fieldName)) return report(QRX_SEV_ERROR, 2531, "field", "FieldColumnPair");
-    if (!attr(doc, p, "column", column)) return report(QRX_SEV_ERROR, 2531, "column", "FieldColumnPair");
+    if (!s.attr(p, "field", fieldName)) return report(QRX_SEV_ERROR, 2531, "field", "FieldColumnPair");
+    if (!s.attr(p, "column", column)) return report(QRX_SEV_ERROR, 2531, "column", "FieldColumnPair");
     QRXField* f = nullptr;
     int takeOver = 0;
     const short rc = lookUpField(fieldName, args, owned, f, takeOver);
@@ -560,10 +807,11 @@ short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* 
   types.addAsLast(outputType);
   columns.addAsLast(outputColumn);
   if (name.empty() && pairs.size() == 1) name = firstFieldName;
-  DOMElement* table = firstChildNotNamed(doc, e, "FieldColumnPair");
-  if (!hasTag(doc, table, "InlineTable")) return XWrongType(QRX_SEV_ERROR, table, "InlineTable");
-  const std::vector<DOMElement*> rows = elementsBelow(doc, table, "row");
-  if (rows.empty()) return XWrongType(QRX_SEV_ERROR, firstChild(doc, table), "row");
+  typename S::Node shown = nullptr;
+  typename S::Node table = s.inlineTable(e, shown);
+  if (table == nullptr) return XWrongType(QRX_SEV_ERROR, shown, "InlineTable");
+  const std::vector<typename S::Node> rows = s.below(table, "row");
+  if (rows.empty()) return XWrongType(QRX_SEV_ERROR, s.shownFirstChild(table), "row");
   int32_t mstatus = 0;
   QRXMatrix<char*> matrix(mstatus, static_cast<int32_t>(rows.size()), columns.size(), nullptr, 0);
   // The cursor takes the cell texts over; until it exists they are ours.
@@ -574,13 +822,11 @@ short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* 
   };
   for (size_t r = 0; r < rows.size(); ++r) {
     for (int32_t c = 0; c < columns.size(); ++c) {
-      DOMElement* cell = nullptr;
-      if (doc.getFirstElementChildWithName(rows[r], columns[c], cell) < 0 || cell == nullptr) {
-        freeCells();
-        return XWrongType(QRX_SEV_ERROR, rows[r], columns[c].c_str());
-      }
       QRXString text;
-      doc.getContent(cell, text);
+      if (!s.cell(rows[r], columns[c], text)) {
+        freeCells();
+        return XWrongType(QRX_SEV_ERROR, s.shown(rows[r]), columns[c].c_str());
+      }
       matrix.setValue(static_cast<int32_t>(r) + 1, c + 1, qrxNewStr(text.c_str()));
     }
   }
@@ -653,11 +899,12 @@ void deleteFields(QRXArray<QRXField*>& fields) {
 
 }  // namespace
 
-short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
-                                     QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+template <class S>
+short QRXDResult::deriveApply(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
   if (name.empty()) return report(QRX_SEV_ERROR, 2170);
   QRXString function;
-  if (!attr(doc, e, "function", function)) return report(QRX_SEV_ERROR, 2531, "function", "DerivedField", "Apply");
+  if (!s.attr(e, "function", function)) return report(QRX_SEV_ERROR, 2531, "function", "DerivedField", "Apply");
   // Nested Apply elements and DefineFunction bodies recurse: a function that
   // calls itself, or too deep a nesting, is refused instead of recursing
   // without end.
@@ -680,8 +927,8 @@ short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, Q
     }
   }
   Parameters params;
-  QRX_FieldType resultType;
-  const DOMElement* defineFunction = nullptr;
+  QRX_FieldType resultType = QRX_FT_UNKNOWN;
+  typename S::Node defineFunction = nullptr;
   int32_t nbParams = 0;
   QRXArray<QRXExtendedFieldType*>* signature = nullptr;
   if (real != nullptr || text != nullptr) {
@@ -689,15 +936,12 @@ short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, Q
     signature = real != nullptr ? real->getSignature() : text->getSignature();
     resultType = real != nullptr ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
   } else {
-    const short rc = findDefineFunction(doc, function, defineFunction, resultType, params.names, params.types);
+    const short rc = deriveDefineFunction(s, e, function, defineFunction, resultType, params.names, params.types);
     if (rc < 0) return rc;
     nbParams = params.names.size();
   }
-  // The arguments: the first child that is no Extension and its siblings.
-  std::vector<const DOMElement*> elements;
-  for (const DOMElement* a = firstChildNotNamed(doc, e, "Extension"); a != nullptr; a = nextSibling(doc, a)) {
-    elements.push_back(a);
-  }
+  // The argument expressions.
+  const std::vector<typename S::Node> elements = s.arguments(e);
   if (defineFunction == nullptr) {
     if (nbParams == 0) nbParams = static_cast<int32_t>(elements.size());
     for (int32_t j = 0; j < nbParams; ++j) {
@@ -711,7 +955,7 @@ short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, Q
   QRXArray<QRXField*> arguments(nullptr, std::max<int32_t>(nbParams, 2));
   for (size_t k = 0; k < elements.size(); ++k) {
     QRXField* argument = nullptr;
-    const short rc = readCompField(doc, elements[k], params.names[static_cast<int32_t>(k)],
+    const short rc = deriveCompField(s, elements[k], params.names[static_cast<int32_t>(k)],
                                    params.types[static_cast<int32_t>(k)], argument, args, owned);
     if (rc < 0) {
       delete argument;
@@ -739,12 +983,11 @@ short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, Q
   }
   // The body reads the arguments as its parameters; each belongs to the
   // first term that uses it, and the unused ones are deleted.
-  const DOMElement* body = firstChildNotNamed(doc, defineFunction, "Extension");
-  while (body != nullptr && hasTag(doc, body, "ParameterField")) body = nextSibling(doc, body);
+  typename S::Node body = s.expressionOf(defineFunction);
   QRXArray<int> marks(0, arguments.size());
   for (int32_t i = 0; i < arguments.size(); ++i) marks.addAsLast(0);
   mvExpanding.push_back(function.c_str());
-  status = body != nullptr ? readCompField(doc, body, name, resultType, field, &arguments, &marks)
+  status = body != nullptr ? deriveCompField(s, body, name, resultType, field, &arguments, &marks)
                            : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
   mvExpanding.pop_back();
   for (int32_t i = 0; i < arguments.size(); ++i) {
@@ -753,14 +996,14 @@ short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, Q
   return status;
 }
 
-short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& function, const DOMElement*& found,
-                                     QRX_FieldType& resultType, QRXArray<QRXString>& names,
-                                     QRXArray<QRX_FieldType>& types) {
+template <class S>
+short QRXDResult::deriveDefineFunction(const S& s, typename S::Node from, const QRXString& function, typename S::Node& found,
+                                             QRX_FieldType& resultType, QRXArray<QRXString>& names,
+                                             QRXArray<QRX_FieldType>& types) {
   found = nullptr;
-  const DOMElement* dictionary = doc.getUniqueElementByTagName(QRXString("TransformationDictionary"));
-  for (DOMElement* d : elementsBelow(doc, dictionary, "DefineFunction")) {
+  for (typename S::Node d : s.defineFunctions(from)) {
     QRXString n;
-    if (attr(doc, d, "name", n) && n == function) {
+    if (s.attr(d, "name", n) && n == function) {
       found = d;
       break;
     }
@@ -770,16 +1013,16 @@ short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& funct
     return report(QRX_SEV_ERROR, 2563, function.c_str());
   }
   QRXString optype;
-  if (!attr(doc, found, "optype", optype) && !attr(doc, found, "opType", optype)) {
+  if (!s.attr(found, "optype", optype) && !s.attr(found, "opType", optype)) {
     return report(QRX_SEV_ERROR, 2531, "optype", "DefineFunction", function.c_str());
   }
   resultType = optype == "continuous" ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
-  const std::vector<DOMElement*> parameters = elementsBelow(doc, found, "ParameterField");
+  const std::vector<typename S::Node> parameters = s.below(found, "ParameterField");
   if (parameters.empty()) return XWrongType(QRX_SEV_ERROR, nullptr, "ParameterField");
-  for (DOMElement* p : parameters) {
+  for (typename S::Node p : parameters) {
     QRXString pname, ptype;
-    if (!attr(doc, p, "name", pname)) return report(QRX_SEV_ERROR, 2531, "name", "ParameterField");
-    if (!attr(doc, p, "optype", ptype) && !attr(doc, p, "opType", ptype)) {
+    if (!s.attr(p, "name", pname)) return report(QRX_SEV_ERROR, 2531, "name", "ParameterField");
+    if (!s.attr(p, "optype", ptype) && !s.attr(p, "opType", ptype)) {
       return report(QRX_SEV_ERROR, 2531, "optype", "ParameterField", pname.c_str());
     }
     names.addAsLast(pname);
@@ -790,11 +1033,11 @@ short QRXDResult::findDefineFunction(QRXDOMDocument& doc, const QRXString& funct
 
 // --- SAS format fields --------------------------------------------------------------------
 
-short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* e, QRXField* field,
-                                         QRX_FieldType type, QRXField*& formatted) {
+template <class S>
+short QRXDResult::deriveSASFormat(const S& s, typename S::Node e, QRXField* field, QRX_FieldType type, QRXField*& formatted) {
   QRXString format, userFormat;
-  attr(doc, e, "x-SASformat", format);
-  attr(doc, e, "x-SASuserformat", userFormat);
+  s.attr(e, "x-SASformat", format);
+  s.attr(e, "x-SASuserformat", userFormat);
   if (!format.empty()) userFormat = QRXString("");
   if (format.empty() && userFormat.empty()) return 1;
   const QRXString name(field->getName());
@@ -813,7 +1056,7 @@ short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* 
   }
   Parameters params;
   QRX_FieldType resultType = QRX_FT_CATEGORICAL;
-  const DOMElement* defineFunction = nullptr;
+  typename S::Node defineFunction = nullptr;
   QRXString function = format;
   int32_t nbParams = 0;
   if (real != nullptr || text != nullptr) {
@@ -827,7 +1070,7 @@ short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* 
     }
   } else if (!userFormat.empty()) {
     function = userFormat;
-    const short rc = findDefineFunction(doc, function, defineFunction, resultType, params.names, params.types);
+    const short rc = deriveDefineFunction(s, e, function, defineFunction, resultType, params.names, params.types);
     if (rc < 0) return rc;
     nbParams = params.names.size();
   } else {
@@ -860,16 +1103,86 @@ short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* 
       formatted = textField(name, new QRXFunctionTerm<char*>(status, function.c_str(), &arguments, &marks), nullptr);
     }
   } else {
-    const DOMElement* body = firstChildNotNamed(doc, defineFunction, "Extension");
-    while (body != nullptr && hasTag(doc, body, "ParameterField")) body = nextSibling(doc, body);
+    typename S::Node body = s.expressionOf(defineFunction);
     QRXArray<int> marks(0, 2);
     marks.addAsLast(0);
     mvExpanding.push_back(function.c_str());
-    status = body != nullptr ? readCompField(doc, body, name, resultType, formatted, &arguments, &marks)
+    status = body != nullptr ? deriveCompField(s, body, name, resultType, formatted, &arguments, &marks)
                              : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
     mvExpanding.pop_back();
     if (marks[0] == 0) delete reference;
   }
   if (formatted != nullptr) formatted->setComputedFunction();
   return status;
+}
+
+// --- the readers of either form --------------------------------------------------------------
+
+short QRXDResult::readTransfoDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {
+  return deriveTransfoDictionary(DomDerivedSource{doc}, dictionary);
+}
+
+short QRXDResult::readDerivedField(QRXDOMDocument& doc, const DOMElement* derived, const char* name) {
+  return deriveDerivedField(DomDerivedSource{doc}, derived, name);
+}
+
+short QRXDResult::readCompField(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  return deriveCompField(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldConstant(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                        QRXField*& field, const QRXArray<QRXField*>*, QRXArray<int>*) {
+  return deriveConstant(DomDerivedSource{doc}, e, name, type, field);
+}
+
+short QRXDResult::readCompFieldRef(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                   QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  return deriveFieldRef(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldNormCont(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                        QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  return deriveNormContinuous(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldNormDiscr(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                         QRXArray<int>* owned) {
+  return deriveNormDiscrete(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldDiscretize(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                          QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                          QRXArray<int>* owned) {
+  return deriveDiscretize(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldMapValues(QRXDOMDocument& doc, const DOMElement* e, QRXString name,
+                                         QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
+                                         QRXArray<int>* owned) {
+  return deriveMapValues(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldApply(QRXDOMDocument& doc, const DOMElement* e, QRXString name, QRX_FieldType type,
+                                     QRXField*& field, const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  return deriveApply(DomDerivedSource{doc}, e, name, type, field, args, owned);
+}
+
+short QRXDResult::readCompFieldSASFormat(QRXDOMDocument& doc, const DOMElement* e, QRXField* field,
+                                         QRX_FieldType type, QRXField*& formatted) {
+  return deriveSASFormat(DomDerivedSource{doc}, e, field, type, formatted);
+}
+
+short QRXDResult::readTransfoDictionary(const qrxgPMML::QRXGTransformationDictionary* dictionary) {
+  return deriveTransfoDictionary(ObjectModelDerivedSource{}, dictionary);
+}
+
+short QRXDResult::readDerivedField(const qrxgPMML::QRXGDerivedField* derived, const char* name) {
+  return deriveDerivedField(ObjectModelDerivedSource{}, derived, name);
+}
+
+short QRXDResult::readCompField(const QRXXMLElement* e, QRXString name, QRX_FieldType type, QRXField*& field,
+                                const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
+  return deriveCompField(ObjectModelDerivedSource{}, e, name, type, field, args, owned);
 }

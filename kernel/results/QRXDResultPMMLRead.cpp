@@ -1,6 +1,9 @@
-// The front-of-document readers of every result over the DOM: Header,
-// settings, Interval, DataDictionary with the discrete values of its fields,
-// MiningSchema and ModelStats.
+// The front-of-document readers of every result: Header, settings,
+// Interval, DataDictionary with the discrete values of its fields,
+// MiningSchema and ModelStats. The DOM walkers are here; the walkers over
+// the object model are in QRXDResultPMMLReadOM.cpp. Both fill the views of
+// QRXResultReadViews.h, which the shared part below turns into fields,
+// indicators and statistics.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
+#include "QRXResultReadViews.h"
 #include "QRXResultTexts.h"
 
 using xercesc::DOMElement;
@@ -29,14 +33,10 @@ using qrxresult::elementsBelow;
 using qrxresult::firstChildNamed;
 using qrxresult::hasTag;
 
+using qrxresult::cvNoLimit;
+using qrxresult::report;
+
 namespace {
-
-const double cvNoLimit = QRX_MISSING_REAL;
-
-short report(short severity, int32_t number, const char* a1 = nullptr, const char* a2 = nullptr,
-             const char* a3 = nullptr) {
-  return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
-}
 
 // 0 and the text when the attribute is present.
 short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QRXString& value) {
@@ -157,6 +157,10 @@ short XWrongType(short status, const DOMElement* element, const char* expected) 
   return QRXMsg::exception(status, QRX_DACC, 2530, expected, found.c_str());
 }
 
+short XWrongType(short status, std::nullptr_t, const char* expected) {
+  return XWrongType(status, static_cast<const DOMElement*>(nullptr), expected);
+}
+
 // --- header, settings, intervals ----------------------------------------------------
 
 short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) {
@@ -166,12 +170,8 @@ short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) 
   if (!hasTag(doc, root, "PMML")) return XWrongType(QRX_SEV_ERROR, root, "PMML");
   QRXString versionText;
   if (attrText(doc, root, "version", versionText) == 0) {
-    int ok = 0;
-    const double v = versionText.asRealC(ok);
-    // Only PMML 1.x and 2.x are read; a later document is refused whole
-    // rather than read half-way.
-    if (!ok || v >= 3.0) return report(QRX_SEV_ERROR, 2535, versionText.c_str());
-    pmmlVersion = v;
+    const short status = takePMMLVersion(versionText);
+    if (status < 0) return status;
   }
   QRXString uri;
   if (attrText(doc, root, "xmlns", uri) == 0 && namespaceMajor(uri) >= 3) {
@@ -182,12 +182,33 @@ short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) 
   if (application == nullptr) return 0;
   QRXString appName;
   if (attrText(doc, application, "name", appName) < 0) return 0;
-  if (isOwnApplicationName(appName)) {
-    ownApplication = 1;
-    double v = 0;
-    if (doc.getAttributeValue(application, QRXString("version"), v) == 0 && v > 0) version = v;
-  }
+  // The typed access of the DOM gives 0 for a version that is no number;
+  // only a positive version is taken.
+  double v = 0;
+  const int hasVersion = doc.getAttributeValue(application, QRXString("version"), v) == 0 && v > 0;
+  takeApplication(appName, hasVersion, v);
   return 0;
+}
+
+short QRXDResult::takePMMLVersion(const QRXString& versionText) {
+  int ok = 0;
+  const double v = versionText.asRealC(ok);
+  // Only PMML 1.x and 2.x are read; a later document is refused whole
+  // rather than read half-way.
+  if (!ok || v >= 3.0) return report(QRX_SEV_ERROR, 2535, versionText.c_str());
+  pmmlVersion = v;
+  return 0;
+}
+
+void QRXDResult::takeApplication(const QRXString& name, int hasVersion, double v) {
+  if (!isOwnApplicationName(name)) return;
+  ownApplication = 1;
+  if (hasVersion) version = v;
+}
+
+short QRXDResult::takeSettingsText(const QRXString& text) {
+  if (text.empty() || text[0] != '<') return 1;
+  return setMiningSettings(text.c_str());
 }
 
 short QRXDResult::readSettings(QRXDOMDocument& doc, const DOMElement* task) {
@@ -198,8 +219,8 @@ short QRXDResult::readSettings(QRXDOMDocument& doc, const DOMElement* task) {
   if (doc.getFirstElementChild(task, extension) < 0) extension = nullptr;
   if (!hasTag(doc, extension, "Extension")) return XWrongType(QRX_SEV_ERROR, extension, "Extension");
   QRXString text;
-  if (doc.getContent(extension, text) < 0 || text.empty() || text[0] != '<') return 1;
-  return setMiningSettings(text.c_str());
+  if (doc.getContent(extension, text) < 0) return 1;
+  return takeSettingsText(text);
 }
 
 short QRXDResult::readInterval(QRXDOMDocument& doc, const DOMElement* interval, QRXDInterval& out) const {
@@ -207,24 +228,17 @@ short QRXDResult::readInterval(QRXDOMDocument& doc, const DOMElement* interval, 
   double right = cvNoLimit;
   doc.getAttributeValue(interval, QRXString("leftMargin"), left);
   doc.getAttributeValue(interval, QRXString("rightMargin"), right);
-  int leftClosed = 0;
-  int rightClosed = 0;
   short status = 0;
-  QRXString closure;
-  if (attrText(doc, interval, "closure", closure) < 0) {
+  int closure = -1;
+  QRXString text;
+  if (attrText(doc, interval, "closure", text) < 0) {
     status = report(QRX_SEV_WARNING, 2531, "closure", "Interval");
-  } else if (closure == "openClosed") {
-    rightClosed = 1;
-  } else if (closure == "closedOpen") {
-    leftClosed = 1;
-  } else if (closure == "closedClosed") {
-    leftClosed = rightClosed = 1;
-  } else if (closure != "openOpen") {
-    const std::string given = std::string("closure=\"") + closure.c_str() + "\"";
+  } else if ((closure = qrxresult::closureOf(text)) < 0) {
+    const std::string given = std::string("closure=\"") + text.c_str() + "\"";
     report(QRX_SEV_WARNING, 2531, given.c_str(), "Interval");
     status = 1;
   }
-  out = QRXDInterval(left, leftClosed, right, rightClosed);
+  out = qrxresult::intervalOf(left, right, closure);
   return status;
 }
 
@@ -326,33 +340,64 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
 
 short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField,
                                 std::unordered_map<std::string, QRXField*>& names) {
-  QRXString fieldName;
-  if (attrText(doc, dataField, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-  if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
-  QRXString displayName;
-  attrText(doc, dataField, "displayName", displayName);
+  DataFieldView v;
+  v.hasName = attrText(doc, dataField, "name", v.name) == 0;
+  attrText(doc, dataField, "displayName", v.displayName);
   QRXString optype;
-  if (attrText(doc, dataField, "optype", optype) < 0) {
+  if (attrText(doc, dataField, "optype", optype) == 0) {
+    if (optype == "categorical" || optype == "ordinal") {
+      v.optype = DataFieldView::DISCRETE;
+    } else if (optype == "continuous") {
+      v.optype = DataFieldView::CONTINUOUS;
+    } else {
+      v.optype = DataFieldView::UNRECOGNISED;
+      v.optypeText = optype;
+    }
+  }
+  v.cyclic = attrInteger(doc, dataField, "isCyclic") != 0;
+  v.numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
+  v.hasTaxonomy = attrText(doc, dataField, "taxonomy", v.taxonomy) == 0 && !v.taxonomy.empty();
+  attrText(doc, dataField, "dataType", v.dataType);
+  DOMNodeList* values = nullptr;
+  if (doc.getElementsByTagName(dataField, QRXString("Value"), values) < 0) values = nullptr;
+  v.hasValues = values != nullptr && values->getLength() > 0;
+  v.readValues = [&](QRXField* field) {
+    if (v.hasValues) {
+      readDiscrValues(doc, values, field);
+    } else {
+      searchDiscrValues(doc, field);
+    }
+  };
+  std::vector<DOMElement*> intervals;
+  v.countIntervals = [&]() {
+    intervals = elementsBelow(doc, dataField, "Interval");
+    return static_cast<int32_t>(intervals.size());
+  };
+  v.warnValuesBesideIntervals = [&]() {
+    XWrongType(QRX_SEV_WARNING, QRXDOMDocument::castElement(values->item(0)), "Interval");
+  };
+  v.readInterval = [&](int32_t k, QRXDInterval& out) {
+    readInterval(doc, intervals[static_cast<size_t>(k)], out);
+  };
+  return buildDataField(v, names);
+}
+
+// The DataField of a view: checks, the new field, its values, its range or
+// cycle; entered into the lists and the name index.
+short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std::string, QRXField*>& names) {
+  if (!v.hasName) return report(QRX_SEV_ERROR, 2170);
+  const QRXString& fieldName = v.name;
+  if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
+  if (v.optype == DataFieldView::ABSENT) {
     return report(QRX_SEV_ERROR, 2531, "optype", "DataField", fieldName.c_str());
   }
-  bool discrete;
-  if (optype == "categorical" || optype == "ordinal") {
-    discrete = true;
-  } else if (optype == "continuous") {
-    discrete = false;
-  } else {
-    return report(QRX_SEV_ERROR, 2508, optype.c_str());
-  }
-  const int cyclic = attrInteger(doc, dataField, "isCyclic") != 0;
-  const int numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
-  QRXString taxonomy;
-  if (attrText(doc, dataField, "taxonomy", taxonomy) == 0 && !taxonomy.empty()) {
-    report(QRX_SEV_WARNING, 2549, fieldName.c_str(), taxonomy.c_str());
-  }
-  QRXString dataType;
-  attrText(doc, dataField, "dataType", dataType);
+  if (v.optype == DataFieldView::UNRECOGNISED) return report(QRX_SEV_ERROR, 2508, v.optypeText.c_str());
+  const bool discrete = v.optype == DataFieldView::DISCRETE;
+  const int cyclic = v.cyclic;
+  const int numeric = v.numeric;
+  if (v.hasTaxonomy) report(QRX_SEV_WARNING, 2549, fieldName.c_str(), v.taxonomy.c_str());
   QRXString convType, convOrigin, convUnit;
-  convertDataType(dataType, convType, convOrigin, convUnit);
+  convertDataType(v.dataType, convType, convOrigin, convUnit);
 
   QRXField* field;
   QRXNumericField* numericField = nullptr;
@@ -366,31 +411,22 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
     field = numericField;
   }
   std::unique_ptr<QRXField> owned(field);
-  if (!displayName.empty()) field->setAlias(displayName.c_str());
+  if (!v.displayName.empty()) field->setAlias(v.displayName.c_str());
 
-  DOMNodeList* values = nullptr;
-  if (doc.getElementsByTagName(dataField, QRXString("Value"), values) < 0) values = nullptr;
-  const bool hasValues = values != nullptr && values->getLength() > 0;
-  if (hasValues) {
-    readDiscrValues(doc, values, field);
-  } else {
-    searchDiscrValues(doc, field);
-  }
+  v.readValues(field);
   if (discrete) {
     if (numeric && cyclic) setCycleFromValues(numericField);
   } else if (field->getNbValues() >= 1) {
     numericField->forceDiscrete();
     if (cyclic) setCycleFromValues(numericField);
   } else {
-    const std::vector<DOMElement*> intervals = elementsBelow(doc, dataField, "Interval");
-    if (!intervals.empty()) {
-      if (hasValues) {
-        XWrongType(QRX_SEV_WARNING, QRXDOMDocument::castElement(values->item(0)), "Interval");
-      }
-      QRXArray<QRXDInterval> list(QRXDInterval(), static_cast<int32_t>(intervals.size()));
-      for (DOMElement* e : intervals) {
+    const int32_t count = v.countIntervals();
+    if (count > 0) {
+      if (v.hasValues) v.warnValuesBesideIntervals();
+      QRXArray<QRXDInterval> list(QRXDInterval(), count);
+      for (int32_t k = 0; k < count; ++k) {
         QRXDInterval interval;
-        readInterval(doc, e, interval);
+        v.readInterval(k, interval);
         list.addAsLast(interval);
       }
       short rangeStatus = 0;
@@ -438,25 +474,32 @@ short QRXDResult::searchDiscrValues(QRXDOMDocument& doc, QRXField* field) {
   if (firstChildNamed(doc, univariate, "ContStats") != nullptr) return 1;
   const DOMElement* discrStats = firstChildNamed(doc, univariate, "DiscrStats");
   const std::vector<DOMElement*> arrays = elementsBelow(doc, discrStats, "Array");
-  if (arrays.size() == 2) {
-    if (field->isNumeric()) {
-      QRXArray<double>* numbers = nullptr;
-      doc.getContentArray(arrays[0], numbers, 0.0);
-      std::unique_ptr<QRXArray<double>> owned(numbers);
-      if (numbers != nullptr && numbers->size() > 0) {
-        static_cast<QRXNumericField*>(field)->setValueRange(numbers, nullptr, nullptr);
-        return 0;
-      }
-    } else {
-      QRXArray<char*>* texts = nullptr;
-      doc.getContentArray(arrays[0], texts, nullptr);
-      const bool any = texts != nullptr && texts->size() > 0;
-      if (any) static_cast<QRXCategoricalField*>(field)->setValueRange(texts, nullptr, nullptr);
-      deleteTexts(texts);
-      if (any) return 0;
-    }
+  if (arrays.size() != 2) return takeSearchedTexts(field, nullptr);
+  if (field->isNumeric()) {
+    QRXArray<double>* numbers = nullptr;
+    doc.getContentArray(arrays[0], numbers, 0.0);
+    std::unique_ptr<QRXArray<double>> owned(numbers);
+    return takeSearchedNumbers(field, numbers);
+  }
+  QRXArray<char*>* texts = nullptr;
+  doc.getContentArray(arrays[0], texts, nullptr);
+  return takeSearchedTexts(field, texts);
+}
+
+short QRXDResult::takeSearchedNumbers(QRXField* field, const QRXArray<double>* numbers) {
+  if (numbers != nullptr && numbers->size() > 0) {
+    static_cast<QRXNumericField*>(field)->setValueRange(numbers, nullptr, nullptr);
+    return 0;
   }
   return report(QRX_SEV_WARNING, 2532, field->getName());
+}
+
+// Takes the texts over (they are freed).
+short QRXDResult::takeSearchedTexts(QRXField* field, QRXArray<char*>* texts) {
+  const bool any = texts != nullptr && texts->size() > 0;
+  if (any) static_cast<QRXCategoricalField*>(field)->setValueRange(texts, nullptr, nullptr);
+  deleteTexts(texts);
+  return any ? 0 : report(QRX_SEV_WARNING, 2532, field->getName());
 }
 
 namespace {
@@ -489,32 +532,46 @@ bool containsNumber(const QRXArray<double>& list, double v) {
 
 short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const DOMNodeList* values, QRXField* field) {
   if (values == nullptr || field == nullptr) return 1;
+  std::vector<ValueView> views;
+  const XMLSize_t count = values->getLength();
+  views.reserve(count);
+  for (XMLSize_t i = 0; i < count; ++i) {
+    const DOMElement* e = QRXDOMDocument::castElement(values->item(i));
+    if (e == nullptr) continue;
+    ValueView v;
+    QRXString property;
+    if (attrText(doc, e, "property", property) == 0 && property != "valid") {
+      if (property == "invalid") {
+        v.kind = ValueView::INVALID;
+      } else if (property == "missing") {
+        v.kind = ValueView::MISSING;
+      } else {
+        v.kind = ValueView::UNRECOGNISED;
+        v.propertyText = property;
+      }
+    }
+    v.hasValue = attrText(doc, e, "value", v.value) == 0;
+    v.hasDisplay = attrText(doc, e, "displayValue", v.display) == 0;
+    views.push_back(v);
+  }
+  return takeDiscrValues(views, field, [this, &doc](QRXField* f) { return searchDiscrValues(doc, f); });
+}
+
+// The values of one DataField, in document order; search looks for them in
+// the model statistics when none is valid.
+short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField* field,
+                                  const std::function<short(QRXField*)>& search) {
+  if (field == nullptr) return 1;
   const QRX_FieldType type = field->getFieldType();
   if (type == QRX_FT_CONTINUOUS || type == QRX_FT_UNKNOWN) return 1;
   const bool numericType = field->isNumeric() != 0;
   CollectedValues c;
-  const XMLSize_t count = values->getLength();
-  for (XMLSize_t i = 0; i < count; ++i) {
-    const DOMElement* v = QRXDOMDocument::castElement(values->item(i));
-    if (v == nullptr) continue;
-    QRXString property;
-    const bool hasProperty = attrText(doc, v, "property", property) == 0;
-    int kind = 0;  // 0 valid, 1 invalid, 2 missing
-    bool badProperty = false;
-    if (hasProperty && property != "valid") {
-      if (property == "invalid") {
-        kind = 1;
-      } else if (property == "missing") {
-        kind = 2;
-      } else {
-        badProperty = true;
-      }
-    }
-    QRXString text;
-    if (attrText(doc, v, "value", text) < 0) {
+  for (const ValueView& v : values) {
+    if (!v.hasValue) {
       report(QRX_SEV_WARNING, 2531, "value", "Value", field->getName());
       continue;
     }
+    const QRXString& text = v.value;
     double number = 0;
     if (numericType) {
       int ok = 0;
@@ -524,34 +581,33 @@ short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const DOMNodeList* values
         continue;
       }
     }
-    if (badProperty) {
-      const std::string given = std::string("property=\"") + property.c_str() + "\"";
+    if (v.kind == ValueView::UNRECOGNISED) {
+      const std::string given = std::string("property=\"") + v.propertyText.c_str() + "\"";
       return report(QRX_SEV_ERROR, 2531, given.c_str(), "DataField", field->getName());
     }
-    if (kind == 0) {
+    if (v.kind == ValueView::VALID) {
       if (numericType) {
         c.validNumbers.addAsLast(number);
       } else {
         c.validTexts.push_back(text.c_str());
       }
-      QRXString display;
       c.descriptions.resize(static_cast<size_t>(c.validCount) + 1);
       c.described.resize(static_cast<size_t>(c.validCount) + 1, false);
-      if (attrText(doc, v, "displayValue", display) == 0) {
-        c.descriptions.back() = display.c_str();
+      if (v.hasDisplay) {
+        c.descriptions.back() = v.display.c_str();
         c.described.back() = true;
       }
       ++c.validCount;
     } else if (field->isNumeric()) {
-      (kind == 1 ? c.invalidNumbers : c.missingNumbers).addAsLast(number);
+      (v.kind == ValueView::INVALID ? c.invalidNumbers : c.missingNumbers).addAsLast(number);
     } else {
-      (kind == 1 ? c.invalidTexts : c.missingTexts).push_back(text.c_str());
+      (v.kind == ValueView::INVALID ? c.invalidTexts : c.missingTexts).push_back(text.c_str());
     }
   }
 
   short status = 0;
   if (c.validCount == 0) {
-    status = searchDiscrValues(doc, field);
+    status = search(field);
     if (status == 0) {
       if (numericType) {
         std::unique_ptr<QRXArray<double>> known(field->getAllRealValues());
@@ -685,17 +741,24 @@ void QRXDResult::newSchemaIndicators() {
       new QRXArray<QRXFieldResIndicator>(QRX_FRI_NONE, continuousFields != nullptr ? continuousFields->size() : 2);
 }
 
-short QRXDResult::applyMiningField(QRXField* field, QRXFieldResIndicator indicator, const char* outliers,
-                                   int hasLow, double low, int hasHigh, double high,
-                                   const char* replacement, int& continuousSeen) {
+// One MiningField: its indicator at the field's position, the outlier
+// treatment of an active numeric field, limits and replacement.
+short QRXDResult::takeMiningField(int hasName, const QRXString& fieldName, QRXFieldResIndicator indicator,
+                                  QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
+                                  const QRXString* replacement,
+                                  const std::unordered_map<std::string, QRXField*>& dataFields,
+                                  int& continuousSeen) {
+  if (!hasName) return report(QRX_SEV_ERROR, 2170);
+  const auto found = dataFields.find(fieldName.c_str());
+  QRXField* field = found != dataFields.end() ? found->second : nullptr;
+  if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
   storeIndicator(field, indicator);
   if (field->isNumeric()) {
     QRXNumericField* nf = static_cast<QRXNumericField*>(field);
     if (indicator == QRX_FRI_ACTIVE) {
-      const QRX_OutlierTreatment t = cvtOutlierTreatment(outliers);
-      nf->setOutlierTreatment(t);
+      nf->setOutlierTreatment(treatment);
       if (field->getFieldType() == QRX_FT_CONTINUOUS && !continuousSeen) {
-        outlierTreatment = t;
+        outlierTreatment = treatment;
         continuousSeen = 1;
       }
     }
@@ -705,7 +768,7 @@ short QRXDResult::applyMiningField(QRXField* field, QRXFieldResIndicator indicat
       nf->setLimits(hasLow ? low : cvNoLimit, hasHigh ? high : cvNoLimit);
     }
   }
-  if (replacement != nullptr) field->setReplacementOfMissingValues(replacement);
+  if (replacement != nullptr) field->setReplacementOfMissingValues(replacement->c_str());
   return 0;
 }
 
@@ -745,10 +808,7 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
       continue;
     }
     QRXString fieldName;
-    if (attrText(doc, child, "name", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-    const auto found = dataFields.find(fieldName.c_str());
-    QRXField* field = found != dataFields.end() ? found->second : nullptr;
-    if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
+    const int hasName = attrText(doc, child, "name", fieldName) == 0;
     QRXString usage, outliers, replacement;
     const bool hasUsage = attrText(doc, child, "usageType", usage) == 0;
     const bool hasOutliers = attrText(doc, child, "outliers", outliers) == 0;
@@ -757,9 +817,11 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     double high = cvNoLimit;
     const int hasLow = doc.getAttributeValue(child, QRXString("lowValue"), low) == 0;
     const int hasHigh = doc.getAttributeValue(child, QRXString("highValue"), high) == 0;
-    applyMiningField(field, cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
-                     hasOutliers ? outliers.c_str() : nullptr, hasLow, low, hasHigh, high,
-                     hasReplacement ? replacement.c_str() : nullptr, continuousSeen);
+    const short status =
+        takeMiningField(hasName, fieldName, cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
+                        cvtOutlierTreatment(hasOutliers ? outliers.c_str() : nullptr), hasLow, low, hasHigh, high,
+                        hasReplacement ? &replacement : nullptr, dataFields, continuousSeen);
+    if (status < 0) return status;
   }
   deriveComputedIndicators();
   initialized = 1;
@@ -779,21 +841,35 @@ short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
       continue;
     }
     QRXString fieldName;
-    if (attrText(doc, child, "field", fieldName) < 0) return report(QRX_SEV_ERROR, 2170);
-    const auto found = names.find(fieldName.c_str());
-    QRXField* field = found != names.end() ? found->second : nullptr;
-    if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());
-    if (field->isDiscrete()) {
-      std::unique_ptr<QRXDiscreteStatistics> s(readUnivariateStatsDiscr(doc, child, field));
-      if (s == nullptr) return QRX_SEV_ERROR;
-      field->setDiscrStatistics(*s);
-    } else {
-      std::unique_ptr<QRXContinuousStatistics> s(readUnivariateStatsCont(doc, child, field));
-      if (s == nullptr) return QRX_SEV_ERROR;
-      static_cast<QRXNumericField*>(field)->setContStatistics(*s);
-    }
+    const int hasName = attrText(doc, child, "field", fieldName) == 0;
+    const short status = takeUnivariateStats(
+        hasName, fieldName, names,
+        [this, &doc, child](const QRXField* f) { return readUnivariateStatsDiscr(doc, child, f); },
+        [this, &doc, child](const QRXField* f) { return readUnivariateStatsCont(doc, child, f); });
+    if (status < 0) return status;
   }
   giveEmptyStatistics();
+  return 0;
+}
+
+// The statistics of one UnivariateStats given to the field of its name.
+short QRXDResult::takeUnivariateStats(int hasName, const QRXString& fieldName,
+                                      const std::unordered_map<std::string, QRXField*>& names,
+                                      const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
+                                      const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous) {
+  if (!hasName) return report(QRX_SEV_ERROR, 2170);
+  const auto found = names.find(fieldName.c_str());
+  QRXField* field = found != names.end() ? found->second : nullptr;
+  if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());
+  if (field->isDiscrete()) {
+    std::unique_ptr<QRXDiscreteStatistics> s(discrete(field));
+    if (s == nullptr) return QRX_SEV_ERROR;
+    field->setDiscrStatistics(*s);
+  } else {
+    std::unique_ptr<QRXContinuousStatistics> s(continuous(field));
+    if (s == nullptr) return QRX_SEV_ERROR;
+    static_cast<QRXNumericField*>(field)->setContStatistics(*s);
+  }
   return 0;
 }
 
@@ -814,23 +890,15 @@ void QRXDResult::giveEmptyStatistics() {
 
 namespace {
 
-struct Counts {
-  bool present = false;
-  int64_t total = 0;
-  int64_t missing = 0;
-  int64_t invalid = 0;
-};
-
-Counts readCounts(const QRXDOMDocument& doc, const DOMElement* univariate, const char* fieldName) {
-  Counts c;
+QRXDResult::CountsView readCounts(const QRXDOMDocument& doc, const DOMElement* univariate) {
+  QRXDResult::CountsView c;
   const DOMElement* counts = firstChildNamed(doc, univariate, "Counts");
   if (counts == nullptr) return c;
-  c.present = true;
+  c.present = 1;
   double v = 0;
   if (doc.getAttributeValue(counts, QRXString("totalFreq"), v) == 0) {
+    c.hasTotal = 1;
     c.total = static_cast<int64_t>(v);
-  } else {
-    report(QRX_SEV_WARNING, 2531, "totalFreq", "Counts", fieldName);
   }
   if (doc.getAttributeValue(counts, QRXString("missingFreq"), v = 0) == 0) c.missing = static_cast<int64_t>(v);
   if (doc.getAttributeValue(counts, QRXString("invalidFreq"), v = 0) == 0) c.invalid = static_cast<int64_t>(v);
@@ -841,23 +909,45 @@ Counts readCounts(const QRXDOMDocument& doc, const DOMElement* univariate, const
 
 QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc, const DOMElement* univariate,
                                                             const QRXField* field) const {
-  const char* fieldName = field->getName();
-  const Counts counts = readCounts(doc, univariate, fieldName);
-  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  const CountsView counts = readCounts(doc, univariate);
   const std::vector<DOMElement*> arrays =
       elementsBelow(doc, firstChildNamed(doc, univariate, "DiscrStats"), "Array");
   if (arrays.size() == 1) {
     QRXArray<int32_t>* f = nullptr;
     doc.getContentArray(arrays[0], f, 0);
     std::unique_ptr<QRXArray<int32_t>> owned(f);
-    frequencies.reset(widened(f));
-  } else if (arrays.size() == 2) {
-    QRXArray<char*>* texts = nullptr;
+    return buildDiscreteStatistics(counts, f, nullptr, 1, field);
+  }
+  if (arrays.size() == 2) {
+    QRXArray<QRXString>* texts = nullptr;
     QRXArray<int32_t>* f = nullptr;
-    doc.getContentArray(arrays[0], texts, nullptr);
+    doc.getContentArray(arrays[0], texts, QRXString());
     doc.getContentArray(arrays[1], f, 0);
+    std::unique_ptr<QRXArray<QRXString>> ownedTexts(texts);
     std::unique_ptr<QRXArray<int32_t>> ownedF(f);
-    const int32_t nTexts = texts != nullptr ? texts->size() : 0;
+    std::vector<std::string> values;
+    if (texts != nullptr) {
+      values.reserve(static_cast<size_t>(texts->size()));
+      for (int32_t i = 0; i < texts->size(); ++i) values.push_back((*texts)[i].c_str());
+    }
+    return buildDiscreteStatistics(counts, f, texts != nullptr ? &values : nullptr, 2, field);
+  }
+  return buildDiscreteStatistics(counts, nullptr, nullptr, 0, field);
+}
+
+// shaped: 1 frequencies alone, in the order of the field's values; 2
+// values and frequencies; 0 neither.
+QRXDiscreteStatistics* QRXDResult::buildDiscreteStatistics(const CountsView& counts,
+                                                           const QRXArray<int32_t>* f,
+                                                           const std::vector<std::string>* texts, int shaped,
+                                                           const QRXField* field) const {
+  const char* fieldName = field->getName();
+  if (counts.present && !counts.hasTotal) report(QRX_SEV_WARNING, 2531, "totalFreq", "Counts", fieldName);
+  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  if (shaped == 1) {
+    frequencies.reset(widened(f));
+  } else if (shaped == 2) {
+    const int32_t nTexts = texts != nullptr ? static_cast<int32_t>(texts->size()) : 0;
     const int32_t nFreq = f != nullptr ? f->size() : 0;
     if (texts == nullptr || f == nullptr || nTexts != nFreq) {
       report(QRX_SEV_WARNING, 2538, fieldName);
@@ -866,7 +956,7 @@ QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc,
       std::unique_ptr<QRXArray<double>> reals(field->isNumeric() ? field->getAllRealValues() : nullptr);
       QRXArray<char*>* known = field->isNumeric() ? nullptr : field->getAllStringValues();
       for (int32_t i = 0; i < nTexts; ++i) {
-        const char* text = (*texts)[i] != nullptr ? (*texts)[i] : "";
+        const char* text = (*texts)[static_cast<size_t>(i)].c_str();
         int32_t at = -1;
         if (field->isNumeric()) {
           int ok = 0;
@@ -895,7 +985,6 @@ QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc,
       }
       deleteTexts(known);
     }
-    deleteTexts(texts);
   }
   const int64_t outOfRange = counts.missing + counts.invalid;
   int64_t total = counts.total;
@@ -908,15 +997,17 @@ QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc,
   return new QRXDiscreteStatistics(status, frequencies.get(), outOfRange, total, nullptr);
 }
 
-QRXArray<double>* QRXDResult::bucketLimitsOf(QRXDOMDocument& doc, const DOMElement* contStats, double minimum,
-                                             const char* fieldName) const {
-  const std::vector<DOMElement*> intervals = elementsBelow(doc, contStats, "Interval");
-  if (intervals.empty()) return nullptr;
-  std::unique_ptr<QRXArray<double>> limits(new QRXArray<double>(0.0, static_cast<int32_t>(intervals.size()) + 1));
+// The bucket limits that the Intervals of a ContStats stand for; null
+// without Intervals or after the first inconsistency (reported).
+QRXArray<double>* QRXDResult::bucketLimitsOf(const ContStatsView& view, const char* fieldName) const {
+  const int32_t n = view.intervalCount;
+  if (n <= 0) return nullptr;
+  const double minimum = view.minimum;
+  std::unique_ptr<QRXArray<double>> limits(new QRXArray<double>(0.0, n + 1));
   double previousUpper = cvNoLimit;
-  for (size_t k = 0; k < intervals.size(); ++k) {
+  for (int32_t k = 0; k < n; ++k) {
     QRXDInterval interval;
-    readInterval(doc, intervals[k], interval);
+    view.readInterval(k, interval);
     const double lower = interval.getLowerLimit();
     const double upper = interval.getUpperLimit();
     const bool hasLower = lower != cvNoLimit;
@@ -944,7 +1035,7 @@ QRXArray<double>* QRXDResult::bucketLimitsOf(QRXDOMDocument& doc, const DOMEleme
     } else if (!hasUpper) {
       // The tolerance is relative to the size of the limit, so that it also
       // holds below zero.
-      if (k + 1 != intervals.size() || !withinGap(previousUpper, lower, std::fabs(previousUpper) * 0.000001)) {
+      if (k + 1 != n || !withinGap(previousUpper, lower, std::fabs(previousUpper) * 0.000001)) {
         report(QRX_SEV_ERROR, 2540, realText(previousUpper).c_str(), realText(lower).c_str(), fieldName);
         return nullptr;
       }
@@ -966,60 +1057,77 @@ QRXArray<double>* QRXDResult::bucketLimitsOf(QRXDOMDocument& doc, const DOMEleme
 
 QRXContinuousStatistics* QRXDResult::readUnivariateStatsCont(QRXDOMDocument& doc, const DOMElement* univariate,
                                                              const QRXField* field) const {
-  const char* fieldName = field->getName();
-  const Counts counts = readCounts(doc, univariate, fieldName);
-  double minimum = 0;
-  double maximum = 0;
+  ContStatsView v;
+  v.counts = readCounts(doc, univariate);
   const DOMElement* info = firstChildNamed(doc, univariate, "NumericInfo");
   if (info != nullptr) {
-    doc.getAttributeValue(info, QRXString("minimum"), minimum);
-    doc.getAttributeValue(info, QRXString("maximum"), maximum);
+    v.hasInfo = 1;
+    doc.getAttributeValue(info, QRXString("minimum"), v.minimum);
+    doc.getAttributeValue(info, QRXString("maximum"), v.maximum);
   }
   const DOMElement* contStats = firstChildNamed(doc, univariate, "ContStats");
-  double valuesSum = 0;
-  double squaresSum = 0;
-  if (contStats != nullptr) {
-    doc.getAttributeValue(contStats, QRXString("totalValuesSum"), valuesSum);
-    doc.getAttributeValue(contStats, QRXString("totalSquaresSum"), squaresSum);
-  }
-  std::unique_ptr<QRXArray<double>> limits(contStats != nullptr ? bucketLimitsOf(doc, contStats, minimum, fieldName)
-                                                                 : nullptr);
-  std::unique_ptr<QRXContinuousStatistics> s(new QRXContinuousStatistics(limits.get(), QRX_WU_ABSOLUTE));
-  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  std::vector<DOMElement*> intervals;
+  std::unique_ptr<QRXArray<int32_t>> frequencies;
   std::unique_ptr<QRXArray<double>> sums;
   std::unique_ptr<QRXArray<double>> squares;
-  const std::vector<DOMElement*> arrays = elementsBelow(doc, contStats, "Array");
-  if (!arrays.empty()) {
-    QRXArray<int32_t>* f = nullptr;
-    doc.getContentArray(arrays[0], f, 0);
-    std::unique_ptr<QRXArray<int32_t>> owned(f);
-    frequencies.reset(widened(f));
+  if (contStats != nullptr) {
+    v.hasContStats = 1;
+    doc.getAttributeValue(contStats, QRXString("totalValuesSum"), v.valuesSum);
+    doc.getAttributeValue(contStats, QRXString("totalSquaresSum"), v.squaresSum);
+    intervals = elementsBelow(doc, contStats, "Interval");
+    const std::vector<DOMElement*> arrays = elementsBelow(doc, contStats, "Array");
+    if (!arrays.empty()) {
+      QRXArray<int32_t>* f = nullptr;
+      doc.getContentArray(arrays[0], f, 0);
+      frequencies.reset(f);
+    }
+    if (arrays.size() > 1) {
+      QRXArray<double>* a = nullptr;
+      doc.getContentArray(arrays[1], a, 0.0);
+      sums.reset(a);
+    }
+    if (arrays.size() > 2) {
+      QRXArray<double>* a = nullptr;
+      doc.getContentArray(arrays[2], a, 0.0);
+      squares.reset(a);
+    }
   }
-  if (arrays.size() > 1) {
-    QRXArray<double>* a = nullptr;
-    doc.getContentArray(arrays[1], a, 0.0);
-    sums.reset(a);
-  }
-  if (arrays.size() > 2) {
-    QRXArray<double>* a = nullptr;
-    doc.getContentArray(arrays[2], a, 0.0);
-    squares.reset(a);
-  }
+  v.intervalCount = static_cast<int32_t>(intervals.size());
+  v.readInterval = [this, &doc, &intervals](int32_t k, QRXDInterval& out) {
+    readInterval(doc, intervals[static_cast<size_t>(k)], out);
+  };
+  v.frequencies = frequencies.get();
+  v.sums = sums.get();
+  v.squares = squares.get();
+  return buildContinuousStatistics(v, field);
+}
+
+QRXContinuousStatistics* QRXDResult::buildContinuousStatistics(const ContStatsView& v, const QRXField* field) const {
+  const char* fieldName = field->getName();
+  const CountsView& counts = v.counts;
+  if (counts.present && !counts.hasTotal) report(QRX_SEV_WARNING, 2531, "totalFreq", "Counts", fieldName);
+  double minimum = v.minimum;
+  double maximum = v.maximum;
+  double valuesSum = v.valuesSum;
+  double squaresSum = v.squaresSum;
+  std::unique_ptr<QRXArray<double>> limits(v.hasContStats ? bucketLimitsOf(v, fieldName) : nullptr);
+  std::unique_ptr<QRXContinuousStatistics> s(new QRXContinuousStatistics(limits.get(), QRX_WU_ABSOLUTE));
+  std::unique_ptr<QRXArray<int64_t>> frequencies(widened(v.frequencies));
   const int64_t outOfRange = counts.missing + counts.invalid;
   int64_t total = counts.total;
   if (frequencies == nullptr) {
     report(QRX_SEV_WARNING, 2109, fieldName);
   } else {
     if (!counts.present) total = outOfRange + sumOf(frequencies.get());
-    if (info == nullptr) {
+    if (!v.hasInfo) {
       const QRXArray<double>* l = s->getBucketLimits();
       minimum = l != nullptr && l->size() > 0 ? (*l)[0] : 0.0;
       maximum = l != nullptr && l->size() > 0 ? (*l)[l->size() - 1] : 0.0;
     }
-    valuesSum = std::max(valuesSum, sumOf(sums.get()));
-    squaresSum = std::max(squaresSum, sumOf(squares.get()));
+    valuesSum = std::max(valuesSum, sumOf(v.sums));
+    squaresSum = std::max(squaresSum, sumOf(v.squares));
   }
   s->set(fieldName, total, total - outOfRange, minimum, maximum, valuesSum, squaresSum, frequencies.get(),
-         sums.get(), squares.get());
+         v.sums, v.squares);
   return s.release();
 }

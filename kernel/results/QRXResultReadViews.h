@@ -1,0 +1,115 @@
+// What the PMML readers of the front of a document take from an element,
+// whether they walk the DOM or the generated object model (internal to the
+// results folder). Each walker fills a view; the one place in
+// QRXDResultPMMLRead.cpp turns it into fields, values and statistics, so
+// that both forms build the same objects.
+#ifndef QRX_RESULT_READ_VIEWS_H
+#define QRX_RESULT_READ_VIEWS_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QRXArray.h"
+#include "QRXDRange.h"
+#include "QRXDResult.h"
+#include "QRXMsg.h"
+#include "QRXNumberText.h"
+#include "QRXString.h"
+
+namespace qrxresult {
+
+// The no-limit value of an absent margin or limit.
+const double cvNoLimit = QRX_MISSING_REAL;
+
+inline short report(short severity, int32_t number, const char* a1 = nullptr, const char* a2 = nullptr,
+                    const char* a3 = nullptr) {
+  return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);
+}
+
+// The closures of an Interval in the order of the object model's enum; -1
+// for an unknown text.
+const char* const cvClosures[] = {"openClosed", "openOpen", "closedOpen", "closedClosed"};
+
+inline int closureOf(const QRXString& text) {
+  for (int i = 0; i < 4; ++i) {
+    if (text == cvClosures[i]) return i;
+  }
+  return -1;
+}
+
+// The interval of two margins (the no-limit value for an absent one) and a
+// closure index; an unknown closure leaves both ends open.
+inline QRXDInterval intervalOf(double left, double right, int closure) {
+  const int leftClosed = closure == 2 || closure == 3;
+  const int rightClosed = closure == 0 || closure == 3;
+  return QRXDInterval(left, leftClosed, right, rightClosed);
+}
+
+}  // namespace qrxresult
+
+// One DataField. The values and intervals are read through the walker only
+// when the field needs them, so that their messages come where they belong.
+struct QRXDResult::DataFieldView {
+  enum Optype { ABSENT = -1, UNRECOGNISED = -2, DISCRETE = 0, CONTINUOUS = 1 };
+  int hasName = 0;
+  QRXString name;
+  QRXString displayName;
+  int optype = ABSENT;
+  QRXString optypeText;  // an unrecognised optype
+  int cyclic = 0;
+  int numeric = 0;
+  int hasTaxonomy = 0;
+  QRXString taxonomy;
+  QRXString dataType;
+  int hasValues = 0;
+  // readDiscrValues, or searchDiscrValues without Value elements.
+  std::function<void(QRXField*)> readValues;
+  // The warning for Value elements beside Intervals.
+  std::function<void()> warnValuesBesideIntervals;
+  // The Interval elements (asked only for a field without values), and
+  // Interval k (from 0).
+  std::function<int32_t()> countIntervals;
+  std::function<void(int32_t, QRXDInterval&)> readInterval;
+};
+
+// One Value element of a DataField.
+struct QRXDResult::ValueView {
+  enum Kind { VALID = 0, INVALID = 1, MISSING = 2, UNRECOGNISED = -1 };
+  int kind = VALID;
+  QRXString propertyText;  // an unrecognised property
+  int hasValue = 0;
+  QRXString value;
+  int hasDisplay = 0;
+  QRXString display;
+};
+
+// The Counts of a UnivariateStats.
+struct QRXDResult::CountsView {
+  int present = 0;
+  int hasTotal = 0;
+  int64_t total = 0;
+  int64_t missing = 0;
+  int64_t invalid = 0;
+};
+
+// A UnivariateStats read as continuous statistics. The arrays are the
+// walker's, lent for the call.
+struct QRXDResult::ContStatsView {
+  CountsView counts;
+  int hasInfo = 0;
+  double minimum = 0;
+  double maximum = 0;
+  int hasContStats = 0;
+  double valuesSum = 0;
+  double squaresSum = 0;
+  int32_t intervalCount = 0;
+  std::function<void(int32_t, QRXDInterval&)> readInterval;
+  const QRXArray<int32_t>* frequencies = nullptr;
+  const QRXArray<double>* sums = nullptr;
+  const QRXArray<double>* squares = nullptr;
+};
+
+#endif
