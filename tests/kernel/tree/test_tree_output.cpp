@@ -50,10 +50,10 @@ void* runFunction(void* fn) {
 
 // Runs fn on a thread whose stack is far smaller than a walk that nests one
 // call per node of a long chain would need.
-void onSmallStack(std::function<void()> fn) {
+void onSmallStack(std::function<void()> fn, size_t stackSize = 512 * 1024) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_attr_setstacksize(&attr, stackSize);
   pthread_t thread;
   ASSERT_EQ(0, pthread_create(&thread, &attr, runFunction, &fn));
   pthread_join(thread, nullptr);
@@ -344,17 +344,25 @@ TEST_F(TreeOutputTest, damagedTextTreesAreReportedNotFatal) {
   }
 }
 
-TEST_F(TreeOutputTest, nodeWithManyChildrenIsReadWrittenPrintedAndDeletedOnASmallStack) {
-  // 50,000 children become a chain of 49,999 two-way nodes.
-  const int32_t n = 50000;
+namespace {
+
+// A node element with n leaf children.
+std::string manyChildren(int32_t n) {
   std::string text = "<Node score=\"lo\"><True/>";
   for (int32_t i = 0; i < n; ++i) {
     text += "<Node score=\"" + std::string(i % 2 == 0 ? "lo" : "hi") +
             "\"><SimplePredicate field=\"age\" operator=\"lessThan\" value=\"" + std::to_string(i) +
             "\"/></Node>";
   }
-  text += "</Node>";
-  xercesc::DOMElement* element = load(text);
+  return text + "</Node>";
+}
+
+}  // namespace
+
+TEST_F(TreeOutputTest, nodeWithManyChildrenIsReadPrintedAndDeletedOnASmallStack) {
+  // 50,000 children become a chain of 49,999 two-way nodes.
+  const int32_t n = 50000;
+  xercesc::DOMElement* element = load(manyChildren(n));
   onSmallStack([&] {
     QRXDTreeNodeCl* root = new QRXDTreeNodeCl(2, 2, &global);
     classifier->setRoot(root);
@@ -373,12 +381,6 @@ TEST_F(TreeOutputTest, nodeWithManyChildrenIsReadWrittenPrintedAndDeletedOnASmal
     while (last->child(1) != nullptr) last = last->child(1);
     EXPECT_EQ(n - 1, last->depth());
 
-    const std::string written = nodes();
-    size_t opened = 0;
-    for (size_t at = written.find("<Node "); at != std::string::npos; at = written.find("<Node ", at + 1)) ++opened;
-    EXPECT_EQ(static_cast<size_t>(2 * n - 1), opened);
-    EXPECT_EQ(0, written.compare(written.size() - 7 * 3, 7 * 3, "</Node></Node></Node>"));
-
     const char* argv[] = {"prog"};
     std::ostringstream printed;
     classifier->printClassificationTree(1, argv, "T", printed);
@@ -393,4 +395,27 @@ TEST_F(TreeOutputTest, nodeWithManyChildrenIsReadWrittenPrintedAndDeletedOnASmal
 
     classifier->setRoot(nullptr);
   });
+}
+
+TEST_F(TreeOutputTest, longChainIsWrittenOnASmallStack) {
+  // The written nodes nest as deep as the chain, so the chain stays within
+  // what a document may nest; the stack is small enough that one call per
+  // node would not fit.
+  const int32_t n = 900;
+  xercesc::DOMElement* element = load(manyChildren(n));
+  QRXDTreeNodeCl* root = new QRXDTreeNodeCl(2, 2, &global);
+  classifier->setRoot(root);
+  xercesc::DOMNode* first = nullptr;
+  getFirstElementChildNamed(tree::tagNode, element, first);
+  int scoreDistributions = 1;
+  ASSERT_EQ(0, root->readTreeXML(element, first, classifier->features(), false, false, false, doc,
+                                 scoreDistributions));
+  std::string written;
+  onSmallStack([&] { written = nodes(); }, 96 * 1024);
+  size_t opened = 0;
+  for (size_t at = written.find("<Node "); at != std::string::npos; at = written.find("<Node ", at + 1)) ++opened;
+  EXPECT_EQ(static_cast<size_t>(2 * n - 1), opened);
+  EXPECT_EQ(0, written.compare(written.size() - 7 * 3, 7 * 3, "</Node></Node></Node>"));
+  // The last leaf is the second child of the chain's end.
+  EXPECT_NE(std::string::npos, written.find("value=\"898\"/>"));
 }
