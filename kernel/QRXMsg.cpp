@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -27,6 +28,13 @@
 extern "C" const char qrxmsg82_dat[];
 
 thread_local QRXMsg* tQrxHeldInstance = nullptr;
+
+namespace {
+std::atomic<uint64_t> gChangeCount{0};
+void noteChange() { gChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace
+
+uint64_t QRXMsg::changeCount() { return gChangeCount.load(std::memory_order_acquire); }
 
 using namespace qrxmsg;
 
@@ -322,6 +330,7 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
     traceText(QRX_DACC, QRXTRC_ALL,
               QRXString("QRXMsg::init() called, RefCount set to ") + qdecimal(fresh->mvRefCount));
   (*cvInstances)[tid] = fresh;
+  noteChange();
   QRXMsgGuard lock(fresh, fresh->mvLock);
   return fresh->iinit(callType, callName, id, catalogName, messageFile, tableArg, descriptor,
                       converter, locale);
@@ -471,6 +480,7 @@ void QRXMsg::exit() {
     if (msg->mvRefCount <= 0) {
       cvInstances->erase(msg->mvThreadId);
       destroy = 1;
+      noteChange();
     }
   }
   // Nobody can reach it any more: the map lock is still held.
@@ -502,6 +512,7 @@ void QRXMsg::cleanUpMap() {
   for (InstanceMap::value_type& entry : *cvInstances) delete entry.second;
   delete cvInstances;
   cvInstances = nullptr;
+  noteChange();
 }
 
 // --- message texts ---------------------------------------------------------------
@@ -744,6 +755,8 @@ short QRXMsg::iexception(short sev, QRX_Component component, int32_t number, con
     const char* const args[6] = {a1, a2, a3, a4, a5, a6};
     for (int i = 0; i < 6; ++i) mvArgs[i] = textOf(args[i]);
   }
+  // Also when not kept: the error object of the caller took this message.
+  noteChange();
   errno = 0;
   return sev;
 }
@@ -800,6 +813,7 @@ short QRXMsg::getLastErrorType() { return worstExceptionCode(); }
 void QRXMsg::ignorePreviousError() {
   Locked msg;
   if (msg.get() != nullptr) msg.get()->mvSeverity = QRX_SEV_INFO;
+  noteChange();
 }
 
 int32_t QRXMsg::iresetMessage() {
@@ -810,6 +824,7 @@ int32_t QRXMsg::iresetMessage() {
   mvComponent = QRX_KERNEL;
   mvMessage = QRXString();
   for (QRXString& a : mvArgs) a = QRXString();
+  noteChange();
   return number;
 }
 

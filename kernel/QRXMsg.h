@@ -201,6 +201,11 @@ class QRX_EXPORT QRXMsg {
   static short worstExceptionCode();          // kept severity; -2 without
   static short getLastErrorType();            // the same
   static void ignorePreviousError();          // kept severity becomes 0
+  // Moves on with every message raised, every change of a kept message and
+  // every instance made or ended, in any thread; without a lock. A caller
+  // that merged the kept message at one count need not read it again while
+  // the count stays.
+  static uint64_t changeCount();
   // Return the kept number and reset the kept message; 9999 without one.
   static int32_t resetMessage();
   int32_t iresetMessage();

@@ -15,6 +15,9 @@ QRXContextObject::QRXContextObject(char* sqlState, char* messageText)
     : mvInitialized(0),
       mvWarningReported(0),
       mvError(nullptr),
+      mvMergeKnown(0),
+      mvMergeCount(0),
+      mvMergeKept(0),
       mvCodePage(0),
       mvCounter(0),
       mvSqlState(sqlState),
@@ -40,6 +43,7 @@ short QRXContextObject::initErrorAndTrace(const char* functionName, int32_t code
   const QRXLocale& chosen = locale != nullptr ? *locale : QRXString::getDefaultLocale();
   short status = converterStatus;
   delete mvError;
+  mvMergeKnown = 0;
   mvError = new QRXDMError(status, kCallType, QRXString(functionName != nullptr ? functionName : ""),
                            chosen, QRXString::fromInt(codePage), QRXCallId());
   if (converterStatus < status) status = converterStatus;
@@ -68,11 +72,21 @@ void QRXContextObject::report() {
 }
 
 short QRXContextObject::generateKernelMessage(short status, int reportWarningOnce) {
-  // Without a message instance nothing was reported: the status stands.
-  const short kept = QRXMsg::instanceExists() ? QRXMsg::worstExceptionCode() : 0;
+  // Nothing raised, kept or reset since the last merge: the error object
+  // holds the kept message already (a record scored cleanly reads nothing).
+  const uint64_t count = QRXMsg::changeCount();
+  short kept = mvMergeKept;
+  if (!mvMergeKnown || count != mvMergeCount) {
+    // Without a message instance nothing was reported: the status stands.
+    const int exists = QRXMsg::instanceExists();
+    kept = exists ? QRXMsg::worstExceptionCode() : 0;
+    if (mvError != nullptr && exists) mvError->synchronizeWithKernelError();
+    mvMergeKnown = 1;
+    mvMergeCount = count;
+    mvMergeKept = kept;
+  }
   if (status == 0 && kept != 0) status = kept;
   if (kept < 0 && kept < status) status = kept;
-  if (mvError != nullptr && QRXMsg::instanceExists()) mvError->synchronizeWithKernelError();
   if (status == QRX_SEV_WARNING) {
     if (mvWarningReported) return 0;
     if (reportWarningOnce == 1) mvWarningReported = 1;

@@ -95,6 +95,12 @@ class QRX_EXPORT QRXContextObject {
   int mvInitialized;
   int mvWarningReported;
   QRXDMError* mvError;
+  // What the last merge read of the message service, and its change count
+  // then: while the count stays, the error object holds that message
+  // already and the next merge need not read it again.
+  int mvMergeKnown;
+  uint64_t mvMergeCount;
+  short mvMergeKept;
   int32_t mvCodePage;
   QRXLocale mvLocale;
   int32_t mvCounter;

@@ -10,21 +10,24 @@ using namespace qrxscoring;
 short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* record,
                     char** resultText) {
   if (!kHasKernels) return 0;
-  if (qrxScoringTraceOn(QRXTRC_ALL)) {
+  // The trace is asked once per record; its lines below differ only in level.
+  const int32_t level = qrxScoringTraceLevel();
+  if (level >= QRXTRC_ALL) {
     std::ostringstream line;
     line << (record != nullptr ? record : "") << "\n" << kTrcTaskAt << static_cast<void*>(task);
     qrxScoringTrace(QRXTRC_ALL, line);
   }
   short status = task != nullptr ? task->scoring_fetch(record, resultText) : QRX_SEV_ERROR;
   if (context != nullptr) status = context->generateKernelMessage(status, 1);
+  if (level < QRXTRC_BASIC) return status;
   const char* text = resultText != nullptr && *resultText != nullptr ? *resultText : "";
-  if (status < 0 && qrxScoringTraceOn(QRXTRC_BASIC)) {
+  if (status < 0) {
     qrxScoringTrace(QRXTRC_BASIC, record != nullptr ? record : "");
-  } else if (status == QRX_SEV_WARNING && qrxScoringTraceOn(QRXTRC_MOST)) {
+  } else if (status == QRX_SEV_WARNING && level >= QRXTRC_MOST) {
     std::ostringstream line;
     line << (record != nullptr ? record : "") << "\n" << text;
     qrxScoringTrace(QRXTRC_MOST, line);
-  } else if (status == 0 && qrxScoringTraceOn(QRXTRC_ALL)) {
+  } else if (status == 0 && level >= QRXTRC_ALL) {
     qrxScoringTrace(QRXTRC_ALL, text);
   }
   return status;

@@ -1,6 +1,8 @@
 #include "QRXOpenedModel.h"
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstring>
 #include <sstream>
 
@@ -19,6 +21,20 @@ namespace {
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double wallSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Whole milliseconds, as QRXTimer::getSystemTime gives the wall clock.
+double inMilliseconds(double seconds) {
+  const double whole = std::floor(seconds);
+  return whole + static_cast<double>(static_cast<int64_t>((seconds - whole) * 1000.0)) * 0.001;
+}
+
+const double kWallOffsetLife = 1.0;  // seconds
 
 std::atomic<QRXOpenedModel::TickSource> gTickSource{nullptr};
 std::atomic<QRXOpenedModel::LocatorFree> gLocatorFree{nullptr};
@@ -49,7 +65,9 @@ QRXOpenedModel::QRXOpenedModel(void* locator)
       mvUseCount(0),
       mvCached(0),
       mvLastAccessTime(0.0),
-      mvLastAccessTick(0.0) {
+      mvLastAccessTick(0.0),
+      mvWallOffset(0.0),
+      mvWallOffsetTick(-1e300) {
   touch();
 }
 
@@ -194,8 +212,23 @@ int QRXOpenedModel::setCached(int cached) {
 }
 
 void QRXOpenedModel::touch() {
-  mvLastAccessTime.store(QRXTimer::getSystemTime(), std::memory_order_release);
-  mvLastAccessTick.store(tick(), std::memory_order_release);
+  if (gTickSource.load(std::memory_order_acquire) != nullptr) {
+    // A host's or test's clock says nothing about the wall clock.
+    mvLastAccessTime.store(QRXTimer::getSystemTime(), std::memory_order_release);
+    mvLastAccessTick.store(tick(), std::memory_order_release);
+    return;
+  }
+  // One clock read per record: the wall time follows from the steady tick.
+  const double now = steadySeconds();
+  double offset = mvWallOffset.load(std::memory_order_relaxed);
+  const double since = now - mvWallOffsetTick.load(std::memory_order_relaxed);
+  if (!(since >= 0.0 && since < kWallOffsetLife)) {
+    offset = wallSeconds() - now;
+    mvWallOffset.store(offset, std::memory_order_relaxed);
+    mvWallOffsetTick.store(now, std::memory_order_relaxed);
+  }
+  mvLastAccessTime.store(inMilliseconds(now + offset), std::memory_order_release);
+  mvLastAccessTick.store(now, std::memory_order_release);
 }
 
 int QRXOpenedModel::compareHeader(const signed char* header) const {

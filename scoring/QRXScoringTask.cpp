@@ -104,25 +104,27 @@ template <class Fetch>
 short QRXScoringTask::scoreUnderLock(Fetch fetch, const char* failureTrace, int traceFinished,
                                      char** resultText) {
   if (mvModel == nullptr || mvFeeder == nullptr || mvResult == nullptr) return QRX_SEV_ERROR;
+  // The trace is asked once per record: its lines here are all of one level.
+  const bool traced = qrxScoringTraceOn(QRXTRC_ALL);
   mvModel->lock();
   mvLockCount = 0;
-  if (qrxScoringTraceOn(QRXTRC_ALL)) {
+  if (traced) {
     std::ostringstream line;
     line << kTrcLocked << mvLockCount << kTrcRecords;
     qrxScoringTrace(QRXTRC_ALL, line);
   }
   short status = 0;
   if (!fetch()) {
-    if (qrxScoringTraceOn(QRXTRC_ALL)) qrxScoringTrace(QRXTRC_ALL, failureTrace);
+    if (traced) qrxScoringTrace(QRXTRC_ALL, failureTrace);
     status = QRX_SEV_ERROR;
   } else {
     status = mvModel->scoreRecord(mvResult);
-    if (traceFinished && qrxScoringTraceOn(QRXTRC_ALL)) qrxScoringTrace(QRXTRC_ALL, kTrcScored);
+    if (traceFinished && traced) qrxScoringTrace(QRXTRC_ALL, kTrcScored);
     if (resultText != nullptr) *resultText = const_cast<char*>(mvResult->getResult());
   }
   mvModel->unlock();
   mvLockCount = 0;
-  if (qrxScoringTraceOn(QRXTRC_ALL)) qrxScoringTrace(QRXTRC_ALL, kTrcUnlocked);
+  if (traced) qrxScoringTrace(QRXTRC_ALL, kTrcUnlocked);
   return status;
 }
 

@@ -13,6 +13,13 @@ inline bool qrxScoringTraceOn(QRXTRCLVL level) {
   return t.getTraceLevel() >= level && t.isComponentActive(QRX_SCORING);
 }
 
+// The trace level for QRX_SCORING: 0 (QRXTRC_NONE) when the component is off.
+inline int32_t qrxScoringTraceLevel() {
+  QRXTrace& t = QRXTrace::getInstance();
+  const int32_t level = t.getTraceLevel();
+  return level > QRXTRC_NONE && t.isComponentActive(QRX_SCORING) ? level : QRXTRC_NONE;
+}
+
 inline void qrxScoringTrace(QRXTRCLVL level, std::ostringstream& line) {
   QRXTrace::getInstance().trace(line, QRX_SCORING, level);
 }

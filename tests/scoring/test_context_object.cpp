@@ -131,6 +131,34 @@ TEST_F(ContextTest, kernelMessagesAreMergedAndAWarningReportedOnce) {
   EXPECT_STREQ("38M01", host.sqlState);
 }
 
+// A merge reads the message service only when something changed there; the
+// ones between must answer and report as if they had read it.
+TEST_F(ContextTest, mergesBetweenMessagesAnswerAsIfTheyReadTheService) {
+  HostBuffers host;
+  QRXContextObject context(host.sqlState, host.message);
+  ASSERT_EQ(0, context.initErrorAndTrace("DM_test", kUtf8, nullptr));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0, context.generateKernelMessage(0, 1));
+  QRXMsg::exception(QRX_SEV_WARNING, QRX_SCORING, 8917);
+  for (int i = 0; i < 2; ++i) {
+    host.clear();
+    EXPECT_EQ(1, context.generateKernelMessage(0, 0)) << "merge " << i;
+    EXPECT_STREQ("01HM0", host.sqlState) << "merge " << i;
+    EXPECT_EQ(8917, context.getErrorObject()->getErrorMsgId());
+  }
+  QRXMsg::resetMessage();
+  host.clear();
+  EXPECT_EQ(0, context.generateKernelMessage(0, 0)) << "a reset message is seen";
+  EXPECT_STREQ("", host.sqlState);
+  EXPECT_EQ(0, context.getErrorObject()->getErrorMsgId());
+  QRXMsg::exception(QRX_SEV_WARNING, QRX_SCORING, 8917);
+  QRXMsg::ignorePreviousError();
+  EXPECT_EQ(0, context.generateKernelMessage(0, 1)) << "an ignored warning is seen";
+  QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, 8901);
+  EXPECT_EQ(-2, context.generateKernelMessage(0, 1));
+  EXPECT_EQ(-2, context.generateKernelMessage(0, 1)) << "the kept error, read once, still counts";
+  EXPECT_STREQ("38M01", host.sqlState);
+}
+
 TEST_F(ContextTest, statusZeroStaysZeroWithoutAMessageInstance) {
   QRXContextObject context(nullptr, nullptr);
   ASSERT_FALSE(QRXMsg::instanceExists());

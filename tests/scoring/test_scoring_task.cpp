@@ -130,9 +130,14 @@ TEST_F(TaskTest, tasksOfTwoStatementsShareOneModel) {
   char row[] = "<row><column name=\"x\">a</column></row>";
   double last = m->getLastAccessTick();
   for (int i = 0; i < 4; ++i) {
+    const double before = QRXTimer::getSystemTime();
     EXPECT_EQ(0, (i % 2 ? first : second)->scoring_fetch(row, &result));
+    const double after = QRXTimer::getSystemTime();
     EXPECT_GE(m->getLastAccessTick(), last);
     last = m->getLastAccessTick();
+    // The wall time of the access, to the millisecond the wall clock gives.
+    EXPECT_GE(m->getLastAccessTime(), before - 0.002);
+    EXPECT_LE(m->getLastAccessTime(), after + 0.002);
   }
   delete first;
   EXPECT_EQ(1, m->getUseCount());
