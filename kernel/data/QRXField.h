@@ -121,6 +121,8 @@ class QRX_EXPORT QRXField : public QRXGeneralField {
   // changes); while the value range is open a new value is added.
   virtual int32_t getIndexValue() const = 0;
   virtual int getIndexValue(int32_t& index) const;
+  // The value dictionary (null without one); its indices are those above.
+  QRXHashTable* getHashTable() const { return mvHashTable; }
   // 1, with that field, when the computed value depends on exactly one data
   // field / is derived from the data field of the same name.
   virtual int isComputedFunctionOfOneRefdField(QRXField*& field) const = 0;
@@ -198,7 +200,6 @@ class QRX_EXPORT QRXField : public QRXGeneralField {
   // looked up without inserting.
   virtual int32_t getIndexValue(QRXField* other) = 0;
 
-  QRXHashTable* getHashTable() const { return mvHashTable; }
   // Replaces the dictionary by a copy of the given one (unless it is the
   // field's own) and resynchronises the index map.
   void updateHashTable(const QRXHashTable& table);

@@ -23,6 +23,7 @@ QRXPolRegScoringKernel::~QRXPolRegScoringKernel() {}
 short QRXPolRegScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
   if (mvModel.loadPMML(&pmml, context) != 0) return -2;
   if (mvModel.isLogistic()) return qrxRegError(QRX_REG_MSG_NOT_POLYNOMIAL);
+  mvModel.prepareForScoring();
   delete activeFields;
   activeFields = mvModel.getActiveFields();
   return 0;
@@ -51,6 +52,7 @@ short QRXLogRegScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
     qrxRegTrace(QRXTRC_MINIMUM, "error while retrieving class labels, exiting!");
     return qrxRegError(QRX_REG_MSG_INTERNAL);
   }
+  mvModel.prepareForScoring();
   delete activeFields;
   activeFields = mvModel.getActiveFields();
   return 0;

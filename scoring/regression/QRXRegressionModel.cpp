@@ -300,6 +300,12 @@ short QRXRegressionModel::getClassLabels(std::vector<QRXString>& labels) const {
   return 0;
 }
 
+void QRXRegressionModel::prepareForScoring() {
+  for (QRXRegressionTable& table : mvTables) {
+    for (int32_t i = 0; i < table.getNumberOfTerms(); ++i) table.getTerm(i)->prepare();
+  }
+}
+
 void QRXRegressionModel::dump() const {
   if (mvTables.empty()) {
     qrxRegTrace(QRXTRC_ALL, "No model loaded");

@@ -163,6 +163,9 @@ class QRX_EXPORT QRXRegressionModel {
   // Scores the current record into result; 0, or negative after a
   // division by zero.
   short computeClassProbabilities(QRXClaScoringResult* result);
+  // After reading, before the first record: what the terms can take from
+  // the fields once (category indices).
+  void prepareForScoring();
   void dump() const;
   short saveResult(const void* pointer) const;
 

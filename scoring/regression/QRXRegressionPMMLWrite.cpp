@@ -176,6 +176,19 @@ short QRXRegressionModel::save(const char* fileName, const char* version, int ro
         if (mvRSquared != nullptr) writeReal(xml, "x-rSquared", *mvRSquared);
         if (mvAdjustedRSquared != nullptr)
           writeReal(xml, "x-adjustedRSquared", *mvAdjustedRSquared);
+        // Readers take the figures from elements named after them, so each
+        // is written once more that way: the model reads back with its R².
+        const struct {
+          const char* name;
+          const double* value;
+        } figures[2] = {{"x-rSquared", mvRSquared.get()},
+                        {"x-adjustedRSquared", mvAdjustedRSquared.get()}};
+        for (const auto& figure : figures) {
+          if (figure.value == nullptr) continue;
+          xml.startElem(figure.name);
+          writeReal(xml, figure.name, *figure.value);
+          xml.endElem(figure.name);
+        }
         xml.endElem("X-modelQuality");
       }
       xml.startElem("X-additionalVisualizerInformation");

@@ -2,7 +2,9 @@
 
 #include <sstream>
 
+#include "QRXCategoricalField.h"
 #include "QRXField.h"
+#include "QRXHashTable.h"
 #include "QRXRegressionTrace.h"
 
 namespace {
@@ -29,6 +31,28 @@ bool currentText(const QRXField* field, const char*& text) {
   field->getStringValue(text);
   if (text == nullptr) text = "";
   return true;
+}
+
+// The text's index in the field's dictionary now. Numeric fields keep reals
+// in theirs, and fields without one have nothing to index: not prepared.
+QRXPreparedCategory preparedCategory(const QRXField* field, const QRXString& text) {
+  QRXPreparedCategory p;
+  if (dynamic_cast<const QRXCategoricalField*>(field) == nullptr) return p;
+  const QRXHashTable* table = field->getHashTable();
+  if (table == nullptr) return p;
+  p.table = table;
+  p.size = table->size();
+  p.index = table->lookup(text.c_str());
+  return p;
+}
+
+// The index of the field's current value when the preparation can judge it:
+// the same dictionary, and an index it already held (a text added since, or
+// one a limited field folds away, is left to the texts). -1 otherwise.
+int32_t preparedIndexOf(const QRXField* field, const QRXPreparedCategory& p) {
+  if (p.table == nullptr || p.table != field->getHashTable()) return -1;
+  const int32_t index = field->getIndexValue();
+  return index >= 0 && index < p.size ? index : -1;
 }
 
 }  // namespace
@@ -199,6 +223,7 @@ short QRXCategoricalTerm::addValue(QRXField* field, const QRXString& value, doub
     return -2;
   }
   mvField = field;
+  mvIndices.clear();
   size_t at = mvValues.size();
   for (size_t i = mvValues.size(); i-- > 0;) {
     if (mvValues[i] == value) {
@@ -236,7 +261,23 @@ short QRXCategoricalTerm::merge(const QRXCategoricalTerm& other) {
   return 0;
 }
 
+void QRXCategoricalTerm::prepare() {
+  mvIndices.clear();
+  for (const QRXString& v : mvValues) mvIndices.push_back(preparedCategory(mvField, v));
+}
+
 double QRXCategoricalTerm::value() {
+  if (mvField == nullptr || !mvField->isValidValue()) return 0.0;
+  if (!mvIndices.empty() && mvIndices.size() == mvValues.size()) {
+    // Every value was prepared from the same dictionary at the same size.
+    const int32_t index = preparedIndexOf(mvField, mvIndices[0]);
+    if (index >= 0) {
+      for (size_t i = mvIndices.size(); i-- > 0;) {
+        if (mvIndices[i].index == index) return mvCoefficients[i];
+      }
+      return 0.0;
+    }
+  }
   const char* text = nullptr;
   if (!currentText(mvField, text)) return 0.0;
   for (size_t i = mvValues.size(); i-- > 0;) {
@@ -312,14 +353,33 @@ short QRXInteractionTerm::addField(QRXField* field) {
 void QRXInteractionTerm::addCategoricalField(QRXField* field, const QRXString& requiredValue) {
   mvCategorical.push_back(field);
   mvRequired.push_back(requiredValue);
+  mvRequiredIndices.clear();
+}
+
+void QRXInteractionTerm::prepare() {
+  mvRequiredIndices.clear();
+  for (size_t i = 0; i < mvCategorical.size(); ++i) {
+    mvRequiredIndices.push_back(i < mvRequired.size() ? preparedCategory(mvCategorical[i], mvRequired[i])
+                                                      : QRXPreparedCategory());
+  }
 }
 
 double QRXInteractionTerm::value() {
   if (mvNumeric.empty() && mvCategorical.empty()) return 0.0;
   double product = mvCoefficient;
+  const bool prepared = mvRequiredIndices.size() == mvCategorical.size();
   for (size_t i = 0; i < mvCategorical.size(); ++i) {
+    QRXField* f = mvCategorical[i];
+    if (f == nullptr || !f->isValidValue()) return 0.0;
+    if (prepared) {
+      const int32_t index = preparedIndexOf(f, mvRequiredIndices[i]);
+      if (index >= 0) {
+        if (index != mvRequiredIndices[i].index) return 0.0;
+        continue;
+      }
+    }
     const char* text = nullptr;
-    if (!currentText(mvCategorical[i], text)) return 0.0;
+    if (!currentText(f, text)) return 0.0;
     if (i >= mvRequired.size() || !(mvRequired[i] == text)) return 0.0;
   }
   for (QRXField* f : mvNumeric) {

@@ -24,6 +24,16 @@
 #include "qrxexport.h"
 
 class QRXField;
+class QRXHashTable;
+
+// A category text as an index in its field's dictionary, taken when the
+// term was prepared. The dictionary only grows: a record index below the
+// size it had then is the same text's as at preparation.
+struct QRXPreparedCategory {
+  const QRXHashTable* table = nullptr;  // null: not prepared
+  int32_t size = 0;
+  int32_t index = -1;  // -1: the text was not in the dictionary
+};
 
 class QRX_EXPORT QRXRegressionTerm {
  public:
@@ -38,6 +48,11 @@ class QRX_EXPORT QRXRegressionTerm {
   virtual void dump() const = 0;
   // A copy of the same kind; the caller owns it.
   virtual QRXRegressionTerm* clone() const = 0;
+  // Made once the fields' value ranges are read, before the first record:
+  // category texts become indices in their fields' dictionaries, so that a
+  // record is matched by the index its feeder found. Without it (or for a
+  // dictionary replaced since) texts are compared.
+  virtual void prepare() {}
 
   Kind getKind() const { return mvKind; }
 
@@ -117,6 +132,7 @@ class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
 
   // The coefficient of the record's category; 0 when missing or not listed.
   double value() override;
+  void prepare() override;
   short getEntry(int32_t n, QRXField*& field, QRXString& value, double& coefficient) const;
   short getEntry(int32_t n, QRXField*& field, QRXString& value, double& coefficient,
                  double& significance) const;
@@ -127,7 +143,10 @@ class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
   QRXRegressionTerm* clone() const override { return new QRXCategoricalTerm(*this); }
 
   QRXField* getField() const { return mvField; }
-  void setField(QRXField* field) { mvField = field; }
+  void setField(QRXField* field) {
+    mvField = field;
+    mvIndices.clear();
+  }
   int32_t getNumberOfValues() const { return static_cast<int32_t>(mvValues.size()); }
 
  private:
@@ -135,6 +154,8 @@ class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
   std::vector<QRXString> mvValues;
   std::vector<double> mvCoefficients;
   std::vector<double> mvSignificances;
+  // One per value once prepared, else empty.
+  std::vector<QRXPreparedCategory> mvIndices;
 };
 
 class QRX_EXPORT QRXInteractionTerm : public QRXRegressionTerm {
@@ -149,9 +170,13 @@ class QRX_EXPORT QRXInteractionTerm : public QRXRegressionTerm {
   void addNumericField(QRXField* field) { mvNumeric.push_back(field); }
   void addCategoricalField(QRXField* field, const QRXString& requiredValue);
   void setNumericFields(const std::vector<QRXField*>& fields) { mvNumeric = fields; }
-  void setCategoricalFields(const std::vector<QRXField*>& fields) { mvCategorical = fields; }
+  void setCategoricalFields(const std::vector<QRXField*>& fields) {
+    mvCategorical = fields;
+    mvRequiredIndices.clear();
+  }
 
   double value() override;
+  void prepare() override;
   void getFields(std::vector<QRXField*>& fields) const override;
   void dump() const override;
   QRXRegressionTerm* clone() const override { return new QRXInteractionTerm(*this); }
@@ -166,6 +191,8 @@ class QRX_EXPORT QRXInteractionTerm : public QRXRegressionTerm {
   std::vector<QRXField*> mvNumeric;
   std::vector<QRXField*> mvCategorical;
   std::vector<QRXString> mvRequired;
+  // One per categorical reference once prepared, else empty.
+  std::vector<QRXPreparedCategory> mvRequiredIndices;
   double mvCoefficient;
 };
 

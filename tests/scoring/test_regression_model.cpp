@@ -68,13 +68,8 @@ TEST_F(RegressionTest, categoricalAndInteractionTermsFollowTheRecord) {
   QRXCategoricalTerm term(c.get(), QRXString("a"), 1.0, 0.0);
   ASSERT_EQ(0, term.addValue(c.get(), QRXString("b"), 2.0, 0.0));
   ASSERT_EQ(0, term.addValue(c.get(), QRXString("a"), 4.0, 0.0));
-  EXPECT_EQ(2, term.getNumberOfValues());
-  setText(c.get(), "a");
-  EXPECT_EQ(4.0, term.value());
-  setText(c.get(), "zzz");
-  EXPECT_EQ(0.0, term.value());
-  setText(c.get(), nullptr);
-  EXPECT_EQ(0.0, term.value());
+  ASSERT_EQ(0, term.addValue(c.get(), QRXString("late"), 8.0, 0.0));
+  EXPECT_EQ(3, term.getNumberOfValues());
 
   QRXInteractionTerm empty;
   empty.setCoefficient(7.0);
@@ -86,12 +81,37 @@ TEST_F(RegressionTest, categoricalAndInteractionTermsFollowTheRecord) {
   ASSERT_EQ(0, product.addField(z.get()));
   EXPECT_EQ(-2, product.addField(c.get()));
   product.addCategoricalField(c.get(), QRXString("b"));
-  setNumber(x.get(), 2.0);
-  setNumber(z.get(), nullptr);
-  setText(c.get(), "a");
-  EXPECT_EQ(0.0, product.value());
-  setText(c.get(), "b");
-  EXPECT_EQ(200.0, product.value()) << "a numeric reference without value is left out";
+
+  // By texts, then by the indices prepared while the dictionary held a, b
+  // and zzz: "late" and "new" enter it only after the preparation.
+  for (int prepared = 0; prepared < 2; ++prepared) {
+    SCOPED_TRACE(prepared ? "prepared" : "by texts");
+    setText(c.get(), "a");
+    EXPECT_EQ(4.0, term.value());
+    setText(c.get(), "zzz");
+    EXPECT_EQ(0.0, term.value());
+    setText(c.get(), nullptr);
+    EXPECT_EQ(0.0, term.value());
+    setText(c.get(), "b");
+    EXPECT_EQ(2.0, term.value());
+    if (prepared) {
+      setText(c.get(), "new");
+      EXPECT_EQ(0.0, term.value());
+      setText(c.get(), "late");
+      EXPECT_EQ(8.0, term.value()) << "a value the dictionary gained after the preparation";
+    }
+
+    setNumber(x.get(), 2.0);
+    setNumber(z.get(), nullptr);
+    setText(c.get(), "a");
+    EXPECT_EQ(0.0, product.value());
+    setText(c.get(), "b");
+    EXPECT_EQ(200.0, product.value()) << "a numeric reference without value is left out";
+    setText(c.get(), nullptr);
+    EXPECT_EQ(0.0, product.value());
+    term.prepare();
+    product.prepare();
+  }
 }
 
 // --- tables -----------------------------------------------------------------------------
@@ -544,6 +564,7 @@ TEST_F(RegressionTest, writtenModelsReadBackWithTheSameStoredMeans) {
     QRXRegressionModel model;
     polynomial(model, 1);
     model.setModelName(QRXString("poly"));
+    if (version20) model.setAdjustedRSquared(0.5);
     const std::string file = te.file("round.pmml");
     ASSERT_EQ(0, version20 ? model.savePMMLVersion20(file.c_str()) : model.savePMML20(file.c_str()));
     const std::string text = readFile(file);
@@ -553,6 +574,14 @@ TEST_F(RegressionTest, writtenModelsReadBackWithTheSameStoredMeans) {
 
     QRXRegressionModel back;
     ASSERT_EQ(0, load(back, text)) << text;
+    ASSERT_NE(nullptr, back.getRSquared()) << "a written model reads back with its R squared\n" << text;
+    EXPECT_EQ(0.75, *back.getRSquared());
+    if (version20) {
+      ASSERT_NE(nullptr, back.getAdjustedRSquared());
+      EXPECT_EQ(0.5, *back.getAdjustedRSquared());
+    } else {
+      EXPECT_EQ(nullptr, back.getAdjustedRSquared()) << "none written, none read";
+    }
     const auto* x = static_cast<QRXNumericTerm*>(back.getTables()[0].getTerm(0));
     const auto* z = static_cast<QRXNumericTerm*>(back.getTables()[0].getTerm(1));
     EXPECT_DOUBLE_EQ(9.0, x->getMeans()[2]) << "version 2.0: " << version20;
