@@ -75,6 +75,11 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // type, else a number with a decimal point or comma), then checkValue().
   // present 0: invalid 0.0. report: warning 2501 when the text is no number.
   void setStringValue(const char* text, int present, int report);
+  // The same for the length bytes at text (no terminator needed) when they
+  // are a whole finite number in neutral notation and the field converts
+  // numbers: 1 with the value set. 0 with nothing changed otherwise; the
+  // caller then gives the terminated text to setStringValue.
+  int setNumberText(const char* text, int32_t length);
   // The dictionary's value of the index, valid; invalid 0.0 otherwise.
   void setValueByIndex(int32_t index);
 

@@ -184,18 +184,22 @@ inline const char* decodeEntity(const char* p, const char* to, char*& out) {
 }
 
 // Decodes [from, to) into target, which holds at least to - from + 1 bytes;
-// returns the decoded length. Values are short: one pass byte by byte.
+// returns the decoded length. The bytes between entities are copied whole.
 int32_t decode(const char* from, const char* to, char* target) {
   char* out = target;
-  for (const char* p = from; p < to;) {
-    if (*p == '&') {
-      const char* after = decodeEntity(p, to, out);
-      if (after != p) {
-        p = after;
-        continue;
-      }
+  const char* p = from;
+  while (p < to) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(to - p)));
+    const char* stop = amp != nullptr ? amp : to;
+    std::memcpy(out, p, static_cast<size_t>(stop - p));
+    out += stop - p;
+    if (amp == nullptr) break;
+    const char* after = decodeEntity(amp, to, out);
+    if (after == amp) {
+      *out++ = '&';
+      after = amp + 1;
     }
-    *out++ = *p++;
+    p = after;
   }
   *out = '\0';
   return static_cast<int32_t>(out - target);
@@ -249,10 +253,19 @@ inline bool holdsNumbers(const QRXField* f) {
 // A null column makes a categorical field missing; its replacement applies.
 void setMissing(QRXCategoricalField* field) { field->setValue(nullptr); }
 
-// The value between > and </column>.
-void loadValue(QRXField* f, const char* value, int32_t length, int isNull, int report) {
+// The value between > and </column>: [value, value + length), terminated
+// when it was decoded. A number is read where it stands when it can be; a
+// text is copied by its field anyway.
+void loadValue(QRXField* f, QRXFieldCache* cache, const char* from, const char* to,
+               const char*& value, int32_t& length, bool& terminated, int isNull, int report) {
   if (holdsNumbers(f)) {
-    static_cast<QRXNumericField*>(f)->setStringValue(value, !isNull, report);
+    QRXNumericField* number = static_cast<QRXNumericField*>(f);
+    if (!isNull && number->setNumberText(value, length)) return;
+    if (!terminated) {
+      value = decodeToCache(cache, from, to, length);
+      terminated = true;
+    }
+    number->setStringValue(value, !isNull, report);
   } else if (isNull) {
     setMissing(static_cast<QRXCategoricalField*>(f));
   } else {
@@ -348,24 +361,24 @@ int findColumnEnd(const char* text, const char* end, char** start, char** after)
   return 0;
 }
 
-// The value from text to the first column end tag, decoded into the cache's
-// buffer (no entity holds a <, so the first end tag ends the value). 1 with the value, its length,
-// the tag's start and the position behind the tag; 0 without an end tag.
-int decodeValue(QRXFieldCache* cache, const char* text, const char* end, const char*& value,
-                int32_t& length, char** start, char** after) {
+// The value from text to the first column end tag (no entity holds a <, so
+// the first end tag ends the value): 1 with the value, its length, the tag's
+// start and the position behind the tag; 0 without an end tag. Only a value
+// that holds an entity is decoded, into the cache's buffer (terminated);
+// any other stays where it stands.
+int findValue(QRXFieldCache* cache, const char* text, const char* end, const char*& value,
+              int32_t& length, bool& terminated, char** start, char** after) {
   char* tag;
   if (!findColumnEnd(text, end, &tag, after)) return 0;
   const size_t n = spanOf(text, tag);
-  char* out = reserve(&cache->buffer(), cache->bufferSize(), n);
-  // Decoded byte by byte only where the value holds an entity.
   if (std::memchr(text, '&', n) == nullptr) {
-    std::memcpy(out, text, n);
-    out[n] = '\0';
+    value = text;
     length = static_cast<int32_t>(n);
+    terminated = false;
   } else {
-    length = decode(text, tag, out);
+    value = decodeToCache(cache, text, tag, length);
+    terminated = true;
   }
-  value = out;
   *start = tag;
   return 1;
 }
@@ -637,10 +650,11 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
       } else {
         const char* value;
         int32_t length;
-        if (!decodeValue(cache, after, end, value, length, &endTag, &behind)) return 0;
+        bool terminated;
+        if (!findValue(cache, after, end, value, length, terminated, &endTag, &behind)) return 0;
         for (QRXFieldListElt* e = fields; e != nullptr; e = e->next) {
           ++*count;
-          loadValue(e->field, value, length, isNull, report);
+          loadValue(e->field, cache, after, endTag, value, length, terminated, isNull, report);
           cache->markLoaded(e);
         }
       }

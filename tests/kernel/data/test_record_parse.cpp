@@ -107,6 +107,27 @@ TEST_F(RecordParseTest, aNumericTextThatIsNoNumberIsMissingAndWarnedOnlyWhenRepo
   EXPECT_EQ("2.5", valueOf(n)) << "a decimal comma is read too";
 }
 
+// Numbers are read where they stand in the record text when they can be;
+// every text must load as the field's own text reader loads it.
+TEST_F(RecordParseTest, numbersReadInPlaceLoadAsTheFieldReadsTheirText) {
+  QRXNumericField* n = fields.numeric("n");
+  QRXNumericField reference("r", 12, QRX_FT_NUMERIC);
+  for (const char* text : {"12.5", "-0.25", ".5", "-.5", "1e5", "-0", "00012", "5e-324", "1e-400",
+                           "+3", "  7", "7 ", "0x10", "-0x10", "1e999", "-", "1e", "nan", "-nan",
+                           "inf", "2,5", "1.2.3", "", "3&lt;", "1&#48;"}) {
+    columns(std::string("<column name=\"n\">") + text + "</column>", nullptr, 0);
+    std::string decoded = text;
+    if (decoded == "3&lt;") decoded = "3<";
+    reference.setStringValue(decoded.c_str(), 1, 0);
+    ASSERT_EQ(reference.isValidValue(), n->isValidValue()) << text;
+    if (!n->isValidValue()) continue;
+    double a = 0.0, b = 0.0;
+    n->getRealValue(a);
+    reference.getRealValue(b);
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << text << ": " << a << " and " << b;
+  }
+}
+
 TEST_F(RecordParseTest, namesAreDecodedBeforeTheLookupAndUnknownNamesAreWarned) {
   QRXCategoricalField* amp = fields.categorical("a&b");
   QRXCategoricalField* raw = fields.categorical("&#65;");
