@@ -112,6 +112,7 @@ TEST_F(RecordParseTest, aNumericTextThatIsNoNumberIsMissingAndWarnedOnlyWhenRepo
 TEST_F(RecordParseTest, numbersReadInPlaceLoadAsTheFieldReadsTheirText) {
   QRXNumericField* n = fields.numeric("n");
   QRXNumericField reference("r", 12, QRX_FT_NUMERIC);
+  reference.allValuesAreValid(0);
   for (const char* text : {"12.5", "-0.25", ".5", "-.5", "1e5", "-0", "00012", "5e-324", "1e-400",
                            "+3", "  7", "7 ", "0x10", "-0x10", "1e999", "-", "1e", "nan", "-nan",
                            "inf", "2,5", "1.2.3", "", "3&lt;", "1&#48;"}) {
