@@ -209,6 +209,20 @@ T& addNew(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& l
   return child;
 }
 
+// A child the parse appends: the holder leaves its default state but keeps
+// its verdict, so that what the parse recorded (a single child met twice)
+// is not lost to the children that follow it.
+template <class T>
+T& addRead(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& list,
+           OrderList* order, uint32_t reserve) {
+  ElemList<T>& l = openList(list);
+  if (reserve > l.size()) l.reserve(reserve);
+  T& child = l.add(std::unique_ptr<T>(new T(tree, &holder)));
+  if (order != nullptr) order->push_back(&child);
+  leaveDefaultState(holder);
+  return child;
+}
+
 template <class T>
 T& addCopy(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& list,
            OrderList* order, uint32_t reserve, const T& source) {

@@ -1252,6 +1252,7 @@ def emit_child_start(e, ch, order, w, ind):
         w(f"{ind}    flags.setDTDCompliance(QRXXMLFlagMgr::contentModelViolated, {e.id});")
         w(f"{ind}  }} else {{")
         w(f"{ind}    {ch.member} = new {t}(&openTreeInfrastructure(), this);")
+        w(f"{ind}    qrxg::leaveDefaultState(*this);")
         if e.order:
             w(f"{ind}    mvOrder.push_back({ch.member});")
         w(f"{ind}    qrxg::descend(*this, *{ch.member}, name, length, attributes);")
@@ -1261,7 +1262,7 @@ def emit_child_start(e, ch, order, w, ind):
         reserve = "0"
         if ch.reserve:
             reserve = [a for a in e.attrs if a.name == ch.reserve][0].member
-        w(f"{ind}  {t}& child = qrxg::addNew(*this, &openTreeInfrastructure(), {ch.member}, {order}, {reserve});")
+        w(f"{ind}  {t}& child = qrxg::addRead(*this, &openTreeInfrastructure(), {ch.member}, {order}, {reserve});")
         w(f"{ind}  qrxg::descend(*this, child, name, length, attributes);")
         w(f"{ind}  return;")
     w(f"{ind}}}")
