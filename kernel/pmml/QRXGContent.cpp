@@ -120,12 +120,39 @@ void appendWords(std::vector<QRXString>& entries, const XMLCh* text, unsigned in
   while (words.hasNext()) entries.push_back(QRXXMLElement::convertToESCAPE(words.next()));
 }
 
+namespace {
+
+// 1 when the word reader gives the text back as one bare word: not empty,
+// no blank anywhere, no double quote in front.
+bool readsBackBare(const QRXString& plain) {
+  if (plain.empty() || plain[0] == '"') return false;
+  QRXString stripped(plain);
+  stripped.stripLeadingBlanks();
+  stripped.stripTrailingBlanks();
+  return stripped.length() == plain.length() && plain.numWords() == 1;
+}
+
+}  // namespace
+
 void writeWords(QRXUXMLostream& out, const std::vector<QRXString>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out.writePCDATA(" ", 0);
     const QRXString plain = QRXXMLElement::convertFromESCAPE(entries[i]);
+    uint32_t n = plain.length();
+    if (n > 0 && plain[n - 1] == '\\') {
+      // A quoted word cannot end in a backslash: the reader would take the
+      // closing quote for an inner one. Such a word is written bare; one
+      // that holds blanks as well has no written form and loses its
+      // trailing backslashes, so that what is written still reads back as
+      // the words it shows.
+      if (readsBackBare(plain)) {
+        out.writePCDATA(plain.c_str(), 1);
+        continue;
+      }
+      while (n > 0 && plain[n - 1] == '\\') --n;
+    }
     std::string quoted("\"");
-    for (uint32_t k = 0; k < plain.length(); ++k) {
+    for (uint32_t k = 0; k < n; ++k) {
       if (plain[k] == '"') quoted += '\\';
       quoted += plain[k];
     }

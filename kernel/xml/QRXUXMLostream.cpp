@@ -17,6 +17,9 @@ enum Subst : unsigned char {
   kLt,       // "&lt;"
   kGt,       // "&gt;" only behind "]]", else unchanged
   kIllegal,  // a byte XML 1.0 does not allow: "?"
+  kTab,      // "&#9;"
+  kLf,       // "&#10;"
+  kCr,       // "&#13;"
 };
 
 constexpr bool isIllegalByte(unsigned c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
@@ -25,9 +28,18 @@ struct SubstTable {
   unsigned char entry[256];
 };
 
-constexpr SubstTable makeTable(bool quot, bool ampLt, bool gt) {
+// tab: a tab as a character reference; breaks: line feed and carriage
+// return likewise. A reader keeps them so (the bytes themselves become
+// blanks in attribute values, and a carriage return a line feed in
+// character data), and the document holds no line break of its own.
+constexpr SubstTable makeTable(bool quot, bool ampLt, bool gt, bool tab, bool breaks) {
   SubstTable t{};
   for (unsigned c = 0; c < 256; ++c) t.entry[c] = isIllegalByte(c) ? kIllegal : kPlain;
+  if (tab) t.entry[0x09] = kTab;
+  if (breaks) {
+    t.entry[0x0A] = kLf;
+    t.entry[0x0D] = kCr;
+  }
   if (quot) t.entry[static_cast<unsigned char>('"')] = kQuot;
   if (ampLt) {
     t.entry[static_cast<unsigned char>('&')] = kAmp;
@@ -37,9 +49,12 @@ constexpr SubstTable makeTable(bool quot, bool ampLt, bool gt) {
   return t;
 }
 
-constexpr SubstTable kAttrEscaped = makeTable(true, true, false);
-constexpr SubstTable kPcdataEscaped = makeTable(false, true, true);
-constexpr SubstTable kUnescaped = makeTable(false, false, false);
+// Attribute values keep their tabs and line breaks either way: a value
+// read back is the value written.
+constexpr SubstTable kAttrEscaped = makeTable(true, true, false, true, true);
+constexpr SubstTable kAttrHeld = makeTable(false, false, false, true, true);
+constexpr SubstTable kPcdataEscaped = makeTable(false, true, true, false, true);
+constexpr SubstTable kUnescaped = makeTable(false, false, false, false, false);
 
 const char kBlanks[] = "                                                                ";
 constexpr int kBlankCount = sizeof kBlanks - 1;
@@ -190,6 +205,18 @@ void QRXUXMLostream::writeEscaped(const char* text, const unsigned char* table) 
         len = 4;
         break;
       }
+      case kTab:
+        replacement = "&#9;";
+        len = 4;
+        break;
+      case kLf:
+        replacement = "&#10;";
+        len = 5;
+        break;
+      case kCr:
+        replacement = "&#13;";
+        len = 5;
+        break;
       default:
         replacement = "?";
         len = 1;
@@ -272,7 +299,7 @@ void QRXUXMLostream::attrStart(const char* name) {
 
 void QRXUXMLostream::writeAttr(const char* name, const char* value, int escape) {
   attrStart(name);
-  writeEscaped(value, escape ? kAttrEscaped.entry : kUnescaped.entry);
+  writeEscaped(value, escape ? kAttrEscaped.entry : kAttrHeld.entry);
   markup("\"", 1);
 }
 

@@ -12,8 +12,11 @@
 //
 // Whatever the escape flag, bytes that XML 1.0 does not allow (the C0
 // control characters other than tab, line feed and carriage return) are
-// written as "?". With escaping, "]]>" inside character data is written as
-// "]]&gt;". Text written through ostrm() while a CDATA section is open is
+// written as "?". Tabs, line feeds and carriage returns in attribute values,
+// and line feeds and carriage returns in escaped character data, are written
+// as character references, which a reader keeps as they are (it would turn
+// the bytes into blanks and line feeds). With escaping, "]]>" inside
+// character data is written as "]]&gt;". Text written through ostrm() while a CDATA section is open is
 // watched, and a "]]>" in it splits the section ("]]]]><![CDATA[>"), so the
 // document stays well formed.
 //

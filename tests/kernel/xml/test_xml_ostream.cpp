@@ -194,6 +194,10 @@ TEST_F(XMLostreamTest, escapedCharacterDataNeverClosesACDATASection) {
 TEST_F(XMLostreamTest, bytesThatXMLDoesNotAllowAreWrittenAsQuestionMarks) {
   const char text[] = "a\x01\x08\x0B\x0C\x1F\tb\nc\rd\x7F\xC3\xA9";
   const std::string kept = "a?????\tb\nc\rd\x7F\xC3\xA9";
+  // Tabs and line breaks stay what they are when read back: as character
+  // references in attribute values, line breaks likewise in escaped text.
+  const std::string inAttribute = "a?????&#9;b&#10;c&#13;d\x7F\xC3\xA9";
+  const std::string inEscapedText = "a?????\tb&#10;c&#13;d\x7F\xC3\xA9";
   for (int escape : {0, 1}) {
     const std::string doc = written(-1, [&](QRXUXMLostream& x) {
       x.startElem("E");
@@ -201,7 +205,7 @@ TEST_F(XMLostreamTest, bytesThatXMLDoesNotAllowAreWrittenAsQuestionMarks) {
       x.writePCDATA(text, escape);
       x.endElem("E");
     });
-    EXPECT_EQ(doc, "<E a=\"" + kept + "\">" + kept + "</E>") << escape;
+    EXPECT_EQ(doc, "<E a=\"" + inAttribute + "\">" + (escape ? inEscapedText : kept) + "</E>") << escape;
   }
   const std::string cdata = written(-1, [&](QRXUXMLostream& x) {
     x.startElem("E");
