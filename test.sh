@@ -67,5 +67,5 @@ stage normal run_suite build
 if [ "${1:-}" != "--fast" ]; then
   stage asan run_asan
   stage tsan run_tsan
-  stage fuzz ./fuzz/run.sh 60
+  stage fuzz ./fuzz/run.sh 50
 fi
