@@ -256,7 +256,8 @@ TEST_F(MiningDataTest, copiesStandAloneAndChildrenFollowTheirCopy) {
   assigned = data;
   EXPECT_EQ(written(assigned), written(data));
   EXPECT_EQ(assigned.getColumns()[0].getParentElement(), &assigned);
-  assigned = assigned;
+  const QRXGMiningData& same = assigned;
+  assigned = same;
   EXPECT_EQ(written(assigned), written(data));
 }
 
