@@ -13,12 +13,13 @@
 #ifndef QRX_MODEL_FILE_H
 #define QRX_MODEL_FILE_H
 
+#include "QRXConfinedPath.h"
 #include "QRXMsg.h"
 #include "QRXString.h"
 #include "qrxexport.h"
 
 namespace qrxm {
-constexpr const char* kFileDirVar = "QRX_MX_FILE_DIR";
+constexpr const char* kFileDirVar = qrxpath::kFileDirVar;
 }
 
 // The directory of SQL callers' files, with its final separator.

@@ -1,6 +1,4 @@
 // Reading the common part of a DataMining document into the parameters.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "QRXConfinedPath.h"
 #include "QRXDNameMapping.h"
 #include "QRXDResult.h"
 #include "QRXDTaxonomy.h"
@@ -25,65 +24,6 @@ using namespace qrxmp;
 namespace {
 
 std::string str(const QRXString& s) { return std::string(s.c_str(), s.length()); }
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The directory that outside input may name paths in: QRX_MX_FILE_DIR, by
-// default the temporary directory, as the system resolves it.
-std::string confinementBase() {
-  const char* dir = std::getenv("QRX_MX_FILE_DIR");
-  if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-  std::string base = (dir != nullptr && *dir != '\0') ? dir : "/tmp/";
-  char* real = ::realpath(base.c_str(), nullptr);
-  if (real == nullptr) return std::string();
-  base = real;
-  std::free(real);
-  if (base.back() != '/') base += '/';
-  return base;
-}
-
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path + "/") {
-    if (!isSeparator(c)) {
-      part += c;
-    } else if (!part.empty()) {
-      parts.push_back(part);
-      part.clear();
-    }
-  }
-  return parts;
-}
-
-// The working directory named by a document, when it is an existing
-// directory below the base reached without ".." and without links; empty
-// otherwise.
-std::string confinedDirectory(const std::string& path) {
-  const std::string base = confinementBase();
-  if (base.empty() || path.empty()) return std::string();
-  std::string relative = path;
-  if (isSeparator(path[0])) {
-    // An absolute name must lie inside the base.
-    std::string normal = "/";
-    for (const std::string& c : components(path)) normal += c + "/";
-    if (normal.compare(0, base.size(), base) != 0) return std::string();
-    relative = normal.substr(base.size());
-  }
-  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return std::string();
-  std::string resolved = base;
-  for (const std::string& p : components(relative)) {
-    if (p == ".") continue;
-    const int next = p == ".." ? -1 : ::openat(dir, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
-    if (next < 0) return std::string();
-    dir = next;
-    resolved += p + "/";
-  }
-  ::close(dir);
-  return resolved;
-}
 
 // The first MiningData of the task whose name is wanted; null after 2620
 // (a MiningData without name) or 2611.
@@ -195,7 +135,7 @@ short QRXMiningParameters::readPowerOptions(const QRXString& options, QRXArray<Q
       ++w;
     } else if (word.compare(QRXString(kWorkingDirectory)) == 0) {
       const QRXString next = options.word(w + 1);
-      const std::string confined = confinedDirectory(str(next));
+      const std::string confined = qrxConfinedDirectory(str(next));
       if (confined.empty()) return raise(2634, next.c_str());
       reinit(mvWorkingDirectory);
       reinit(mvTempDirectory);

@@ -1,0 +1,101 @@
+#include "QRXConfinedPath.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (isSeparator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The directory as the system resolves it (the setting itself may hold
+// links; it is the administrator's).
+std::string resolvedDirectory() {
+  char* real = ::realpath(qrxConfinementDirectory().c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string result = real;
+  std::free(real);
+  if (result.back() != '/') result += '/';
+  return result;
+}
+
+// The components of name below the resolved base; false when refused.
+bool confinedParts(const std::string& base, const std::string& name, std::vector<std::string>& parts) {
+  if (base.empty() || name.empty()) return false;
+  std::string relative = name;
+  if (isSeparator(name[0])) {
+    // An absolute name must lie inside the directory.
+    std::string normal = "/";
+    for (const std::string& c : components(name)) normal += c + "/";
+    if (normal.compare(0, base.size(), base) != 0) return false;
+    relative = normal.substr(base.size());
+  }
+  parts.clear();
+  for (const std::string& c : components(relative)) {
+    if (c == "..") return false;
+    if (c != ".") parts.push_back(c);
+  }
+  return true;
+}
+
+// Walks down the directories parts[0, count) from base, one at a time,
+// never following a link; the last directory's descriptor or -1.
+int walkDown(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; dir >= 0 && i < count; ++i) {
+    const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string qrxConfinementDirectory() {
+  const char* dir = std::getenv(qrxpath::kFileDirVar);
+  if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
+  std::string result = (dir != nullptr && *dir != '\0') ? dir : "/tmp/";
+  if (!isSeparator(result.back())) result += '/';
+  return result;
+}
+
+int qrxOpenConfined(const std::string& name, int flags) {
+  const std::string base = resolvedDirectory();
+  std::vector<std::string> parts;
+  if (!confinedParts(base, name, parts) || parts.empty()) return -1;
+  const int dir = walkDown(base, parts, parts.size() - 1);
+  if (dir < 0) return -1;
+  const int fd = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ::close(dir);
+  return fd;
+}
+
+std::string qrxConfinedDirectory(const std::string& name) {
+  const std::string base = resolvedDirectory();
+  std::vector<std::string> parts;
+  if (!confinedParts(base, name, parts)) return std::string();
+  const int dir = walkDown(base, parts, parts.size());
+  if (dir < 0) return std::string();
+  ::close(dir);
+  std::string resolved = base;
+  for (const std::string& p : parts) resolved += p + "/";
+  return resolved;
+}

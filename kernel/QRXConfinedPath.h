@@ -1,0 +1,31 @@
+// Paths that outside input (SQL callers, mining documents) may name: only
+// inside one directory, the setting QRX_MX_FILE_DIR (by default the
+// temporary directory: $TMPDIR, else /tmp/). A relative name is taken inside
+// it; an absolute one must lie inside it. No ".." component is accepted and
+// no symbolic link is followed on the way, the last component included.
+//
+// Thread safety: safe; no state.
+#ifndef QRX_CONFINED_PATH_H
+#define QRX_CONFINED_PATH_H
+
+#include <string>
+
+#include "qrxexport.h"
+
+namespace qrxpath {
+constexpr const char* kFileDirVar = "QRX_MX_FILE_DIR";
+}
+
+// The directory as configured, with its final separator.
+QRX_EXPORT std::string qrxConfinementDirectory();
+
+// Opens name inside the directory with flags (O_NOFOLLOW and O_CLOEXEC
+// added; a file created gets mode 0600); a descriptor the caller closes, or
+// -1 when the name is refused or cannot be opened.
+QRX_EXPORT int qrxOpenConfined(const std::string& name, int flags);
+
+// The resolved path, with a final "/", of the existing directory that name
+// gives inside the directory; empty when it is refused or is none.
+QRX_EXPORT std::string qrxConfinedDirectory(const std::string& name);
+
+#endif
