@@ -38,16 +38,7 @@ short QRXClassificationParameters::checkParameters() {
     if (mvFieldWeights->size() > 0) status = warn(2667);
     reinit(mvFieldWeights);
   }
-  QRXArray<QRXNumericField*>* numeric = mvDataSource->getNumericFields();
-  bool reset = false;
-  for (int32_t i = 0; i < numeric->size(); ++i) {
-    if ((*numeric)[i]->getOutlierTreatment() != QRX_OT_AS_IS) {
-      (*numeric)[i]->setOutlierTreatment(QRX_OT_AS_IS);
-      reset = true;
-    }
-  }
-  delete numeric;
-  if (reset) status = warn(2668);
+  if (resetOutlierTreatments()) status = warn(2668);
   return status;
 }
 

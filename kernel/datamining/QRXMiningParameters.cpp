@@ -91,6 +91,19 @@ void QRXMiningParameters::removeDublicateStrings(QRXArray<char*>* array) {
   }
 }
 
+bool QRXMiningParameters::resetOutlierTreatments() {
+  QRXArray<QRXNumericField*>* numeric = mvDataSource->getNumericFields();
+  bool reset = false;
+  for (int32_t i = 0; i < numeric->size(); ++i) {
+    if ((*numeric)[i]->getOutlierTreatment() != QRX_OT_AS_IS) {
+      (*numeric)[i]->setOutlierTreatment(QRX_OT_AS_IS);
+      reset = true;
+    }
+  }
+  delete numeric;
+  return reset;
+}
+
 int32_t QRXMiningParameters::findTrainingField(const char* name, QRXField** field) const {
   if (field != nullptr) *field = nullptr;
   if (mvDataSource == nullptr || name == nullptr) return -1;

@@ -130,6 +130,9 @@ class QRX_EXPORT QRXMiningParameters {
   static void reinit(QRXArray<char*>*& array);
   // Keeps the first occurrence of each text; none: nothing happens.
   static void removeDublicateStrings(QRXArray<char*>* array);
+  // Sets the outlier treatment of every numeric field of the data source
+  // to "as is"; true when one had another.
+  bool resetOutlierTreatments();
   // Position of the training field whose alias is name; -1 when none.
   int32_t findTrainingField(const char* name, QRXField** field = nullptr) const;
 
