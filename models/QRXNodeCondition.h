@@ -52,7 +52,7 @@ class QRX_EXPORT QRXNodeCondition {
   QRXString name;
 };
 
-class QRX_EXPORT QRXNodeCondSimplePredicate : public QRXNodeCondition {
+class QRX_EXPORT QRXNodeCondSimplePredicate final : public QRXNodeCondition {
  public:
   explicit QRXNodeCondSimplePredicate(const QRXString& name);
   QRXNodeCondSimplePredicate(const QRXNodeCondSimplePredicate& other) = default;
@@ -82,7 +82,7 @@ class QRX_EXPORT QRXNodeCondSimplePredicate : public QRXNodeCondition {
   int32_t isNotMissing = 0;
 };
 
-class QRX_EXPORT QRXNodeCondSimpleSetPredicate : public QRXNodeCondition {
+class QRX_EXPORT QRXNodeCondSimpleSetPredicate final : public QRXNodeCondition {
  public:
   explicit QRXNodeCondSimpleSetPredicate(const QRXString& name);
   QRXNodeCondSimpleSetPredicate(const QRXNodeCondSimpleSetPredicate& other) = default;

@@ -23,7 +23,7 @@
 class QRXDClassificationResult;
 class QRXDOMDocument;
 class QRXDRegressionResult;
-class QRXLangContext;
+struct QRXLangContext;
 struct QRXDMemData;
 
 // The kind of tree to grow; the engine knows its values.
