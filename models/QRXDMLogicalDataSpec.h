@@ -23,9 +23,9 @@ class QRX_EXPORT QRXDMLogicalDataSpec : public QRXDMTaskBase {
   QRXDMLogicalDataSpec(short& rc, QRXCallType callType, const QRXString& callName,
                        const QRXLocale& locale, const QRXString& codePage, const QRXString& text);
 
-  // A build task handed in yields the specification of its settings.
+  // A build task handed in yields the logical data of its settings.
   short parse() const override;
-  // compatible = 1 when every field of this specification is in the other
+  // compatible = 1 when every field of this logical data is in the other
   // with the same type.
   short isCompatible(const QRXString& other, int32_t& compatible, short& null) const;
 

@@ -327,7 +327,7 @@ short QRXDMMiningSettings::getFldWeight(const QRXString& field, double& weight,
   return 0;
 }
 
-// --- roles and the specification -------------------------------------------------
+// --- field roles and the LogicalDataSpec element ---------------------------------
 
 short QRXDMMiningSettings::setUsageType(const QRXString& field, short null, int32_t code,
                                         const char* operation) {

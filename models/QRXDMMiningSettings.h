@@ -68,7 +68,7 @@ class QRX_EXPORT QRXDMMiningSettings : public QRXDMTaskBase {
   // when absent.
   short parseKind(int kind) const;
   // The field of the settings' specification, or null with message 1234
-  // naming the operation. Creates MiningSettings and its specification.
+  // naming the operation. Creates MiningSettings and its LogicalDataSpec.
   const qrxgDataMining::QRXGMiningField* lookUpField(const QRXString& field,
                                                      const char* operation);
   const qrxgDataMining::QRXGMiningField* findField(const QRXString& field,
