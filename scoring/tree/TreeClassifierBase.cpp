@@ -11,6 +11,7 @@
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeHashTable.h"
 #include "QRXDTreeMatrix.h"
+#include "QRXCategoricalField.h"
 #include "QRXDataInput.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
@@ -119,8 +120,16 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
     }
     if (in.feature->isCategorical()) in.dictionary = static_cast<QRXDTreeCategFtr*>(in.feature)->dictionary();
     in.numeric = in.feature->type() == Continuous && dynamic_cast<QRXNumericField*>(in.field) != nullptr;
+    if (in.feature->type() == Categorical) in.categorical = dynamic_cast<QRXCategoricalField*>(in.field);
     fields[i] = in.field;
   }
+  int32_t memos = 0;
+  for (Input& in : mvInputs) {
+    if (in.categorical == nullptr) continue;
+    in.memo = memos;
+    memos += Memo::kSlots;
+  }
+  mvMemos.assign(static_cast<size_t>(memos), Memo());
 
   if (mvOtherProducer) {
     mvPredicates.reset(new TreePredicates(mvPmmlVersion, mvFeatures, fields));
@@ -193,6 +202,15 @@ void TreeClassifierBase::convertCategory(const Input& in, int32_t i, size_t n, f
   if (valid == nullptr || valid[i] != 0) values[i] = static_cast<float>(index);
 }
 
+TreeClassifierBase::Memo* TreeClassifierBase::memoFor(const Input& in, const int32_t* valid) {
+  // Training may add texts to the dictionary, and a caller without valid
+  // flags gets values the flags would have held back.
+  if (in.memo < 0 || valid == nullptr || mvTreeGlobal->useMode != QRX_UM_SCORING) return nullptr;
+  const int32_t index = in.categorical->getIndexValue();
+  if (index < 0) return nullptr;
+  return &mvMemos[static_cast<size_t>(in.memo + index % Memo::kSlots)];
+}
+
 short TreeClassifierBase::convertRecord(float* values, int32_t count, bool active, int32_t* valid) {
   if (!active) return 0;
   const TreeClassifierGlobal& g = *mvTreeGlobal;
@@ -212,20 +230,35 @@ short TreeClassifierBase::convertRecord(float* values, int32_t count, bool activ
         }
       } else {
         const char* t = f->getStringValue();
-        if (t != nullptr) {
+        Memo* memo = t != nullptr ? memoFor(in, valid) : nullptr;
+        if (memo != nullptr && memo->filled && std::strcmp(memo->text, t) == 0) {
+          if (memo->accepted) {
+            valid[i] = memo->valid;
+            if (memo->valid) values[i] = memo->value;
+            continue;
+          }
+        } else if (t != nullptr) {
           size_t n = std::strlen(t);
           if (n > static_cast<size_t>(treekernel::maxValueLength)) n = treekernel::maxValueLength;
           std::memcpy(mvText.data(), t, n);
           mvText[n] = '\0';
-          if (in.feature->valid(mvText.data())) {
+          const bool accepted = in.feature->valid(mvText.data());
+          if (accepted) {
             if (valid != nullptr) valid[i] = 1;
             if (type == Continuous || type == Regression) {
               values[i] = static_cast<float>(f->getRealValue());
             } else {
               convertCategory(in, i, n, values, valid);
             }
-            continue;
           }
+          if (memo != nullptr && n <= Memo::kLongest && t[n] == '\0') {
+            memo->filled = true;
+            memo->accepted = accepted;
+            memo->valid = accepted ? valid[i] : 0;
+            memo->value = memo->valid ? values[i] : 0.0f;
+            std::memcpy(memo->text, t, n + 1);
+          }
+          if (accepted) continue;
         }
       }
     }

@@ -29,6 +29,7 @@
 #include "TreeNode.h"
 #include "qrxexport.h"
 
+class QRXCategoricalField;
 class QRXDOMDocument;
 class QRXField;
 class QRXScoringResult;
@@ -92,9 +93,27 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
     QRXDTreeFeature* feature = nullptr;
     QRXDTreeHashTable* dictionary = nullptr;
     bool numeric = false;  // a number field: its value is tested without text
+    // A text field of a categorical feature: its first conversion slot in
+    // mvMemos, or -1.
+    QRXCategoricalField* categorical = nullptr;
+    int32_t memo = -1;
+  };
+  // The conversion of one categorical text. Texts repeat from record to
+  // record and, while the tree only scores, one text always converts the
+  // same way: a slot chosen by the field's value index keeps the outcome.
+  struct Memo {
+    static constexpr int32_t kSlots = 64;
+    static constexpr size_t kLongest = 47;  // longer texts are converted each time
+    bool filled = false;
+    bool accepted = false;  // false: the feature refuses the text, a missing value
+    int32_t valid = 0;
+    float value = 0.0f;
+    char text[kLongest + 1] = {};
   };
   // Step 4 of the conversion for a categorical text in mvText (length n).
   void convertCategory(const Input& in, int32_t i, size_t n, float* values, int32_t* valid);
+  // The slot for the current text of in's field, or null when not kept.
+  Memo* memoFor(const Input& in, const int32_t* valid);
 
   std::vector<Input> mvInputs;
   int32_t mvInputCount;
@@ -104,6 +123,7 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   std::vector<int32_t> mvValid;
   std::vector<int32_t> mvTotals;
   std::vector<char> mvText;  // the value text, cut to its longest length
+  std::vector<Memo> mvMemos;
   TreeWalk mvWalk;
 };
 

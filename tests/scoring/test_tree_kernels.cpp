@@ -281,6 +281,35 @@ TEST_F(TreeKernelsTest, categoricalConversionCutsLongTextsAndKnowsTheMissingCate
   EXPECT_EQ("1.1", node(known, {{"c", "low"}}));
 }
 
+TEST_F(TreeKernelsTest, repeatedCategoriesConvertAsTheirFirstTime) {
+  // More categories than the kernel keeps conversions for: texts share
+  // slots, and every text must still convert as its own.
+  std::vector<std::string> values;
+  for (int k = 0; k < 70; ++k) values.push_back("v" + std::to_string(k));
+  const std::string split = splitBy("<SimplePredicate field=\"c\" operator=\"equal\" value=\"v65\"/>");
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, {{"c", true, values}, {"risk", true, {"no", "yes"}}}, split)));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& v : values) {
+      EXPECT_EQ(v == "v65" ? "1.1" : "1.2", node(kernel, {{"c", v.c_str()}})) << v << " pass " << pass;
+      EXPECT_EQ("1", node(kernel, {{"c", "unknown"}})) << "after " << v;
+    }
+  }
+
+  // Without listed values the field takes any text; the tree lacks most.
+  const std::vector<TreeField> open = {{"c", true, {}}, {"risk", true, {"no", "yes"}}};
+  QRXTreeClaScoringKernel fresh;
+  ASSERT_EQ(0, TreeKernelTest::open(fresh, treeModel("2.0", true, open, split)));
+  const std::string unseen = node(fresh, {{"c", "zzz"}});
+  QRXTreeClaScoringKernel used;
+  ASSERT_EQ(0, TreeKernelTest::open(used, treeModel("2.0", true, open, split)));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ("1.1", node(used, {{"c", "v65"}}));
+    EXPECT_EQ(unseen, node(used, {{"c", "zzz"}}));
+    EXPECT_EQ("1", node(used, {{"c", "  "}}));
+  }
+}
+
 TEST_F(TreeKernelsTest, scoringBeforeASuccessfulOpenFails) {
   QRXTreeClaScoringKernel kernel;
   QRXClaScoringResult result(nullptr, nullptr, 0);
