@@ -1,7 +1,6 @@
 #include "QRXOpenedModel.h"
 
 #include <chrono>
-#include <cmath>
 #include <ctime>
 #include <cstring>
 #include <sstream>
@@ -18,23 +17,27 @@ using namespace qrxscoring;
 
 namespace {
 
-double steadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-double wallSeconds() {
+double steadySeconds() { return static_cast<double>(steadyNanoseconds()) * 1e-9; }
+
+int64_t wallNanoseconds() {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // Whole milliseconds, as QRXTimer::getSystemTime gives the wall clock.
-double inMilliseconds(double seconds) {
-  const double whole = std::floor(seconds);
-  return whole + static_cast<double>(static_cast<int64_t>((seconds - whole) * 1000.0)) * 0.001;
+double inMilliseconds(int64_t nanoseconds) {
+  const int64_t millis = (nanoseconds >= 0 ? nanoseconds : nanoseconds - 999999) / 1000000;
+  const int64_t whole = (millis >= 0 ? millis : millis - 999) / 1000;
+  return static_cast<double>(whole) + static_cast<double>(millis - whole * 1000) * 0.001;
 }
 
-const double kWallOffsetLife = 1.0;  // seconds
+const int64_t kWallOffsetLife = 1000000000;  // nanoseconds
 
 std::atomic<QRXOpenedModel::TickSource> gTickSource{nullptr};
 std::atomic<QRXOpenedModel::LocatorFree> gLocatorFree{nullptr};
@@ -66,8 +69,8 @@ QRXOpenedModel::QRXOpenedModel(void* locator)
       mvCached(0),
       mvLastAccessTime(0.0),
       mvLastAccessTick(0.0),
-      mvWallOffset(0.0),
-      mvWallOffsetTick(-1e300) {
+      mvWallOffset(0),
+      mvWallOffsetTick(-1) {
   touch();
 }
 
@@ -219,16 +222,16 @@ void QRXOpenedModel::touch() {
     return;
   }
   // One clock read per record: the wall time follows from the steady tick.
-  const double now = steadySeconds();
-  double offset = mvWallOffset.load(std::memory_order_relaxed);
-  const double since = now - mvWallOffsetTick.load(std::memory_order_relaxed);
-  if (!(since >= 0.0 && since < kWallOffsetLife)) {
-    offset = wallSeconds() - now;
+  const int64_t now = steadyNanoseconds();
+  int64_t offset = mvWallOffset.load(std::memory_order_relaxed);
+  const int64_t at = mvWallOffsetTick.load(std::memory_order_relaxed);
+  if (at < 0 || now < at || now - at >= kWallOffsetLife) {
+    offset = wallNanoseconds() - now;
     mvWallOffset.store(offset, std::memory_order_relaxed);
     mvWallOffsetTick.store(now, std::memory_order_relaxed);
   }
   mvLastAccessTime.store(inMilliseconds(now + offset), std::memory_order_release);
-  mvLastAccessTick.store(now, std::memory_order_release);
+  mvLastAccessTick.store(static_cast<double>(now) * 1e-9, std::memory_order_release);
 }
 
 int QRXOpenedModel::compareHeader(const signed char* header) const {

@@ -130,11 +130,12 @@ class QRX_EXPORT QRXOpenedModel {
   std::atomic<int> mvCached;
   std::atomic<double> mvLastAccessTime;
   std::atomic<double> mvLastAccessTick;
-  // Wall clock minus steady clock, and the tick it was read at: a record's
-  // access is stamped with one clock read, the offset renewed each second
-  // so that a step of the wall clock is followed.
-  std::atomic<double> mvWallOffset;
-  std::atomic<double> mvWallOffsetTick;
+  // Wall clock minus steady clock, and the steady time it was read at (-1:
+  // not yet), in nanoseconds: a record's access is stamped with one clock
+  // read and integer arithmetic, the offset renewed each second so that a
+  // step of the wall clock is followed.
+  std::atomic<int64_t> mvWallOffset;
+  std::atomic<int64_t> mvWallOffsetTick;
 };
 
 #endif
