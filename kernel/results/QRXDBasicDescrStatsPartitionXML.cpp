@@ -12,6 +12,7 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
+#include "QRXResultReadViews.h"
 #include "QRXUXMLostream.h"
 
 using xercesc::DOMElement;
@@ -74,110 +75,117 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
   if (!qrxresult::hasTag(doc, partition, "Partition")) return XWrongType(QRX_SEV_ERROR, partition, "Partition");
   QRXString n;
   if (doc.getAttributeValue(partition, QRXString("name"), n) == 0) partitionName = qrxNewStr(n.c_str());
-  auto fail = [&partitionName](short rc) {
-    delete[] partitionName;
-    partitionName = nullptr;
-    return rc;
-  };
   for (DOMElement* child = qrxresult::firstChild(doc, partition); child != nullptr;
        child = qrxresult::nextSibling(doc, child)) {
     if (!qrxresult::hasTag(doc, child, "PartitionFieldStats")) {
       XWrongType(QRX_SEV_WARNING, child, "PartitionFieldStats");
       continue;
     }
-    QRXString fieldName;
-    if (doc.getAttributeValue(child, QRXString("field"), fieldName) < 0) {
-      return fail(QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170));
-    }
-    QRXField* field = findFieldByName(fieldName.c_str());
-    if (field == nullptr) return fail(QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName.c_str()));
-    int64_t total = 0, missing = 0, invalid = 0;
-    bool hasCounts = false;
+    PartitionFieldStatsView v;
+    v.hasField = doc.getAttributeValue(child, QRXString("field"), v.field) >= 0;
     if (const DOMElement* counts = qrxresult::firstChildNamed(doc, child, "Counts")) {
-      hasCounts = true;
-      double v = 0;
-      if (doc.getAttributeValue(counts, QRXString("totalFreq"), v) == 0) {
-        total = static_cast<int64_t>(v);
-      } else {
-        QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2531, "totalFreq", "Counts", fieldName.c_str());
-      }
-      if (doc.getAttributeValue(counts, QRXString("missingFreq"), v) == 0) missing = static_cast<int64_t>(v);
-      if (doc.getAttributeValue(counts, QRXString("invalidFreq"), v) == 0) invalid = static_cast<int64_t>(v);
+      v.hasCounts = 1;
+      double x = 0;
+      v.hasTotal = doc.getAttributeValue(counts, QRXString("totalFreq"), x) == 0;
+      if (v.hasTotal) v.total = static_cast<int64_t>(x);
+      if (doc.getAttributeValue(counts, QRXString("missingFreq"), x) == 0) v.missing = static_cast<int64_t>(x);
+      if (doc.getAttributeValue(counts, QRXString("invalidFreq"), x) == 0) v.invalid = static_cast<int64_t>(x);
     }
+    if (const DOMElement* info = qrxresult::firstChildNamed(doc, child, "NumericInfo")) {
+      v.hasInfo = 1;
+      doc.getAttributeValue(info, QRXString("minimum"), v.minimum);
+      doc.getAttributeValue(info, QRXString("maximum"), v.maximum);
+      doc.getAttributeValue(info, QRXString("mean"), v.mean);
+      doc.getAttributeValue(info, QRXString("standardDeviation"), v.deviation);
+    }
+    // The first Array holds the frequencies, the next two the sums and the
+    // sums of squares.
     const std::vector<DOMElement*> arrays = qrxresult::elementsBelow(doc, child, "Array");
-    std::unique_ptr<QRXArray<int64_t>> frequencies;
-    std::unique_ptr<QRXArray<double>> sums, squares;
-    if (!arrays.empty()) {
-      QRXArray<int32_t>* f = nullptr;
-      doc.getContentArray(arrays[0], f, 0);
-      std::unique_ptr<QRXArray<int32_t>> owned(f);
-      if (f != nullptr) {
-        frequencies.reset(new QRXArray<int64_t>(0, f->size()));
-        for (int32_t i = 0; i < f->size(); ++i) frequencies->addAsLast((*f)[i]);
-      }
-    }
-    for (size_t k = 1; k < arrays.size() && k < 3; ++k) {
-      QRXArray<double>* a = nullptr;
-      doc.getContentArray(arrays[k], a, 0.0);
-      (k == 1 ? sums : squares).reset(a);
-    }
-    const bool discreteKind = isDiscreteType(field);
-    if (frequencies == nullptr) {
-      QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, discreteKind ? 2110 : 2109, fieldName.c_str());
-    } else if (!hasCounts) {
-      total = missing + invalid;
-      for (int32_t i = 0; i < frequencies->size(); ++i) total += (*frequencies)[i];
-    }
-    if (discreteKind) {
-      const int32_t at = findIndexOfField(discreteFields, field);
-      if (at < 0 || discrete == nullptr) return fail(QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName.c_str()));
-      short rc = 0;
-      QRXDiscreteStatistics* s = new QRXDiscreteStatistics(rc, frequencies.get(), missing + invalid, total,
-                                                           fieldName.c_str());
-      delete discrete->replaceAtPosition(at, s);
-    } else {
-      const int32_t at = findIndexOfField(continuousFields, field);
-      if (at < 0 || continuous == nullptr) {
-        return fail(QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName.c_str()));
-      }
-      const QRXContinuousStatistics* own = (*continuousFields)[at]->getContStatistics();
-      QRXContinuousStatistics* s = own != nullptr ? new QRXContinuousStatistics(*own) : new QRXContinuousStatistics();
-      s->resetAll();
-      const DOMElement* info = qrxresult::firstChildNamed(doc, child, "NumericInfo");
-      if (info != nullptr) {
-        // The extremes, the valid count and the sums are the partition's own
-        // figures: without them a written partition would read back as all
-        // missing, with minimum and maximum 0.
-        double minimum = 0, maximum = 0, mean = 0, deviation = 0;
-        doc.getAttributeValue(info, QRXString("minimum"), minimum);
-        doc.getAttributeValue(info, QRXString("maximum"), maximum);
-        doc.getAttributeValue(info, QRXString("mean"), mean);
-        doc.getAttributeValue(info, QRXString("standardDeviation"), deviation);
-        const int64_t valid = total - missing - invalid > 0 ? total - missing - invalid : 0;
-        double sum = mean * static_cast<double>(valid);
-        double squareSum = (deviation * deviation + mean * mean) * static_cast<double>(valid);
-        if (sums != nullptr) {
-          sum = 0;
-          for (int32_t i = 0; i < sums->size(); ++i) sum += (*sums)[i];
-        }
-        if (squares != nullptr) {
-          squareSum = 0;
-          for (int32_t i = 0; i < squares->size(); ++i) squareSum += (*squares)[i];
-        }
-        const short rc = s->set(fieldName.c_str(), total, valid, minimum, maximum, sum, squareSum, frequencies.get(),
-                                sums.get(), squares.get());
-        if (rc < 0) {
-          delete s;
-          return fail(rc);
-        }
-      } else {
-        s->setTotalFrequency(total);
-        s->setFrequencies(frequencies.release());
-        s->setSums(sums.release());
-        s->setSquareSums(squares.release());
-      }
-      delete continuous->replaceAtPosition(at, s);
+    QRXArray<int32_t>* frequencies = nullptr;
+    QRXArray<double>* sums = nullptr;
+    QRXArray<double>* squares = nullptr;
+    if (!arrays.empty()) doc.getContentArray(arrays[0], frequencies, 0);
+    if (arrays.size() > 1) doc.getContentArray(arrays[1], sums, 0.0);
+    if (arrays.size() > 2) doc.getContentArray(arrays[2], squares, 0.0);
+    const std::unique_ptr<QRXArray<int32_t>> ownedFrequencies(frequencies);
+    const std::unique_ptr<QRXArray<double>> ownedSums(sums), ownedSquares(squares);
+    v.frequencies = frequencies;
+    v.sums = sums;
+    v.squares = squares;
+    const short rc = takePartitionFieldStats(v, discrete, continuous);
+    if (rc < 0) {
+      delete[] partitionName;
+      partitionName = nullptr;
+      return rc;
     }
   }
+  return 0;
+}
+
+short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldStatsView& v,
+                                                         QRXArray<QRXDiscreteStatistics*>* discrete,
+                                                         QRXArray<QRXContinuousStatistics*>* continuous) {
+  if (!v.hasField) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170);
+  const char* fieldName = v.field.c_str();
+  QRXField* field = findFieldByName(fieldName);
+  if (field == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);
+  int64_t total = v.total;
+  if (v.hasCounts && !v.hasTotal) {
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2531, "totalFreq", "Counts", fieldName);
+  }
+  std::unique_ptr<QRXArray<int64_t>> frequencies;
+  if (v.frequencies != nullptr) {
+    frequencies.reset(new QRXArray<int64_t>(0, v.frequencies->size()));
+    for (int32_t i = 0; i < v.frequencies->size(); ++i) frequencies->addAsLast((*v.frequencies)[i]);
+  }
+  const bool discreteKind = isDiscreteType(field);
+  if (frequencies == nullptr) {
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, discreteKind ? 2110 : 2109, fieldName);
+  } else if (!v.hasCounts) {
+    total = v.missing + v.invalid;
+    for (int32_t i = 0; i < frequencies->size(); ++i) total += (*frequencies)[i];
+  }
+  if (discreteKind) {
+    const int32_t at = findIndexOfField(discreteFields, field);
+    if (at < 0 || discrete == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);
+    short rc = 0;
+    QRXDiscreteStatistics* s =
+        new QRXDiscreteStatistics(rc, frequencies.get(), v.missing + v.invalid, total, fieldName);
+    delete discrete->replaceAtPosition(at, s);
+    return 0;
+  }
+  const int32_t at = findIndexOfField(continuousFields, field);
+  if (at < 0 || continuous == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);
+  const QRXContinuousStatistics* own = (*continuousFields)[at]->getContStatistics();
+  std::unique_ptr<QRXContinuousStatistics> s(own != nullptr ? new QRXContinuousStatistics(*own)
+                                                            : new QRXContinuousStatistics());
+  s->resetAll();
+  std::unique_ptr<QRXArray<double>> sums(v.sums != nullptr ? new QRXArray<double>(*v.sums) : nullptr);
+  std::unique_ptr<QRXArray<double>> squares(v.squares != nullptr ? new QRXArray<double>(*v.squares) : nullptr);
+  if (v.hasInfo) {
+    // The extremes, the valid count and the sums are the partition's own
+    // figures: without them a written partition would read back as all
+    // missing, with minimum and maximum 0.
+    const int64_t valid = total - v.missing - v.invalid > 0 ? total - v.missing - v.invalid : 0;
+    double sum = v.mean * static_cast<double>(valid);
+    double squareSum = (v.deviation * v.deviation + v.mean * v.mean) * static_cast<double>(valid);
+    if (sums != nullptr) {
+      sum = 0;
+      for (int32_t i = 0; i < sums->size(); ++i) sum += (*sums)[i];
+    }
+    if (squares != nullptr) {
+      squareSum = 0;
+      for (int32_t i = 0; i < squares->size(); ++i) squareSum += (*squares)[i];
+    }
+    const short rc = s->set(fieldName, total, valid, v.minimum, v.maximum, sum, squareSum, frequencies.get(),
+                            sums.get(), squares.get());
+    if (rc < 0) return rc;
+  } else {
+    s->setTotalFrequency(total);
+    s->setFrequencies(frequencies.release());
+    s->setSums(sums.release());
+    s->setSquareSums(squares.release());
+  }
+  delete continuous->replaceAtPosition(at, s.release());
   return 0;
 }

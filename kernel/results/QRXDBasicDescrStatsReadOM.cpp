@@ -1,9 +1,11 @@
-// The front of a document (Header to ModelStats) read into a statistics
-// result over the generated object model, after a SAX parse.
+// The front of a document (Header to ModelStats) and the Partition elements
+// read into a statistics result over the generated object model, after a
+// SAX parse.
 #include <algorithm>
 
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXMsg.h"
+#include "QRXResultReadViews.h"
 #include "qrxgPMML.h"
 
 using namespace qrxgPMML;
@@ -85,4 +87,42 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(const 
     status = stats != nullptr ? readModelStats(stats) : XWrongType(QRX_SEV_WARNING, nullptr, "ModelStats");
   }
   return status;
+}
+
+short QRXDBasicDescrStatsResult::readPartitionXML(const QRXGPartition& partition,
+                                                  QRXArray<QRXDiscreteStatistics*>* discrete,
+                                                  QRXArray<QRXContinuousStatistics*>* continuous, char*& partitionName) {
+  short rc = 0;
+  partitionName = partition.containsName() ? qrxNewStr(partition.getName(rc).c_str()) : nullptr;
+  for (const QRXGPartitionFieldStats& stats : partition.getPartitionFieldStats()) {
+    PartitionFieldStatsView v;
+    v.hasField = stats.containsField();
+    if (v.hasField) v.field = stats.getField(rc);
+    if (stats.containsCounts()) {
+      const QRXGCounts& counts = stats.getCounts(rc);
+      v.hasCounts = 1;
+      v.hasTotal = counts.containsTotalFreq();
+      if (v.hasTotal) v.total = counts.getTotalFreq(rc);
+      if (counts.containsMissingFreq()) v.missing = counts.getMissingFreq(rc);
+      if (counts.containsInvalidFreq()) v.invalid = counts.getInvalidFreq(rc);
+    }
+    if (stats.containsNumericInfo()) {
+      const QRXGNumericInfo& info = stats.getNumericInfo(rc);
+      v.hasInfo = 1;
+      if (info.containsMinimum()) v.minimum = info.getMinimum(rc);
+      if (info.containsMaximum()) v.maximum = info.getMaximum(rc);
+      if (info.containsMean()) v.mean = info.getMean(rc);
+      if (info.containsStandardDeviation()) v.deviation = info.getStandardDeviation(rc);
+    }
+    if (stats.containsIntArray()) v.frequencies = &stats.getIntArray(rc).getElems();
+    if (stats.getNbOfRealArrays() > 0) v.sums = &stats.getRealArray(0, rc).getElems();
+    if (stats.getNbOfRealArrays() > 1) v.squares = &stats.getRealArray(1, rc).getElems();
+    const short status = takePartitionFieldStats(v, discrete, continuous);
+    if (status < 0) {
+      delete[] partitionName;
+      partitionName = nullptr;
+      return status;
+    }
+  }
+  return 0;
 }

@@ -22,6 +22,9 @@ class QRXDBasicDescrStatsResult;
 class QRXDChiSquareResult;
 class QRXDFTestResult;
 class QRXDNormalizedField;
+namespace qrxgPMML {
+class QRXGPartition;
+}  // namespace qrxgPMML
 
 class QRX_EXPORT QRXDBasicPartition {
  public:
@@ -113,6 +116,9 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   // or null. 0, or -2 (2530, 2170, 2534).
   short readPartitionXML(QRXDOMDocument& document, const xercesc::DOMElement* partition,
                          QRXArray<QRXDiscreteStatistics*>* discrete,
+                         QRXArray<QRXContinuousStatistics*>* continuous, char*& name);
+  // The same over the object model.
+  short readPartitionXML(const qrxgPMML::QRXGPartition& partition, QRXArray<QRXDiscreteStatistics*>* discrete,
                          QRXArray<QRXContinuousStatistics*>* continuous, char*& name);
 
   // Error 2038 with the file name and the position.
@@ -215,6 +221,12 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   int32_t chiSquareIndex;
 
  private:
+  // What both Partition readers take from a PartitionFieldStats
+  // (QRXResultReadViews.h); 0 or the error that ends the Partition.
+  struct PartitionFieldStatsView;
+  short takePartitionFieldStats(const PartitionFieldStatsView& view, QRXArray<QRXDiscreteStatistics*>* discrete,
+                                QRXArray<QRXContinuousStatistics*>* continuous);
+
   // The numeric fields an F-test takes: the continuous ones, then the
   // discrete ones of types 1, 2 and 4.
   QRXNumericField* fTestField(int32_t index) const;

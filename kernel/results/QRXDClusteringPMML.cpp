@@ -19,12 +19,14 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
+#include "QRXResultReadViews.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
 
 using qrxresult::firstChild;
 using qrxresult::firstChildNamed;
 using qrxresult::hasTag;
+using qrxresult::mergeStatus;
 using qrxresult::nextSibling;
 using xercesc::DOMElement;
 
@@ -65,21 +67,6 @@ bool isDiscreteKind(QRX_FieldType t) {
 }
 
 bool isNumericKind(QRX_FieldType t) { return t == QRX_FT_DISCRETE_NUMERIC || t == QRX_FT_NUMERIC; }
-
-std::string attrText(QRXDOMDocument& doc, const DOMElement* e, const char* name, bool& present) {
-  QRXString value;
-  present = doc.getAttributeValue(e, QRXString(name), value) >= 0;
-  return present ? std::string(value.c_str()) : std::string();
-}
-
-double attrReal(QRXDOMDocument& doc, const DOMElement* e, const char* name, double absent) {
-  bool present = false;
-  const std::string text = attrText(doc, e, name, present);
-  if (!present) return absent;
-  int status = 0;
-  const double v = qrxStringToRealC(text.c_str(), status);
-  return status == 1 ? v : absent;
-}
 
 int32_t activeBefore(const QRXArray<QRXFieldResIndicator>* indicators, int32_t position) {
   int32_t n = 0;
@@ -302,7 +289,29 @@ short QRXDClusteringResult::saveClusterXML(QRXUXMLostream& out, const QRXDCluste
   return 0;
 }
 
-// --- reading ------------------------------------------------------------------------------
+// --- reading: the DOM walkers ---------------------------------------------------------------
+
+namespace {
+
+QRXString attrString(QRXDOMDocument& doc, const DOMElement* e, const char* name, int& present) {
+  QRXString value;
+  present = doc.getAttributeValue(e, QRXString(name), value) >= 0;
+  return value;
+}
+
+// A real attribute taken only when present and convertible.
+int attrRealOf(QRXDOMDocument& doc, const DOMElement* e, const char* name, double& value) {
+  int present = 0;
+  const QRXString text = attrString(doc, e, name, present);
+  if (!present) return 0;
+  int status = 0;
+  const double v = qrxStringToRealC(text.c_str(), status);
+  if (status != 1) return 0;
+  value = v;
+  return 1;
+}
+
+}  // namespace
 
 short QRXDClusteringResult::loadResults(const QRXDMemData& data, const QRXLangContext* context) {
   QRXDOMDocument document;
@@ -313,11 +322,6 @@ short QRXDClusteringResult::loadResults(const QRXDMemData& data, const QRXLangCo
 short QRXDClusteringResult::loadResults(QRXDOMDocument& doc) {
   freeMembers();
   resetResult();
-  auto merge = [](short& running, short step) {
-    if (step < 0) return false;
-    if (step > running) running = step;
-    return true;
-  };
   const DOMElement* header = doc.getUniqueElementByTagName(QRXString("Header"));
   if (header == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Header");
   short status = readPMMLHeader(doc, header);
@@ -325,73 +329,59 @@ short QRXDClusteringResult::loadResults(QRXDOMDocument& doc) {
   if (!ownApplication) version = 8.0;
   DOMElement* task = nullptr;
   if (doc.getNextElementSiblingWithName(header, QRXString("MiningBuildTask"), task) >= 0 && task != nullptr) {
-    if (!merge(status, readSettings(doc, task))) return QRX_SEV_ERROR;
+    if (!mergeStatus(status, readSettings(doc, task))) return QRX_SEV_ERROR;
   }
   const DOMElement* dictionary = doc.getUniqueElementByTagName(QRXString("DataDictionary"));
   if (dictionary == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "DataDictionary");
   short step = readDataDictionary(doc, dictionary);
-  if (!merge(status, step)) return step;
+  if (!mergeStatus(status, step)) return step;
   const DOMElement* transformations = doc.getUniqueElementByTagName(QRXString("TransformationDictionary"));
   if (transformations != nullptr) {
     step = readTransfoDictionary(doc, transformations);
-    if (!merge(status, step)) return step;
+    if (!mergeStatus(status, step)) return step;
   }
   const DOMElement* model = firstChildNamed(doc, doc.getDOMDocumentElement(), "ClusteringModel");
   if (model == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "ClusteringModel");
 
-  bool present = false;
-  const std::string modelClass = attrText(doc, model, "modelClass", present);
-  if (present && modelClass == "distributionBased") {
-    resultType = QRX_RT_DEMOGR_CLUSTER;
-  } else if (present && modelClass == "centerBased") {
-    resultType = QRX_RT_NEURAL_CLUSTER;
-  } else {
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "modelClass", "ClusteringModel");
-  }
-  // Checked, not kept: the clusters are counted as they are read.
-  const std::string clustersText = attrText(doc, model, "numberOfClusters", present);
+  ClusteringModelView v;
+  v.modelClass = attrString(doc, model, "modelClass", v.hasModelClass);
+  int present = 0;
+  const QRXString clusters = attrString(doc, model, "numberOfClusters", present);
   int integral = 0;
-  if (present) qrxStringToInteger(clustersText.c_str(), integral);
-  if (!present || integral != 1) {
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "numberOfClusters", "ClusteringModel");
-  }
-  const std::string modelName = attrText(doc, model, "modelName", present);
-  updateName(present ? modelName.c_str() : nullptr);
-  if (pmmlVersion >= 2.0) {
-    const std::string function = attrText(doc, model, "functionName", present);
-    if (!present) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "functionName", "ClusteringModel");
-    if (function != "clustering") {
-      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2537, function.c_str(), "functionName");
-    }
-  }
-  const std::string maxText = attrText(doc, model, "x-maxNumClusters", present);
+  if (present) qrxStringToInteger(clusters.c_str(), integral);
+  v.hasNumberOfClusters = present && integral == 1;
+  v.modelName = attrString(doc, model, "modelName", v.hasModelName);
+  v.functionName = attrString(doc, model, "functionName", v.hasFunctionName);
+  const QRXString maxText = attrString(doc, model, "x-maxNumClusters", present);
   if (present) {
     int ok = 0;
-    const int32_t v = qrxStringToInteger(maxText.c_str(), ok);
-    if (ok == 1) mvMaxNumClusters = v;
+    v.maxNumClusters = qrxStringToInteger(maxText.c_str(), ok);
+    v.hasMaxNumClusters = ok == 1;
   }
-  execTime = attrReal(doc, model, "x-execTime", execTime);
-  percentData = attrReal(doc, model, "x-percentData", percentData);
-  mvSimThreshold = attrReal(doc, model, "x-similarityThreshold", mvSimThreshold);
-  mvScore = attrReal(doc, model, "x-quality", mvScore);
+  v.hasExecTime = attrRealOf(doc, model, "x-execTime", v.execTime);
+  v.hasPercentData = attrRealOf(doc, model, "x-percentData", v.percentData);
+  v.hasSimThreshold = attrRealOf(doc, model, "x-similarityThreshold", v.simThreshold);
+  v.hasQuality = attrRealOf(doc, model, "x-quality", v.quality);
+  step = takeClusteringModel(v);
+  if (step < 0) return step;
 
   const DOMElement* schema = firstChildNamed(doc, model, "MiningSchema");
   if (schema == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "MiningSchema");
   step = readMiningSchema(doc, schema);
-  if (!merge(status, step)) return step;
+  if (!mergeStatus(status, step)) return step;
   const DOMElement* stats = firstChildNamed(doc, model, "ModelStats");
   if (stats == nullptr) {
     XWrongType(QRX_SEV_WARNING, nullptr, "ModelStats");
   } else {
     step = readModelStats(doc, stats);
-    if (!merge(status, step)) return step;
+    if (!mergeStatus(status, step)) return step;
   }
   step = readComparisonMeasure(doc, model);
-  if (!merge(status, step)) return step;
+  if (!mergeStatus(status, step)) return step;
   step = readClusteringFields(doc, model);
-  if (!merge(status, step)) return step;
+  if (!mergeStatus(status, step)) return step;
   step = readClustersXML(doc, model);
-  if (!merge(status, step)) return step;
+  if (!mergeStatus(status, step)) return step;
   return status;
 }
 
@@ -399,160 +389,46 @@ short QRXDClusteringResult::readComparisonMeasure(QRXDOMDocument& doc, const DOM
   if (!hasTag(doc, model, "ClusteringModel")) return QRX_SEV_ERROR;
   const DOMElement* measure = firstChildNamed(doc, model, "ComparisonMeasure");
   if (measure == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "ComparisonMeasure");
-  bool present = false;
-  const std::string kind = attrText(doc, measure, "kind", present);
-  if (!present) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "kind", "ComparisonMeasure");
-  const std::string function = attrText(doc, measure, "compareFunction", present);
-  if (present) {
-    delete[] mvDefaultCompare;
-    mvDefaultCompare = qrxNewStr(function.c_str());
-  }
+  ComparisonMeasureView v;
+  v.kind = attrString(doc, measure, "kind", v.hasKind);
+  v.compareFunction = attrString(doc, measure, "compareFunction", v.hasCompareFunction);
   DOMElement* inner = firstChild(doc, measure);
   while (inner != nullptr && hasTag(doc, inner, "Extension")) inner = nextSibling(doc, inner);
-  if (inner == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "cityBlock");
-  const std::string tag = QRXString(QRXUTF16ptr(inner->getTagName())).c_str();
-  short status = 0;
-  const char* wantedKind = nullptr;
-  const char* wantedMeasure = nullptr;
-  const char* modelClass = nullptr;
-  if (resultType == QRX_RT_DEMOGR_CLUSTER) {
-    wantedKind = "similarity";
-    wantedMeasure = "cityBlock";
-    modelClass = "distributionBased";
-  } else if (resultType == QRX_RT_NEURAL_CLUSTER) {
-    wantedKind = "distance";
-    wantedMeasure = "squaredEuclidean";
-    modelClass = "centerBased";
-  }
-  if (wantedKind != nullptr && kind != wantedKind) {
-    status = QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2505, kind.c_str(), modelClass, wantedKind);
-  }
-  if (wantedMeasure != nullptr && tag != wantedMeasure) {
-    status = QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2506, tag.c_str(), wantedMeasure);
-  }
-  return status;
+  v.hasMeasure = inner != nullptr;
+  if (inner != nullptr) v.measure = QRXString(QRXUTF16ptr(inner->getTagName()));
+  return takeComparisonMeasure(v);
 }
 
 short QRXDClusteringResult::readClusteringFields(QRXDOMDocument& doc, const DOMElement* model) {
   if (!hasTag(doc, model, "ClusteringModel")) return QRX_SEV_ERROR;
-  const int32_t y = activeCount(discreteIndicators);
-  const int32_t z = activeCount(continuousIndicators);
   const std::vector<DOMElement*> fields = qrxresult::elementsBelow(doc, model, "ClusteringField");
-  auto makeWeights = [this, y, z]() {
-    if (mvDiscrWeights == nullptr) mvDiscrWeights = new QRXArray<double>(1.0, y);
-    if (mvContWeights == nullptr) mvContWeights = new QRXArray<double>(1.0, z);
-  };
-  auto makeWeighting = [this, y, z]() {
-    if (mvDiscrWeighting == nullptr) mvDiscrWeighting = new QRXArray<QRX_WeightingType>(QRX_WT_NONE, y);
-    if (mvContWeighting == nullptr) mvContWeighting = new QRXArray<QRX_WeightingType>(QRX_WT_NONE, z);
-  };
   for (size_t j = 0; j < fields.size(); ++j) {
     const DOMElement* e = fields[j];
-    bool present = false;
-    const std::string fieldName = attrText(doc, e, "field", present);
-    if (!present) {
-      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "field", "ClusteringField", std::to_string(j).c_str());
-    }
-    QRXField* field = findFieldByName(fieldName.c_str());
-    if (field == nullptr) {
-      QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2556, fieldName.c_str());
-      continue;
-    }
-    const double weight = attrReal(doc, e, "fieldWeight", -1);
-    const double scale = attrReal(doc, e, "similarityScale", -1);
-    const double quality = attrReal(doc, e, "x-quality", -1);
-    bool hasFunction = false, hasWeighting = false;
-    std::string function = attrText(doc, e, "compareFunction", hasFunction);
-    const std::string weighting = attrText(doc, e, "x-weightingType", hasWeighting);
-    if (!hasFunction && mvDefaultCompare != nullptr) {
-      function = mvDefaultCompare;
-      hasFunction = true;
-    }
-    const QRX_FieldType type = field->getFieldType();
-    if (isDiscreteKind(type)) {
-      const int32_t p = findIndexOfField(discreteFields, field);
-      const int32_t a = activeBefore(discreteIndicators, p);
-      int32_t s = 0;
-      for (int32_t i = 0; i < p; ++i) {
-        const QRX_FieldType t = (*discreteFields)[i]->getFieldType();
-        s += (*discreteIndicators)[i] >= 0 && (t == QRX_FT_CONTINUOUS || isNumericKind(t));
+    ClusteringFieldView v;
+    v.field = attrString(doc, e, "field", v.hasField);
+    attrRealOf(doc, e, "fieldWeight", v.weight);
+    attrRealOf(doc, e, "similarityScale", v.scale);
+    attrRealOf(doc, e, "x-quality", v.quality);
+    v.compareFunction = attrString(doc, e, "compareFunction", v.hasCompareFunction);
+    v.weighting = attrString(doc, e, "x-weightingType", v.hasWeighting);
+    const DOMElement* comparisons = firstChildNamed(doc, e, "Comparisons");
+    const DOMElement* matrix = comparisons != nullptr ? firstChildNamed(doc, comparisons, "Matrix") : nullptr;
+    v.comparisons = comparisons == nullptr ? ClusteringFieldView::NO_COMPARISONS
+                    : matrix == nullptr    ? ClusteringFieldView::NO_MATRIX
+                                           : ClusteringFieldView::MATRIX;
+    v.readTable = [&doc, matrix](const QRXField* field) -> QRXDSymmMatrix<double>* {
+      const int32_t categories = field->getNbValues();
+      // A field without a value table has no size to give the table.
+      if (categories <= 0) return nullptr;
+      QRXDSymmMatrix<double>* table = new QRXDSymmMatrix<double>(categories);
+      if (doc.getContentMatrix(matrix, table) < 0) {
+        delete table;
+        return nullptr;
       }
-      if (weight != -1 && weight != 1) {
-        makeWeights();
-        mvDiscrWeights->addAtPosition(a, weight);
-      }
-      if (hasWeighting) {
-        makeWeighting();
-        QRX_WeightingType t = QRX_WT_NONE;
-        if (weightingOf(weighting, t)) mvDiscrWeighting->addAtPosition(a, t);
-      }
-      if (isNumericKind(type) && scale != -1) {
-        if (mvDiscrUnits == nullptr) mvDiscrUnits = new QRXArray<double>(-1.0, y);
-        mvDiscrUnits->addAtPosition(s, scale);
-      }
-      if (quality != -1) {
-        if (mvDiscrCondorcet == nullptr) mvDiscrCondorcet = new QRXArray<double>(0.0, y);
-        mvDiscrCondorcet->addAtPosition(a, quality);
-      }
-      if (hasFunction) {
-        const char* wanted = nullptr;
-        if (resultType == QRX_RT_DEMOGR_CLUSTER) wanted = isNumericKind(type) ? "gaussSim" : "equal";
-        if (resultType == QRX_RT_NEURAL_CLUSTER) wanted = isNumericKind(type) ? "absDiff" : "delta";
-        if (wanted != nullptr && function != wanted && function != "table") {
-          QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2507, function.c_str(), fieldName.c_str(), wanted);
-        }
-      }
-      if (hasFunction && function == "table") {
-        if (mvCompareTables == nullptr) {
-          mvCompareTables = new QRXArray<QRXDSymmMatrix<double>*>(nullptr, discreteFields->size());
-        }
-        const DOMElement* comparisons = firstChildNamed(doc, e, "Comparisons");
-        const DOMElement* matrix = comparisons != nullptr ? firstChildNamed(doc, comparisons, "Matrix") : nullptr;
-        if (comparisons == nullptr) {
-          XWrongType(QRX_SEV_WARNING, nullptr, "Comparisons");
-        } else if (matrix == nullptr) {
-          XWrongType(QRX_SEV_WARNING, nullptr, "Matrix");
-        } else {
-          const int32_t categories = field->getNbValues();
-          // A field without a value table has no size to give the table.
-          QRXDSymmMatrix<double>* table = categories > 0 ? new QRXDSymmMatrix<double>(categories) : nullptr;
-          if (table == nullptr || doc.getContentMatrix(matrix, table) < 0) {
-            delete table;
-            QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2543, fieldName.c_str());
-          } else {
-            delete mvCompareTables->replaceAtPosition(p, table);
-          }
-        }
-      }
-    } else {
-      const int32_t p = findIndexOfField(continuousFields, field);
-      const int32_t a = activeBefore(continuousIndicators, p);
-      if (weight != -1 && weight != 1) {
-        makeWeights();
-        mvContWeights->addAtPosition(a, weight);
-      }
-      if (scale != -1) {
-        if (mvContUnits == nullptr) mvContUnits = new QRXArray<double>(-1.0, z);
-        mvContUnits->addAtPosition(a, scale);
-      }
-      if (quality != -1) {
-        if (mvContCondorcet == nullptr) mvContCondorcet = new QRXArray<double>(0.0, z);
-        mvContCondorcet->addAtPosition(a, quality);
-      }
-      if (hasFunction) {
-        const char* wanted = resultType == QRX_RT_DEMOGR_CLUSTER   ? "gaussSim"
-                             : resultType == QRX_RT_NEURAL_CLUSTER ? "absDiff"
-                                                                   : nullptr;
-        if (wanted != nullptr && function != wanted) {
-          QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2507, function.c_str(), fieldName.c_str(), wanted);
-        }
-      }
-      if (hasWeighting) {
-        makeWeighting();
-        QRX_WeightingType t = QRX_WT_NONE;
-        if (weightingOf(weighting, t)) mvContWeighting->addAtPosition(a, t);
-      }
-    }
+      return table;
+    };
+    const short rc = takeClusteringField(v, j);
+    if (rc < 0) return rc;
   }
   return 0;
 }
@@ -575,19 +451,225 @@ short QRXDClusteringResult::readClustersXML(QRXDOMDocument& doc, const DOMElemen
 short QRXDClusteringResult::readClusterXML(QRXDOMDocument& doc, const DOMElement* element, int32_t index,
                                            QRX_ClusterUseMode mode, const char* defaultName) {
   if (!hasTag(doc, element, "Cluster")) return QRX_SEV_ERROR;
-  bool present = false;
-  std::string clusterName = attrText(doc, element, "name", present);
+  auto realArray = [&doc](const DOMElement* array) {
+    QRXArray<double>* values = nullptr;
+    if (array != nullptr && doc.getContentArray(array, values, 0.0) < 0) {
+      delete values;
+      values = nullptr;
+    }
+    return std::unique_ptr<QRXArray<double>>(values);
+  };
+  ClusterView v;
+  v.name = attrString(doc, element, "name", v.hasName);
+  if (const DOMElement* partition = firstChildNamed(doc, element, "Partition")) {
+    v.readPartition = [this, &doc, partition](QRXArray<QRXDiscreteStatistics*>* discrete,
+                                              QRXArray<QRXContinuousStatistics*>* continuous, char*& name) {
+      return readPartitionXML(doc, partition, discrete, continuous, name);
+    };
+  }
+  DOMElement* e = firstChildNamed(doc, element, "Extension");
+  while (e != nullptr) {
+    ClusterExtensionView x;
+    if (const DOMElement* nested = firstChildNamed(doc, e, "Cluster")) {
+      x.readNested = [this, &doc, nested, index](const char* name) {
+        return readClusterXML(doc, nested, index, QRX_CUM_VISUALIZATION, name);
+      };
+    }
+    const DOMElement* quality = firstChildNamed(doc, e, "X-FieldQuality");
+    if (const DOMElement* array = quality != nullptr ? firstChildNamed(doc, quality, "Array") : nullptr) {
+      x.readFieldQuality = [realArray, array]() { return realArray(array); };
+    }
+    v.extensions.push_back(x);
+    DOMElement* next = nullptr;
+    doc.getNextElementSiblingWithName(e, QRXString("Extension"), next);
+    e = next;
+  }
+  v.stopAtFailedNested = 1;
+  v.hasQuality = attrRealOf(doc, element, "x-quality", v.quality);
+  if (const DOMElement* center = firstChildNamed(doc, element, "Array")) {
+    v.readCenter = [realArray, center]() { return realArray(center); };
+  }
+  return takeCluster(v, index, mode, defaultName);
+}
+
+// --- reading: what both forms take -----------------------------------------------------------
+
+short QRXDClusteringResult::takeClusteringModel(const ClusteringModelView& v) {
+  if (v.hasModelClass && v.modelClass == "distributionBased") {
+    resultType = QRX_RT_DEMOGR_CLUSTER;
+  } else if (v.hasModelClass && v.modelClass == "centerBased") {
+    resultType = QRX_RT_NEURAL_CLUSTER;
+  } else {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "modelClass", "ClusteringModel");
+  }
+  // Checked, not kept: the clusters are counted as they are read.
+  if (!v.hasNumberOfClusters) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "numberOfClusters", "ClusteringModel");
+  }
+  updateName(v.hasModelName ? v.modelName.c_str() : nullptr);
+  if (pmmlVersion >= 2.0) {
+    if (!v.hasFunctionName) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "functionName", "ClusteringModel");
+    if (v.functionName != "clustering") {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2537, v.functionName.c_str(), "functionName");
+    }
+  }
+  if (v.hasMaxNumClusters) mvMaxNumClusters = v.maxNumClusters;
+  if (v.hasExecTime) execTime = v.execTime;
+  if (v.hasPercentData) percentData = v.percentData;
+  if (v.hasSimThreshold) mvSimThreshold = v.simThreshold;
+  if (v.hasQuality) mvScore = v.quality;
+  return 0;
+}
+
+short QRXDClusteringResult::takeComparisonMeasure(const ComparisonMeasureView& v) {
+  if (!v.hasKind) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "kind", "ComparisonMeasure");
+  if (v.hasCompareFunction) {
+    delete[] mvDefaultCompare;
+    mvDefaultCompare = qrxNewStr(v.compareFunction.c_str());
+  }
+  if (!v.hasMeasure) return XWrongType(QRX_SEV_ERROR, nullptr, "cityBlock");
+  short status = 0;
+  const char* wantedKind = nullptr;
+  const char* wantedMeasure = nullptr;
+  const char* modelClass = nullptr;
+  if (resultType == QRX_RT_DEMOGR_CLUSTER) {
+    wantedKind = "similarity";
+    wantedMeasure = "cityBlock";
+    modelClass = "distributionBased";
+  } else if (resultType == QRX_RT_NEURAL_CLUSTER) {
+    wantedKind = "distance";
+    wantedMeasure = "squaredEuclidean";
+    modelClass = "centerBased";
+  }
+  if (wantedKind != nullptr && v.kind != wantedKind) {
+    status = QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2505, v.kind.c_str(), modelClass, wantedKind);
+  }
+  if (wantedMeasure != nullptr && v.measure != wantedMeasure) {
+    status = QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2506, v.measure.c_str(), wantedMeasure);
+  }
+  return status;
+}
+
+short QRXDClusteringResult::takeClusteringField(const ClusteringFieldView& v, size_t j) {
+  if (!v.hasField) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2531, "field", "ClusteringField", std::to_string(j).c_str());
+  }
+  const char* fieldName = v.field.c_str();
+  QRXField* field = findFieldByName(fieldName);
+  if (field == nullptr) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2556, fieldName);
+    return 0;
+  }
+  const int32_t y = activeCount(discreteIndicators);
+  const int32_t z = activeCount(continuousIndicators);
+  auto makeWeights = [this, y, z]() {
+    if (mvDiscrWeights == nullptr) mvDiscrWeights = new QRXArray<double>(1.0, y);
+    if (mvContWeights == nullptr) mvContWeights = new QRXArray<double>(1.0, z);
+  };
+  auto makeWeighting = [this, y, z]() {
+    if (mvDiscrWeighting == nullptr) mvDiscrWeighting = new QRXArray<QRX_WeightingType>(QRX_WT_NONE, y);
+    if (mvContWeighting == nullptr) mvContWeighting = new QRXArray<QRX_WeightingType>(QRX_WT_NONE, z);
+  };
+  bool hasFunction = v.hasCompareFunction != 0;
+  std::string function = hasFunction ? v.compareFunction.c_str() : "";
+  if (!hasFunction && mvDefaultCompare != nullptr) {
+    function = mvDefaultCompare;
+    hasFunction = true;
+  }
+  const std::string weighting = v.weighting.c_str();
+  const QRX_FieldType type = field->getFieldType();
+  if (isDiscreteKind(type)) {
+    const int32_t p = findIndexOfField(discreteFields, field);
+    const int32_t a = activeBefore(discreteIndicators, p);
+    int32_t s = 0;
+    for (int32_t i = 0; i < p; ++i) {
+      const QRX_FieldType t = (*discreteFields)[i]->getFieldType();
+      s += (*discreteIndicators)[i] >= 0 && (t == QRX_FT_CONTINUOUS || isNumericKind(t));
+    }
+    if (v.weight != -1 && v.weight != 1) {
+      makeWeights();
+      mvDiscrWeights->addAtPosition(a, v.weight);
+    }
+    if (v.hasWeighting) {
+      makeWeighting();
+      QRX_WeightingType t = QRX_WT_NONE;
+      if (weightingOf(weighting, t)) mvDiscrWeighting->addAtPosition(a, t);
+    }
+    if (isNumericKind(type) && v.scale != -1) {
+      if (mvDiscrUnits == nullptr) mvDiscrUnits = new QRXArray<double>(-1.0, y);
+      mvDiscrUnits->addAtPosition(s, v.scale);
+    }
+    if (v.quality != -1) {
+      if (mvDiscrCondorcet == nullptr) mvDiscrCondorcet = new QRXArray<double>(0.0, y);
+      mvDiscrCondorcet->addAtPosition(a, v.quality);
+    }
+    if (hasFunction) {
+      const char* wanted = nullptr;
+      if (resultType == QRX_RT_DEMOGR_CLUSTER) wanted = isNumericKind(type) ? "gaussSim" : "equal";
+      if (resultType == QRX_RT_NEURAL_CLUSTER) wanted = isNumericKind(type) ? "absDiff" : "delta";
+      if (wanted != nullptr && function != wanted && function != "table") {
+        QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2507, function.c_str(), fieldName, wanted);
+      }
+    }
+    if (hasFunction && function == "table") {
+      if (mvCompareTables == nullptr) {
+        mvCompareTables = new QRXArray<QRXDSymmMatrix<double>*>(nullptr, discreteFields->size());
+      }
+      if (v.comparisons == ClusteringFieldView::NO_COMPARISONS) {
+        XWrongType(QRX_SEV_WARNING, nullptr, "Comparisons");
+      } else if (v.comparisons == ClusteringFieldView::NO_MATRIX) {
+        XWrongType(QRX_SEV_WARNING, nullptr, "Matrix");
+      } else if (QRXDSymmMatrix<double>* table = v.readTable ? v.readTable(field) : nullptr) {
+        delete mvCompareTables->replaceAtPosition(p, table);
+      } else {
+        QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2543, fieldName);
+      }
+    }
+    return 0;
+  }
+  const int32_t p = findIndexOfField(continuousFields, field);
+  const int32_t a = activeBefore(continuousIndicators, p);
+  if (v.weight != -1 && v.weight != 1) {
+    makeWeights();
+    mvContWeights->addAtPosition(a, v.weight);
+  }
+  if (v.scale != -1) {
+    if (mvContUnits == nullptr) mvContUnits = new QRXArray<double>(-1.0, z);
+    mvContUnits->addAtPosition(a, v.scale);
+  }
+  if (v.quality != -1) {
+    if (mvContCondorcet == nullptr) mvContCondorcet = new QRXArray<double>(0.0, z);
+    mvContCondorcet->addAtPosition(a, v.quality);
+  }
+  if (hasFunction) {
+    const char* wanted = resultType == QRX_RT_DEMOGR_CLUSTER   ? "gaussSim"
+                         : resultType == QRX_RT_NEURAL_CLUSTER ? "absDiff"
+                                                               : nullptr;
+    if (wanted != nullptr && function != wanted) {
+      QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2507, function.c_str(), fieldName, wanted);
+    }
+  }
+  if (v.hasWeighting) {
+    makeWeighting();
+    QRX_WeightingType t = QRX_WT_NONE;
+    if (weightingOf(weighting, t)) mvContWeighting->addAtPosition(a, t);
+  }
+  return 0;
+}
+
+short QRXDClusteringResult::takeCluster(const ClusterView& v, int32_t index, QRX_ClusterUseMode mode,
+                                        const char* defaultName) {
+  std::string clusterName = v.hasName ? v.name.c_str() : "";
   const std::string fallback = defaultName != nullptr ? std::string(defaultName) : std::to_string(index);
-  const DOMElement* partition = firstChildNamed(doc, element, "Partition");
   QRXDCluster* cluster = nullptr;
   short rc = 0;
-  if (partition != nullptr) {
+  if (v.readPartition) {
     QRXArray<QRXDiscreteStatistics*> discrete(nullptr, 2);
     QRXArray<QRXContinuousStatistics*> continuous(nullptr, 2);
     char* partitionName = nullptr;
-    rc = readPartitionXML(doc, partition, &discrete, &continuous, partitionName);
+    rc = v.readPartition(&discrete, &continuous, partitionName);
     if (rc >= 0) {
-      if (!present) clusterName = partitionName != nullptr && *partitionName != '\0' ? partitionName : fallback;
+      if (!v.hasName) clusterName = partitionName != nullptr && *partitionName != '\0' ? partitionName : fallback;
       cluster = new QRXDCluster(rc, clusterName.c_str(), this, &continuous, &discrete, mode);
     }
     delete[] partitionName;
@@ -595,7 +677,7 @@ short QRXDClusteringResult::readClusterXML(QRXDOMDocument& doc, const DOMElement
     for (int32_t i = 0; i < continuous.size(); ++i) delete continuous[i];
   } else {
     XWrongType(QRX_SEV_WARNING, nullptr, "Partition");
-    if (!present) clusterName = fallback;
+    if (!v.hasName) clusterName = fallback;
     cluster = new QRXDCluster(rc, clusterName.c_str(), this, mode);
   }
   if (rc < 0) {
@@ -603,31 +685,22 @@ short QRXDClusteringResult::readClusterXML(QRXDOMDocument& doc, const DOMElement
     return rc;
   }
   if (ownApplication) {
-    for (DOMElement* e = firstChildNamed(doc, element, "Extension"); e != nullptr;) {
-      const DOMElement* nested = firstChildNamed(doc, e, "Cluster");
-      if (mode == QRX_CUM_APPLICATION && nested != nullptr) {
-        if (readClusterXML(doc, nested, index, QRX_CUM_VISUALIZATION, clusterName.c_str()) < 0) break;
+    for (const ClusterExtensionView& x : v.extensions) {
+      if (mode == QRX_CUM_APPLICATION && x.readNested) {
+        if (x.readNested(clusterName.c_str()) < 0 && v.stopAtFailedNested) break;
       }
-      const DOMElement* quality = firstChildNamed(doc, e, "X-FieldQuality");
-      const DOMElement* array = quality != nullptr ? firstChildNamed(doc, quality, "Array") : nullptr;
-      QRXArray<double>* values = nullptr;
-      if (array != nullptr && doc.getContentArray(array, values, 0.0) >= 0 && values != nullptr) {
+      const std::unique_ptr<QRXArray<double>> values = x.readFieldQuality ? x.readFieldQuality() : nullptr;
+      if (values != nullptr) {
         const int32_t d = discreteFields != nullptr ? discreteFields->size() : 0;
         QRXArray<double> disc(0.0, 2), cont(0.0, 2);
         for (int32_t i = 0; i < values->size(); ++i) (i < d ? disc : cont).addAsLast((*values)[i]);
         cluster->setDiscrFieldCondorcetValues(&disc);
         cluster->setContFieldCondorcetValues(&cont);
       }
-      delete values;
-      DOMElement* next = nullptr;
-      doc.getNextElementSiblingWithName(e, QRXString("Extension"), next);
-      e = next;
     }
   }
-  cluster->setScore(attrReal(doc, element, "x-quality", cluster->getScore()));
-  const DOMElement* center = firstChildNamed(doc, element, "Array");
-  QRXArray<double>* centerValues = nullptr;
-  if (center != nullptr && doc.getContentArray(center, centerValues, 0.0) >= 0) cluster->setCenterVector(centerValues);
-  delete centerValues;
+  if (v.hasQuality) cluster->setScore(v.quality);
+  const std::unique_ptr<QRXArray<double>> center = v.readCenter ? v.readCenter() : nullptr;
+  if (center != nullptr) cluster->setCenterVector(center.get());
   return 0;
 }

@@ -27,6 +27,10 @@
 
 class QRXDNormalizedField;
 class QRXDClusteringResult;
+namespace qrxgPMML {
+class QRXGCluster;
+class QRXGClusteringModel;
+}  // namespace qrxgPMML
 
 // The lists a cluster belongs to.
 enum QRX_ClusterUseMode : int32_t {
@@ -107,6 +111,8 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
   // Parses the text and reads the ClusteringModel.
   short loadResults(const QRXDMemData& data, const QRXLangContext* context) override;
   short loadResults(QRXDOMDocument& document);
+  // The same over the generated object model (QRXDClusteringReadOM.cpp).
+  short loadResults(const qrxgPMML::QRXGPMML& pmml);
   short saveResults(QRXUXMLostream& out) override { return saveResultsXML(out); }
 
   // --- setters (copies; null or empty arrays leave none) ---------------------
@@ -185,6 +191,11 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
   short readClustersXML(QRXDOMDocument& document, const xercesc::DOMElement* model);
   short readClusterXML(QRXDOMDocument& document, const xercesc::DOMElement* cluster, int32_t index,
                        QRX_ClusterUseMode mode, const char* defaultName);
+  short readComparisonMeasure(const qrxgPMML::QRXGClusteringModel& model);
+  short readClusteringFields(const qrxgPMML::QRXGClusteringModel& model);
+  short readClustersXML(const qrxgPMML::QRXGClusteringModel& model);
+  short readClusterXML(const qrxgPMML::QRXGCluster& cluster, int32_t index, QRX_ClusterUseMode mode,
+                       const char* defaultName);
 
   // Used by the clusters as they are made.
   void addToClustersForApplication(QRXDCluster* cluster);
@@ -192,6 +203,19 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
 
  private:
   friend class QRXDCluster;
+  // What the DOM and the object-model readers take from the elements
+  // (QRXResultReadViews.h); the take functions are the one place that turns
+  // them into the result (QRXDClusteringPMML.cpp).
+  struct ClusteringModelView;
+  struct ComparisonMeasureView;
+  struct ClusteringFieldView;
+  struct ClusterExtensionView;
+  struct ClusterView;
+  short takeClusteringModel(const ClusteringModelView& view);
+  short takeComparisonMeasure(const ComparisonMeasureView& view);
+  // j is the field's position among the ClusteringFields.
+  short takeClusteringField(const ClusteringFieldView& view, size_t j);
+  short takeCluster(const ClusterView& view, int32_t index, QRX_ClusterUseMode mode, const char* defaultName);
   short loadResultsV1(std::istream& in, int32_t subVersion);
   void freeMembers();
   void writeFieldQuality(QRXUXMLostream& out, const QRXDCluster* cluster) const;

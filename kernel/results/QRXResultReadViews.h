@@ -2,7 +2,9 @@
 // whether they walk the DOM or the generated object model (internal to the
 // results folder). Each walker fills a view; the one place in
 // QRXDResultPMMLRead.cpp turns it into fields, values and statistics, so
-// that both forms build the same objects.
+// that both forms build the same objects. The Partition and clustering views
+// are read in the same way by QRXDBasicDescrStatsPartitionXML.cpp and
+// QRXDClusteringPMML.cpp.
 #ifndef QRX_RESULT_READ_VIEWS_H
 #define QRX_RESULT_READ_VIEWS_H
 
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXDClusteringResult.h"
+#include "QRXDMatrix.h"
 #include "QRXDRange.h"
 #include "QRXDResult.h"
 #include "QRXMsg.h"
@@ -23,6 +27,14 @@ namespace qrxresult {
 
 // The no-limit value of an absent margin or limit.
 const double cvNoLimit = QRX_MISSING_REAL;
+
+// A running status takes a step's warning; false for a step that failed,
+// which ends the reading with that step's status.
+inline bool mergeStatus(short& running, short step) {
+  if (step < 0) return false;
+  if (step > running) running = step;
+  return true;
+}
 
 inline short report(short severity, int32_t number, const char* a1 = nullptr, const char* a2 = nullptr,
                     const char* a3 = nullptr) {
@@ -110,6 +122,99 @@ struct QRXDResult::ContStatsView {
   const QRXArray<int32_t>* frequencies = nullptr;
   const QRXArray<double>* sums = nullptr;
   const QRXArray<double>* squares = nullptr;
+};
+
+// One PartitionFieldStats of a Partition (QRXDBasicDescrStatsPartitionXML.cpp
+// turns it into statistics). The arrays are the walker's, lent for the call.
+struct QRXDBasicDescrStatsResult::PartitionFieldStatsView {
+  int hasField = 0;
+  QRXString field;
+  int hasCounts = 0;
+  int hasTotal = 0;
+  int64_t total = 0;
+  int64_t missing = 0;
+  int64_t invalid = 0;
+  int hasInfo = 0;
+  double minimum = 0;
+  double maximum = 0;
+  double mean = 0;
+  double deviation = 0;
+  const QRXArray<int32_t>* frequencies = nullptr;
+  const QRXArray<double>* sums = nullptr;
+  const QRXArray<double>* squares = nullptr;
+};
+
+// The attributes of a ClusteringModel (QRXDClusteringPMML.cpp holds the one
+// place that reads the clustering views).
+struct QRXDClusteringResult::ClusteringModelView {
+  int hasModelClass = 0;
+  QRXString modelClass;
+  int hasNumberOfClusters = 0;  // present and an integer
+  int hasModelName = 0;
+  QRXString modelName;
+  int hasFunctionName = 0;
+  QRXString functionName;
+  int hasMaxNumClusters = 0;
+  int32_t maxNumClusters = 0;
+  int hasExecTime = 0;
+  double execTime = 0;
+  int hasPercentData = 0;
+  double percentData = 0;
+  int hasSimThreshold = 0;
+  double simThreshold = 0;
+  int hasQuality = 0;
+  double quality = 0;
+};
+
+struct QRXDClusteringResult::ComparisonMeasureView {
+  int hasKind = 0;
+  QRXString kind;
+  int hasCompareFunction = 0;
+  QRXString compareFunction;
+  int hasMeasure = 0;
+  QRXString measure;  // the tag of the measure element
+};
+
+struct QRXDClusteringResult::ClusteringFieldView {
+  enum Comparisons { NO_COMPARISONS = 0, NO_MATRIX = 1, MATRIX = 2 };
+  int hasField = 0;
+  QRXString field;
+  double weight = -1;
+  double scale = -1;
+  double quality = -1;
+  int hasCompareFunction = 0;
+  QRXString compareFunction;
+  int hasWeighting = 0;
+  QRXString weighting;
+  int comparisons = NO_COMPARISONS;
+  // The comparison table of the field (a new matrix), or null when the
+  // matrix does not read; asked only for a "table" field with a Matrix.
+  std::function<QRXDSymmMatrix<double>*(const QRXField*)> readTable;
+};
+
+// One Extension of a Cluster.
+struct QRXDClusteringResult::ClusterExtensionView {
+  // Reads the nested Cluster (index, mode 1, the enclosing cluster's name);
+  // empty without one.
+  std::function<short(const char*)> readNested;
+  // The values of an X-FieldQuality Array; empty without one.
+  std::function<std::unique_ptr<QRXArray<double>>()> readFieldQuality;
+};
+
+struct QRXDClusteringResult::ClusterView {
+  int hasName = 0;
+  QRXString name;
+  // Reads the Partition into the lists and gives its name; empty without a
+  // Partition.
+  std::function<short(QRXArray<QRXDiscreteStatistics*>*, QRXArray<QRXContinuousStatistics*>*, char*&)>
+      readPartition;
+  std::vector<ClusterExtensionView> extensions;
+  // The DOM stops at the first nested cluster that fails.
+  int stopAtFailedNested = 0;
+  int hasQuality = 0;
+  double quality = 0;
+  // The center Array; empty without one.
+  std::function<std::unique_ptr<QRXArray<double>>()> readCenter;
 };
 
 #endif
