@@ -4,9 +4,8 @@
 //
 // Where the object model differs from the DOM: attributes come typed, so an
 // enumeration or a number that does not fit its kind or bounds is absent
-// (an unknown kind is a missing kind, an unknown compare function none), a
-// Cluster's x-quality is the integer the generated element holds, and a
-// comparison table is a copy of the Matrix the element read.
+// (an unknown kind is a missing kind, an unknown compare function none), and
+// a comparison table is a copy of the Matrix the element read.
 #include <memory>
 
 #include "QRXDClusteringResult.h"
@@ -192,7 +191,7 @@ short QRXDClusteringResult::readClusterXML(const QRXGCluster& cluster, int32_t i
     v.extensions.push_back(x);
   }
   v.hasQuality = cluster.containsQuality();
-  if (v.hasQuality) v.quality = static_cast<double>(cluster.getQuality(rc));
+  if (v.hasQuality) v.quality = cluster.getQuality(rc);
   if (cluster.containsRealArray()) {
     const QRXArray<double>& center = cluster.getRealArray(rc).getElems();
     v.readCenter = [&center]() { return copyOf(center); };

@@ -148,8 +148,9 @@ class ClusteringReadOmTest : public ResultTest {
     r.setMaxNumClusters(9);
     QRXDCluster* a = new QRXDCluster(rc, "A", &r, QRX_CUM_BOTH);
     QRXDCluster* b = new QRXDCluster(rc, "B", &r, QRX_CUM_APPLICATION);
-    a->setScore(mvClusterScore);
-    b->setScore(mvClusterScore);
+    // Cluster qualities lie between 0 and 1.
+    a->setScore(0.5);
+    b->setScore(0.25);
     (*a->getDiscreteStatistics())[0]->update(0, 1, 2);
     (*a->getContinuousStatistics())[0]->update(30.0, 1, 2);
     (*a->getContinuousStatistics())[0]->update(95.0, 1, 1);
@@ -228,9 +229,6 @@ class ClusteringReadOmTest : public ResultTest {
 
   QRXLangContext ctx;
   std::vector<std::unique_ptr<QRXField>> fields;
-  // Whole numbers, so that the object model's integer x-quality of a
-  // Cluster holds them.
-  double mvClusterScore = 1;
 };
 
 TEST_F(ClusteringReadOmTest, objectModelReadsWhatTheDomReads) {
@@ -254,7 +252,7 @@ TEST_F(ClusteringReadOmTest, objectModelReadsWhatTheDomReads) {
     // A message the reading raises, or a text the result holds.
     const char* shows;
   } cases[] = {
-      {"own 2.1 model with a twin", good, 0, " A mode 1 score 1 center [0.25 42] quality [0.5][0.69"},
+      {"own 2.1 model with a twin", good, 0, " A mode 1 score 0.5 center [0.25 42] quality [0.5][0.69"},
       {"PMML 1.1 without functionName", old, 0, "pmml 1.1"},
       {"another application: no twins, no field qualities",
        edited(good, "<Application name=\"", "<Application name=\"Other "), 0, "clusters 1:\nclusters 0:\n A mode 2"},
@@ -289,7 +287,7 @@ TEST_F(ClusteringReadOmTest, objectModelReadsWhatTheDomReads) {
                           std::regex("(<Partition name=\"B\"[^>]*>\\s*<PartitionFieldStats field=\"colour\">)"
                                      "\\s*<Counts[^>]*/>\\s*<Array n=\"2\" type=\"int\"> 0 1</Array>"),
                           "$1<Array n=\"2\" type=\"int\">0 3</Array>"),
-       0, " B mode 2 score 1 center - quality [][] d3/0[0 3]"},
+       0, " B mode 2 score 0.25 center - quality [][] d3/0[0 3]"},
       // A failing twin is left out; its cluster stays.
       {"twin's PartitionFieldStats of an unknown field",
        edited(good, "<PartitionFieldStats field=\"age\"", "<PartitionFieldStats field=\"nosuch\""), 0, "E 2534"},
@@ -346,6 +344,9 @@ TEST_F(ClusteringReadOmTest, writeThenReadThroughTheObjectModelKeepsEverything) 
   EXPECT_EQ(42.0, (*a->getCenterVector())[1]);
   EXPECT_EQ(3, (*a->getContinuousStatistics())[0]->getTotalFrequency());
   EXPECT_EQ(0.8, back.getScore());
+  EXPECT_EQ(0.5, a->getScore());
+  EXPECT_EQ(0.5, twin->getScore());
+  EXPECT_EQ(0.25, (*back.getClusters(QRX_CUM_APPLICATION))[1]->getScore());
   // Written again, the document is the same.
   std::ostringstream again;
   {
