@@ -472,7 +472,7 @@ void throughRecordText(benchmark::State& state, bool fetchAtTheSqlBoundary) {
     } else {
       benchmark::DoNotOptimize(road.task->scoring_fetch(&rows[i][0], &result));
     }
-    i = (i + 1) % rows.size();
+    i = (i + 1) % kRecords;  // as the raw walk steps: no division per record
   }
   report(state, before);
 }
@@ -585,7 +585,7 @@ void TreeIfChain(benchmark::State& state) {
   for (auto _ : state) {
     const Record& r = all[i];
     benchmark::DoNotOptimize(classOf[ifChainLeaf(r.a, r.b, r.c, r.d)]);
-    i = (i + 1) % all.size();
+    i = (i + 1) % kRecords;
   }
   report(state, before);
 }
