@@ -15,15 +15,21 @@ constexpr int32_t kTextTable = 0;
 constexpr int32_t kRealTable = 1;
 
 // Weights 2, 20, 200, ... over the bytes taken as signed; unsigned 32-bit
-// arithmetic wraps as the stored hash expects.
-uint32_t textHash(const char* text) {
-  uint32_t sum = 0;
-  uint32_t weight = 2;
-  for (const char* p = text; *p != '\0'; ++p) {
-    sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*p))) * weight;
-    weight *= 10;
+// arithmetic wraps as the stored hash expects. The sum is formed from the
+// last byte on (2 * (b0 + 10 * (b1 + 10 * ...)), the same modulo 2^32),
+// two bytes a step: values are hashed once per record.
+uint32_t textHash(const char* text, size_t length) {
+  auto byte = [text](size_t i) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
+  };
+  uint32_t h = 0;
+  size_t i = length;
+  if (i % 2 != 0) h = byte(--i);
+  while (i > 0) {
+    i -= 2;
+    h = h * 100 + byte(i + 1) * 10 + byte(i);
   }
-  return sum;
+  return h * 2;
 }
 
 // The eight bytes least significant first, so 0 and -0 both hash to 0.
@@ -39,6 +45,17 @@ uint32_t realHash(double v) {
     weight *= 10;
   }
   return sum;
+}
+
+// hash % n without a division (one per look-up otherwise): with
+// magic = 2^64 / n rounded up, the remainder is the high word of
+// (magic * hash mod 2^64) * n, exact for every 32-bit hash and n.
+uint64_t magicFor(uint32_t n) { return UINT64_MAX / n + 1; }
+
+inline uint32_t slotOf(uint32_t hash, uint64_t magic, uint32_t n) {
+  const uint64_t low = magic * hash;
+  const uint64_t high = (low >> 32) * n + (((low & 0xFFFFFFFFu) * n) >> 32);
+  return static_cast<uint32_t>(high >> 32);
 }
 
 inline uint32_t nextSlot(uint32_t slot, uint32_t n) { return slot + 1 == n ? 0 : slot + 1; }
@@ -146,6 +163,7 @@ void QRXHashTable::allocate(int32_t slots) {
   }
   mvSlotIndex = index.release();
   mvSlotCount = slots;
+  mvSlotMagic = magicFor(static_cast<uint32_t>(slots));
   mem_used += bytesPerSlot() * slots;
 }
 
@@ -158,6 +176,7 @@ bool QRXHashTable::needsExpansion() const {
 
 void QRXHashTable::expand_ht() {
   const uint32_t n = static_cast<uint32_t>(mvSlotCount) * 2;
+  const uint64_t magic = magicFor(n);
   std::unique_ptr<int32_t[]> index(new int32_t[n]());
   if (mvKind == kRealTable) {
     std::unique_ptr<double[]> reals(new double[n]);
@@ -166,7 +185,7 @@ void QRXHashTable::expand_ht() {
     for (int32_t old = 0; old < mvSlotCount; ++old) {
       const double v = mvRealSlots[old];
       if (v == QRX_MISSING_REAL) continue;
-      uint32_t s = realHash(v) % n;
+      uint32_t s = slotOf(realHash(v), magic, n);
       while (reals[s] != QRX_MISSING_REAL) s = nextSlot(s, n);
       reals[s] = v;
       index[s] = mvSlotIndex[old];
@@ -182,7 +201,7 @@ void QRXHashTable::expand_ht() {
     for (int32_t old = 0; old < mvSlotCount; ++old) {
       char* t = mvTextSlots[old];
       if (t == nullptr) continue;
-      uint32_t s = textHash(t) % n;
+      uint32_t s = slotOf(textHash(t, std::strlen(t)), magic, n);
       while (texts[s] != nullptr) s = nextSlot(s, n);
       texts[s] = t;
       index[s] = mvSlotIndex[old];
@@ -197,15 +216,16 @@ void QRXHashTable::expand_ht() {
   mvSlotIndex = index.release();
   mem_used += bytesPerSlot() * mvSlotCount;
   mvSlotCount = static_cast<int32_t>(n);
+  mvSlotMagic = magic;
 }
 
-int32_t QRXHashTable::seekText(const char* text, uint32_t& slot) const {
+int32_t QRXHashTable::seekText(const char* text, size_t length, uint32_t& slot) const {
   const uint32_t n = static_cast<uint32_t>(mvSlotCount);
-  slot = textHash(text) % n;
+  slot = slotOf(textHash(text, length), mvSlotMagic, n);
   for (uint32_t probes = 0; probes < n; ++probes) {
     const char* t = mvTextSlots[slot];
     if (t == nullptr) return -1;
-    if (std::strcmp(t, text) == 0) return mvSlotIndex[slot];
+    if (t[0] == text[0] && std::strcmp(t, text) == 0) return mvSlotIndex[slot];
     slot = nextSlot(slot, n);
   }
   slot = n;
@@ -214,7 +234,7 @@ int32_t QRXHashTable::seekText(const char* text, uint32_t& slot) const {
 
 int32_t QRXHashTable::seekReal(double value, uint32_t& slot) const {
   const uint32_t n = static_cast<uint32_t>(mvSlotCount);
-  slot = realHash(value) % n;
+  slot = slotOf(realHash(value), mvSlotMagic, n);
   for (uint32_t probes = 0; probes < n; ++probes) {
     const double v = mvRealSlots[slot];
     if (v == QRX_MISSING_REAL) return -1;
@@ -247,7 +267,7 @@ int32_t QRXHashTable::convert(const char* text) {
   if (text == nullptr) return -1;
   if (needsExpansion()) expand_ht();
   uint32_t slot;
-  const int32_t found = seekText(text, slot);
+  const int32_t found = seekText(text, std::strlen(text), slot);
   if (found >= 0) return found;
   char* copy = copyText(text);
   mvTextSlots[slot] = copy;
@@ -284,7 +304,13 @@ int32_t QRXHashTable::lookup(const char* text) const {
     return v == QRX_MISSING_REAL ? -1 : seekReal(v, slot);
   }
   if (text == nullptr) return -1;
-  return seekText(text, slot);
+  return seekText(text, std::strlen(text), slot);
+}
+
+int32_t QRXHashTable::lookup(const char* text, size_t length) const {
+  if (mvKind == kRealTable || text == nullptr) return lookup(text);
+  uint32_t slot;
+  return seekText(text, length, slot);
 }
 
 int32_t QRXHashTable::lookup(int32_t value) { return lookup(intText(value)); }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 #include "qrxexport.h"
@@ -47,6 +48,9 @@ class QRX_EXPORT QRXHashTable {
   // The index of the value, or -1; nothing is inserted. A text table seeks a
   // real as "%.15f" text (fixed notation, unlike convert).
   int32_t lookup(const char* text) const;
+  // The same for a text whose length the caller knows. Requires: text is
+  // null or has its NUL at text[length].
+  int32_t lookup(const char* text, size_t length) const;
   int32_t lookup(int32_t value);
   int32_t lookup(long value);  // cut to 32 bits
   int32_t lookup(double value);
@@ -80,7 +84,8 @@ class QRX_EXPORT QRXHashTable {
   void expand_ht();
   // The index of the value, or -1 with slot = the empty slot that ended the
   // search (the slot count when the table is full).
-  int32_t seekText(const char* text, uint32_t& slot) const;
+  // Requires: text[length] is the NUL of text.
+  int32_t seekText(const char* text, size_t length, uint32_t& slot) const;
   int32_t seekReal(double value, uint32_t& slot) const;
   // "%d", or a real with 15 digits ("%.15g") or decimals ("%.15f"), in
   // neutral notation into the number buffer.
@@ -95,6 +100,7 @@ class QRX_EXPORT QRXHashTable {
   double** mvRealByIndex; // entry i: the slot of the real of index i
   int32_t mvKind;         // 0 texts, 1 reals
   int32_t mvSlotCount;
+  uint64_t mvSlotMagic = 0;  // for the remainder by mvSlotCount
   double mvLoadFactor;
   char mvNumberBuffer[340];  // any double in fixed notation with 15 decimals
 };

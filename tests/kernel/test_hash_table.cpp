@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,29 @@ TEST(HashTableTest, manyValuesKeepDenseIndicesThroughGrowth) {
     ASSERT_EQ(*reals.originalReal(i), i * 0.37 - 500.0);
   }
   EXPECT_EQ(texts.size(), 3000);
+}
+
+TEST(HashTableTest, aTextOfKnownLengthIsFoundAsItsTerminatedText) {
+  // Tables of many slot counts (the remainder by each of them), texts of
+  // odd and even lengths, bytes from 0x80 on.
+  for (int32_t slots : {1, 3, 7, 10, 97, 100, 1000}) {
+    QRXHashTable table(slots, 0.6);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+      texts.push_back(std::string(static_cast<size_t>(i % 9), static_cast<char>(0x80 + i % 120)) +
+                      std::to_string(i * 31));
+      table.convert(texts.back().c_str());
+    }
+    for (const std::string& t : texts) {
+      ASSERT_EQ(table.lookup(t.c_str()), table.lookup(t.c_str(), t.size())) << slots;
+      ASSERT_GE(table.lookup(t.c_str(), t.size()), 0) << slots;
+    }
+    EXPECT_EQ(-1, table.lookup("absent", 6));
+    EXPECT_EQ(-1, table.lookup(nullptr, 0));
+  }
+  QRXHashTable reals(nullptr, 10, 0.6);
+  reals.convert(2.5);
+  EXPECT_EQ(0, reals.lookup("2.5", 3));
 }
 
 TEST(HashTableTest, fullTableStillTerminates) {
