@@ -14,6 +14,14 @@ namespace {
 const int32_t cvDictionarySlots = 100;
 const int32_t cvDefaultWidth = 10;
 
+// qrxIsNullOrOnlyBlanks, with the common answer for a text that starts with
+// a letter, digit or sign found on its first byte, as that function finds it.
+bool isBlankValue(const char* text) {
+  const unsigned char c = static_cast<unsigned char>(*text);
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '%' && c <= '?')) return false;
+  return qrxIsNullOrOnlyBlanks(text) != 0;
+}
+
 QRX_FieldType categoricalType(QRX_FieldType type) {
   return type == QRX_FT_BINARY ? QRX_FT_BINARY : QRX_FT_CATEGORICAL;
 }
@@ -146,11 +154,16 @@ QRXArray<double>* QRXCategoricalField::getAllRealValues() const {
 }
 
 int32_t QRXCategoricalField::getRangeIndexValue(const char* text) const {
+  if (text == nullptr) return QRX_INDEX_NO_VALUE;
+  return getRangeIndexValue(text, std::strlen(text));
+}
+
+int32_t QRXCategoricalField::getRangeIndexValue(const char* text, size_t length) const {
   if (text == nullptr || mvHashTable == nullptr) return QRX_INDEX_NO_VALUE;
-  if (mvValueRangeClosed || mvLimited) return mvHashTable->lookup(text);
+  if (mvValueRangeClosed || mvLimited) return mvHashTable->lookup(text, length);
   // Most texts of a record are known already: a lookup finds them without
   // the insertion's checks.
-  const int32_t known = mvHashTable->lookup(text);
+  const int32_t known = mvHashTable->lookup(text, length);
   return known >= 0 ? known : mvHashTable->convert(text);
 }
 
@@ -264,23 +277,46 @@ void QRXCategoricalField::setValue(const char* text) {
 }
 
 void QRXCategoricalField::setValueN(const char* text, int32_t length, int trim) {
-  clearCachedIndices();
   if (text == nullptr) {
+    clearCachedIndices();
     mvCurrentText = nullptr;
     mvValidity = 0;
-  } else {
-    if (length < 0) length = 0;
-    if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
-    ensureBuffer(length);
-    size_t n = strnlen(text, static_cast<size_t>(length));
-    std::memcpy(mvValueBuffer, text, n);
-    // Trailing spaces cut on the length known, without another pass.
-    if (trim) {
-      while (n > 0 && mvValueBuffer[n - 1] == ' ') --n;
-    }
-    mvValueBuffer[n] = '\0';
-    mvCurrentText = mvValueBuffer;
-    mvValidity = qrxIsNullOrOnlyBlanks(mvValueBuffer) ? 0 : 1;
+    checkValue();
+    return;
+  }
+  if (length < 0) length = 0;
+  if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
+  char* buffer = valueBuffer(length);
+  const size_t n = strnlen(text, static_cast<size_t>(length));
+  std::memcpy(buffer, text, n);
+  takeBufferedValue(n, trim);
+}
+
+char* QRXCategoricalField::valueBuffer(int32_t capacity) {
+  if (capacity < 0) capacity = 0;
+  if (mvValueBuffer == nullptr || mvBufferSize < capacity + 1) ensureBuffer(capacity);
+  return mvValueBuffer;
+}
+
+void QRXCategoricalField::setBufferedValue(int32_t length, int trim) {
+  if (length < 0) length = 0;
+  if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
+  takeBufferedValue(static_cast<size_t>(length), trim);
+}
+
+void QRXCategoricalField::takeBufferedValue(size_t n, int trim) {
+  clearCachedIndices();
+  // Trailing spaces cut on the length known, without another pass.
+  if (trim) {
+    while (n > 0 && mvValueBuffer[n - 1] == ' ') --n;
+  }
+  mvValueBuffer[n] = '\0';
+  mvCurrentText = mvValueBuffer;
+  mvValidity = isBlankValue(mvValueBuffer) ? 0 : 1;
+  // The index while the length is known, for checkValue.
+  if (mvValidity && mvHashTable != nullptr) {
+    mvValueIndex = foldOverLimit(getRangeIndexValue(mvValueBuffer, n));
+    mvValueIndexKnown = 1;
   }
   checkValue();
 }

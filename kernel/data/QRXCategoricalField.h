@@ -14,6 +14,7 @@
 #ifndef QRX_CATEGORICAL_FIELD_H
 #define QRX_CATEGORICAL_FIELD_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QRXArray.h"
@@ -64,6 +65,13 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   // Copies length bytes (the field widens when needed); trim drops trailing
   // spaces.
   void setValueN(const char* text, int32_t length, int trim);
+  // The same for a reader that writes the bytes itself: valueBuffer gives
+  // the field's buffer with room for capacity bytes and a NUL, in which the
+  // reader writes the value; setBufferedValue takes its first length bytes
+  // (no NUL among them) as setValueN would take them. Requires: nothing
+  // else sets the field in between; length <= capacity.
+  char* valueBuffer(int32_t capacity);
+  void setBufferedValue(int32_t length, int trim);
   // Links the caller's text, which must live until the next value.
   void setStringValue(const char* text, int valid);
   // The dictionary's value of the index; valid when index >= 0. No check.
@@ -95,6 +103,8 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   // The text's index: looked up when the value range is closed or the field
   // limited, else inserted; -2 for null.
   int32_t getRangeIndexValue(const char* text) const;
+  // The same for a text with its NUL at text[length].
+  int32_t getRangeIndexValue(const char* text, size_t length) const;
   // Validity class and replacement of a freshly set value.
   void checkValue();
   // Moves a current text that lies in the dictionary into the value buffer.
@@ -103,6 +113,9 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
  private:
   // Makes the value buffer hold width + 1 bytes.
   void ensureBuffer(int32_t width);
+  // The first n bytes of the value buffer as the value (trim, validity,
+  // index, checkValue).
+  void takeBufferedValue(size_t n, int trim);
   void createStableTable();
   int32_t currentWidth() const;
 

@@ -45,6 +45,28 @@ TEST_F(CategoricalTest, setValueNWidensTheField) {
   EXPECT_EQ("klmnopqr", textOf(f));  // the wider field now holds 8
 }
 
+TEST_F(CategoricalTest, aValueWrittenIntoTheBufferIsTakenAsSetValueNTakesIt) {
+  // Each text both ways, into two fields alike: texts, classes and indices
+  // must agree, the widening and the trimming included.
+  QRXCategoricalField other{"colour", 4, QRX_FT_CATEGORICAL};
+  other.allValuesAreValid(0);
+  QRXArray<char*> missing = textsOf({"?"});
+  f.setValueRange(nullptr, nullptr, &missing);
+  other.setValueRange(nullptr, nullptr, &missing);
+  const char* texts[] = {"red", "abcdefghij", "ab  ", "   ", "", "?", "red", "\xC3\xA4pfel"};
+  for (const char* t : texts) {
+    const int32_t n = static_cast<int32_t>(std::strlen(t));
+    other.setValueN(t, n, 1);
+    std::memcpy(f.valueBuffer(n + 3), t, static_cast<size_t>(n));
+    f.setBufferedValue(n, 1);
+    EXPECT_EQ(textOf(other), textOf(f)) << t;
+    EXPECT_EQ(other.isValidValue(), f.isValidValue()) << t;
+    EXPECT_EQ(other.getIndexValue(), f.getIndexValue()) << t;
+    EXPECT_EQ(other.getFieldWidth(), f.getFieldWidth()) << t;
+  }
+  EXPECT_EQ(10, f.getFieldWidth());
+}
+
 struct BlankCase {
   const char* text;
   const char* replacement;
