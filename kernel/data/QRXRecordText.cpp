@@ -125,6 +125,14 @@ bool nameIs(const char* begin, const char* end, const char* word, size_t n) {
   return static_cast<size_t>(end - begin) == n && std::memcmp(begin, word, n) == 0;
 }
 
+// 1 when text starts with word; reads no byte of text past its NUL.
+inline bool startsWith(const char* text, const char* word) {
+  for (; *word != '\0'; ++text, ++word) {
+    if (*text != *word) return false;
+  }
+  return true;
+}
+
 int fail(const char* text, char** next) {
   *next = const_cast<char*>(text);
   return QRX_TOK_NONE;
@@ -169,40 +177,55 @@ struct Entity {
 constexpr Entity kEntities[] = {
     {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
 
-// At an & in [p, to): when one of the entities starts there (tried in the
-// order of the table), its byte goes to out and the position after it is
-// returned; otherwise p, and nothing is written.
+// At an & in [p, to): when one of the entities starts there, its byte goes
+// to out and the position after it is returned; otherwise p, and nothing is
+// written. No entity is the start of another: the bytes after the & tell
+// which one can stand there.
 inline const char* decodeEntity(const char* p, const char* to, char*& out) {
-  for (const Entity& e : kEntities) {
-    if (static_cast<size_t>(to - p) >= e.length && p[1] == e.text[1] &&
-        std::memcmp(p, e.text, e.length) == 0) {
-      *out++ = e.byte;
-      return p + e.length;
-    }
+  const size_t left = static_cast<size_t>(to - p);
+  if (left < 4) return p;
+  const Entity* e;
+  switch (p[1]) {
+    case 'l': e = &kEntities[0]; break;
+    case 'g': e = &kEntities[1]; break;
+    case 'a': e = &kEntities[p[2] == 'm' ? 2 : 3]; break;
+    case 'q': e = &kEntities[4]; break;
+    default: return p;
   }
-  return p;
+  if (left < e->length) return p;
+  for (size_t i = 2; i < e->length; ++i) {
+    if (p[i] != e->text[i]) return p;
+  }
+  *out++ = e->byte;
+  return p + e->length;
 }
 
 // Decodes [from, to) into target, which holds at least to - from + 1 bytes;
-// returns the decoded length. The bytes between entities are copied whole.
-int32_t decode(const char* from, const char* to, char* target) {
+// amp is the first & in [from, to), or to when there is none. Returns the
+// decoded length. The bytes between entities are copied whole.
+int32_t decodeFrom(const char* from, const char* amp, const char* to, char* target) {
   char* out = target;
   const char* p = from;
-  while (p < to) {
-    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(to - p)));
-    const char* stop = amp != nullptr ? amp : to;
+  for (const char* stop = amp;;) {
     std::memcpy(out, p, static_cast<size_t>(stop - p));
     out += stop - p;
-    if (amp == nullptr) break;
-    const char* after = decodeEntity(amp, to, out);
-    if (after == amp) {
+    if (stop == to) break;
+    const char* after = decodeEntity(stop, to, out);
+    if (after == stop) {
       *out++ = '&';
-      after = amp + 1;
+      after = stop + 1;
     }
     p = after;
+    const void* next = p < to ? std::memchr(p, '&', static_cast<size_t>(to - p)) : nullptr;
+    stop = next != nullptr ? static_cast<const char*>(next) : to;
   }
   *out = '\0';
   return static_cast<int32_t>(out - target);
+}
+
+int32_t decode(const char* from, const char* to, char* target) {
+  const void* amp = from < to ? std::memchr(from, '&', static_cast<size_t>(to - from)) : nullptr;
+  return decodeFrom(from, amp != nullptr ? static_cast<const char*>(amp) : to, to, target);
 }
 
 // The first c in [p, end), or null.
@@ -253,23 +276,53 @@ inline bool holdsNumbers(const QRXField* f) {
 // A null column makes a categorical field missing; its replacement applies.
 void setMissing(QRXCategoricalField* field) { field->setValue(nullptr); }
 
-// The value between > and </column>: [value, value + length), terminated
-// when it was decoded. A number is read where it stands when it can be; a
-// text is copied by its field anyway.
-void loadValue(QRXField* f, QRXFieldCache* cache, const char* from, const char* to,
-               const char*& value, int32_t& length, bool& terminated, int isNull, int report) {
+// The value between > and </column> as the fields of its column take it:
+// the bytes where they stand until a field needs them decoded (a text with
+// an entity, or a number that is not read in place), then the decoded copy
+// in the cache's buffer, terminated.
+struct ColumnValue {
+  const char* from;  // the bytes of the record text
+  const char* to;
+  const char* text;  // from, or the decoded copy
+  int32_t length;
+  bool decoded;
+  bool plain;  // the bytes are known to hold no &
+};
+
+void decodeValue(QRXFieldCache* cache, ColumnValue& v) {
+  v.text = decodeToCache(cache, v.from, v.to, v.length);
+  v.decoded = true;
+}
+
+// only: the column feeds no other field, so a text with an entity is
+// decoded straight into the field.
+void loadValue(QRXField* f, QRXFieldCache* cache, ColumnValue& v, bool only, int isNull,
+               int report) {
   if (holdsNumbers(f)) {
     QRXNumericField* number = static_cast<QRXNumericField*>(f);
-    if (!isNull && number->setNumberText(value, length)) return;
-    if (!terminated) {
-      value = decodeToCache(cache, from, to, length);
-      terminated = true;
-    }
-    number->setStringValue(value, !isNull, report);
+    // No entity stands for a byte of a number: a text with one is no
+    // number in place either way.
+    if (!isNull && number->setNumberText(v.from, static_cast<int32_t>(v.to - v.from))) return;
+    if (!v.decoded) decodeValue(cache, v);
+    number->setStringValue(v.text, !isNull, report);
   } else if (isNull) {
     setMissing(static_cast<QRXCategoricalField*>(f));
   } else {
-    static_cast<QRXCategoricalField*>(f)->setValueN(value, length, 1);
+    QRXCategoricalField* text = static_cast<QRXCategoricalField*>(f);
+    if (!v.decoded && !v.plain) {
+      const size_t n = static_cast<size_t>(v.to - v.from);
+      const char* amp = static_cast<const char*>(std::memchr(v.from, '&', n));
+      if (amp == nullptr) {
+        v.plain = true;
+      } else if (only) {
+        char* buffer = text->valueBuffer(static_cast<int32_t>(n));
+        text->setBufferedValue(decodeFrom(v.from, amp, v.to, buffer), 1);
+        return;
+      } else {
+        decodeValue(cache, v);
+      }
+    }
+    text->setValueN(v.text, v.length, 1);
   }
 }
 
@@ -361,35 +414,15 @@ int findColumnEnd(const char* text, const char* end, char** start, char** after)
   return 0;
 }
 
-// The value from text to the first column end tag (no entity holds a <, so
-// the first end tag ends the value): 1 with the value, its length, the tag's
-// start and the position behind the tag; 0 without an end tag. Only a value
-// that holds an entity is decoded, into the cache's buffer (terminated);
-// any other stays where it stands.
-int findValue(QRXFieldCache* cache, const char* text, const char* end, const char*& value,
-              int32_t& length, bool& terminated, char** start, char** after) {
-  char* tag;
-  if (!findColumnEnd(text, end, &tag, after)) return 0;
-  const size_t n = spanOf(text, tag);
-  if (std::memchr(text, '&', n) == nullptr) {
-    value = text;
-    length = static_cast<int32_t>(n);
-    terminated = false;
-  } else {
-    value = decodeToCache(cache, text, tag, length);
-    terminated = true;
-  }
-  *start = tag;
-  return 1;
-}
-
 // The fields a column name [from, to) feeds; warning 2502 when there are
 // none and reporting is on.
 QRXFieldListElt* lookUpName(QRXFieldCache* cache, const char* from, const char* to,
                             int32_t position, int report) {
   if (cache == nullptr) return nullptr;
-  // A name without entities is looked up where it stands.
   int32_t length = static_cast<int32_t>(to - from);
+  // The usual row: each name where it stood in the row before.
+  if (QRXFieldListElt* same = cache->atPosition(from, length, position)) return same;
+  // A name without entities is looked up where it stands.
   const bool plain = findByte(from, to, '&') == nullptr;
   const char* name = plain ? from : decodeToCache(cache, from, to, length);
   QRXFieldListElt* found = cache->findField(name, length, position);
@@ -595,7 +628,7 @@ char* qrxParseEscapedString(const char* from, const char* to, char** buffer, int
 
 int qrxParseEmptyRow(const char* text, char** next) {
   char* p;
-  if (qrxParseNextID(text, &p) == QRX_TOK_EMPTY_ROW) {
+  if (!startsWith(text, "<row>") && qrxParseNextID(text, &p) == QRX_TOK_EMPTY_ROW) {
     *next = p;
     return 1;
   }
@@ -637,6 +670,8 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
     fields = lookUpName(cache, from, to, position, report);
     readAttributes(to + 1, end, cache, position, &fields, &isNull, report, code, after);
   } else {
+    // An end tag, the usual text after the last column, is no column.
+    if (text[0] == '<' && text[1] == '/') return 0;
     char* p;
     if (qrxParseNextID(text, &p) != QRX_TOK_COLUMN) return 0;
     readAttributes(p, end, cache, position, &fields, &isNull, report, code, after);
@@ -645,18 +680,13 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
     case QRX_TOK_GT: {
       char* endTag;
       char* behind;
-      if (fields == nullptr) {
-        if (!findColumnEnd(after, end, &endTag, &behind)) return 0;
-      } else {
-        const char* value;
-        int32_t length;
-        bool terminated;
-        if (!findValue(cache, after, end, value, length, terminated, &endTag, &behind)) return 0;
-        for (QRXFieldListElt* e = fields; e != nullptr; e = e->next) {
-          ++*count;
-          loadValue(e->field, cache, after, endTag, value, length, terminated, isNull, report);
-          cache->markLoaded(e);
-        }
+      // No entity holds a <, so the first end tag ends the value.
+      if (!findColumnEnd(after, end, &endTag, &behind)) return 0;
+      ColumnValue v{after, endTag, after, static_cast<int32_t>(endTag - after), false, false};
+      for (QRXFieldListElt* e = fields; e != nullptr; e = e->next) {
+        ++*count;
+        loadValue(e->field, cache, v, e == fields && e->next == nullptr, isNull, report);
+        cache->markLoaded(e);
       }
       *next = behind;
       return 1;
@@ -687,11 +717,20 @@ int qrxParseColumns(const char* text, const char* end, char** next, QRXFieldCach
 int qrxParseRow(const char* text, const char* end, char** next, QRXFieldCache* cache,
                 int32_t* count, int report) {
   *next = const_cast<char*>(text);
+  // The tags as the builders write them are read without the recogniser.
   char* p;
-  if (qrxParseNextID(text, &p) != QRX_TOK_ROW) return 0;
+  if (startsWith(text, "<row>")) {
+    p = const_cast<char*>(text + 5);
+  } else if (qrxParseNextID(text, &p) != QRX_TOK_ROW) {
+    return 0;
+  }
   qrxParseColumns(p, end, &p, cache, count, report);
   char* after;
-  if (qrxParseNextID(p, &after) != QRX_TOK_ROW_END) return 0;
+  if (startsWith(p, "</row>")) {
+    after = p + 6;
+  } else if (qrxParseNextID(p, &after) != QRX_TOK_ROW_END) {
+    return 0;
+  }
   *next = after;
   return 1;
 }

@@ -69,6 +69,7 @@ void moveHead(QRXFieldListElt& to, QRXFieldListElt& from) {
   to.slot = from.slot;
   to.key = from.key;
   to.keyLength = from.keyLength;
+  to.keyPlain = from.keyPlain;
   from.next = nullptr;
 }
 
@@ -78,6 +79,7 @@ void clearHead(QRXFieldListElt& e) {
   e.slot = -1;
   e.key = nullptr;
   e.keyLength = 0;
+  e.keyPlain = false;
 }
 
 // A table of at least twice n entries, a power of two.
@@ -168,6 +170,8 @@ void QRXFieldCache::setKey(int32_t i) {
              : mvMatchByKey[i]     ? head.field->getAlias()
                                    : head.field->getName();
   head.keyLength = head.key != nullptr ? static_cast<int32_t>(std::strlen(head.key)) : 0;
+  head.keyPlain = head.key != nullptr &&
+                  std::memchr(head.key, '&', static_cast<size_t>(head.keyLength)) == nullptr;
 }
 
 int QRXFieldCache::matches(int32_t i, const char* name, int32_t length) const {
@@ -539,7 +543,7 @@ short QRXDXMLFeeder::parseRow(const char* text) {
   // Text that cannot be read is an error on every row: a row is never scored
   // as if it had been read whole.
   char* after;
-  if (qrxParseNextID(next, &after) != QRX_TOK_END) {
+  if (*next != '\0' && qrxParseNextID(next, &after) != QRX_TOK_END) {
     const char* unread = next;
     while (isBlank(*unread)) ++unread;
     const std::string offset = std::to_string(unread - text);

@@ -27,6 +27,7 @@
 #define QRX_SINGLE_RECORD_FEEDER_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "QRXArray.h"
@@ -43,6 +44,7 @@ struct QRX_EXPORT QRXFieldListElt {
   // At the head of a list: the text a column name must equal, and its length.
   const char* key = nullptr;
   int32_t keyLength = 0;
+  bool keyPlain = false;  // the key holds no &, so no entity could spell it
   QRXFieldListElt() = default;
   QRXFieldListElt(QRXField* f, int32_t s) : field(f), slot(s) {}
   QRXFieldListElt(const QRXFieldListElt&) = delete;
@@ -69,6 +71,17 @@ class QRX_EXPORT QRXFieldCache {
   QRXFieldListElt* findField(const char* name, int32_t position);
   // The same for the length bytes at name, which need not be terminated.
   QRXFieldListElt* findField(const char* name, int32_t length, int32_t position);
+  // The list at that position when its key has no & and is exactly the
+  // length bytes at name, else null: a column name that stands where it
+  // stood in the row before is matched without decoding or hashing it.
+  QRXFieldListElt* atPosition(const char* name, int32_t length, int32_t position) {
+    if (position < 0 || position >= mvNbLists) return nullptr;
+    QRXFieldListElt& head = mvLists[position];
+    if (!head.keyPlain || head.keyLength != length ||
+        std::memcmp(head.key, name, static_cast<size_t>(length)) != 0)
+      return nullptr;
+    return &head;
+  }
   // The cache as trace lines (at trace level ALL for data access).
   void show_all() const;
 

@@ -147,6 +147,31 @@ TEST_F(RecordParseTest, namesAreDecodedBeforeTheLookupAndUnknownNamesAreWarned) 
   EXPECT_EQ(1u, raised().size()) << "no warning without reporting";
 }
 
+TEST_F(RecordParseTest, aNameSpelledLikeAnotherFieldsNameIsDecodedFirst) {
+  // The raw bytes a&amp;b equal the first field's name but spell a&b.
+  QRXCategoricalField* literal = fields.categorical("a&amp;b");
+  QRXCategoricalField* decoded = fields.categorical("a&b");
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(2, columns("<column name=\"a&amp;b\">1</column>"
+                         "<column name=\"a&amp;amp;b\">2</column>"));
+    EXPECT_EQ("1", valueOf(decoded)) << row;
+    EXPECT_EQ("2", valueOf(literal)) << row;
+  }
+}
+
+TEST_F(RecordParseTest, aValueWithEntitiesReachesEveryFieldOfItsColumn) {
+  QRXCategoricalField* b = fields.categorical("B", "K");
+  QRXNumericField* n = fields.numeric("N", "K");
+  QRXCategoricalField* c = fields.categorical("C", "K");
+  QRXCategoricalField* alone = fields.categorical("D");
+  EXPECT_EQ(4, columns("<column name=\"K\">x&amp;y&lt;</column>"
+                       "<column name=\"D\">&quot;q&quot;</column>", nullptr, 0));
+  EXPECT_EQ("x&y<", valueOf(b));
+  EXPECT_EQ("x&y<", valueOf(c));
+  EXPECT_EQ(0, n->isValidValue());
+  EXPECT_EQ("\"q\"", valueOf(alone));
+}
+
 TEST_F(RecordParseTest, aColumnWithoutNameIsReadAndIgnored) {
   QRXCategoricalField* a = fields.categorical("a");
   std::string rest;

@@ -287,6 +287,8 @@ TEST(RecordTextDecode, theFivePredefinedEntitiesAndNothingElseAreDecoded) {
       {"&", "&"},
       {"&am", "&am"},
       {"&&lt;", "&<"},
+      {"&apos&amp;&ap;&aqos;&apo", "&apos&&ap;&aqos;&apo"},
+      {"&quo;&qot;&Lt;&GT;&lg;&gl;", "&quo;&qot;&Lt;&GT;&lg;&gl;"},
       {"plain", "plain"},
       {"", ""},
   };
