@@ -12,6 +12,8 @@
 // TreeKernelScore is the kernel's score on fields already filled (record
 // conversion, walk, result text) and TreeWalkOnly the raw walk without the
 // result text, to show what each step costs. All report allocations per record.
+// Compare the rows on one core (taskset -c N): the cores of a shared host
+// differ in speed, and a run that moves between them mixes the figures.
 #include <cstdint>
 #include <cstring>
 #include <memory>
