@@ -17,17 +17,20 @@ constexpr int32_t kRealTable = 1;
 // Weights 2, 20, 200, ... over the bytes taken as signed; unsigned 32-bit
 // arithmetic wraps as the stored hash expects. The sum is formed from the
 // last byte on (2 * (b0 + 10 * (b1 + 10 * ...)), the same modulo 2^32),
-// two bytes a step: values are hashed once per record.
+// four bytes a step: values are hashed once per record.
 uint32_t textHash(const char* text, size_t length) {
   auto byte = [text](size_t i) {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
   };
   uint32_t h = 0;
   size_t i = length;
-  if (i % 2 != 0) h = byte(--i);
+  while (i % 4 != 0) {
+    --i;
+    h = h * 10 + byte(i);
+  }
   while (i > 0) {
-    i -= 2;
-    h = h * 100 + byte(i + 1) * 10 + byte(i);
+    i -= 4;
+    h = h * 10000 + byte(i + 3) * 1000 + byte(i + 2) * 100 + byte(i + 1) * 10 + byte(i);
   }
   return h * 2;
 }
@@ -305,12 +308,6 @@ int32_t QRXHashTable::lookup(const char* text) const {
   }
   if (text == nullptr) return -1;
   return seekText(text, std::strlen(text), slot);
-}
-
-int32_t QRXHashTable::lookup(const char* text, size_t length) const {
-  if (mvKind == kRealTable || text == nullptr) return lookup(text);
-  uint32_t slot;
-  return seekText(text, length, slot);
 }
 
 int32_t QRXHashTable::lookup(int32_t value) { return lookup(intText(value)); }

@@ -50,7 +50,11 @@ class QRX_EXPORT QRXHashTable {
   int32_t lookup(const char* text) const;
   // The same for a text whose length the caller knows. Requires: text is
   // null or has its NUL at text[length].
-  int32_t lookup(const char* text, size_t length) const;
+  int32_t lookup(const char* text, size_t length) const {
+    if (mvKind != 0 || text == nullptr) return lookup(text);
+    uint32_t slot;
+    return seekText(text, length, slot);
+  }
   int32_t lookup(int32_t value);
   int32_t lookup(long value);  // cut to 32 bits
   int32_t lookup(double value);

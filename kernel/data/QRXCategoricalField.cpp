@@ -64,9 +64,7 @@ QRXCategoricalField::~QRXCategoricalField() {
 
 void QRXCategoricalField::setFieldType(QRX_FieldType type) { mvFieldType = categoricalType(type); }
 
-void QRXCategoricalField::ensureBuffer(int32_t width) {
-  if (width < 0) width = 0;
-  if (mvValueBuffer != nullptr && mvBufferSize >= width + 1) return;
+void QRXCategoricalField::growBuffer(int32_t width) {
   char* buffer = new char[static_cast<size_t>(width) + 1];
   buffer[0] = '\0';
   if (mvCurrentText == mvValueBuffer) mvCurrentText = nullptr;
@@ -286,21 +284,17 @@ void QRXCategoricalField::setValueN(const char* text, int32_t length, int trim) 
   }
   if (length < 0) length = 0;
   if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
-  char* buffer = valueBuffer(length);
+  ensureBuffer(length);
+  char* buffer = mvValueBuffer;
   const size_t n = strnlen(text, static_cast<size_t>(length));
   std::memcpy(buffer, text, n);
   takeBufferedValue(n, trim);
 }
 
-char* QRXCategoricalField::valueBuffer(int32_t capacity) {
-  if (capacity < 0) capacity = 0;
-  if (mvValueBuffer == nullptr || mvBufferSize < capacity + 1) ensureBuffer(capacity);
-  return mvValueBuffer;
-}
-
 void QRXCategoricalField::setBufferedValue(int32_t length, int trim) {
   if (length < 0) length = 0;
-  if (length > currentWidth() && mvFieldDescr != nullptr) mvFieldDescr->setFieldWidth(length);
+  if (mvFieldDescr != nullptr && length > mvFieldDescr->fieldWidth())
+    mvFieldDescr->setFieldWidth(length);
   takeBufferedValue(static_cast<size_t>(length), trim);
 }
 
@@ -313,10 +307,13 @@ void QRXCategoricalField::takeBufferedValue(size_t n, int trim) {
   mvValueBuffer[n] = '\0';
   mvCurrentText = mvValueBuffer;
   mvValidity = isBlankValue(mvValueBuffer) ? 0 : 1;
-  // The index while the length is known, for checkValue.
-  if (mvValidity && mvHashTable != nullptr) {
+  if (mvHashTable == nullptr) return;  // nothing to check against
+  if (mvValidity) {
+    // The index while the length is known; a known text without classes is
+    // what checkValue would leave as it is.
     mvValueIndex = foldOverLimit(getRangeIndexValue(mvValueBuffer, n));
     mvValueIndexKnown = 1;
+    if (mvValueIndex >= 0 && mvValidityList == nullptr) return;
   }
   checkValue();
 }

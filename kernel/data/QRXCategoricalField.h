@@ -70,7 +70,10 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   // reader writes the value; setBufferedValue takes its first length bytes
   // (no NUL among them) as setValueN would take them. Requires: nothing
   // else sets the field in between; length <= capacity.
-  char* valueBuffer(int32_t capacity);
+  char* valueBuffer(int32_t capacity) {
+    ensureBuffer(capacity);
+    return mvValueBuffer;
+  }
   void setBufferedValue(int32_t length, int trim);
   // Links the caller's text, which must live until the next value.
   void setStringValue(const char* text, int valid);
@@ -112,7 +115,12 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
 
  private:
   // Makes the value buffer hold width + 1 bytes.
-  void ensureBuffer(int32_t width);
+  void ensureBuffer(int32_t width) {
+    if (width < 0) width = 0;
+    if (mvValueBuffer == nullptr || mvBufferSize < width + 1) growBuffer(width);
+  }
+  // A new buffer of width + 1 bytes. Requires: width >= 0.
+  void growBuffer(int32_t width);
   // The first n bytes of the value buffer as the value (trim, validity,
   // index, checkValue).
   void takeBufferedValue(size_t n, int trim);

@@ -414,14 +414,10 @@ int findColumnEnd(const char* text, const char* end, char** start, char** after)
   return 0;
 }
 
-// The fields a column name [from, to) feeds; warning 2502 when there are
-// none and reporting is on.
-QRXFieldListElt* lookUpName(QRXFieldCache* cache, const char* from, const char* to,
-                            int32_t position, int report) {
-  if (cache == nullptr) return nullptr;
+// lookUpName when the name is not where it stood in the row before.
+QRXFieldListElt* lookUpMovedName(QRXFieldCache* cache, const char* from, const char* to,
+                                 int32_t position, int report) {
   int32_t length = static_cast<int32_t>(to - from);
-  // The usual row: each name where it stood in the row before.
-  if (QRXFieldListElt* same = cache->atPosition(from, length, position)) return same;
   // A name without entities is looked up where it stands.
   const bool plain = findByte(from, to, '&') == nullptr;
   const char* name = plain ? from : decodeToCache(cache, from, to, length);
@@ -431,6 +427,16 @@ QRXFieldListElt* lookUpName(QRXFieldCache* cache, const char* from, const char* 
     QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2502, name);
   }
   return found;
+}
+
+// The fields a column name [from, to) feeds; warning 2502 when there are
+// none and reporting is on.
+inline QRXFieldListElt* lookUpName(QRXFieldCache* cache, const char* from, const char* to,
+                                   int32_t position, int report) {
+  if (cache == nullptr) return nullptr;
+  // The usual row: each name where it stood in the row before.
+  QRXFieldListElt* same = cache->atPosition(from, static_cast<int32_t>(to - from), position);
+  return same != nullptr ? same : lookUpMovedName(cache, from, to, position, report);
 }
 
 // One attribute (see qrxParseAttr). When none is read, code and after tell

@@ -26,6 +26,7 @@
 #ifndef QRX_SINGLE_RECORD_FEEDER_H
 #define QRX_SINGLE_RECORD_FEEDER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,25 @@ struct QRX_EXPORT QRXFieldListElt {
 // holds the buffer into which the parser decodes names and values.
 class QRX_EXPORT QRXFieldCache {
  public:
+  // 1 when the n bytes at a and b are equal. Column names are short: words
+  // compared in place, without a library call.
+  static bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) {
+        if (word<uint64_t>(a + i) != word<uint64_t>(b + i)) return false;
+      }
+      return word<uint64_t>(a + n - 8) == word<uint64_t>(b + n - 8);
+    }
+    if (n >= 4) {
+      return word<uint32_t>(a) == word<uint32_t>(b) &&
+             word<uint32_t>(a + n - 4) == word<uint32_t>(b + n - 4);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   explicit QRXFieldCache(const QRXArray<QRXField*>* fields);
   QRXFieldCache(const QRXFieldCache&) = delete;
   QRXFieldCache& operator=(const QRXFieldCache&) = delete;
@@ -78,7 +98,7 @@ class QRX_EXPORT QRXFieldCache {
     if (position < 0 || position >= mvNbLists) return nullptr;
     QRXFieldListElt& head = mvLists[position];
     if (!head.keyPlain || head.keyLength != length ||
-        std::memcmp(head.key, name, static_cast<size_t>(length)) != 0)
+        !sameBytes(head.key, name, static_cast<size_t>(length)))
       return nullptr;
     return &head;
   }
@@ -107,6 +127,12 @@ class QRX_EXPORT QRXFieldCache {
   int loadedInRow(int32_t slot) const { return mvLoadedInRow[slot] == mvRow ? 1 : 0; }
 
  private:
+  template <typename T>
+  static T word(const char* p) {
+    T w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
   // Sets the match text of the list at i from its first field and flag.
   void setKey(int32_t i);
   // 1 when the list at i has a field and its match text is the name.
