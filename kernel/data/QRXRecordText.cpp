@@ -200,6 +200,26 @@ inline const char* decodeEntity(const char* p, const char* to, char*& out) {
   return p + e->length;
 }
 
+// The n bytes at from to target (apart). The runs between entities are
+// short: they are copied in words rather than by a library call.
+inline void copyRun(char* target, const char* from, size_t n) {
+  auto copy = [target, from](size_t at, auto word) {
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(target + at, &word, sizeof word);
+  };
+  if (n > 16) {
+    std::memcpy(target, from, n);
+  } else if (n >= 8) {
+    copy(0, uint64_t{});
+    copy(n - 8, uint64_t{});
+  } else if (n >= 4) {
+    copy(0, uint32_t{});
+    copy(n - 4, uint32_t{});
+  } else {
+    for (size_t i = 0; i < n; ++i) target[i] = from[i];
+  }
+}
+
 // Decodes [from, to) into target, which holds at least to - from + 1 bytes;
 // amp is the first & in [from, to), or to when there is none. Returns the
 // decoded length. The bytes between entities are copied whole.
@@ -207,7 +227,7 @@ int32_t decodeFrom(const char* from, const char* amp, const char* to, char* targ
   char* out = target;
   const char* p = from;
   for (const char* stop = amp;;) {
-    std::memcpy(out, p, static_cast<size_t>(stop - p));
+    copyRun(out, p, static_cast<size_t>(stop - p));
     out += stop - p;
     if (stop == to) break;
     const char* after = decodeEntity(stop, to, out);
@@ -313,7 +333,12 @@ void loadValue(QRXField* f, QRXFieldCache* cache, ColumnValue& v, bool only, int
       const size_t n = static_cast<size_t>(v.to - v.from);
       const char* amp = static_cast<const char*>(std::memchr(v.from, '&', n));
       if (amp == nullptr) {
+        // The record text holds no NUL before its end: the bytes go to the
+        // field as setValueN would take them, without its search for one.
         v.plain = true;
+        copyRun(text->valueBuffer(static_cast<int32_t>(n)), v.from, n);
+        text->setBufferedValue(static_cast<int32_t>(n), 1);
+        return;
       } else if (only) {
         char* buffer = text->valueBuffer(static_cast<int32_t>(n));
         text->setBufferedValue(decodeFrom(v.from, amp, v.to, buffer), 1);
