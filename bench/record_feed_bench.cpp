@@ -313,7 +313,10 @@ void BM_StringEqualsText(benchmark::State& state) {
   const uint64_t before = gAllocations.load();
   int hits = 0;
   for (auto _ : state) {
-    for (const char* t : texts) hits += word == t ? 1 : 0;
+    for (const char* t : texts) {
+      benchmark::DoNotOptimize(t);  // else the loop-invariant answers are hoisted
+      hits += word == t ? 1 : 0;
+    }
   }
   benchmark::DoNotOptimize(hits);
   reportAllocations(state, before, 4);
