@@ -49,6 +49,13 @@ TEST(HashTableTest, slotsFollowTheTextHash) {
   table.convert("a");
   EXPECT_EQ(displayed(table), "4 items. \n(\xE4 -> 2)\t(ab -> 1)\t(a -> 3)\t(b -> 0)\t\n");
   EXPECT_EQ(table.lookup("a"), 3);
+  // Longer texts and a slot count that is no power of ten: "abcde" hashes to
+  // 2241954, slot 1 of 7; E4 "pfel1" to 12184584, slot 6; "category9" to
+  // 1187585450, slot 2; "xyz12345678" to 729776516, slot 0.
+  QRXHashTable seven(7, 0.6);
+  for (const char* t : {"abcde", "\xE4pfel1", "category9", "xyz12345678"}) seven.convert(t);
+  EXPECT_EQ(displayed(seven),
+            "4 items. \n(xyz12345678 -> 3)\t(abcde -> 0)\t(category9 -> 2)\t(\xE4pfel1 -> 1)\t\n");
 }
 
 TEST(HashTableTest, growsBeforeTheEighthConvertOfTenSlots) {
