@@ -22,28 +22,8 @@ namespace {
 class ClusteringPmmlTest : public ResultTest {
  protected:
   void fill(QRXDClusteringResult& r) {
-    QRXCategoricalField* colour = new QRXCategoricalField("colour", 8, QRX_FT_CATEGORICAL);
-    QRXArray<char*> v(nullptr, 2);
-    v.addAsLast(const_cast<char*>("red"));
-    v.addAsLast(const_cast<char*>("blue"));
-    colour->setValueRange(&v, nullptr, nullptr);
-    QRXDiscreteStatistics ds;
-    ds.update(0, 1, 3);
-    ds.update(1, 1, 1);
-    ds.complete();
-    colour->setDiscrStatistics(ds);
-    fields.emplace_back(colour);
-    QRXNumericField* age = new QRXNumericField("age", 8, QRX_FT_CONTINUOUS);
-    QRXContinuousStatistics cs(4, 0.0, 0.0, 100.0, QRX_WU_ABSOLUTE);
-    for (double x : {5.0, 30.0, 30.0, 95.0}) cs.update(x, 1, 1);
-    cs.complete();
-    age->setContStatistics(cs);
-    fields.emplace_back(age);
-    QRXArray<QRXNumericField*> cont(nullptr, 2);
-    cont.addAsLast(age);
-    QRXArray<QRXField*> disc(nullptr, 2);
-    disc.addAsLast(colour);
-    ASSERT_EQ(0, r.initialize(&cont, &disc, nullptr, nullptr));
+    ColourAndAge lists(fields);
+    ASSERT_EQ(0, r.initialize(&lists.continuous, &lists.discrete, nullptr, nullptr));
   }
   static std::string written(QRXDClusteringResult& r, short& rc) {
     std::ostringstream text;

@@ -25,21 +25,6 @@ using namespace qrxgPMML;
 
 namespace {
 
-std::string number(double v) {
-  std::ostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
-
-template <class T>
-std::string listText(const QRXArray<T>* list) {
-  if (list == nullptr) return "-";
-  std::string out = "[";
-  for (int32_t i = 0; i < list->size(); ++i) out += (i ? " " : "") + number(static_cast<double>((*list)[i]));
-  return out + "]";
-}
-
 std::string statsText(const QRXDBasicPartition& p) {
   std::string out;
   const QRXArray<QRXDiscreteStatistics*>* d = p.getDiscreteStatistics();
@@ -50,7 +35,7 @@ std::string statsText(const QRXDBasicPartition& p) {
       continue;
     }
     out += " d" + std::to_string(s->getTotalFrequency()) + "/" + std::to_string(s->getOutOfRangeFrequency()) +
-           listText(s->getFrequencies());
+           exactList(s->getFrequencies());
   }
   const QRXArray<QRXContinuousStatistics*>* c = p.getContinuousStatistics();
   for (int32_t i = 0; c != nullptr && i < c->size(); ++i) {
@@ -60,24 +45,24 @@ std::string statsText(const QRXDBasicPartition& p) {
       continue;
     }
     out += " c" + std::to_string(s->getTotalFrequency()) + "/" + std::to_string(s->getNbValidValues()) + " " +
-           number(s->getMin()) + ".." + number(s->getMax()) + " " + number(s->getValuesSum()) + " " +
-           number(s->getSquaresSum()) + listText(s->getFrequencies()) + listText(s->getValuesSums()) +
-           listText(s->getSquaresSums()) + listText(s->getBucketLimits());
+           exactNumber(s->getMin()) + ".." + exactNumber(s->getMax()) + " " + exactNumber(s->getValuesSum()) + " " +
+           exactNumber(s->getSquaresSum()) + exactList(s->getFrequencies()) + exactList(s->getValuesSums()) +
+           exactList(s->getSquaresSums()) + exactList(s->getBucketLimits());
   }
   return out;
 }
 
 std::string clusterText(const QRXDCluster* c) {
   return std::string(c->getName() != nullptr ? c->getName() : "~") + " mode " + std::to_string(c->getUseMode()) +
-         " score " + number(c->getScore()) + " center " + listText(c->getCenterVector()) + " quality " +
-         listText(c->getDiscrFieldCondorcetValues()) + listText(c->getContFieldCondorcetValues()) + statsText(*c);
+         " score " + exactNumber(c->getScore()) + " center " + exactList(c->getCenterVector()) + " quality " +
+         exactList(c->getDiscrFieldCondorcetValues()) + exactList(c->getContFieldCondorcetValues()) + statsText(*c);
 }
 
 std::string tableText(const QRXDSymmMatrix<double>* t) {
   if (t == nullptr) return "~";
   std::string out = std::to_string(t->getNbRows()) + "x" + std::to_string(t->getNbCols()) + "{";
   for (int32_t i = 0; i < t->getNbRows(); ++i) {
-    for (int32_t j = 0; j < t->getNbCols(); ++j) out += (i + j ? " " : "") + number(t->getElement(i, j));
+    for (int32_t j = 0; j < t->getNbCols(); ++j) out += (i + j ? " " : "") + exactNumber(t->getElement(i, j));
   }
   return out + "}";
 }
@@ -85,15 +70,15 @@ std::string tableText(const QRXDSymmMatrix<double>* t) {
 // Everything the clustering readers give a result, as one text.
 std::string describe(const QRXDClusteringResult& r) {
   std::string out = "type " + std::to_string(r.getResultType()) + " name " + (r.getName() ? r.getName() : "~") +
-                    " version " + number(r.getVersion()) + " pmml " + number(r.getPMMLVersion()) + " own " +
-                    std::to_string(r.isOwnApplication()) + " score " + number(r.getScore()) + " max " +
-                    std::to_string(r.getMaxNumClusters()) + " threshold " + number(r.getSimThreshold()) +
-                    " exec " + number(r.getExecTime()) + " percent " + number(r.getPercentData()) + " compare " +
+                    " version " + exactNumber(r.getVersion()) + " pmml " + exactNumber(r.getPMMLVersion()) + " own " +
+                    std::to_string(r.isOwnApplication()) + " score " + exactNumber(r.getScore()) + " max " +
+                    std::to_string(r.getMaxNumClusters()) + " threshold " + exactNumber(r.getSimThreshold()) +
+                    " exec " + exactNumber(r.getExecTime()) + " percent " + exactNumber(r.getPercentData()) + " compare " +
                     (r.getDefaultCompareFunction() ? r.getDefaultCompareFunction() : "~") + "\n";
-  out += "weights " + listText(r.getDiscrFieldWeights()) + listText(r.getContFieldWeights()) + " units " +
-         listText(r.getDiscrFieldDistanceUnits()) + listText(r.getContFieldDistanceUnits()) + " quality " +
-         listText(r.getDiscrFieldCondorcetValues()) + listText(r.getContFieldCondorcetValues()) + " weighting " +
-         listText(r.getDiscrValueWeightingTypes()) + listText(r.getContValueWeightingTypes()) + "\n";
+  out += "weights " + exactList(r.getDiscrFieldWeights()) + exactList(r.getContFieldWeights()) + " units " +
+         exactList(r.getDiscrFieldDistanceUnits()) + exactList(r.getContFieldDistanceUnits()) + " quality " +
+         exactList(r.getDiscrFieldCondorcetValues()) + exactList(r.getContFieldCondorcetValues()) + " weighting " +
+         exactList(r.getDiscrValueWeightingTypes()) + exactList(r.getContValueWeightingTypes()) + "\n";
   if (const QRXArray<QRXDSymmMatrix<double>*>* tables = r.getCompareTables()) {
     out += "tables";
     for (int32_t i = 0; i < tables->size(); ++i) out += " " + tableText((*tables)[i]);
@@ -122,28 +107,8 @@ class ClusteringReadOmTest : public ResultTest {
     short rc = 0;
     QRXDClusteringResult r(rc, "segments", "seg.res");
     r.setResultType(QRX_RT_DEMOGR_CLUSTER);
-    QRXCategoricalField* colour = new QRXCategoricalField("colour", 8, QRX_FT_CATEGORICAL);
-    QRXArray<char*> v(nullptr, 2);
-    v.addAsLast(const_cast<char*>("red"));
-    v.addAsLast(const_cast<char*>("blue"));
-    colour->setValueRange(&v, nullptr, nullptr);
-    QRXDiscreteStatistics ds;
-    ds.update(0, 1, 3);
-    ds.update(1, 1, 1);
-    ds.complete();
-    colour->setDiscrStatistics(ds);
-    fields.emplace_back(colour);
-    QRXNumericField* age = new QRXNumericField("age", 8, QRX_FT_CONTINUOUS);
-    QRXContinuousStatistics cs(4, 0.0, 0.0, 100.0, QRX_WU_ABSOLUTE);
-    for (double x : {5.0, 30.0, 30.0, 95.0}) cs.update(x, 1, 1);
-    cs.complete();
-    age->setContStatistics(cs);
-    fields.emplace_back(age);
-    QRXArray<QRXNumericField*> cont(nullptr, 2);
-    cont.addAsLast(age);
-    QRXArray<QRXField*> disc(nullptr, 2);
-    disc.addAsLast(colour);
-    EXPECT_EQ(0, r.initialize(&cont, &disc, nullptr, nullptr));
+    ColourAndAge lists(fields);
+    EXPECT_EQ(0, r.initialize(&lists.continuous, &lists.discrete, nullptr, nullptr));
     r.setScore(0.8);
     r.setMaxNumClusters(9);
     QRXDCluster* a = new QRXDCluster(rc, "A", &r, QRX_CUM_BOTH);

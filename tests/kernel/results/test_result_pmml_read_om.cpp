@@ -45,26 +45,11 @@ class OmResult : public QRXDBasicDescrStatsResult {
   int32_t treatment() const { return outlierTreatment; }
 };
 
-std::string number(double v) {
-  std::ostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
-
-template <class T>
-std::string listText(const QRXArray<T>* list) {
-  if (list == nullptr) return "-";
-  std::string out = "[";
-  for (int32_t i = 0; i < list->size(); ++i) out += (i ? " " : "") + number(static_cast<double>((*list)[i]));
-  return out + "]";
-}
-
 std::string rangeText(const QRXDRange& range) {
   std::string out = "{";
   for (int32_t i = 0; i < range.getNbOfIntervals(); ++i) {
     const QRXDInterval v = range.getInterval(i);
-    out += (v.isLowerClosed() ? "[" : "(") + number(v.getLowerLimit()) + "," + number(v.getUpperLimit()) +
+    out += (v.isLowerClosed() ? "[" : "(") + exactNumber(v.getLowerLimit()) + "," + exactNumber(v.getUpperLimit()) +
            (v.isUpperClosed() ? "]" : ")");
   }
   return out + "}";
@@ -93,32 +78,32 @@ std::string describe(QRXField* f) {
     std::unique_ptr<QRXArray<double>> reals(n->getAllRealValues());
     double lo = 0, hi = 0;
     n->getLimits(lo, hi);
-    out += " reals " + listText(reals.get()) + " valid " + rangeText(n->getValidRange()) + " missing " +
-           rangeText(n->getMissingRange()) + " cycle " + number(n->getCycleBegin()) + "/" +
-           number(n->getCycleLength()) + " conv " + n->getConvTypeStr() + "|" + n->getConvOriginStr().c_str() +
-           "|" + n->getConvUnitStr() + " limits " + number(lo) + "/" + number(hi) + " outliers " +
+    out += " reals " + exactList(reals.get()) + " valid " + rangeText(n->getValidRange()) + " missing " +
+           rangeText(n->getMissingRange()) + " cycle " + exactNumber(n->getCycleBegin()) + "/" +
+           exactNumber(n->getCycleLength()) + " conv " + n->getConvTypeStr() + "|" + n->getConvOriginStr().c_str() +
+           "|" + n->getConvUnitStr() + " limits " + exactNumber(lo) + "/" + exactNumber(hi) + " outliers " +
            std::to_string(n->getOutlierTreatment());
     if (const QRXContinuousStatistics* s = n->getContStatistics()) {
       out += " cont " + std::to_string(s->getTotalFrequency()) + " " + std::to_string(s->getNbValidValues()) + " " +
-             number(s->getMin()) + " " + number(s->getMax()) + " " + number(s->getValuesSum()) + " " +
-             number(s->getSquaresSum()) + " limits " + listText(s->getBucketLimits()) + " freq " +
-             listText(s->getFrequencies()) + " sums " + listText(s->getValuesSums());
+             exactNumber(s->getMin()) + " " + exactNumber(s->getMax()) + " " + exactNumber(s->getValuesSum()) + " " +
+             exactNumber(s->getSquaresSum()) + " limits " + exactList(s->getBucketLimits()) + " freq " +
+             exactList(s->getFrequencies()) + " sums " + exactList(s->getValuesSums());
     }
   }
   if (const QRXDiscreteStatistics* s = f->getDiscrStatistics()) {
     out += " discr " + std::to_string(s->getTotalFrequency()) + " " + std::to_string(s->getOutOfRangeFrequency()) +
-           " freq " + listText(s->getFrequencies());
+           " freq " + exactList(s->getFrequencies());
   }
   return out;
 }
 
 std::string describe(const OmResult& r) {
-  std::string out = "version " + number(r.getPMMLVersion()) + " own " + std::to_string(r.isOwnApplication()) +
-                    " app " + number(r.getVersion()) + " settings " +
+  std::string out = "version " + exactNumber(r.getPMMLVersion()) + " own " + std::to_string(r.isOwnApplication()) +
+                    " app " + exactNumber(r.getVersion()) + " settings " +
                     (r.getMiningSettings() ? r.getMiningSettings() : "-") + " treatment " +
                     std::to_string(r.treatment()) + " initialized " + std::to_string(r.isInitialized()) +
-                    " discrete " + listText(r.getDiscFieldIndicators()) + " continuous " +
-                    listText(r.getContFieldIndicators()) + "\n";
+                    " discrete " + exactList(r.getDiscFieldIndicators()) + " continuous " +
+                    exactList(r.getContFieldIndicators()) + "\n";
   for (int32_t i = 0; r.own() != nullptr && i < r.own()->size(); ++i) out += describe((*r.own())[i]) + "\n";
   return out;
 }
@@ -286,10 +271,10 @@ TEST_F(PmmlReadOmTest, objectModelReadsTheSameAsTheDom) {
   QRXField* color = r.findFieldByName("color");
   ASSERT_NE(nullptr, color);
   ASSERT_NE(nullptr, color->getDiscrStatistics());
-  EXPECT_EQ("[7 5]", listText(color->getDiscrStatistics()->getFrequencies()));
+  EXPECT_EQ("[7 5]", exactList(color->getDiscrStatistics()->getFrequencies()));
   QRXNumericField* age = static_cast<QRXNumericField*>(r.findFieldByName("age"));
   ASSERT_NE(nullptr, age->getContStatistics());
-  EXPECT_EQ("[10 20]", listText(age->getContStatistics()->getBucketLimits()));
+  EXPECT_EQ("[10 20]", exactList(age->getContStatistics()->getBucketLimits()));
   QRXNumericField* angle = static_cast<QRXNumericField*>(r.findFieldByName("angle"));
   EXPECT_EQ(360.0, angle->getCycleLength());
   EXPECT_EQ(QRX_FRI_SUPPLEMENTARY, r.cvtFieldUsageType(2u, nullptr));
@@ -353,7 +338,7 @@ TEST_F(PmmlReadOmTest, whereTheObjectModelDiffersFromTheDom) {
   std::vector<std::string> messages = raisedBy([&] { EXPECT_EQ(0, readOm(text, values)); });
   EXPECT_EQ(1, std::count(messages.begin(), messages.end(), "W 2537"));
   std::unique_ptr<QRXArray<double>> reals(values.findFieldByName("n")->getAllRealValues());
-  EXPECT_EQ("[1 3]", listText(reals.get()));
+  EXPECT_EQ("[1 3]", exactList(reals.get()));
 
   // Statistics outside the MiningModel give the object model no values.
   const std::string outside =
@@ -437,7 +422,7 @@ class DerivedOmTest : public PmmlReadOmTest {
         double v = 0;
         const int valid = f->getRealValue(v);
         out += std::string(f->getName()) + "=" + (text != nullptr ? text : "~") + "/" +
-               (f->isNumeric() ? number(v) : "") + "/" + std::to_string(valid) + " ";
+               (f->isNumeric() ? exactNumber(v) : "") + "/" + std::to_string(valid) + " ";
       }
       out += "\n";
     }
@@ -524,7 +509,7 @@ TEST_F(DerivedOmTest, objectModelDerivesTheSameFieldsAsTheDom) {
   const std::string values = computed(r);
   EXPECT_NE(std::string::npos, values.find("band=young/")) << values;
   EXPECT_NE(std::string::npos, values.find("score=4.25/4.25/1")) << values;
-  const std::string sum = number(20 + 1 + 20.0 / 50);
+  const std::string sum = exactNumber(20 + 1 + 20.0 / 50);
   EXPECT_NE(std::string::npos, values.find("s=21.4/" + sum + "/1")) << values;
 }
 
