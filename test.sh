@@ -54,9 +54,10 @@ run_asan() {
     run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 }
 # Everything is built with ThreadSanitizer, but only the threaded tests run.
+# This build uses clang, so that clang's warnings fail CI as gcc's do.
 run_tsan() {
   local dir=build-tsan
-  cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure -j "$jobs" -R Concurrent)

@@ -64,7 +64,8 @@ TEST(ModelHeaderKey, ordersByLengthThenTailThenHead) {
   EXPECT_EQ(-1, kc.compare(kb));  // the tail decides before the head
   EXPECT_EQ(1, ka.compare(kd));
   QRXModelHeaderKey copy(ka);
-  copy = copy;
+  const QRXModelHeaderKey& same = copy;  // self-assignment through a reference
+  copy = same;
   EXPECT_TRUE(copy == ka);
 }
 

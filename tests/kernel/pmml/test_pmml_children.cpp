@@ -133,7 +133,8 @@ TEST_F(ObjectModelChildrenTest, copiesStandAloneAndNeverTouchTheSource) {
   EXPECT_STREQ(a.c_str(), b.c_str());
 
   // Self-assignment and assignment from an own descendant.
-  node = node;
+  const QRXGNode& same = node;  // through a reference, as callers meet it
+  node = same;
   EXPECT_STREQ(node.getScore(rc).c_str(), "yes");
   node = node.getNode(0, rc);
   EXPECT_STREQ(node.getScore(rc).c_str(), "inner");
