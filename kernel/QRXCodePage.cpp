@@ -1,6 +1,7 @@
 #include "QRXCodePage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,9 @@ namespace {
 struct Registries {
   QRXMutexResource mutex;
   std::map<int32_t, UConverter*> converters;
+  // Moved (under the mutex) by every change of a registered converter, so
+  // that a thread's kept answer of getDefaultConverter is known to be stale.
+  std::atomic<uint64_t> converterChanges{1};
   std::map<int32_t, QRXLocale*> locales;
   UConverter* utf8 = nullptr;
   bool utf8Tried = false;
@@ -78,9 +82,19 @@ void registerConverter(UConverter* conv, bool closeOld, UConverter** previous) {
   } else {
     r.converters.emplace(tid, conv);
   }
+  r.converterChanges.fetch_add(1, std::memory_order_release);
   if (previous) *previous = old;
   if (closeOld && old != nullptr && old != conv) ucnv_close(old);
 }
+
+// The thread's last answer of getDefaultConverter: values are converted per
+// record, and the registry's lock and look-up cost more than the conversion.
+struct KeptConverter {
+  int32_t tid = 0;
+  uint64_t changes = 0;
+  UConverter* conv = nullptr;
+};
+thread_local KeptConverter tlsKeptConverter;
 
 }  // namespace
 
@@ -160,12 +174,23 @@ QRXString QRXString::getConverterName(UConverter* conv) {
 
 UConverter* QRXString::getDefaultConverter() {
   Registries& r = registries();
-  QRXMutex lock(r.mutex);
   const int32_t tid = QRXMutex::getCurrentThreadID();
+  KeptConverter& kept = tlsKeptConverter;
+  if (kept.conv != nullptr && kept.tid == tid &&
+      kept.changes == r.converterChanges.load(std::memory_order_acquire)) {
+    return kept.conv;
+  }
+  QRXMutex lock(r.mutex);
+  const uint64_t changes = r.converterChanges.load(std::memory_order_relaxed);
+  UConverter* conv = nullptr;
   auto it = r.converters.find(tid);
-  if (it != r.converters.end()) return it->second;
-  UConverter* conv = openByName(nullptr);
-  r.converters.emplace(tid, conv);
+  if (it != r.converters.end()) {
+    conv = it->second;
+  } else {
+    conv = openByName(nullptr);
+    r.converters.emplace(tid, conv);
+  }
+  kept = KeptConverter{tid, changes, conv};
   return conv;
 }
 
@@ -246,6 +271,7 @@ QRXString::SingletonCleanup::~SingletonCleanup() {
   QRXMutex lock(r.mutex);
   for (auto& e : r.converters) ucnv_close(e.second);
   r.converters.clear();
+  r.converterChanges.fetch_add(1, std::memory_order_release);
   for (auto& e : r.locales) delete e.second;
   r.locales.clear();
   if (r.utf8 != nullptr) ucnv_close(r.utf8);

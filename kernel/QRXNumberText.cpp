@@ -15,6 +15,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include "QRXCodePage.h"
 #include "QRXString.h"
@@ -390,8 +391,19 @@ int qrxIsNullOrOnlyBlanks(const char* text) {
   }
   UConverter* conv = QRXString::getDefaultConverter();
   if (conv == nullptr) return 0;
-  ucnv_resetToUnicode(conv);
   const char* end = p + std::strlen(p);
+  if (ucnv_getType(conv) == UCNV_UTF8) {
+    // UTF-8 is decoded in place; a malformed sequence is no blank, as the
+    // converter's substitute or error would be.
+    const int32_t length = static_cast<int32_t>(end - p);
+    for (int32_t i = 0; i < length;) {
+      UChar32 cp;
+      U8_NEXT(reinterpret_cast<const uint8_t*>(p), i, length, cp);
+      if (cp < 0 || (cp != 0x20 && !u_isUWhiteSpace(cp))) return 0;
+    }
+    return 1;
+  }
+  ucnv_resetToUnicode(conv);
   int blanks = 1;
   while (p < end) {
     UErrorCode err = U_ZERO_ERROR;

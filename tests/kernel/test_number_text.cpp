@@ -275,9 +275,18 @@ TEST_F(NumberTextTest, blankTest) {
       {"", 1},  {"   ", 1}, {" \t\r\n ", 1}, {"\xE3\x80\x80 ", 1}, {"\xC2\xA0", 1},
       {" a", 0}, {" .", 0},  {"  5", 0},       {" \t!", 0},          {"\xC3\xA4", 0},
       {"\t\xC2\xA0\xE3\x80\x80", 1}, {"\xE3\x80\x80x", 0}, {"\xC2\xA0\xC3", 0},
+      // malformed UTF-8 is no blank: a lone byte, a cut sequence, an overlong
+      // space, an encoded surrogate
+      {"\xA0", 0}, {"\xC2 ", 0}, {"\xE3\x80", 0}, {"\xC0\xA0", 0}, {"\xED\xA0\x80", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(qrxIsNullOrOnlyBlanks(c.text), c.blank) << c.text;
   EXPECT_EQ(qrxIsNullOrOnlyBlanks(nullptr), 1);
+  // Other code pages decode through the thread's converter, the one set last.
+  ASSERT_EQ(QRXString::setDefaultConverter(1252), 0);
+  EXPECT_EQ(qrxIsNullOrOnlyBlanks("\xA0 \xA0"), 1);
+  EXPECT_EQ(qrxIsNullOrOnlyBlanks("\xC2\xA0"), 0);
+  ASSERT_EQ(QRXString::setDefaultConverter("UTF-8"), 0);
+  EXPECT_EQ(qrxIsNullOrOnlyBlanks("\xA0 \xA0"), 0);
 }
 
 TEST_F(NumberTextTest, dateTextValidation) {
