@@ -288,6 +288,32 @@ const char* findIn(const char* p, size_t n, size_t from, char c) {
   return static_cast<const char*>(std::memchr(p + from, c, n - from));
 }
 
+// The value of [p, p + n) when it is all digits (n at most 9), the common
+// form of a date's or time's parts; -1 for any other text, which the
+// callers then read as before.
+int32_t digitsValue(const char* p, size_t n) {
+  if (n == 0 || n > 9) return -1;
+  int32_t v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    if (d > 9) return -1;
+    v = v * 10 + static_cast<int32_t>(d);
+  }
+  return v;
+}
+
+// A part of two bytes as numberOf reads it.
+uint32_t twoByteNumber(const char* p, int& ok) {
+  const int32_t v = digitsValue(p, 2);
+  if (v >= 0) {
+    ok = 1;
+    return static_cast<uint32_t>(v);
+  }
+  char buf[kPieceSize];
+  piece(p, 2, buf);
+  return numberOf(buf, ok);
+}
+
 // "year-mm-dd" in the first n bytes of t.
 bool readDate(const char* t, size_t n, double& v, int& status) {
   if (!isAscii(t, n)) return false;
@@ -300,16 +326,19 @@ bool readDate(const char* t, size_t n, double& v, int& status) {
   if (dash2 == nullptr) return true;
   const size_t q = static_cast<size_t>(dash2 - t);
   if (p < 4 || q != p + 3 || n != q + 3) return true;
-  char buf[kPieceSize];
-  if (!piece(t, p, buf)) return false;
   int ok = 0;
-  const int32_t year = qrxStringToInteger(buf, ok);
+  int32_t year = t[0] == '-' ? digitsValue(t + 1, p - 1) : digitsValue(t, p);
+  if (year >= 0) {
+    if (t[0] == '-') year = -year;
+  } else {
+    char buf[kPieceSize];
+    if (!piece(t, p, buf)) return false;
+    year = qrxStringToInteger(buf, ok);
+    if (!ok) return true;
+  }
+  const uint32_t month = twoByteNumber(t + p + 1, ok);
   if (!ok) return true;
-  piece(t + p + 1, 2, buf);
-  const uint32_t month = numberOf(buf, ok);
-  if (!ok) return true;
-  piece(t + q + 1, 2, buf);
-  const uint32_t day = numberOf(buf, ok);
+  const uint32_t day = twoByteNumber(t + q + 1, ok);
   if (!ok) return true;
   v = dayNumber(year, month, day, status);
   return true;
@@ -333,12 +362,18 @@ bool readTime(const char* t, double& v, int& status) {
   v = 0.0;
   size_t p = 0, q = 0;
   if (!timeFormBytes(t, n, ':', p, q) && !timeFormBytes(t, n, '.', p, q)) return true;
-  char buf[kPieceSize];
   int okH = 0, okM = 0, okS = 0;
-  piece(t, p, buf);
-  const uint32_t hours = numberOf(buf, okH);
-  piece(t + p + 1, 2, buf);
-  const uint32_t minutes = numberOf(buf, okM);
+  uint32_t hours = 0;
+  const int32_t h = digitsValue(t, p);
+  if (h >= 0) {
+    okH = 1;
+    hours = static_cast<uint32_t>(h);
+  } else {
+    char buf[kPieceSize];
+    piece(t, p, buf);
+    hours = numberOf(buf, okH);
+  }
+  const uint32_t minutes = twoByteNumber(t + p + 1, okM);
   const double seconds = qrxStringToRealC(t + q + 1, okS);
   if (!okH || !okM || !okS) return true;
   v = secondsOfDay(hours, minutes, seconds, status);

@@ -303,6 +303,9 @@ TEST_F(NumberTextTest, dateTextValidation) {
       {"2004-01-01 ", 1, 0},      {"2004/01/01", 1, 0},       {"", 1, 0},
       {"12004-01-01", 4384005, 1},  {"0000-12-31", -1, 1},    {"-0001-01-01", -731, 1},
       {"2004-01-0\xC3\xA4", 1, 0},
+      // parts read as integers: signs and leading blanks, long years
+      {"2004-+1-01", 731580, 1},  {" 2004-01-01", 731580, 1}, {"-2004-02-29", -732253, 1},
+      {"00002004-02-29", 731639, 1},  {"1234567890-01-01", 450916662198, 1},
   };
   for (const auto& c : cases) {
     int status = -1;
@@ -349,6 +352,7 @@ TEST_F(NumberTextTest, timeTextValidation) {
       {"123:00:00", 0, 0},        {"12:3:00", 0, 0},         {"12:30:1x", 0, 0},
       {"ab:cd:ef", 0, 0},         {"", 0, 0},
       {"12:30:15\xC2\xA0", 45015, 1},  // a Unicode blank after the seconds
+      {"01: 2:03", 3723, 1},      {"+1:02:03", 3723, 1},     {"01:-0:00", 3600, 1},
   };
   for (const auto& c : cases) {
     int status = -1;
