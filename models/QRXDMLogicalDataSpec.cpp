@@ -49,6 +49,36 @@ const QRXGLogicalDataSpec& QRXDMLogicalDataSpec::getLogicalDataSpec(short& rc) c
   return root().getLogicalDataSpec(rc);
 }
 
+template <class Count>
+short QRXDMLogicalDataSpec::childCount(int32_t& count, short& null, Count countOf) const {
+  if (!assertParsing()) return -2;
+  short rc = 0;
+  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
+  count = rc == 0 ? static_cast<int32_t>(countOf(lds)) : 0;
+  null = 0;
+  return 0;
+}
+
+template <class Count, class NameOf>
+short QRXDMLogicalDataSpec::childName(int32_t index, int32_t message, QRXString& name, short& null,
+                                      Count countOf, NameOf nameOf) const {
+  if (!assertParsing()) return -2;
+  short rc = 0;
+  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
+  const int32_t count = rc == 0 ? static_cast<int32_t>(countOf(lds)) : 0;
+  if (index >= 1 && index <= count) {
+    const QRXString value = nameOf(lds, static_cast<uint32_t>(index - 1), rc);
+    if (rc == 0) {
+      name = value;
+      null = 0;
+      return 0;
+    }
+  }
+  null = -1;
+  raise(message, index, count);
+  return -2;
+}
+
 QRXGLogicalDataSpec& QRXDMLogicalDataSpec::openLogicalDataSpec() {
   return root().openLogicalDataSpec();
 }
@@ -130,30 +160,18 @@ short QRXDMLogicalDataSpec::getNumFields(int32_t& count, short& null) const {
     const QRXString text = buildXml(built);
     qrxmTrace(QRXTRC_ALL, std::string(kNumFields) + text.c_str());
   }
-  if (!assertParsing()) return -2;
-  qrxmTrace(QRXTRC_ALL, kDone);
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  count = rc == 0 ? static_cast<int32_t>(lds.getNbOfMiningFields()) : 0;
-  null = 0;
-  return 0;
+  const short rc =
+      childCount(count, null, [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfMiningFields(); });
+  if (rc == 0) qrxmTrace(QRXTRC_ALL, kDone);
+  return rc;
 }
 
 short QRXDMLogicalDataSpec::getFldName(int32_t index, QRXString& field, short& null) const {
-  if (!assertParsing()) return -2;
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  const int32_t count = rc == 0 ? static_cast<int32_t>(lds.getNbOfMiningFields()) : 0;
-  if (index >= 1 && index <= count) {
-    field = lds.getMiningField(static_cast<uint32_t>(index - 1), rc).getName(rc);
-    if (rc == 0) {
-      null = 0;
-      return 0;
-    }
-  }
-  null = -1;
-  raise(kMsgFieldIndex, index, count);
-  return -2;
+  const auto count = [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfMiningFields(); };
+  const auto nameOf = [](const QRXGLogicalDataSpec& lds, uint32_t i, short& rc) {
+    return lds.getMiningField(i, rc).getName(rc);
+  };
+  return childName(index, kMsgFieldIndex, field, null, count, nameOf);
 }
 
 // --- field properties ---------------------------------------------------------------
@@ -337,30 +355,16 @@ short QRXDMLogicalDataSpec::remNmp(const QRXString& name) {
 }
 
 short QRXDMLogicalDataSpec::getNumNmp(int32_t& count, short& null) const {
-  if (!assertParsing()) return -2;
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  count = rc == 0 ? static_cast<int32_t>(lds.getNbOfNameMappings()) : 0;
-  null = 0;
-  return 0;
+  return childCount(count, null, [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfNameMappings(); });
 }
 
 short QRXDMLogicalDataSpec::getNmpName(int32_t index, QRXString& name, short& null) const {
   null = -1;
-  if (!assertParsing()) return -2;
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  const int32_t count = rc == 0 ? static_cast<int32_t>(lds.getNbOfNameMappings()) : 0;
-  if (index >= 1 && index <= count) {
-    const QRXString value = lds.getNameMapping(static_cast<uint32_t>(index - 1), rc).getName(rc);
-    if (rc == 0) {
-      name = value;
-      null = 0;
-      return 0;
-    }
-  }
-  raise(kMsgNameMappingIndex, index, count);
-  return -2;
+  const auto count = [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfNameMappings(); };
+  const auto nameOf = [](const QRXGLogicalDataSpec& lds, uint32_t i, short& rc) {
+    return lds.getNameMapping(i, rc).getName(rc);
+  };
+  return childName(index, kMsgNameMappingIndex, name, null, count, nameOf);
 }
 
 short QRXDMLogicalDataSpec::getNmpText(const QRXString& name, QRXString& text, short& null,
@@ -541,30 +545,15 @@ short QRXDMLogicalDataSpec::remTaxMap(const QRXString& taxonomy, int32_t index) 
 }
 
 short QRXDMLogicalDataSpec::getNumTax(int32_t& count, short& null) const {
-  if (!assertParsing()) return -2;
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  count = rc == 0 ? static_cast<int32_t>(lds.getNbOfTaxonomies()) : 0;
-  null = 0;
-  return 0;
+  return childCount(count, null, [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfTaxonomies(); });
 }
 
 short QRXDMLogicalDataSpec::getTaxName(int32_t index, QRXString& taxonomy, short& null) const {
-  if (!assertParsing()) return -2;
-  short rc = 0;
-  const QRXGLogicalDataSpec& lds = getLogicalDataSpec(rc);
-  const int32_t count = rc == 0 ? static_cast<int32_t>(lds.getNbOfTaxonomies()) : 0;
-  if (index >= 1 && index <= count) {
-    const QRXString value = lds.getTaxonomy(static_cast<uint32_t>(index - 1), rc).getName(rc);
-    if (rc == 0) {
-      taxonomy = value;
-      null = 0;
-      return 0;
-    }
-  }
-  null = -1;
-  raise(kMsgTaxonomyIndex, index, count);
-  return -2;
+  const auto count = [](const QRXGLogicalDataSpec& lds) { return lds.getNbOfTaxonomies(); };
+  const auto nameOf = [](const QRXGLogicalDataSpec& lds, uint32_t i, short& rc) {
+    return lds.getTaxonomy(i, rc).getName(rc);
+  };
+  return childName(index, kMsgTaxonomyIndex, taxonomy, null, count, nameOf);
 }
 
 short QRXDMLogicalDataSpec::getNumTaxMap(const QRXString& taxonomy, int32_t& count,

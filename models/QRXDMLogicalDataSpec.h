@@ -88,6 +88,14 @@ class QRX_EXPORT QRXDMLogicalDataSpec : public QRXDMTaskBase {
 
  private:
   const qrxgDataMining::QRXGLogicalDataSpec& getLogicalDataSpec(short& rc) const;
+  // The number of children that countOf(logical data specification) gives.
+  template <class Count>
+  short childCount(int32_t& count, short& null, Count countOf) const;
+  // The name of the child at index (from 1) that nameOf(lds, i, rc) gives
+  // (i from 0), or message `message` for an index outside or an unnamed one.
+  template <class Count, class NameOf>
+  short childName(int32_t index, int32_t message, QRXString& name, short& null, Count countOf,
+                  NameOf nameOf) const;
   qrxgDataMining::QRXGLogicalDataSpec& openLogicalDataSpec();
   // The field of that name, or null with message 1201.
   const qrxgDataMining::QRXGMiningField* findField(const QRXString& field) const;
