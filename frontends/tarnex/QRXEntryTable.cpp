@@ -1,5 +1,6 @@
 #include "QRXEntryTable.h"
 
+#include "QRXModelInspection.h"
 #include "qrxdall.h"
 
 namespace {
@@ -54,6 +55,45 @@ constexpr QRXUdfParam kOpenModelColumns[] = {
     {"LASTACCESS", T::VARCHAR, kQRXTimeTextLen}, {"PINNED", T::INTEGER, 0},
     {"PMMLSIZE", T::INTEGER, 0},        {"USECOUNT", T::INTEGER, 0}};
 
+// Model inspection.
+constexpr QRXUdfParam kClusterValue[] = {{"MODEL", T::BLOB, kQRXModelLen},
+                                         {"CLUSTER", T::INTEGER, 0}};
+constexpr QRXUdfParam kClusterLocator[] = {{"MODEL", T::BLOB_LOCATOR, kQRXModelLen},
+                                           {"CLUSTER", T::INTEGER, 0}};
+constexpr QRXUdfParam kModelNameOut[] = {{"NAME", T::VARCHAR, kQRXModelNameLen}};
+constexpr QRXUdfParam kFactOut[] = {{"VALUE", T::VARCHAR, kQRXFactTextLen}};
+constexpr QRXUdfParam kDocumentOut[] = {{"DOCUMENT", T::CLOB, kQRXDocumentLen}};
+constexpr QRXUdfParam kFieldColumns[] = {{"FIELDNAME", T::VARCHAR, kQRXFieldNameLen},
+                                         {"DISPLAYNAME", T::VARCHAR, kQRXFieldNameLen},
+                                         {"CONTINUOUS", T::SMALLINT, 0},
+                                         {"IMPORTANCE", T::REAL, 0}};
+constexpr QRXUdfParam kCorrelationColumns[] = {{"FIELD1", T::VARCHAR, kQRXFieldNameLen},
+                                               {"FIELD2", T::VARCHAR, kQRXFieldNameLen},
+                                               {"CORRELATION", T::REAL, 0}};
+constexpr QRXUdfParam kNodeColumns[] = {
+    {"NODEID", T::VARCHAR, kQRXNodeIdLen},      {"SCORE", T::VARCHAR, kQRXNodeScoreLen},
+    {"CONFIDENCE", T::REAL, 0},                 {"RECORDCOUNT", T::BIGINT, 0},
+    {"NODELEVEL", T::SMALLINT, 0},              {"NODECONDITION", T::VARCHAR, kQRXConditionLen}};
+constexpr QRXUdfParam kClusterColumns[] = {{"CLUSTERID", T::INTEGER, 0},
+                                           {"CLUSTERNAME", T::VARCHAR, kQRXClusterNameLen},
+                                           {"CLUSTERSIZE", T::BIGINT, 0},
+                                           {"QUALITY", T::REAL, 0}};
+constexpr QRXUdfParam kGainsClasColumns[] = {{"CLASS", T::VARCHAR, kQRXLabelLen},
+                                             {"RECORDCOUNT", T::BIGINT, 0},
+                                             {"RECORDSHARE", T::REAL, 0},
+                                             {"GAIN", T::REAL, 0}};
+constexpr QRXUdfParam kGainsRegrColumns[] = {
+    {"RECORDCOUNT", T::BIGINT, 0}, {"RECORDSHARE", T::REAL, 0}, {"GAIN", T::REAL, 0}};
+constexpr QRXUdfParam kRuleColumns[] = {
+    {"RULEID", T::INTEGER, 0},                  {"HEADNAME", T::VARCHAR, kQRXItemLen},
+    {"HEADVALUE", T::VARCHAR, kQRXItemLen},     {"BODYID", T::INTEGER, 0},
+    {"RULELENGTH", T::SMALLINT, 0},             {"BODYTEXT", T::VARCHAR, kQRXBodyTextLen},
+    {"SUPPORT", T::REAL, 0},                    {"CONFIDENCE", T::REAL, 0},
+    {"LIFT", T::REAL, 0}};
+constexpr QRXUdfParam kRuleBodyColumns[] = {{"ITEMSETID", T::INTEGER, 0},
+                                            {"ITEMNAME", T::VARCHAR, kQRXItemLen},
+                                            {"ITEMVALUE", T::VARCHAR, kQRXItemLen}};
+
 template <size_t N>
 constexpr int32_t count(const QRXUdfParam (&)[N]) {
   return static_cast<int32_t>(N);
@@ -96,6 +136,30 @@ constexpr QRXUdfEntry session(QRXUdfEntry e) {
   e.processUse = QRXProcessUse::SESSION;
   return e;
 }
+
+// A document result: two indicators.
+constexpr QRXUdfEntry pairedResult(QRXUdfEntry e) {
+  e.pairedResultIndicator = true;
+  return e;
+}
+
+// A fact of a model: the value form under the plain name, the locator form
+// under the name with L.
+#define QRX_FACT(sql, symbol, out)                                                            \
+  QRX_DBINFO(QRXRoutineKind::SCALAR, sql, symbol##F, kModelValue, 1, out, 1),                 \
+      QRX_DBINFO(QRXRoutineKind::SCALAR, sql "L", symbol, kModelLocator, 1, out, 1)
+#define QRX_DOCUMENT(sql, symbol)                                                             \
+  pairedResult(QRX_DBINFO(QRXRoutineKind::SCALAR, sql, symbol##F, kModelValue, 1, kDocumentOut, \
+                          1)),                                                                 \
+      pairedResult(QRX_DBINFO(QRXRoutineKind::SCALAR, sql "L", symbol, kModelLocator, 1,        \
+                              kDocumentOut, 1))
+// A table over a model, declared with a final call when its scratchpad
+// keeps the reader between opens.
+#define QRX_MODEL_TABLE(sql, symbol, columns, final)                                           \
+  {sql, #symbol "F", QRX_FN(symbol##F), QRXRoutineKind::TABLE, kModelValue, 1, columns,       \
+   count(columns), -1, kQRXScratchpadLen, final, true},                                        \
+      {sql "L", #symbol, QRX_FN(symbol), QRXRoutineKind::TABLE, kModelLocator, 1, columns,     \
+       count(columns), -1, kQRXScratchpadLen, final, true}
 
 const QRXUdfEntry kEntries[] = {
     QRX_PLAIN("DM_getPredClass", udf_getPredClass, kResult, kLabelOut),
@@ -211,7 +275,45 @@ const QRXUdfEntry kEntries[] = {
     {"DM_getOpenModelsNoCache", "udf_getOpenModels", QRX_FN(udf_getOpenModels),
      QRXRoutineKind::TABLE, kNone, 0, kOpenModelColumns, count(kOpenModelColumns), -1,
      kQRXScratchpadLen, true, true},
+
+    // Model inspection.
+    QRX_FACT("DM_getClasMdlName", udf_getClassifModelName, kModelNameOut),
+    QRX_FACT("DM_getClusMdlName", udf_getClusterModelName, kModelNameOut),
+    QRX_FACT("DM_getRegMdlName", udf_getRegressModelName, kModelNameOut),
+    QRX_FACT("DM_getRuleMdlName", udf_getRuleModelName, kModelNameOut),
+    QRX_FACT("DM_getClusterModelType", udf_getClusterModelType, kFactOut),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_getClusterName", udf_getClusterNameF, kClusterValue, 2,
+               kFactOut, 1),
+    QRX_DBINFO(QRXRoutineKind::SCALAR, "DM_getClusterNameL", udf_getClusterName, kClusterLocator,
+               2, kFactOut, 1),
+    QRX_FACT("DM_getNOClusters", udf_getNOClusters, kIntegerOut),
+    QRX_FACT("DM_noRules", udf_noRules, kIntegerOut),
+    QRX_FACT("DM_clasGetTarget", udf_clasGetTarget, kFactOut),
+    QRX_FACT("DM_getRegTarget", udf_getRegTarget, kFactOut),
+    QRX_FACT("DM_getXXXVLResId", udf_getVLResId, kIntegerOut),
+    QRX_FACT("DM_clasCostRate", udf_clasCostRate, kDoubleOut),
+    QRX_FACT("DM_getClasError", udf_getClasError, kDoubleOut),
+    QRX_DOCUMENT("DM_clasMdlDataSpec", udf_clasMdlDataSpec),
+    QRX_DOCUMENT("DM_clusMdlDataSpec", udf_clusMdlDataSpec),
+    QRX_DOCUMENT("DM_regMdlDataSpec", udf_regMdlDataSpec),
+    QRX_DOCUMENT("DM_clasGetTask", udf_clasGetTask),
+    QRX_DOCUMENT("DM_clusGetTask", udf_clusGetTask),
+    QRX_DOCUMENT("DM_getRuleTask", udf_getRuleTask),
+    QRX_MODEL_TABLE("DM_getFields", udf_getFields, kFieldColumns, false),
+    QRX_MODEL_TABLE("DM_getCorrelations", udf_getCorrelations, kCorrelationColumns, false),
+    QRX_MODEL_TABLE("DM_getNodeInfo", udf_getNodeInfo, kNodeColumns, true),
+    QRX_MODEL_TABLE("DM_getClusters", udf_getClusters, kClusterColumns, true),
+    QRX_MODEL_TABLE("DM_getGainsChart_Clas", udf_getGainsChart_Clas, kGainsClasColumns, false),
+    QRX_MODEL_TABLE("DM_getGainsChart_Regr", udf_getGainsChart_Regr, kGainsRegrColumns, false),
+    QRX_MODEL_TABLE("DM_getRules", udf_getRules, kRuleColumns, true),
+    QRX_MODEL_TABLE("DM_getRuleBodies", udf_getRuleBodies, kRuleBodyColumns, true),
+    QRX_APPLY("DM_getNumTransacts", udf_getNumTransactsF, kModelValue, kIntegerOut),
+    QRX_APPLY("DM_getNumTransactsL", udf_getNumTransacts, kModelLocator, kIntegerOut),
 };
+
+#undef QRX_MODEL_TABLE
+#undef QRX_DOCUMENT
+#undef QRX_FACT
 
 #undef QRX_DBINFO
 #undef QRX_APPLY2

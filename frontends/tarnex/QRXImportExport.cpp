@@ -75,25 +75,6 @@ void checkAndDeliver(QRXContextObject& context, QRXHeadedModel& model,
           message, dbinfo, sqlName);
 }
 
-// The model's bytes, from its locator (read into owned) or its value; false
-// when the locator could not be read (the state and message are set).
-bool modelBytes(sqludf_locator* modelLocator, sqludf_lob* modelValue, char* sqlState,
-                char* message, sqludf_dbinfo* dbinfo, const char* sqlName,
-                std::unique_ptr<char[]>& owned, const unsigned char*& bytes, int32_t& length) {
-  if (modelLocator != nullptr) {
-    char* buffer = nullptr;
-    const short status = QRXGetLobFromLocator(modelLocator, sqlState, message, dbinfo, sqlName,
-                                              &buffer, &length);
-    owned.reset(buffer);
-    if (status < 0) return false;
-    bytes = reinterpret_cast<const unsigned char*>(buffer);
-  } else {
-    bytes = reinterpret_cast<const unsigned char*>(modelValue->data);
-    length = static_cast<int32_t>(modelValue->length);
-  }
-  return true;
-}
-
 void convert(sqludf_locator* modelLocator, sqludf_lob* modelValue, sqludf_locator* resultLocator,
              sqludf_lob* resultValue, int16_t* indModel, int16_t* indResult, char* sqlState,
              char* message, sqludf_dbinfo* dbinfo, const char* sqlName,
@@ -104,8 +85,8 @@ void convert(sqludf_locator* modelLocator, sqludf_lob* modelValue, sqludf_locato
   std::unique_ptr<char[]> owned;
   const unsigned char* bytes = nullptr;
   int32_t length = 0;
-  if (!modelBytes(modelLocator, modelValue, sqlState, message, dbinfo, sqlName, owned, bytes,
-                  length))
+  if (!qrxModelBytes(modelLocator, modelValue, sqlState, message, dbinfo, sqlName, owned, bytes,
+                     length))
     return;
   (void)indModel;
   short status = 0;
@@ -178,8 +159,8 @@ void exportModel(sqludf_locator* modelLocator, sqludf_lob* modelValue,
   std::unique_ptr<char[]> owned;
   const unsigned char* bytes = nullptr;
   int32_t length = 0;
-  if (!modelBytes(modelLocator, modelValue, sqlState, message, dbinfo, sqlName, owned, bytes,
-                  length))
+  if (!qrxModelBytes(modelLocator, modelValue, sqlState, message, dbinfo, sqlName, owned, bytes,
+                     length))
     return;
   short status = 0;
   QRXHeadedModel model(status, QRX_CALL_UDF, QRXString(sqlName), QRXString::getDefaultLocale(),

@@ -87,3 +87,20 @@ short QRXFreeLocator(const sqludf_locator* locator, char* sqlState, char* messag
                      const sqludf_dbinfo* dbinfo, const char* sqlName) {
   return mapCode(FREE, sqludf_free_locator(locator), sqlState, message, dbinfo, sqlName);
 }
+
+bool qrxModelBytes(const sqludf_locator* locator, const sqludf_lob* value, char* sqlState,
+                   char* message, const sqludf_dbinfo* dbinfo, const char* sqlName,
+                   std::unique_ptr<char[]>& owned, const unsigned char*& bytes, int32_t& length) {
+  if (locator != nullptr) {
+    char* buffer = nullptr;
+    const short status =
+        QRXGetLobFromLocator(locator, sqlState, message, dbinfo, sqlName, &buffer, &length);
+    owned.reset(buffer);
+    if (status < 0) return false;
+    bytes = reinterpret_cast<const unsigned char*>(buffer);
+  } else {
+    bytes = reinterpret_cast<const unsigned char*>(value->data);
+    length = static_cast<int32_t>(value->length);
+  }
+  return true;
+}

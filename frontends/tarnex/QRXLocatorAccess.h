@@ -16,6 +16,7 @@
 #define QRX_LOCATOR_ACCESS_H
 
 #include <cstdint>
+#include <memory>
 
 #include "qrxexport.h"
 #include "sqludf.h"
@@ -39,5 +40,12 @@ QRX_EXPORT short QRXAppendLocator(const sqludf_locator* locator, const char* byt
                                   const char* sqlName, int32_t* newLength);
 QRX_EXPORT short QRXFreeLocator(const sqludf_locator* locator, char* sqlState, char* message,
                                 const sqludf_dbinfo* dbinfo, const char* sqlName);
+
+// The bytes of a model given either through its locator (read whole into
+// owned) or as a value (in place, *value's bytes); false when the read
+// failed (SQLSTATE and message are set).
+bool qrxModelBytes(const sqludf_locator* locator, const sqludf_lob* value, char* sqlState,
+                   char* message, const sqludf_dbinfo* dbinfo, const char* sqlName,
+                   std::unique_ptr<char[]>& owned, const unsigned char*& bytes, int32_t& length);
 
 #endif

@@ -16,6 +16,11 @@ int32_t qrxCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo) {
   return dbinfo->codepg[2] != 0 ? dbinfo->codepg[2] : dbinfo->codepg[0];
 }
 
+bool qrxUdfTextIsUTF8(const sqludf_dbinfo* dbinfo) {
+  const int32_t codePage = qrxCCSIDFromDBINFO(dbinfo);
+  return codePage == 1208 || codePage == 0;
+}
+
 QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo) {
   if (dbinfo == nullptr) return QRXString();
   const uint32_t n = std::min<uint32_t>(dbinfo->authidlen, sizeof dbinfo->authid);

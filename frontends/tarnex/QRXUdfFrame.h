@@ -29,6 +29,9 @@ constexpr int32_t kMsgUnexpected = 8921;
 // The database code page: the mixed code page when set, else the single-byte
 // one; 0 without a block.
 QRX_EXPORT int32_t qrxCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo);
+// Whether texts in the database code page are UTF-8 (1208, or 0: the
+// process default, UTF-8 on this platform).
+QRX_EXPORT bool qrxUdfTextIsUTF8(const sqludf_dbinfo* dbinfo);
 // The authorization id, exactly its stored length; empty without a block.
 QRX_EXPORT QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo);
 

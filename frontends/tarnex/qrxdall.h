@@ -25,6 +25,18 @@ constexpr uint32_t kQRXFileNameLen = 1024;    // a file name
 constexpr uint32_t kQRXEncodingLen = 64;      // an encoding name
 constexpr uint32_t kQRXModelLen = 52428800;   // a stored model by value
 constexpr uint32_t kQRXTimeTextLen = 26;      // a last-access time stamp
+// Model inspection: names of a model (255) and other facts (127), documents,
+// and the text columns of the tables over a model.
+constexpr uint32_t kQRXModelNameLen = 255;
+constexpr uint32_t kQRXFactTextLen = 127;
+constexpr uint32_t kQRXDocumentLen = 1048576;
+constexpr uint32_t kQRXFieldNameLen = 256;
+constexpr uint32_t kQRXNodeIdLen = 128;
+constexpr uint32_t kQRXNodeScoreLen = 256;
+constexpr uint32_t kQRXConditionLen = 32672;
+constexpr uint32_t kQRXClusterNameLen = 128;
+constexpr uint32_t kQRXItemLen = 1024;
+constexpr uint32_t kQRXBodyTextLen = 4096;
 // Declared scratchpad of the apply and list functions.
 constexpr int32_t kQRXScratchpadLen = 256;
 

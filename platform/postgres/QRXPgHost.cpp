@@ -81,6 +81,7 @@ Oid typeOid(QRXSqlType t) {
     case QRXSqlType::BIGINT: return INT8OID;
     case QRXSqlType::SMALLINT: return INT2OID;
     case QRXSqlType::DOUBLE: return FLOAT8OID;
+    case QRXSqlType::REAL: return FLOAT4OID;
   }
   return InvalidOid;
 }
@@ -162,6 +163,7 @@ void takeInputs(FunctionCallInfo fcinfo, const QRXUdfEntry& e, QRXPgInput* in) {
       case QRXSqlType::SMALLINT: x.integer = PG_GETARG_INT16(i); break;
       case QRXSqlType::BIGINT: x.integer = PG_GETARG_INT64(i); break;
       case QRXSqlType::DOUBLE: x.real = PG_GETARG_FLOAT8(i); break;
+      case QRXSqlType::REAL: x.real = PG_GETARG_FLOAT4(i); break;
     }
   }
 }
@@ -195,6 +197,7 @@ Datum resultDatum(const QRXPgSite& site, int32_t r, bool* isNull) {
     case QRXSqlType::SMALLINT: return Int16GetDatum(static_cast<int16>(site.integer(r)));
     case QRXSqlType::BIGINT: return Int64GetDatum(site.integer(r));
     case QRXSqlType::DOUBLE: return Float8GetDatum(site.real(r));
+    case QRXSqlType::REAL: return Float4GetDatum(static_cast<float4>(site.real(r)));
   }
   *isNull = true;
   return (Datum)0;

@@ -59,6 +59,7 @@ std::string qrxPgSqlType(QRXSqlType type) {
     case QRXSqlType::BIGINT: return "bigint";
     case QRXSqlType::SMALLINT: return "smallint";
     case QRXSqlType::DOUBLE: return "double precision";
+    case QRXSqlType::REAL: return "real";
   }
   return std::string();
 }

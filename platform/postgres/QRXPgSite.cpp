@@ -108,6 +108,7 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
         ok = mvCall.setInteger(i, in[i].integer);
         problem = QRXArgumentFault::OUT_OF_RANGE;
         break;
+      case QRXSqlType::REAL:
       case QRXSqlType::DOUBLE: mvCall.setDouble(i, in[i].real); break;
     }
     if (!ok) {
@@ -199,12 +200,9 @@ const char* QRXPgSite::bytes(int32_t r, size_t* length) const {
   switch (p.type) {
     case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
     case QRXSqlType::CLOB:
-    case QRXSqlType::BLOB: {
-      uint32_t n;
-      std::memcpy(&n, area, sizeof n);
-      *length = std::min(n, p.length);
+    case QRXSqlType::BLOB:
+      *length = mvCall.valueLength(r);
       return area + offsetof(sqludf_lob, data);
-    }
     case QRXSqlType::BLOB_LOCATOR:
     case QRXSqlType::CLOB_LOCATOR: {
       const std::string& s = mvLobResults[static_cast<size_t>(r)];

@@ -152,6 +152,7 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
       call.setLocator(i, loc);
       return true;
     }
+    case QRXSqlType::REAL:
     case QRXSqlType::DOUBLE: {
       const int t = sqlite3_value_numeric_type(v);
       if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) break;
@@ -204,6 +205,7 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
     case QRXSqlType::INTEGER:
     case QRXSqlType::SMALLINT:
     case QRXSqlType::BIGINT: sqlite3_result_int64(ctx, call.integer(r)); break;
+    case QRXSqlType::REAL:
     case QRXSqlType::DOUBLE: sqlite3_result_double(ctx, call.real(r)); break;
     case QRXSqlType::BLOB_LOCATOR:
     case QRXSqlType::CLOB_LOCATOR: {
@@ -312,6 +314,7 @@ const char* declaredType(QRXSqlType t) {
     case QRXSqlType::INTEGER:
     case QRXSqlType::SMALLINT:
     case QRXSqlType::BIGINT: return "INTEGER";
+    case QRXSqlType::REAL:
     case QRXSqlType::DOUBLE: return "REAL";
     case QRXSqlType::BLOB:
     case QRXSqlType::BLOB_LOCATOR: return "BLOB";

@@ -78,6 +78,7 @@ size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
     case QRXSqlType::BIGINT: return sizeof(int64_t);
     case QRXSqlType::SMALLINT: return sizeof(int16_t);
     case QRXSqlType::DOUBLE: return sizeof(double);
+    case QRXSqlType::REAL: return sizeof(float);
     case QRXSqlType::BLOB:
     case QRXSqlType::CLOB: return offsetof(sqludf_lob, data) + std::max<size_t>(p.length, 1);
     case QRXSqlType::BLOB_LOCATOR:
@@ -89,7 +90,7 @@ size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
 QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
     : mvEntry(entry),
       mvIndicators(static_cast<size_t>(entry.indicatorCount()), -1),
-      mvFirstResultIndicator(entry.indicatorCount() - entry.resultCount),
+      mvFirstResultIndicator(entry.inputCount + (entry.pairedIndicatorInput >= 0 ? 1 : 0)),
       mvFunctionName(std::string("QRXMX.") + entry.sqlName),
       mvSpecificName(entry.symbol),
       mvCallType(SQLUDF_NORMAL_CALL),
@@ -163,7 +164,13 @@ bool QRXUdfCall::setInteger(int32_t input, int64_t value) {
 }
 
 void QRXUdfCall::setDouble(int32_t input, double value) {
-  std::memcpy(mvInputs[static_cast<size_t>(input)].data(), &value, sizeof value);
+  char* area = mvInputs[static_cast<size_t>(input)].data();
+  if (mvEntry.inputs[input].type == QRXSqlType::REAL) {
+    const float f = static_cast<float>(value);
+    std::memcpy(area, &f, sizeof f);
+  } else {
+    std::memcpy(area, &value, sizeof value);
+  }
   mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
 }
 
@@ -190,6 +197,7 @@ void QRXUdfCall::resetResults() {
       std::memcpy(mvResults[static_cast<size_t>(i)].data(), &p.length, sizeof p.length);
   }
   for (int32_t i = 0; i < mvEntry.resultCount; ++i) resultIndicator(i) = -1;
+  if (mvEntry.pairedResultIndicator) resultIndicator(mvEntry.resultCount) = -1;
 }
 
 void QRXUdfCall::call(sqludf_call_type callType) {
@@ -235,10 +243,19 @@ std::string QRXUdfCall::text(int32_t result) const {
   const QRXUdfParam& p = mvEntry.results[result];
   const std::vector<char>& area = mvResults[static_cast<size_t>(result)];
   if (p.type == QRXSqlType::VARCHAR) return std::string(area.data(), strnlen(area.data(), p.length));
+  return std::string(area.data() + offsetof(sqludf_lob, data), valueLength(result));
+}
+
+size_t QRXUdfCall::valueLength(int32_t result) const {
+  const QRXUdfParam& p = mvEntry.results[result];
+  const std::vector<char>& area = mvResults[static_cast<size_t>(result)];
   uint32_t n;
   std::memcpy(&n, area.data(), sizeof n);
   n = std::min(n, p.length);
-  return std::string(area.data() + offsetof(sqludf_lob, data), n);
+  // A document's length counts its terminating zero, which SQL text cannot
+  // hold.
+  if (p.type == QRXSqlType::CLOB && n > 0 && area[offsetof(sqludf_lob, data) + n - 1] == '\0') --n;
+  return n;
 }
 
 int64_t QRXUdfCall::integer(int32_t result) const {
@@ -252,6 +269,11 @@ int64_t QRXUdfCall::integer(int32_t result) const {
 }
 
 double QRXUdfCall::real(int32_t result) const {
+  if (mvEntry.results[result].type == QRXSqlType::REAL) {
+    float f;
+    std::memcpy(&f, mvResults[static_cast<size_t>(result)].data(), sizeof f);
+    return f;
+  }
   double v;
   std::memcpy(&v, mvResults[static_cast<size_t>(result)].data(), sizeof v);
   return v;

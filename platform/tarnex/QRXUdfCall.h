@@ -84,9 +84,13 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // Results.
   bool isNull(int32_t result) const;
   // VARCHAR: the bytes up to the terminator (never beyond the capacity);
-  // large objects by value: their bytes.
+  // large objects by value: their valueLength() bytes.
   std::string text(int32_t result) const;
+  // Large objects by value: how many of their bytes SQL gets (at most the
+  // capacity; a CLOB without a terminating zero that its length counts).
+  size_t valueLength(int32_t result) const;
   int64_t integer(int32_t result) const;
+  // DOUBLE and REAL.
   double real(int32_t result) const;
   sqludf_locator locator(int32_t result) const;
   // The raw area of a result, for tests of exact bytes.

@@ -8,8 +8,8 @@
 //
 // The argument list an entry is called with follows from its row: inputs,
 // results, one indicator per input (two for the paired input), one per
-// result, SQLSTATE, function name, specific name, message text, then the
-// scratchpad (when it has one), the call type (table functions and scalar
+// result (two for a paired result), SQLSTATE, function name, specific name,
+// message text, then the scratchpad (when it has one), the call type (table functions and scalar
 // functions with a final call) and the database information (when asked).
 #ifndef QRX_UDF_ENTRY_H
 #define QRX_UDF_ENTRY_H
@@ -22,6 +22,7 @@ enum class QRXSqlType : uint8_t {
   BIGINT,        // int64_t
   SMALLINT,      // int16_t
   DOUBLE,        // double
+  REAL,          // float
   BLOB,          // sqludf_lob by value, at most `length` bytes
   CLOB,          // sqludf_lob by value, at most `length` bytes
   BLOB_LOCATOR,  // sqludf_locator
@@ -60,10 +61,13 @@ struct QRXUdfEntry {
   bool finalCall;
   bool dbinfo;
   QRXProcessUse processUse = QRXProcessUse::ARGUMENTS;
+  // The scalar result has two indicators, always set alike (documents).
+  bool pairedResultIndicator = false;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   int32_t indicatorCount() const {
-    return inputCount + (pairedIndicatorInput >= 0 ? 1 : 0) + resultCount;
+    return inputCount + (pairedIndicatorInput >= 0 ? 1 : 0) + resultCount +
+           (pairedResultIndicator ? 1 : 0);
   }
   int32_t argumentCount() const {
     return inputCount + resultCount + indicatorCount() + 4 + (scratchpadBytes > 0 ? 1 : 0) +

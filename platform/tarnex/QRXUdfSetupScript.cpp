@@ -10,6 +10,7 @@ std::string sqlType(const QRXUdfParam& p) {
     case QRXSqlType::BIGINT: return "BIGINT";
     case QRXSqlType::SMALLINT: return "SMALLINT";
     case QRXSqlType::DOUBLE: return "DOUBLE";
+    case QRXSqlType::REAL: return "REAL";
     case QRXSqlType::BLOB: return "BLOB(" + n + ")";
     case QRXSqlType::CLOB: return "CLOB(" + n + ")";
     case QRXSqlType::BLOB_LOCATOR: return "BLOB(" + n + ") AS LOCATOR";
