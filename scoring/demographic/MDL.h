@@ -1,0 +1,244 @@
+// MDL: the in-memory demographic clustering model. The fields that take part
+// in the comparison in three groups (categorical, discretised numeric,
+// numeric) and the supplementary fields of the same groups; per field its
+// weight, distance unit, value weighting and value-similarity matrix or
+// numeric similarity table; the segments with their field statistics and
+// one quality reference value per segment.
+//
+// The model's version switches the comparison: below 8.1 the plain forms of
+// the similarity terms, from 8.1 on the forms by matrix (value weights
+// folded into the matrices). Loading (loadModel) reads a clustering result
+// and prepares everything a record needs; scoreRecord then compares one
+// record, held in the model's fields, with every segment and allocates
+// nothing.
+//
+// Ownership: the model owns its segments, weightings, matrices and tables;
+// the fields belong to the result (or the record source in training).
+//
+// Thread safety: one thread at a time (the opened model's scoring lock).
+#ifndef MDL_H
+#define MDL_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "QRXArray.h"
+#include "QRXDMemData.h"
+#include "QRXLangContext.h"
+#include "QRXNumericFieldTypes.h"
+#include "MDLPackedMatrix.h"
+#include "qrxexport.h"
+
+class MDLSegment;
+class MDLSimilarityMatrix;
+class MDLValueWeights;
+class QRXCluScoringResult;
+class QRXDClusteringResult;
+class QRXDataInput;
+class QRXField;
+class QRXNumericField;
+
+// The version switches of the subsystem.
+constexpr double QRX_DEM_V61 = 6.1;
+constexpr double QRX_DEM_V62 = 6.2;
+constexpr double QRX_DEM_V81 = 8.1;
+
+// The field groups in the order the comparison runs.
+enum MDLFieldGroup : int32_t { MDL_CATEGORICAL = 0, MDL_DISCRETIZED = 1, MDL_NUMERIC = 2 };
+
+class QRX_EXPORT MDL {
+ public:
+  // resultKind 0: read from a statistics result; any other: from a
+  // clustering result (the kernel and the converter pass 2). status 0.
+  MDL(short& status, int32_t resultKind);
+  ~MDL();
+  MDL(const MDL&) = delete;
+  MDL& operator=(const MDL&) = delete;
+
+  // Deletes everything the model owns and empties it.
+  void clear();
+
+  // --- loading ------------------------------------------------------------------
+  // Reads the result from the PMML and prepares the model for scoring; the
+  // caller owns the result (made here, also on failure).
+  short loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRXDClusteringResult*& result);
+  short readResult(QRXDClusteringResult*& result);
+  short splitFields(const QRXDClusteringResult& result);
+  short prepareFromResult(QRXDClusteringResult& result);
+  short applyResultMatrices(const QRXDClusteringResult& result);
+  short buildValueWeightings();
+  short foldValueWeights();
+  short loadSegments(const QRXDClusteringResult& result);
+  short buildGlobalSegment();
+  // The quality reference of every segment, by version.
+  void computeReferenceValues();
+
+  // --- matrices and tables --------------------------------------------------------
+  short buildSimilarityMatrices();
+  short buildCategoricalMatrices();
+  short buildDiscretizedMatrices();
+  short buildNumericTables();
+  // Enters the rows of the user's similarity sources (two value columns and
+  // a similarity) into the matrices of the fields they name.
+  short applyUserSimilarities();
+  // Multiplies the stored elements by the probability weights; the number of
+  // discretised fields.
+  int32_t weightMatrices();
+  // A source for applyUserSimilarities; the model owns it from now on.
+  void addSimilaritySource(const char* fieldName, QRXDataInput* source);
+
+  // --- scoring ----------------------------------------------------------------
+  short scoreRecord(QRXCluScoringResult* result);
+
+  // --- parameters ---------------------------------------------------------------
+  short getFieldWeights(const std::vector<double>*& numeric, const std::vector<double>*& discretized,
+                        const std::vector<double>*& categorical) const;
+  void getValueWeightings(const std::vector<MDLValueWeights*>*& numeric,
+                          const std::vector<MDLValueWeights*>*& discretized,
+                          const std::vector<MDLValueWeights*>*& categorical) const;
+  // kind 1 numeric, 2 discretised; outside the array its default (0.0 for
+  // units read from a result); another kind raises 3109 and gives -1.0.
+  double getDistanceUnit(int32_t kind, int32_t index) const;
+
+  double getVersion() const { return mvVersion; }
+  int byMatrix() const { return mvVersion >= QRX_DEM_V81 ? 1 : 0; }
+  double getAlpha() const { return mvAlpha; }
+  int isWeighted() const { return mvWeighted; }
+  int isValueWeighted() const { return mvValueWeighted; }
+  // The field's weight in its group; 1 when the model is not weighted.
+  double fieldWeight(MDLFieldGroup group, int32_t i) const;
+  // The categorical matrix when its flag is set, else null.
+  const MDLSimilarityMatrix* categoricalMatrix(int32_t k) const;
+  // The categorical matrix whatever its flag (the forms from 8.1 on).
+  const MDLSimilarityMatrix* categoricalMatrixOf(int32_t k) const;
+  const MDLSimilarityMatrix* discretizedMatrix(int32_t k) const;
+  // The table of numeric field k (null outside the group).
+  const double* numericTable(int32_t k) const;
+  QRX_OutlierTreatment numericOutlierTreatment(int32_t k) const;
+  // Buckets compared for numeric field k with n histogram buckets.
+  void bucketRange(int32_t k, int32_t n, int32_t& lo, int32_t& hi) const;
+
+  const std::vector<QRXField*>& getCategoricalFields() const { return mvCategorical; }
+  const std::vector<QRXNumericField*>& getDiscretizedFields() const { return mvDiscretized; }
+  const std::vector<QRXNumericField*>& getNumericFields() const { return mvNumeric; }
+  const std::vector<QRXField*>& getSupplementaryCategoricalFields() const { return mvSuppCategorical; }
+  const std::vector<QRXNumericField*>& getSupplementaryDiscretizedFields() const { return mvSuppDiscretized; }
+  const std::vector<QRXNumericField*>& getSupplementaryNumericFields() const { return mvSuppNumeric; }
+  const std::vector<double>& getNumericUnits() const { return mvNumericUnits; }
+  const std::vector<double>& getDiscretizedUnits() const { return mvDiscretizedUnits; }
+  const std::vector<MDLValueWeights*>& getCategoricalWeights() const { return mvCategoricalWeights; }
+  const std::vector<MDLValueWeights*>& getDiscretizedWeights() const { return mvDiscretizedWeights; }
+  const std::vector<MDLValueWeights*>& getNumericWeights() const { return mvNumericWeights; }
+
+  int32_t getSegmentCount() const { return mvSegmentCount; }
+  MDLSegment* getSegment(int32_t i) const;
+  MDLSegment* getGlobalSegment() const { return mvGlobalSegment; }
+  double getReferenceValue(int32_t i) const;
+  int32_t getTotalRecordCount() const { return mvTotalRecords; }
+  int32_t getMode() const { return mvMode; }
+  int32_t getLastMessage() const { return mvLastMessage; }
+  void noteMessage(int32_t number) { mvLastMessage = number; }
+
+  // --- segment pairs and homogeneity -------------------------------------------------
+  short computeHomogeneity(double& numerator, double& denominator, double& ratio);
+  double segmentPairTerms(const MDLSegment& a, const MDLSegment& b, double& sums, double& fMinusV) const;
+  short buildSegmentPairTables();
+  const MDLPackedMatrix* getPairCondorcetValues() const { return mvPairCondorcet.get(); }
+  const MDLPackedMatrix* getPairScores() const { return mvPairScores.get(); }
+  // 1 when the training passes may stop.
+  int hasConverged();
+  void writeStatus(const char* text1, const char* text2) const;
+  void traceHomogeneity() const;
+
+  // Scoring state of the last record (Part of the model, not of a caller).
+  struct Ranked {
+    double v = 0.0;
+    double f = 0.0;
+    int32_t index = -1;
+  };
+  const Ranked& getBest() const { return mvBest; }
+  const Ranked& getSecondBest() const { return mvSecond; }
+
+ private:
+  friend struct MDLTestAccess;
+
+  void freeWeightings();
+  void freeMatrices();
+  short takeUnits(const QRXDClusteringResult& result, int fromV6);
+  short takeWeights(const QRXDClusteringResult& result);
+  int32_t findActiveDiscrete(const char* name) const;
+  // Similarity of discretised values vi and vj with the cycle.
+  static double cyclicGauss(double vi, double vj, double u, double cycle);
+  void prepareRows();
+
+  int32_t mvResultKind;
+  double mvAlpha = 0.5;
+  double mvVersion = 0.0;
+  // Field groups (not owned).
+  std::vector<QRXNumericField*> mvNumeric;
+  std::vector<QRXNumericField*> mvDiscretized;
+  std::vector<QRXField*> mvCategorical;
+  std::vector<QRXNumericField*> mvSuppNumeric;
+  std::vector<QRXNumericField*> mvSuppDiscretized;
+  std::vector<QRXField*> mvSuppCategorical;
+  // Field weights and units.
+  std::vector<double> mvCategoricalFieldWeights;
+  std::vector<double> mvDiscretizedFieldWeights;
+  std::vector<double> mvNumericFieldWeights;
+  int32_t mvWeighted = 0;
+  std::vector<double> mvNumericUnits;
+  std::vector<double> mvDiscretizedUnits;
+  double mvUnitDefault = 0.0;
+  // Value weightings.
+  std::vector<int32_t> mvNumericTypes;
+  std::vector<int32_t> mvDiscretizedTypes;
+  std::vector<int32_t> mvCategoricalTypes;
+  int32_t mvValueWeighted = 0;
+  std::vector<MDLValueWeights*> mvCategoricalWeights;
+  std::vector<MDLValueWeights*> mvDiscretizedWeights;
+  std::vector<MDLValueWeights*> mvNumericWeights;
+  // Matrices and tables.
+  std::vector<MDLSimilarityMatrix*> mvCategoricalMatrices;
+  std::vector<int32_t> mvCategoricalMatrixFlags;
+  std::vector<MDLSimilarityMatrix*> mvDiscretizedMatrices;
+  std::vector<std::unique_ptr<double[]>> mvNumericTables;
+  std::vector<QRX_OutlierTreatment> mvOutliers;
+  // User similarity sources and the names of their fields.
+  std::vector<std::unique_ptr<QRXDataInput>> mvSimilaritySources;
+  std::vector<std::vector<char>> mvSimilarityNames;
+  // Segments.
+  std::vector<MDLSegment*> mvSegments;
+  int32_t mvSegmentCount = 0;
+  MDLSegment* mvGlobalSegment = nullptr;
+  std::vector<double> mvReferenceValues;
+  Ranked mvBest;
+  Ranked mvSecond;
+  // Per-cluster V and F of the clusters asked for individually, sized at
+  // load so that a record allocates nothing.
+  std::vector<double> mvAskedV;
+  std::vector<double> mvAskedF;
+  std::vector<uint8_t> mvAskedDone;
+  // Source of the result.
+  QRXDMemData mvPmml;
+  const QRXLangContext* mvContext = nullptr;
+  // Pair tables, homogeneity, training state.
+  std::unique_ptr<MDLPackedMatrix> mvPairCondorcet;
+  std::unique_ptr<MDLPackedMatrix> mvPairScores;
+  double mvHomNumerator = 0.0;
+  double mvHomDenominator = 0.0;
+  double mvHomRatio = 0.0;
+  int32_t mvTotalRecords = 0;
+  int32_t mvStatusMessage = 3050;
+  int32_t mvStatusValue = 1;
+  double mvStatusDouble = 0.0;
+  int32_t mvStatusMessage2 = 3060;
+  double mvStatusDouble2 = 0.0;
+  int32_t mvLastMessage = 0;
+  int32_t mvMode = 1;
+  int32_t mvPasses = 0;
+  double mvPreviousHomogeneity = 0.0;
+  double mvConvergenceThreshold = 0.0;
+};
+
+#endif
