@@ -5,7 +5,8 @@ record against the two-segment fixture of test_demographic_terms.cpp, for
 each row of model version, weighting type, field weights, alpha and the
 numeric field's outlier treatment. Prints the C++ rows of that test.
 
-Run: python3 demographic_terms.py > /dev/stdout (paste into the test)."""
+Run: python3 demographic_terms.py (the rows of test_demographic_terms.cpp)
+and python3 demographic_terms.py kernel (those of test_demographic_kernel.cpp)."""
 import math
 
 K = 2.12893403886
@@ -310,6 +311,74 @@ def row(version, t, weighted, alpha, ot):
     return out
 
 
+def own_terms(seg, version, t, ot):
+    """Per field the list of (f_j, s_j, d_j) of the segment's own values
+    against itself, as the quality reference walks them."""
+    by_matrix = version >= 8.1
+    table = field_table(AGE_UNIT)
+    cw, cab = colour_weights(t)
+    sw, sab = size_weights(t)
+    aw, aab = age_weights(t, ot, table)
+    ident = [[1.0 if i == j else 0.0 for j in range(3)] for i in range(3)]
+    cm = folded(ident, t, cw) if by_matrix else ident
+    sm = folded(SIZE_M, t, sw) if by_matrix else SIZE_M
+    fields = []
+    cf = COLOUR[seg]
+    wt, mt = discrete_totals(cf, t, cw, cab, len(cf) - 1)
+    fields.append([(cf[j],) + discrete_terms(j, cf, cm, t, cw, cab, wt, mt, by_matrix)
+                   for j in range(len(cf)) if cf[j] > 0])
+    sf = SIZE[seg]
+    wt, mt = discrete_totals(sf, t, sw, sab, len(sf) - 1 if t else len(SIZE_VALUES))
+    fields.append([(sf[j],) + discrete_terms(j, sf, sm, t, sw, sab, wt, mt, by_matrix)
+                   for j in range(len(sf)) if sf[j] > 0])
+    hist = histogram(AGE_VALUES[seg])
+    f, sums, limits = hist
+    lo, hi = rng(ot)
+    fields.append([(f[j],) + numeric_terms(sums[j] / f[j], hist, t, aw, aab, ot, table, by_matrix)
+                   for j in range(lo, hi + 1) if f[j] > 0])
+    return fields
+
+
+def reference(seg, version, t, weighted, ot):
+    num = den = 0.0
+    for k, values in enumerate(own_terms(seg, version, t, ot)):
+        best, bn, bd = 0.0, 0.0, 0.0
+        for f, s, d in values:
+            top, bottom = f * s, f * (s + d)
+            if bottom != 0 and top / bottom > best:
+                best, bn, bd = top / bottom, top, bottom
+        w = FIELD_WEIGHTS[k] if weighted else 1.0
+        num += bn * w
+        den += bd * w
+    return num / den if den else 0.0
+
+
+def kernel_row(version, t, weighted, alpha, ot):
+    """Best and second-best cluster of the record: ids, scores, qualities and
+    the confidence (ties to the later segment)."""
+    res = row(version, t, weighted, alpha, ot)
+    ranked = []
+    for i, (terms, v, f) in enumerate(res):
+        ranked.append((v, i, f))
+    best = second = None
+    for v, i, f in ranked:
+        if best is None or v >= best[0]:
+            second, best = best, (v, i, f)
+        elif second is None or v >= second[0]:
+            second = (v, i, f)
+    out = []
+    for v, i, f in (best, second):
+        d = 2 * f - v
+        s = f / d
+        ref = reference('AB'[i], version, t, weighted, ot)
+        out.append((i + 1, s, s / ref, v / d))
+    conf = (out[0][3] - out[1][3] + 1.0) * 0.5
+    return out, conf
+
+
+KERNEL_ROWS = [(8.0, 0, 0, 0.5, 0), (8.1, 0, 0, 0.5, 0), (8.1, 2, 1, 0.5, 0), (7.0, 4, 1, 0.5, 0)]
+
+
 def main():
     for r in ROWS:
         res = row(*r)
@@ -319,5 +388,12 @@ def main():
         print('    {%r, %d, %d, %r, %d, {{%s}, {%s}}},' % (r[0], r[1], r[2], r[3], r[4], parts[0], parts[1]))
 
 
+def main_kernel():
+    for r in KERNEL_ROWS:
+        (b, sec), conf = kernel_row(*r)
+        print('    {%r, %d, %d, %d, %r, %r, %d, %r, %r, %r},' % (r[0], r[1], r[2], b[0], b[1], b[2], sec[0], sec[1], sec[2], conf))
+
+
 if __name__ == '__main__':
-    main()
+    import sys
+    main_kernel() if sys.argv[1:] == ['kernel'] else main()
