@@ -62,6 +62,7 @@ bool hasAttributes(const DOMElement* e) { return e->getAttributes() != nullptr &
 
 short QRXDPredictionResult::saveResultsXMLFile(const char* fileName) {
   std::ofstream file(fileName != nullptr ? fileName : "", std::ios::out | std::ios::trunc);
+  if (!file.is_open()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
   file.precision(16);
   short rc = 0;
   {
@@ -69,6 +70,9 @@ short QRXDPredictionResult::saveResultsXMLFile(const char* fileName) {
     rc = saveResultsXML(out);
     out.flushPendingStuff(0);
   }
+  // A document cut short by a full disk is a failure, not a model.
+  file.close();
+  if (rc >= 0 && file.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
   return rc;
 }
 

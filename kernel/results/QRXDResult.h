@@ -121,6 +121,7 @@ class QRX_EXPORT QRXDResult {
   double getVersion() const { return version; }
   double getPMMLVersion() const { return pmmlVersion; }
   int isOwnApplication() const { return ownApplication; }
+  QRX_OutlierTreatment getOutlierTreatment() const { return outlierTreatment; }
   int isInitialized() const { return initialized; }
   const char* getMiningSettings() const { return miningSettings; }
   double getExecTime() const { return execTime; }

@@ -1,0 +1,178 @@
+// QRXRBFModel: the in-memory RBF value-prediction model that scoring reads
+// from a PMML RBFModel: the input fields in three groups (continuous,
+// discrete numeric, categorical), their dimension layout, the mean
+// predicted value, and the values of the current record as the region
+// tree and the centers need them.
+//
+// Dimensions: every continuous and every discrete numeric field is one
+// dimension, every categorical field one per category; continuous fields
+// first, then the discrete numeric ones, then the category blocks. Center,
+// distance-unit and direction vectors of the regions follow this order.
+//
+// Ownership: the model owns its QRXDPredictionResult, and through it the
+// input fields; the group arrays are the model's. release() frees all.
+//
+// Thread safety: one record at a time. readRecord() fills scratch state in
+// the model (values, missing-input flags, present dimensions) that the
+// regions read, so two records must never be scored at once.
+#ifndef QRX_RBF_MODEL_H
+#define QRX_RBF_MODEL_H
+
+#include <cstdint>
+#include <vector>
+
+#include "QRXArray.h"
+#include "QRXDMemData.h"
+#include "QRXLangContext.h"
+#include "QRXNumericFieldTypes.h"
+#include "qrxexport.h"
+
+class QRXDPredictionResult;
+class QRXField;
+class QRXNumericField;
+
+class QRX_EXPORT QRXRBFModel {
+ public:
+  enum Mode : int32_t { kBuild = 0, kTest = 1, kApplication = 2 };
+
+  QRXRBFModel();
+  ~QRXRBFModel();
+  QRXRBFModel(const QRXRBFModel&) = delete;
+  QRXRBFModel& operator=(const QRXRBFModel&) = delete;
+
+  // Frees the result (and with it the input fields), the group arrays, the
+  // error field and the per-field arrays.
+  void release();
+  // The error field "<Error>", application mode, trace threshold 10, trace
+  // message 3251; 0.
+  short initForScoring();
+  // Reads the result and takes its input fields, mean predicted value,
+  // categorical predicted values and outlier treatment. 0, or -2 after
+  // message 3226.
+  short loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context);
+  // Per categorical field its first dimension and number of categories;
+  // the total number of dimensions.
+  void computeDimensions();
+
+  // The value the model uses for one input field of the current record: 1
+  // with the value, or 0 when the field is missing (outlier treatment 2
+  // makes a continuous value outside its statistics' limits missing,
+  // treatment 3 moves it to the nearer limit).
+  int getNumericValue(const QRXNumericField* field, double& value) const;
+  // Reads the current record once: the value of each numeric input, the
+  // category of each categorical input (-1 when it has none among the
+  // model's categories), the missing-input flags and the number of
+  // dimensions present.
+  void readRecord();
+  // The missing-input flags and the present dimensions of the current
+  // record (readRecord).
+  void markMissingInputs() { readRecord(); }
+
+  // --- the current record (after readRecord) -----------------------------------
+  double continuousValue(int32_t i) const { return mvValues[static_cast<size_t>(i)]; }
+  double discreteValue(int32_t j) const { return mvValues[static_cast<size_t>(mvNbContinuous + j)]; }
+  int32_t category(int32_t m) const { return mvCategory[static_cast<size_t>(m)]; }
+  // Non-zero for an input without a usable value; inputs in the order
+  // continuous, discrete numeric, categorical.
+  int isMissing(int32_t input) const { return mvMissing[static_cast<size_t>(input)]; }
+  int32_t getPresentDimensions() const { return mvPresentDimensions; }
+
+  // --- layout --------------------------------------------------------------------
+  QRXArray<QRXNumericField*>* getContinuousFields() const { return mvContinuous; }
+  QRXArray<QRXNumericField*>* getDiscreteNumericFields() const { return mvDiscreteNumeric; }
+  QRXArray<QRXField*>* getCategoricalFields() const { return mvCategorical; }
+  int32_t getNbContinuous() const { return mvNbContinuous; }
+  int32_t getNbDiscreteNumeric() const { return mvNbDiscreteNumeric; }
+  int32_t getNbCategorical() const { return mvNbCategorical; }
+  int32_t getNbDimensions() const { return mvNbDimensions; }
+  // Of categorical field m: its first dimension and its number of categories
+  // (0 for a field whose categories are not known).
+  int32_t getFirstDimension(int32_t m) const { return (*mvFirstDimension)[m]; }
+  int32_t getNbCategories(int32_t m) const { return (*mvNbCategories)[m]; }
+  // The cycle of discrete numeric field j, truncated (0: none).
+  int32_t getCycleLength(int32_t j) const { return mvCycleLength[static_cast<size_t>(j)]; }
+
+  // --- model values ----------------------------------------------------------------
+  QRXDPredictionResult* getResult() const { return mvResult; }
+  double getMeanPredictedValue() const { return mvMeanPredictedValue; }
+  void setMeanPredictedValue(double v) { mvMeanPredictedValue = v; }
+  int32_t getMode() const { return mvMode; }
+  QRX_OutlierTreatment getOutlierTreatment() const { return mvOutlierTreatment; }
+  // The caller's outlier treatment wins over the result's (not in
+  // application mode).
+  void setOutlierTreatment(QRX_OutlierTreatment t) {
+    mvOutlierTreatment = t;
+    mvOutlierTreatmentSet = 1;
+  }
+  const QRXArray<char*>* getPredictedCategories() const { return mvPredictedCategories; }
+  int32_t getPredictedCategoryCount() const { return mvPredictedCategoryCount; }
+  int32_t getTraceThreshold() const { return mvTraceThreshold; }
+  QRXNumericField* getErrorField() const { return mvErrorField; }
+  // The root region's distance units (not owned); null before the tree.
+  const QRXArray<double>* getDefaultDistanceUnits() const { return mvDefaultDistanceUnits; }
+  void setDefaultDistanceUnits(const QRXArray<double>* units) { mvDefaultDistanceUnits = units; }
+
+  // A status record of the current phase (phase, pass, progress, quality).
+  void reportStatus() const;
+  void setPhase(int32_t phase) { mvPhase = phase; }
+
+ private:
+  QRXArray<QRXNumericField*>* mvContinuous = nullptr;
+  QRXArray<QRXNumericField*>* mvDiscreteNumeric = nullptr;
+  QRXArray<QRXField*>* mvCategorical = nullptr;
+
+  const QRXArray<char*>* mvPredictedCategories = nullptr;  // the result's
+  int32_t mvPredictedCategoryCount = 1;
+  QRXDPredictionResult* mvResult = nullptr;
+
+  int32_t mvPass = 1;
+  int32_t mvTraceThreshold = -1;
+
+  int32_t mvNbContinuous = 0;
+  int32_t mvNbDiscreteNumeric = 0;
+  int32_t mvNbCategorical = 0;
+  int32_t mvNbDimensions = 0;
+  int32_t mvPresentDimensions = 0;
+
+  double mvMeanPredictedValue = 0;
+  QRXNumericField* mvErrorField = nullptr;
+  int32_t mvMode = kBuild;
+  QRX_OutlierTreatment mvOutlierTreatment = QRX_OT_AS_IS;
+  int mvOutlierTreatmentSet = 0;
+
+  QRXArray<int32_t>* mvNbCategories = nullptr;
+  QRXArray<int32_t>* mvFirstDimension = nullptr;
+  const QRXArray<double>* mvDefaultDistanceUnits = nullptr;
+
+  // Status reporting.
+  int32_t mvPhase = 0;
+  int32_t mvQualityIndex = 0;
+  int32_t mvStatusMessage = 0;
+  int64_t mvRecordCounter = 0;
+  int64_t mvTotalRecords = -1;
+  double mvLastProgress = 0;
+  double mvRelativeError = 0;
+
+  // Prepared at computeDimensions for readRecord: per continuous field the
+  // limits of its statistics (used by outlier treatments 2 and 3), per
+  // discrete numeric field its cycle.
+  struct Limits {
+    int known = 0;
+    double lower = 0;
+    double upper = 0;
+  };
+  std::vector<Limits> mvLimits;
+  // Outlier treatment of continuous input i: 0 when its value v becomes
+  // missing, else 1 with v moved to a limit where treatment 3 asks for it.
+  int treatOutlier(int32_t i, double& v) const;
+  std::vector<int32_t> mvCycleLength;
+
+  // The current record: one value per numeric input (continuous, then
+  // discrete numeric), one category per categorical input, one flag per
+  // input.
+  std::vector<double> mvValues;
+  std::vector<int32_t> mvCategory;
+  std::vector<char> mvMissing;
+};
+
+#endif

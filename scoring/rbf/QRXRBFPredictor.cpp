@@ -1,0 +1,252 @@
+#include "QRXRBFPredictor.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+
+#include "QRXDPredictionResult.h"
+#include "QRXField.h"
+#include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "QRXRBFModel.h"
+#include "QRXRBFRegion.h"
+#include "QRXRBFTexts.h"
+
+using namespace qrxrbf;
+
+namespace {
+
+// The leading integer of a region name or parent name; 0 for none.
+int32_t idOf(const char* text) {
+  if (text == nullptr) return 0;
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+') ++text;
+  int64_t v = 0;
+  const char* end = text + std::strlen(text);
+  if (std::from_chars(text, end, v).ec != std::errc()) return 0;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+double entryOf(const QRXArray<double>* v, int32_t k) { return k >= 0 && k < v->size() ? (*v)[k] : 0.0; }
+
+// Copies a result vector into the model's dimension order; entries the
+// result does not have stay 0.
+void copyInto(QRXArray<double>& to, const QRXArray<double>* from, const QRXRBFModel& model,
+              const QRXRBFVectorLayout& layout) {
+  if (from == nullptr) return;
+  const int32_t numeric = model.getNbContinuous() + model.getNbDiscreteNumeric();
+  for (int32_t d = 0; d < numeric; ++d) to[d] = entryOf(from, layout.offsets[static_cast<size_t>(d)]);
+  for (int32_t m = 0; m < model.getNbCategorical(); ++m) {
+    const int32_t offset = layout.offsets[static_cast<size_t>(numeric + m)];
+    const int32_t blockEnd = layout.blockEnds[static_cast<size_t>(m)];
+    const int32_t end = blockEnd >= 0 ? blockEnd : from->size();
+    const int32_t first = model.getFirstDimension(m);
+    for (int32_t t = 0; t < model.getNbCategories(m); ++t) {
+      to[first + t] = offset + t < end ? entryOf(from, offset + t) : 0.0;
+    }
+  }
+}
+
+int isCenterType(QRX_RegionType t) { return t == QRX_RGT_BRANCH1 || t == QRX_RGT_LEAF; }
+
+short treeError() { return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgRegionTree); }
+
+}  // namespace
+
+// --- predictor ----------------------------------------------------------------------------
+
+QRXRBFPredictor::QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredictionResult* result,
+                                 const QRXRBFVectorLayout& layout)
+    : mvModel(model) {
+  status = build(result, layout);
+}
+
+QRXRBFPredictor::~QRXRBFPredictor() {
+  delete mvRoot;
+  delete mvCenters;
+}
+
+short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLayout& layout) {
+  struct Pending {
+    QRXDRegion* region;
+    int32_t parent;
+    int32_t id;
+  };
+  std::vector<Pending> pending;
+  std::vector<QRXDRegion*> quantileRegions;
+  const int32_t count = result->getNbOfPartitions();
+  for (int32_t i = 0; i < count; ++i) {
+    QRXDRegion* r = result->getRegion(i);
+    if (r->getRegionType() == QRX_RGT_QUANTILE) {
+      quantileRegions.push_back(r);
+    } else {
+      pending.push_back(Pending{r, idOf(r->getParentName()), idOf(r->getName())});
+    }
+  }
+  mvCenters = new QRXArray<QRXRBFRegion*>(nullptr, count);
+  // Scoring asks for no quantiles.
+  for (QRXDRegion* r : quantileRegions) delete r;
+
+  // The region naming no parent (parentName "0") is the root, always 1.
+  size_t rootAt = 0;
+  while (rootAt < pending.size() && pending[rootAt].parent != 0) ++rootAt;
+  if (rootAt == pending.size()) return treeError();
+  QRXDRegion* rootResult = pending[rootAt].region;
+  pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(rootAt));
+  mvRootRegion = new QRXRBFRegion(1, -1, mvModel);
+  mvRoot = new QRXRegionTreeNode(1, mvRootRegion);
+  if (result->getVersion() == 2.0) mvModel->setMeanPredictedValue(rootResult->getScore());
+  if (isCenterType(rootResult->getRegionType())) {
+    mvRootRegion->setCenterIndex(0);
+    mvRootRegion->setWeight(rootResult->getWeight());
+    mvCenters->addAsLast(mvRootRegion);
+  }
+  copyInto(mvRootRegion->getCenter(), rootResult->centersOrNull(), *mvModel, layout);
+  copyInto(mvRootRegion->getDistanceUnits(), rootResult->variancesOrNull(), *mvModel, layout);
+  copyInto(mvRootRegion->getDirection(), rootResult->coVariancesOrNull(), *mvModel, layout);
+  delete rootResult;
+
+  std::unordered_map<int32_t, int32_t> childrenNamed;
+  for (const Pending& p : pending) ++childrenNamed[p.parent];
+  while (!pending.empty()) {
+    // The first leaf in preorder that some remaining region names.
+    QRXRegionTreeNode* parent = nullptr;
+    for (QRXRegionTreeNode* n = mvRoot; n != nullptr; n = n->next(QRXRegionTreeNode::kPreorder)) {
+      if (!n->isLeaf()) continue;
+      const auto named = childrenNamed.find(n->getRegion()->getID());
+      if (named != childrenNamed.end() && named->second > 0) {
+        parent = n;
+        break;
+      }
+    }
+    if (parent == nullptr) return treeError();
+    const int32_t parentID = parent->getRegion()->getID();
+    for (int32_t position = 0; position < 2; ++position) {
+      size_t at = 0;
+      while (at < pending.size() && pending[at].parent != parentID) ++at;
+      if (at == pending.size()) return treeError();
+      const Pending taken = pending[at];
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
+      --childrenNamed[parentID];
+      QRXRBFRegion* region = new QRXRBFRegion(taken.id, -1, mvModel);
+      parent->addChild(position, new QRXRegionTreeNode(taken.id, region));
+      const QRX_RegionType type = taken.region->getRegionType();
+      if (isCenterType(type)) {
+        region->setCenterIndex(mvCenters->size());
+        region->setWeight(taken.region->getWeight());
+        mvCenters->addAsLast(region);
+      } else if (type == QRX_RGT_CONSTANT) {
+        region->setConstant(1);
+        region->setWeight(taken.region->getWeight());
+        mvConstantRegions = 1;
+      }
+      copyInto(region->getCenter(), taken.region->centersOrNull(), *mvModel, layout);
+      copyInto(region->getDistanceUnits(), taken.region->variancesOrNull(), *mvModel, layout);
+      copyInto(region->getDirection(), taken.region->coVariancesOrNull(), *mvModel, layout);
+      mvRegionCounter = taken.id > mvRegionCounter ? taken.id : mvRegionCounter;
+      delete taken.region;
+    }
+  }
+
+  mvModel->setDefaultDistanceUnits(&mvRootRegion->getDistanceUnits());
+  for (QRXRegionTreeNode* n = mvRoot; n != nullptr; n = n->next(QRXRegionTreeNode::kPreorder)) {
+    n->getRegion()->prepareForScoring();
+  }
+  return 0;
+}
+
+double QRXRBFPredictor::predict(int& made, double& smallestDistance) {
+  made = 1;
+  mvModel->readRecord();
+  const int32_t total = mvModel->getNbDimensions();
+  // A model without dimensions predicts nothing rather than 0/0.
+  if (total <= 0 || mvRoot == nullptr ||
+      static_cast<double>(mvModel->getPresentDimensions()) / static_cast<double>(total) < 0.25) {
+    made = 0;
+    smallestDistance = DBL_MAX;
+    return -DBL_MAX;
+  }
+  if (mvConstantRegions) {
+    const QRXRBFRegion* leaf = mvRoot->findLeaf();
+    if (leaf != nullptr && leaf->isConstant()) {
+      smallestDistance = 0;
+      return leaf->getWeight() - mvModel->getMeanPredictedValue();
+    }
+  }
+  double sum = 0;
+  smallestDistance = DBL_MAX;
+  QRXRBFRegion* const* centers = mvCenters->array();
+  const int32_t n = mvCenters->size();
+  for (int32_t i = 0; i < n; ++i) {
+    double distance = 0;
+    sum += centers[i]->basisValue(distance) * centers[i]->getWeight();
+    if (distance < smallestDistance) smallestDistance = distance;
+  }
+  return sum;
+}
+
+// --- engine -------------------------------------------------------------------------------
+
+QRXRBFEngine::~QRXRBFEngine() { delete mvPredictor; }
+
+namespace {
+
+// Position of the field named like field in the list; -1.
+template <class F>
+int32_t positionByName(const QRXArray<F*>* list, const QRXField* field) {
+  const char* name = field->getName();
+  for (int32_t i = 0; name != nullptr && list != nullptr && i < list->size(); ++i) {
+    const F* f = (*list)[i];
+    if (f != nullptr && f->getName() != nullptr && std::strcmp(f->getName(), name) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+short QRXRBFEngine::setupFromResult(QRXDPredictionResult* result) {
+  QRXRBFModel& model = *mvModel;
+  model.setPhase(kPhaseBuilding);
+  model.reportStatus();
+  if (result == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgUnreadable);
+
+  QRXRBFVectorLayout layout;
+  const QRXArray<QRXNumericField*>* continuous = result->getContinuousFields();
+  const QRXArray<QRXFieldResIndicator>* continuousOffsets = result->getContFieldIndicators();
+  const QRXArray<QRXField*>* discrete = result->getDiscreteFields();
+  const QRXArray<QRXFieldResIndicator>* discreteOffsets = result->getDiscFieldIndicators();
+  auto missing = [](const QRXField* f) {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgUnreadable, f->getName() != nullptr ? f->getName() : "");
+  };
+  for (int32_t i = 0; i < model.getNbContinuous(); ++i) {
+    const QRXField* f = (*model.getContinuousFields())[i];
+    const int32_t at = positionByName(continuous, f);
+    if (at < 0 || continuousOffsets == nullptr) return missing(f);
+    layout.offsets.push_back((*continuousOffsets)[at]);
+  }
+  for (int32_t j = 0; j < model.getNbDiscreteNumeric(); ++j) {
+    const QRXField* f = (*model.getDiscreteNumericFields())[j];
+    const int32_t at = positionByName(discrete, f);
+    if (at < 0 || discreteOffsets == nullptr) return missing(f);
+    layout.offsets.push_back((*discreteOffsets)[at]);
+  }
+  for (int32_t m = 0; m < model.getNbCategorical(); ++m) {
+    const QRXField* f = (*model.getCategoricalFields())[m];
+    const int32_t at = positionByName(discrete, f);
+    if (at < 0 || discreteOffsets == nullptr) return missing(f);
+    layout.offsets.push_back((*discreteOffsets)[at]);
+    // The block runs to the next field's offset; after the last field, or
+    // before a non-input, to the end of the vector.
+    layout.blockEnds.push_back(at + 1 < discreteOffsets->size() && (*discreteOffsets)[at + 1] >= 0
+                                   ? (*discreteOffsets)[at + 1]
+                                   : -1);
+  }
+
+  delete mvPredictor;
+  short status = 0;
+  mvPredictor = new QRXRBFPredictor(status, mvModel, result, layout);
+  return status < 0 ? status : 0;
+}
