@@ -1,0 +1,283 @@
+#include "QRXKohonenNetwork.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QRXField.h"
+#include "QRXScoringResult.h"
+
+int32_t qrxCompareFunctionCode(const char* name) {
+  if (name == nullptr) return QRX_CF_NONE;
+  if (std::strcmp(name, "absDiff") == 0) return QRX_CF_ABS_DIFF;
+  if (std::strcmp(name, "delta") == 0) return QRX_CF_DELTA;
+  if (std::strcmp(name, "equal") == 0) return QRX_CF_EQUAL;
+  return QRX_CF_NONE;
+}
+
+// --- QRXClusterNeuron ------------------------------------------------------------------
+
+void QRXClusterNeuron::addInput(const double* activation, double center, double weight,
+                                int32_t code) {
+  mvInputs.push_back(activation);
+  mvCenter.push_back(center);
+  mvWeights.push_back(weight);
+  if (weight != 1.0) mvUnweighted = 0;
+  mvCodes.push_back(code == QRX_CF_NONE ? mvDefaultCode : code);
+}
+
+double QRXClusterNeuron::partialSum(double limit, int& cut) const {
+  cut = 0;
+  double sum = 0.0;
+  for (size_t i = mvInputs.size(); i-- > 0;) {
+    const double x = *mvInputs[i];
+    if (qrxNeuralIsUnset(x)) continue;
+    const double c = mvCenter[i];
+    double contribution;
+    switch (mvCodes[i]) {
+      case QRX_CF_ABS_DIFF:
+        contribution = (x - c) * (x - c);
+        break;
+      case QRX_CF_DELTA:
+        contribution = x == c ? 0.0 : 1.0;
+        break;
+      default:
+        contribution = x == c ? 1.0 : 0.0;
+        break;
+    }
+    if (!mvUnweighted) contribution *= mvWeights[i];
+    sum += contribution;
+    if (sum >= limit) {
+      cut = 1;
+      return sum;
+    }
+  }
+  return sum;
+}
+
+double QRXClusterNeuron::finish(double sum, double factor) {
+  if (factor != 1.0) sum *= factor;
+  mvDistance = mvSquared ? sum : std::sqrt(sum);
+  return mvDistance;
+}
+
+// --- QRXKohonenNetwork -----------------------------------------------------------------
+
+QRXKohonenNetwork::QRXKohonenNetwork() {}
+
+QRXKohonenNetwork::~QRXKohonenNetwork() { clear(); }
+
+void QRXKohonenNetwork::deleteActiveFields() {
+  if (mvActiveFields != nullptr && mvOwnsFields) {
+    for (int32_t i = 0; i < mvActiveFields->size(); ++i) delete (*mvActiveFields)[i];
+  }
+  delete mvActiveFields;
+  mvActiveFields = nullptr;
+  mvOwnsFields = 0;
+}
+
+void QRXKohonenNetwork::clear() {
+  std::vector<QRXNeuralInput>().swap(mvInputs);
+  std::vector<double>().swap(mvActivations);
+  std::vector<QRXClusterNeuron>().swap(mvClusters);
+  deleteActiveFields();
+  mvInputFields.clear();
+  mvRawFields.clear();
+  mvMissingValueWeights.clear();
+  mvFieldOfInput.clear();
+  mvFirstNeuron.clear();
+  mvNeuronWeights.clear();
+  mvNeuronCodes.clear();
+  mvMaximumDistance = -1.0;
+  mvInputValid = 0;
+  mvCompatibility = 0;
+  mvSquaredEuclidean = 1;
+  mvUseMissingWeights = 0;
+  mvTotalMissingWeight = kQRXNeuralUnset;
+  mvMissingWeightFactor = 1.0;
+  mvDefaultCode = QRX_CF_NONE;
+}
+
+int QRXKohonenNetwork::setInputActivations() {
+  mvMissingWeightFactor = 1.0;
+  if (!mvInputs.empty()) {
+    size_t missing = 0;
+    for (size_t j = 0; j < mvInputs.size(); ++j) {
+      QRXNeuralInput& input = mvInputs[j];
+      const QRXField* field = j < mvFieldOfInput.size() ? mvFieldOfInput[j] : nullptr;
+      if (field != nullptr && field->isValidValue()) {
+        if (input.getNormalization()->isContinuous())
+          input.setContinuousValue(field->getRealValue());
+        else
+          input.setCategoricalValue(field->getStringValue());
+      } else {
+        input.setMissingValue();
+        ++missing;
+      }
+    }
+    if (qrxNeuTraceOn(QRXTRC_ALL)) traceActivations();
+    return missing == mvInputs.size() ? 0 : 1;
+  }
+  if (mvCompatibility) {
+    bool any = false;
+    for (const QRXField* f : mvRawFields) any = any || f->isValidValue();
+    if (!any) return 0;
+  }
+  double sum = 0.0;
+  for (size_t j = 0; j < mvInputFields.size(); ++j) {
+    const QRXField* f = mvInputFields[j];
+    if (f->isValidValue()) {
+      mvActivations[j] = f->getRealValue();
+    } else {
+      mvActivations[j] = mvCompatibility ? 0.5 : kQRXNeuralUnset;
+      if (mvUseMissingWeights) sum += mvMissingValueWeights[j];
+    }
+  }
+  if (mvUseMissingWeights) {
+    if (sum >= mvTotalMissingWeight) return 0;
+    mvMissingWeightFactor = sum != 0.0 ? mvTotalMissingWeight / (mvTotalMissingWeight - sum) : 1.0;
+  }
+  if (qrxNeuTraceOn(QRXTRC_ALL)) traceActivations();
+  return 1;
+}
+
+void QRXKohonenNetwork::traceActivations() const {
+  qrxNeuTrace(QRXTRC_ALL, "dump of input activations");
+  for (double a : mvActivations) qrxNeuTraceParts(QRXTRC_ALL, a);
+  qrxNeuTrace(QRXTRC_ALL, "End of input layer dump");
+  if (mvInputs.empty()) {
+    qrxNeuTrace(QRXTRC_ALL, "dump of ALL activations");
+    for (const QRXField* f : mvInputFields) {
+      qrxNeuTraceParts(QRXTRC_ALL, "input field: ", f->getName() != nullptr ? f->getName() : "");
+      if (f->isValidValue())
+        qrxNeuTraceParts(QRXTRC_ALL, "      value: ", f->getRealValue());
+      else
+        qrxNeuTrace(QRXTRC_ALL, "      value: missing value");
+    }
+    return;
+  }
+  qrxNeuTrace(QRXTRC_ALL, "Dump input layer:");
+  for (size_t j = 0; j < mvInputs.size(); ++j) {
+    const QRXField* f = j < mvFieldOfInput.size() ? mvFieldOfInput[j] : nullptr;
+    qrxNeuTraceParts(QRXTRC_ALL, "input field: ", mvInputs[j].getNormalization()->getName().c_str());
+    if (f != nullptr && f->isValidValue())
+      qrxNeuTraceParts(QRXTRC_ALL, "      value: ", f->getStringValue());
+    else
+      qrxNeuTrace(QRXTRC_ALL, "      value: missing value");
+    qrxNeuTrace(QRXTRC_ALL, "      activations:");
+    for (const double* a : mvInputs[j].getActivations()) qrxNeuTraceParts(QRXTRC_ALL, *a);
+  }
+}
+
+short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double* distances,
+                                      int32_t k) {
+  if (!setInputActivations()) {
+    mvInputValid = 0;
+    return 1;
+  }
+  mvInputValid = 1;
+  if (k <= 0) return 0;
+  if (mvKeys.size() != static_cast<size_t>(k)) mvKeys.assign(static_cast<size_t>(k), 0.0);
+  double* keys = mvKeys.data();
+  for (int32_t s = 0; s < k; ++s) keys[s] = kQRXNeuralFarAway;
+  for (size_t c = 0; c < mvClusters.size(); ++c) {
+    QRXClusterNeuron& cluster = mvClusters[c];
+    int cut = 0;
+    const double sum = cluster.partialSum(keys[0], cut);
+    if (cut) {
+      cluster.setDistance(kQRXNeuralFarAway);
+      continue;
+    }
+    const double distance = cluster.finish(sum, mvMissingWeightFactor);
+    if (!(sum < keys[0])) continue;
+    int32_t p = k - 1;
+    while (p > 0 && keys[p] < sum) --p;
+    for (int32_t s = 0; s < p; ++s) {
+      keys[s] = keys[s + 1];
+      ids[s] = ids[s + 1];
+      distances[s] = distances[s + 1];
+    }
+    keys[p] = sum;
+    ids[p] = static_cast<int32_t>(c) + 1;
+    distances[p] = distance;
+  }
+  return 0;
+}
+
+void QRXKohonenNetwork::getQualityAndConfidence(double d1, double d2, double& quality,
+                                                double& confidence) const {
+  const double e1 = mvSquaredEuclidean ? std::sqrt(d1) : d1;
+  const double e2 = mvSquaredEuclidean ? std::sqrt(d2) : d2;
+  quality = 1.0 - e1 / mvMaximumDistance;
+  confidence = (e2 - e1) / mvMaximumDistance;
+}
+
+void QRXKohonenNetwork::writeResult(QRXCluScoringResult* result, const int32_t* ids,
+                                    const double* distances, int32_t k) {
+  if (!mvInputValid || result == nullptr || k < 2) return;
+  const double d1 = distances[k - 1];
+  const double d2 = distances[k - 2];
+  const double e2 = mvSquaredEuclidean ? std::sqrt(d2) : d2;
+  double quality1 = 0.0;
+  double confidence = 0.0;
+  getQualityAndConfidence(d1, d2, quality1, confidence);
+  const int best = result->wantClusterId();
+  if (best) result->setConfidence(confidence);
+  if (mvClusters.empty()) return;
+  if (best) {
+    result->setBestCluster(ids[k - 1], d1, quality1);
+    if (mvClusters.size() > 1) result->set2ndBestCluster(ids[k - 2], d2, 1.0 - e2 / mvMaximumDistance);
+  }
+  const int32_t limit = result->requestedClusterLimit();
+  for (int32_t i = 1; i <= static_cast<int32_t>(mvClusters.size()) && i < limit; ++i) {
+    if (!result->wantCluster(i)) continue;
+    const double d = mvClusters[static_cast<size_t>(i - 1)].getDistance();
+    const double e = mvSquaredEuclidean ? std::sqrt(d) : d;
+    result->setScore(i, d);
+    result->setQuality(i, 1.0 - e / mvMaximumDistance);
+  }
+}
+
+short QRXKohonenNetwork::scoreRequestedClusters(QRXCluScoringResult* result) {
+  if (!setInputActivations()) {
+    mvInputValid = 0;
+    return 1;
+  }
+  mvInputValid = 1;
+  const int32_t limit = result != nullptr ? result->requestedClusterLimit() : 0;
+  for (int32_t i = 1; i <= static_cast<int32_t>(mvClusters.size()) && i < limit; ++i) {
+    if (!result->wantCluster(i)) continue;
+    int cut = 0;
+    QRXClusterNeuron& cluster = mvClusters[static_cast<size_t>(i - 1)];
+    cluster.finish(cluster.partialSum(HUGE_VAL, cut), mvMissingWeightFactor);
+  }
+  return 0;
+}
+
+std::vector<QRXString> QRXKohonenNetwork::getClusterNames() const {
+  std::vector<QRXString> names;
+  for (const QRXClusterNeuron& c : mvClusters) names.push_back(c.getName());
+  return names;
+}
+
+void QRXKohonenNetwork::computeMaximumDistance() {
+  if (mvInputs.empty()) {
+    mvMaximumDistance = std::sqrt(static_cast<double>(mvInputFields.size()));
+    return;
+  }
+  double sum = 0.0;
+  for (const QRXNeuralInput& input : mvInputs) {
+    const QRXNormalization* n = input.getNormalization();
+    if (n->isContinuous()) {
+      sum += 1.0;
+    } else {
+      const int32_t categories = n->getNumberOfCategories();
+      if (categories > 2)
+        sum += 2.0;
+      else if (categories == 2)
+        sum += mvCompatibility ? 1.0 : 2.0;
+      else
+        sum += 1.0;
+    }
+  }
+  mvMaximumDistance = std::sqrt(sum);
+}

@@ -1,0 +1,62 @@
+// Pieces shared by the neural scoring networks and their PMML readers: the
+// unset marker, the message numbers (component kernel), and trace helpers
+// that test level and component before a line is formatted.
+#ifndef QRX_NEURAL_COMMON_H
+#define QRX_NEURAL_COMMON_H
+
+#include <cstdint>
+#include <sstream>
+
+#include "QRXMsg.h"
+#include "QRXTrace.h"
+
+// The smallest positive normal double: a member holding exactly this value
+// is not given, and an input activation holding it is a missing value.
+constexpr double kQRXNeuralUnset = 2.2250738585072014e-308;
+
+inline bool qrxNeuralIsUnset(double v) { return v == kQRXNeuralUnset; }
+
+// The distance every ranking starts from.
+constexpr double kQRXNeuralFarAway = 10000000.0;
+
+enum QRX_NeuralMessage : int32_t {
+  QRX_NEU_MSG_MISSING = 4470,       // {0}: the element or attribute
+  QRX_NEU_MSG_UNUSABLE = 4471,      // content that cannot be read or used
+  QRX_NEU_MSG_NO_MEMORY = 4472,
+  QRX_NEU_MSG_MEASURE = 4473,       // neither squaredEuclidean nor euclidean
+  QRX_NEU_MSG_COMPARE = 4474,       // {0}: the compare function
+  QRX_NEU_MSG_CENTER_SIZE = 4475,   // center vector against the input neurons
+  QRX_NEU_MSG_VERSION = 4476,       // {0}: the version text
+  QRX_NEU_MSG_OUTPUT_TIE = 4480,    // two outputs of one network with equal values
+  QRX_NEU_MSG_NO_INPUT = 4481,      // a clustering field that is no input
+  QRX_NEU_MSG_PARSE = 4482,
+  QRX_NEU_MSG_OWN_V11 = 4488,       // 1.1 document of the own scoring application
+  QRX_NEU_MSG_NOT_PREDICTION = 4489,
+  QRX_NEU_MSG_NOT_CLASSIFICATION = 4490
+};
+
+// Raises the message once with severity error; -2.
+inline short qrxNeuError(int32_t number, const char* a1 = nullptr) {
+  QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, a1);
+  return -2;
+}
+
+inline bool qrxNeuTraceOn(QRXTRCLVL level) {
+  QRXTrace& t = QRXTrace::getInstance();
+  return t.getTraceLevel() >= level && t.isComponentActive(QRX_KERNEL);
+}
+
+inline void qrxNeuTrace(QRXTRCLVL level, const char* line) {
+  if (qrxNeuTraceOn(level)) QRXTrace::getInstance().trace(line, QRX_KERNEL, level);
+}
+
+// One line of several parts (texts and numbers), formatted only when traced.
+template <class... A>
+void qrxNeuTraceParts(QRXTRCLVL level, const A&... parts) {
+  if (!qrxNeuTraceOn(level)) return;
+  std::ostringstream line;
+  (line << ... << parts);
+  QRXTrace::getInstance().trace(line, QRX_KERNEL, level);
+}
+
+#endif
