@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, libFuzzer) in
 # build-fuzz and runs each over its seed corpus.
-#   fuzz/run.sh [seconds]      default 50 per target (six targets: about five
+#   fuzz/run.sh [seconds]      default 42 per target (seven targets: about five
 #                              minutes in all; test.sh passes the same)
 # Exits non-zero when a fuzzer finds a crash, a leak or a hang; the input
 # that did it is left in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-50}
+seconds=${1:-42}
 dir=build-fuzz
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -42,3 +42,4 @@ run_target fuzz_record_text fuzz/corpus/record fuzz/record.dict
 run_target fuzz_stored_model fuzz/corpus/stored fuzz/stored.dict
 run_target fuzz_pmml_parse fuzz/corpus/pmml fuzz/pmml.dict
 run_target fuzz_datamining_parse fuzz/corpus/datamining fuzz/datamining.dict
+run_target fuzz_kernel_open fuzz/corpus/kernel fuzz/kernel.dict

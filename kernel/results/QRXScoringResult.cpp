@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -310,9 +311,9 @@ short QRXScoringResult::appendInteger(const char* open, int32_t value, const cha
   const uint32_t c = static_cast<uint32_t>(std::strlen(close));
   if (!fits(a + cvIntegerReserve + c)) return resultTooSmall();
   char number[cvIntegerReserve + 1];
-  const int k = std::snprintf(number, sizeof number, "%d", static_cast<int>(value));
+  const char* end = std::to_chars(number, number + cvIntegerReserve, value).ptr;
   put(open, a);
-  put(number, static_cast<uint32_t>(k));
+  put(number, static_cast<uint32_t>(end - number));
   put(close, c);
   mvText[mvLength] = '\0';
   return 0;

@@ -18,14 +18,42 @@ int32_t qrxCompareFunctionCode(const char* name) {
 
 void QRXClusterNeuron::addInput(const double* activation, double center, double weight,
                                 int32_t code) {
+  if (mvInputs.empty()) mvBase = activation;
+  if (activation != mvBase + mvInputs.size()) mvPlain = 0;
   mvInputs.push_back(activation);
   mvCenter.push_back(center);
   mvWeights.push_back(weight);
-  if (weight != 1.0) mvUnweighted = 0;
-  mvCodes.push_back(code == QRX_CF_NONE ? mvDefaultCode : code);
+  const int32_t effective = code == QRX_CF_NONE ? mvDefaultCode : code;
+  mvCodes.push_back(effective);
+  if (effective != QRX_CF_ABS_DIFF) mvPlain = 0;
+  if (weight != 1.0 && mvUnweighted) {
+    mvUnweighted = 0;
+    mvFactors.assign(mvWeights.begin(), mvWeights.end());
+  } else {
+    mvFactors.push_back(mvUnweighted ? 1.0 : weight);
+  }
 }
 
 double QRXClusterNeuron::partialSum(double limit, int& cut) const {
+  if (!mvPlain) return generalSum(limit, cut);
+  cut = 0;
+  const double* x = mvBase;
+  const double* c = mvCenter.data();
+  const double* w = mvFactors.data();
+  double sum = 0.0;
+  for (size_t i = mvCenter.size(); i-- > 0;) {
+    if (x[i] == kQRXNeuralUnset) continue;
+    const double d = x[i] - c[i];
+    sum += d * d * w[i];
+    if (sum >= limit) {
+      cut = 1;
+      return sum;
+    }
+  }
+  return sum;
+}
+
+double QRXClusterNeuron::generalSum(double limit, int& cut) const {
   cut = 0;
   double sum = 0.0;
   for (size_t i = mvInputs.size(); i-- > 0;) {

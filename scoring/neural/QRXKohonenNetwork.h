@@ -65,6 +65,9 @@ class QRX_EXPORT QRXClusterNeuron {
   void setDistance(double d) { mvDistance = d; }
 
  private:
+  // The general sum over any compare codes.
+  double generalSum(double limit, int& cut) const;
+
   QRXString mvName;
   std::vector<const double*> mvInputs;
   std::vector<double> mvCenter;
@@ -74,6 +77,12 @@ class QRX_EXPORT QRXClusterNeuron {
   int32_t mvDefaultCode = QRX_CF_ABS_DIFF;
   int32_t mvSquared = 1;
   double mvDistance = 0.0;
+  // Kept by addInput for the common case: every input absDiff and the
+  // inputs side by side from mvBase, each with its factor (1.0 while
+  // unweighted, so the products are the unweighted contributions).
+  const double* mvBase = nullptr;
+  int32_t mvPlain = 1;
+  std::vector<double> mvFactors;
 };
 
 class QRX_EXPORT QRXKohonenNetwork {
