@@ -134,7 +134,6 @@ class QRX_EXPORT QRXKohonenNetwork {
   short readPMML21(QRXDOMDocument& doc);
   short readPMML20(QRXDOMDocument& doc);
   short readPMML11(QRXDOMDocument& doc);
-  short applicationRule(QRXDOMDocument& doc, const char* missingNameTrace);
   short readComparisonMeasure(QRXDOMDocument& doc, const xercesc::DOMElement* model);
   short readClusteringField(QRXDOMDocument& doc, const xercesc::DOMElement* element, FieldSpec& out) const;
   // One input per normalization and its neurons; with twoAsOne a

@@ -6,56 +6,14 @@
 #include <memory>
 #include <new>
 
-#include "QRXCategoricalField.h"
+#include "QRXField.h"
 #include "QRXKohonenNetwork.h"
-#include "QRXNumericField.h"
-#include "QRXRegressionXML.h"
+#include "QRXNeuralPMML.h"
 
 using namespace qrxreg;
+using namespace qrxneu;
 
 namespace {
-
-const char kMakerName[] = "Bralto";
-const char kOwnScoringApplication[] = "Bralto Velmora Scoring";
-
-short missing(const char* what) { return qrxNeuError(QRX_NEU_MSG_MISSING, what); }
-
-short missingTraced(const char* trace, const char* what) {
-  qrxNeuTrace(QRXTRC_MINIMUM, trace);
-  return missing(what);
-}
-
-short unusableTraced(const char* trace, const char* argument = nullptr) {
-  qrxNeuTrace(QRXTRC_MINIMUM, trace);
-  return qrxNeuError(QRX_NEU_MSG_UNUSABLE, argument);
-}
-
-short noMemory() { return qrxNeuError(QRX_NEU_MSG_NO_MEMORY); }
-
-// Resizes a vector that a reader fills; false when memory runs out.
-template <class V>
-bool sized(V& v, size_t n) {
-  try {
-    v.resize(n);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-DOMElement* firstElement(const QRXDOMDocument& doc, const char* name) {
-  DOMNodeList* list = allElements(doc, name);
-  return countOf(list) > 0 ? itemOf(list, 0) : nullptr;
-}
-
-// The trace texts of one reader's normalization steps.
-struct NormTexts {
-  const char* noField;
-  const char* noLinearNorm;
-  const char* noOrig;
-  const char* noNorm;
-  const char* badPoint;
-};
 
 const NormTexts kNormTexts20 = {"no name attribute, exiting!", "no LinearNorm tags found, exiting!",
                                 "no orig attribute found, exiting!",
@@ -67,50 +25,16 @@ const NormTexts kNormTexts11 = {"could not find name attribute, exiting!",
                                 "could not find norm attribute, exiting!",
                                 "error when adding normalization step, exiting!"};
 
+short missingTraced(const char* trace, const char* what) { return missing(what, trace); }
+short unusableTraced(const char* trace) { return unusable(trace); }
+
 // One NormContinuous element as a new normalization appended to out.
-short readNormContinuous(const QRXDOMDocument& doc, const DOMElement* norm, const NormTexts& texts,
-                         std::vector<QRXNormalization>& out) {
-  QRXString field;
-  if (!attr(doc, norm, "field", field)) return missingTraced(texts.noField, "field");
-  qrxNeuTraceParts(QRXTRC_BASIC, "found continuous field: ", field.c_str());
+short appendNormContinuous(const QRXDOMDocument& doc, const DOMElement* norm,
+                           const NormTexts& texts, std::vector<QRXNormalization>& out) {
   QRXNormalization n;
-  n.setName(field);
-  const DOMElement* point = firstChild(doc, norm, "LinearNorm");
-  if (point == nullptr) return missingTraced(texts.noLinearNorm, "LinearNorm");
-  for (; point != nullptr; point = nextSibling(doc, point, "LinearNorm")) {
-    double orig = 0.0;
-    double value = 0.0;
-    if (!attr(doc, point, "orig", orig)) return missingTraced(texts.noOrig, "orig");
-    if (!attr(doc, point, "norm", value)) return missingTraced(texts.noNorm, "norm");
-    if (n.addLinearNorm(orig, value) < 0) return unusableTraced(texts.badPoint);
-  }
+  if (readNormContinuous(doc, norm, texts, n) < 0) return -2;
   out.push_back(n);
   return 0;
-}
-
-// Adds the category to the newest normalization of the field, or to a new
-// one appended to out.
-void addCategoryOfField(const QRXString& field, const QRXString& value,
-                        std::vector<QRXNormalization>& out) {
-  for (size_t k = out.size(); k-- > 0;) {
-    if (out[k].getName() == field && !out[k].isContinuous()) {
-      out[k].addCategory(value);
-      return;
-    }
-  }
-  QRXNormalization n;
-  n.setName(field);
-  n.addCategory(value);
-  out.push_back(n);
-}
-
-QRXField* fieldNamed(const QRXArray<QRXField*>* fields, const QRXString& name) {
-  if (fields == nullptr) return nullptr;
-  for (int32_t i = 0; i < fields->size(); ++i) {
-    QRXField* f = (*fields)[i];
-    if (f != nullptr && f->getName() != nullptr && qrxEqualsText(name, f->getName())) return f;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -146,18 +70,6 @@ short QRXKohonenNetwork::loadPMML(const QRXDMemData& pmml, const QRXLangContext*
 }
 
 // --- common rules ----------------------------------------------------------------------
-
-short QRXKohonenNetwork::applicationRule(QRXDOMDocument& doc, const char* missingNameTrace) {
-  const DOMElement* application = firstElement(doc, "Application");
-  if (application == nullptr) return 0;
-  QRXString name;
-  if (!attr(doc, application, "name", name)) return missingTraced(missingNameTrace, "name");
-  if (std::strncmp(name.c_str(), kMakerName, sizeof kMakerName - 1) == 0) {
-    qrxNeuTrace(QRXTRC_BASIC, "found Bralto model, entering compatibility mode");
-    mvCompatibility = 1;
-  }
-  return 0;
-}
 
 short QRXKohonenNetwork::readComparisonMeasure(QRXDOMDocument& doc, const DOMElement* measure) {
   qrxNeuTrace(QRXTRC_BASIC, "analyze comparison measure...");
@@ -228,7 +140,7 @@ short QRXKohonenNetwork::readClusters(QRXDOMDocument& doc, const DOMElement* mod
     QRXArray<double>* read = nullptr;
     if (doc.getContentArray(array, read, 0.0) < 0 || read == nullptr) {
       delete read;
-      return unusableTraced("could not analyze center vector, exiting!");
+      return unusable("could not analyze center vector, exiting!");
     }
     std::unique_ptr<QRXArray<double>> center(read);
     if (static_cast<size_t>(center->size()) != neurons) {
@@ -252,7 +164,7 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   deleteActiveFields();
   const DOMElement* model = firstElement(doc, "ClusteringModel");
   if (model == nullptr) return missingTraced("no clustermodel tag, exiting!", "ClusteringModel");
-  if (applicationRule(doc, "no name entry in Application tag, exiting!") < 0) return -2;
+  if (applicationRule(doc, "no name entry in Application tag, exiting!", mvCompatibility) < 0) return -2;
 
   qrxNeuTrace(QRXTRC_BASIC, "read local DerivedFields...");
   for (const DOMElement* d = firstChild(doc, model, "DerivedField"); d != nullptr;
@@ -450,7 +362,7 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
   if (mvStatistics.readDataDictionaryMiningSchemaModelStats(doc, 0, 0) < 0) return -2;
   deleteActiveFields();
   std::unique_ptr<QRXArray<QRXField*>> provisional(mvStatistics.getActiveFieldsForFeeder());
-  if (applicationRule(doc, "no name entry in Apllication tag, exiting!") < 0) return -2;
+  if (applicationRule(doc, "no name entry in Apllication tag, exiting!", mvCompatibility) < 0) return -2;
   const DOMElement* model = firstElement(doc, "ClusteringModel");
   if (model == nullptr) return missingTraced("no clustermodel tag, exiting!", "ClusteringModel");
 
@@ -462,7 +374,7 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
        d = nextSibling(doc, d, "DerivedField")) {
     const DOMElement* continuous = firstChild(doc, d, "NormContinuous");
     if (continuous != nullptr) {
-      if (readNormContinuous(doc, continuous, kNormTexts20, list) < 0) return -2;
+      if (appendNormContinuous(doc, continuous, kNormTexts20, list) < 0) return -2;
       continue;
     }
     const DOMElement* discrete = firstChild(doc, d, "NormDiscrete");
@@ -473,22 +385,7 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
     QRXString field;
     if (!attr(doc, discrete, "field", field))
       return missingTraced("missing name attribute, exiting!", "field");
-    QRXField* active = mvCompatibility ? fieldNamed(provisional.get(), field) : nullptr;
-    const int32_t values = active != nullptr ? active->getNbValues() : -1;
-    if (active != nullptr && values >= 1 && values <= 2) {
-      // The field's own values, in dictionary order, are the categories.
-      QRXNormalization n;
-      n.setName(field);
-      QRXArray<char*>* texts = active->getAllStringValues();
-      if (texts != nullptr) {
-        for (int32_t i = 0; i < texts->size() && i < 2; ++i) n.addCategory(QRXString((*texts)[i]));
-        for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
-        delete texts;
-      }
-      qrxNeuTraceParts(QRXTRC_BASIC, "found categorical field: ", field.c_str());
-      list.push_back(n);
-      continue;
-    }
+    if (mvCompatibility && appendTwoValued(provisional.get(), field, list)) continue;
     QRXString value;
     if (!attr(doc, discrete, "value", value))
       return missingTraced("no value attribute found, exiting!", "value");
@@ -515,11 +412,8 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
 short QRXKohonenNetwork::readPMML11(QRXDOMDocument& doc) {
   const DOMElement* model = firstElement(doc, "ClusteringModel");
   if (model == nullptr) return missingTraced("no clustermodel tag, exiting!", "ClusteringModel");
-  if (applicationRule(doc, "no name entry in Application tag, exiting!") < 0) return -2;
-  const DOMElement* application = firstElement(doc, "Application");
-  QRXString appName;
-  if (application != nullptr && attr(doc, application, "name", appName) &&
-      appName == kOwnScoringApplication && firstElement(doc, "X-QRXCheckSection") != nullptr) {
+  if (applicationRule(doc, "no name entry in Application tag, exiting!", mvCompatibility) < 0) return -2;
+  if (ownCheckedV11(doc)) {
     qrxNeuTrace(QRXTRC_MINIMUM, "found an Bralto PMML 1.1 model, exiting!");
     return qrxNeuError(QRX_NEU_MSG_OWN_V11);
   }
@@ -530,7 +424,7 @@ short QRXKohonenNetwork::readPMML11(QRXDOMDocument& doc) {
   std::vector<QRXNormalization> list;
   for (const DOMElement* c = firstChild(doc, centers, "NormContinuous"); c != nullptr;
        c = nextSibling(doc, c, "NormContinuous")) {
-    if (readNormContinuous(doc, c, kNormTexts11, list) < 0) return -2;
+    if (appendNormContinuous(doc, c, kNormTexts11, list) < 0) return -2;
   }
   for (const DOMElement* d = firstChild(doc, centers, "NormDiscrete"); d != nullptr;
        d = nextSibling(doc, d, "NormDiscrete")) {
@@ -587,12 +481,7 @@ short QRXKohonenNetwork::readPMML11(QRXDOMDocument& doc) {
   mvOwnsFields = 1;
   mvFieldOfInput.assign(mvInputs.size(), nullptr);
   for (size_t j = 0; j < mvInputs.size(); ++j) {
-    const QRXNormalization* n = mvInputs[j].getNormalization();
-    QRXField* f = nullptr;
-    if (n->isContinuous())
-      f = new (std::nothrow) QRXNumericField(n->getName().c_str(), 0, QRX_FT_NUMERIC);
-    else
-      f = new (std::nothrow) QRXCategoricalField(n->getName().c_str(), 0, QRX_FT_CATEGORICAL);
+    QRXField* f = ownField(*mvInputs[j].getNormalization());
     if (f == nullptr) return noMemory();
     mvActiveFields->addAsLast(f);
     mvFieldOfInput[j] = f;
