@@ -2,8 +2,7 @@
 // model's fields by the XML feeder, side by side with two baselines over the
 // same text: a pass written by hand for this one spelling (the lower bound)
 // and a reused Xerces SAX2 reader (no fields loaded). Then one kind of column
-// at a time. All report allocations per record, counted by the replaceable
-// global operator new of this program.
+// at a time. All report allocations per record (bench_allocations.h).
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -27,38 +26,6 @@
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 
-// --- allocation counter --------------------------------------------------------
-// Counts every allocation of the program; the other benchmarks are not
-// affected beyond the count.
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* allocate(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n != 0 ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n != 0 ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-uint64_t benchAllocations() { return gAllocations.load(); }
 
 namespace {
 
@@ -96,7 +63,7 @@ std::string rowText(Kind kind, int columns) {
 
 void reportAllocations(benchmark::State& state, uint64_t before, int columns) {
   const double perRecord =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(benchAllocations() - before) / static_cast<double>(state.iterations());
   state.counters["allocs/record"] = perRecord;
   state.counters["ns/column"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * columns,
@@ -141,7 +108,7 @@ void feederRun(benchmark::State& state, Kind kind, int columns) {
       return;
     }
   }
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = benchAllocations();
   for (auto _ : state) {
     benchmark::DoNotOptimize(feeder.getNextRecord(row.c_str()));
   }
@@ -230,7 +197,7 @@ void handWrittenRun(benchmark::State& state, int columns) {
     state.SkipWithError("the pass did not read the row");
     return;
   }
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = benchAllocations();
   for (auto _ : state) {
     benchmark::DoNotOptimize(pass.parse(row.data(), row.size()));
   }
@@ -248,7 +215,7 @@ void xercesRun(benchmark::State& state, int columns) {
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     const std::string row = rowText(kMixed, columns);
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = benchAllocations();
     for (auto _ : state) {
       xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(row.data()), row.size(),
                                         "row", false);
@@ -310,7 +277,7 @@ BENCHMARK(BM_Lookup_ReorderedColumns)->Arg(1000)->Arg(100000)->Iterations(4)->Un
 void BM_StringEqualsText(benchmark::State& state) {
   const QRXString word("continuous-field");
   const char* texts[] = {"categorical", "continuous-field", "continuous-fielx", "numeric"};
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = benchAllocations();
   int hits = 0;
   for (auto _ : state) {
     for (const char* t : texts) {
@@ -324,7 +291,7 @@ void BM_StringEqualsText(benchmark::State& state) {
 void BM_StringEqualsText_Strcmp(benchmark::State& state) {
   const std::string word("continuous-field");
   const char* texts[] = {"categorical", "continuous-field", "continuous-fielx", "numeric"};
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = benchAllocations();
   int hits = 0;
   for (auto _ : state) {
     for (const char* t : texts) {

@@ -12,7 +12,8 @@
 using namespace qrxscoring;
 
 QRXContextObject::QRXContextObject(char* sqlState, char* messageText)
-    : mvInitialized(0),
+    : mvLastByHeader(mvTasksByHeader.end()),
+      mvInitialized(0),
       mvWarningReported(0),
       mvError(nullptr),
       mvMergeKnown(0),
@@ -129,7 +130,7 @@ void QRXContextObject::addScoringTask(const signed char* header, int32_t availab
     mvUnkeyedTasks.push_back(task);
     return;
   }
-  mvTasksByHeader[key] = task;
+  mvLastByHeader = mvTasksByHeader.insert_or_assign(key, task).first;
 }
 
 void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* task) {
@@ -143,10 +144,14 @@ QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) cons
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header,
                                                  int32_t available) const {
+  if (mvLastByHeader != mvTasksByHeader.end() && mvLastByHeader->first.matches(header, available))
+    return mvLastByHeader->second;
   QRXModelHeaderKey key(header, available);
   if (!key.isValid()) return nullptr;
   auto it = mvTasksByHeader.find(key);
-  return it != mvTasksByHeader.end() ? it->second : nullptr;
+  if (it == mvTasksByHeader.end()) return nullptr;
+  mvLastByHeader = it;
+  return it->second;
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const QRXString& name) const {
@@ -161,6 +166,7 @@ void QRXContextObject::removeAllScoringTasks() {
   for (auto& entry : mvTasksByName) tasks.insert(entry.second);
   for (QRXScoringTask* task : tasks) delete task;
   mvTasksByHeader.clear();
+  mvLastByHeader = mvTasksByHeader.end();
   mvTasksByName.clear();
   mvUnkeyedTasks.clear();
 }

@@ -61,7 +61,9 @@ class QRX_EXPORT QRXContextObject {
 
   // A null task does nothing. The header forms without a length read the
   // key from at most the first 160 header bytes; with `available` a longer
-  // header is keyed whole.
+  // header is keyed whole. The task found or added last by header is found
+  // again by comparing the header with its key in place, without making a
+  // key (a statement scores row after row with one model).
   void addScoringTask(const signed char* header, QRXScoringTask* task);
   void addScoringTask(const signed char* header, int32_t available, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header, int32_t available) const;
@@ -89,6 +91,9 @@ class QRX_EXPORT QRXContextObject {
   void report();
 
   std::map<QRXModelHeaderKey, QRXScoringTask*> mvTasksByHeader;
+  // The entry of mvTasksByHeader met last, or end(): whatever erases an
+  // entry resets it.
+  mutable std::map<QRXModelHeaderKey, QRXScoringTask*>::const_iterator mvLastByHeader;
   std::map<QRXString, QRXScoringTask*> mvTasksByName;
   // Tasks whose header gives no usable key: owned, never found again.
   std::vector<QRXScoringTask*> mvUnkeyedTasks;

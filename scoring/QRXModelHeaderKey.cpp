@@ -72,3 +72,8 @@ int QRXModelHeaderKey::compare(const QRXModelHeaderKey& other) const {
   }
   return compareBytes(data, other.data, 0, length < kFirstPart ? length : kFirstPart);
 }
+
+bool QRXModelHeaderKey::matches(const signed char* header, int32_t available) const {
+  const int32_t n = keyLength(header, available);
+  return valid && n == length && std::memcmp(header, data, static_cast<size_t>(n)) == 0;
+}

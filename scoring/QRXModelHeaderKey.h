@@ -30,6 +30,9 @@ class QRX_EXPORT QRXModelHeaderKey {
   bool operator<(const QRXModelHeaderKey& other) const { return compare(other) < 0; }
   bool operator==(const QRXModelHeaderKey& other) const { return compare(other) == 0; }
 
+  // Whether a header gives this key, without making one (no allocation).
+  bool matches(const signed char* header, int32_t available) const;
+
   int32_t getLength() const { return length; }
   const signed char* getData() const { return data; }
   // 0 for a null header or a length word outside the bytes available.

@@ -301,7 +301,9 @@ void qrxArgModelGenericApplyLob(sqludf_lob* model, QRXArray<char*>* texts, QRXAr
                                 sqludf_call_type* callType, sqludf_dbinfo* dbinfo,
                                 const char* sqlName, QRX_MiningFunction function, int useCache) {
   QRXApplyModel m;
-  m.value = model;
+  const bool present = model != nullptr && indModel != nullptr && *indModel >= 0;
+  QRXLobView view{present ? model->data : nullptr, present ? model->length : 0, false};
+  m.value = &view;
   Call c{&m,       Record(),  resultSpec, result,  indModel,   nullptr,
          indSpec1, indSpec2,  indResult,  sqlState, message,   scratchpad,
          callType != nullptr ? *callType : SQLUDF_NORMAL_CALL, dbinfo, sqlName, function,

@@ -26,11 +26,14 @@
 
 #include "QRXArray.h"
 #include "QRXScoringTypes.h"
+#include "QRXUdfEntry.h"
 #include "qrxexport.h"
 #include "sqludf.h"
 
+// A model by value is a view over the caller's bytes: only its key is read
+// on a row whose task the statement has already.
 struct QRXApplyModel {
-  sqludf_lob* value = nullptr;
+  const QRXLobView* value = nullptr;
   sqludf_locator* locator = nullptr;
   const char* alias = nullptr;
 };
@@ -56,6 +59,32 @@ QRX_EXPORT void qrxArgModelGenericApplyLob(sqludf_lob* model, QRXArray<char*>* t
                                            sqludf_call_type* callType, sqludf_dbinfo* dbinfo,
                                            const char* sqlName, QRX_MiningFunction function,
                                            int useCache);
+
+// The view forms of the apply entry points that take values
+// (QRXUdfEntry::viewFunction): the model and the record arrive as views over
+// the host's bytes; a record that is not terminated is copied into a buffer
+// of the thread, reused from row to row.
+#define QRX_APPLY_VIEW_ARGS                                                                 \
+  const QRXLobView *model, const QRXLobView *record, char *result, int16_t *indModel,      \
+      int16_t *indRecord, int16_t *indResult, char *sqlState, char *functionName,          \
+      char *specificName, char *message, sqludf_scratchpad *scratchpad,                    \
+      sqludf_call_type *callType, sqludf_dbinfo *dbinfo
+#define QRX_APPLY_SPEC_VIEW_ARGS                                                            \
+  const QRXLobView *model, const QRXLobView *record, char *spec, char *result,             \
+      int16_t *indModel, int16_t *indRecord, int16_t *indSpec1, int16_t *indSpec2,         \
+      int16_t *indResult, char *sqlState, char *functionName, char *specificName,          \
+      char *message, sqludf_scratchpad *scratchpad, sqludf_call_type *callType,            \
+      sqludf_dbinfo *dbinfo
+void qrxApplyClassifMdlFView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyClassifMdlUView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyClusterMdlFView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyClusterMdlUView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyRegressMdlFView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyRegressMdlUView(QRX_APPLY_VIEW_ARGS);
+void qrxApplyClassifMdlwSpecFView(QRX_APPLY_SPEC_VIEW_ARGS);
+void qrxApplyClassifMdlwSpecUView(QRX_APPLY_SPEC_VIEW_ARGS);
+void qrxApplyClusterMdlwSpecFView(QRX_APPLY_SPEC_VIEW_ARGS);
+void qrxApplyClusterMdlwSpecUView(QRX_APPLY_SPEC_VIEW_ARGS);
 
 // The context address kept in a scratchpad (null when none).
 QRX_EXPORT void* qrxApplyContextOf(const sqludf_scratchpad* scratchpad);

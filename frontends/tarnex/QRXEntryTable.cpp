@@ -1,9 +1,17 @@
 #include "QRXEntryTable.h"
 
+#include "QRXApply.h"
 #include "QRXModelInspection.h"
 #include "qrxdall.h"
 
 namespace {
+
+// What a call costs a planner, in simple operators on a value: a row scored
+// (record text read into the fields, the model's walk, the result text)
+// takes about as long as a few hundred of them, a value read out of a
+// result text about as long as twenty.
+constexpr int32_t kApplyCost = 500;
+constexpr int32_t kGetterCost = 20;
 
 using T = QRXSqlType;
 
@@ -106,25 +114,25 @@ constexpr const QRXUdfParam* kNone = nullptr;
 #define QRX_PLAIN(sql, symbol, in, out)                                                      \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, count(in), out, count(out), -1, \
-        0, false, false                                                                      \
+        0, false, false, QRXProcessUse::ARGUMENTS, false, kGetterCost                       \
   }
 
 // An apply function: scratchpad, final call and database information.
 #define QRX_APPLY(sql, symbol, in, out)                                                      \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, count(in), out, count(out), -1, \
-        kQRXScratchpadLen, true, true                                                        \
+        kQRXScratchpadLen, true, true, QRXProcessUse::ARGUMENTS, false, kApplyCost          \
   }
 // An apply function with a result specification (two indicators).
 #define QRX_APPLY_SPEC(sql, symbol, in)                                                      \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, 3, kResult, 1, 2,               \
-        kQRXScratchpadLen, true, true                                                        \
+        kQRXScratchpadLen, true, true, QRXProcessUse::ARGUMENTS, false, kApplyCost          \
   }
 #define QRX_APPLY2(sql, symbol, in)                                                          \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, 2, kResult, 1, -1,              \
-        kQRXScratchpadLen, true, true                                                        \
+        kQRXScratchpadLen, true, true, QRXProcessUse::ARGUMENTS, false, kApplyCost          \
   }
 // A function or procedure with database information only.
 #define QRX_DBINFO(kind, sql, symbol, in, inCount, out, outCount)                        \
@@ -161,6 +169,12 @@ constexpr QRXUdfEntry pairedResult(QRXUdfEntry e) {
       {sql "L", #symbol, QRX_FN(symbol), QRXRoutineKind::TABLE, kModelLocator, 1, columns,     \
        count(columns), -1, kQRXScratchpadLen, final, true}
 
+// A row whose large objects by value a host may pass as views.
+constexpr QRXUdfEntry viewing(QRXUdfEntry e, QRXUdfFunction view) {
+  e.viewFunction = view;
+  return e;
+}
+
 const QRXUdfEntry kEntries[] = {
     QRX_PLAIN("DM_getPredClass", udf_getPredClass, kResult, kLabelOut),
     QRX_PLAIN("DM_getConfidence", udf_getClassifConf, kResult, kDoubleOut),
@@ -187,22 +201,32 @@ const QRXUdfEntry kEntries[] = {
 
     // Apply. The cache-using entry points (F, AliasF) carry the plain names;
     // U scores without the cache, L takes locators.
-    QRX_APPLY2("DM_applyClasModel", udf_applyClassifMdlF, kApplyValues),
-    QRX_APPLY_SPEC("DM_applyClasModel", udf_applyClassifMdlwSpecF, kApplyValues),
-    QRX_APPLY2("DM_applyClasModelU", udf_applyClassifMdlU, kApplyValues),
-    QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
+    viewing(QRX_APPLY2("DM_applyClasModel", udf_applyClassifMdlF, kApplyValues),
+            QRX_FN(qrxApplyClassifMdlFView)),
+    viewing(QRX_APPLY_SPEC("DM_applyClasModel", udf_applyClassifMdlwSpecF, kApplyValues),
+            QRX_FN(qrxApplyClassifMdlwSpecFView)),
+    viewing(QRX_APPLY2("DM_applyClasModelU", udf_applyClassifMdlU, kApplyValues),
+            QRX_FN(qrxApplyClassifMdlUView)),
+    viewing(QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
+            QRX_FN(qrxApplyClassifMdlwSpecUView)),
     QRX_APPLY2("DM_applyClasModelL", udf_applyClassifMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClasModelL", udf_applyClassifMdlwSpec, kApplyLocators),
     session(QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAliasF, kAliasRecord, kResult)),
-    QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
-    QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
-    QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
-    QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
+    viewing(QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
+            QRX_FN(qrxApplyClusterMdlFView)),
+    viewing(QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
+            QRX_FN(qrxApplyClusterMdlwSpecFView)),
+    viewing(QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
+            QRX_FN(qrxApplyClusterMdlUView)),
+    viewing(QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
+            QRX_FN(qrxApplyClusterMdlwSpecUView)),
     QRX_APPLY2("DM_applyClusModelL", udf_applyClusterMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClusModelL", udf_applyClusterMdlwSpec, kApplyLocators),
     session(QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAliasF, kAliasRecord, kResult)),
-    QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
-    QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
+    viewing(QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
+            QRX_FN(qrxApplyRegressMdlFView)),
+    viewing(QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
+            QRX_FN(qrxApplyRegressMdlUView)),
     QRX_APPLY2("DM_applyRegModelL", udf_applyRegressMdl, kApplyLocators),
     session(QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAliasF, kAliasRecord, kResult)),
 

@@ -95,7 +95,7 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
       case QRXSqlType::BLOB: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
       case QRXSqlType::BLOB_LOCATOR:
       case QRXSqlType::CLOB_LOCATOR: {
-        const sqludf_locator loc = qrxlocators::registerObject(
+        const sqludf_locator loc = qrxlocators::registerView(
             p.type == QRXSqlType::BLOB_LOCATOR ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB,
             in[i].bytes, in[i].length);
         mvLocators.push_back(loc);
@@ -195,20 +195,10 @@ QRXPgOutcome QRXPgSite::finish() noexcept {
 }
 
 const char* QRXPgSite::bytes(int32_t r, size_t* length) const {
-  const QRXUdfParam& p = mvEntry.results[r];
-  const char* area = mvCall.resultArea(r);
-  switch (p.type) {
-    case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
-    case QRXSqlType::CLOB:
-    case QRXSqlType::BLOB:
-      *length = mvCall.valueLength(r);
-      return area + offsetof(sqludf_lob, data);
-    case QRXSqlType::BLOB_LOCATOR:
-    case QRXSqlType::CLOB_LOCATOR: {
-      const std::string& s = mvLobResults[static_cast<size_t>(r)];
-      *length = s.size();
-      return s.data();
-    }
-    default: *length = 0; return area;
+  if (isLocator(mvEntry.results[r].type)) {
+    const std::string& s = mvLobResults[static_cast<size_t>(r)];
+    *length = s.size();
+    return s.data();
   }
+  return mvCall.resultBytes(r, length);
 }

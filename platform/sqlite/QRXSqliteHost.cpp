@@ -41,6 +41,12 @@ struct Connection;
 struct Slot {
   Connection* conn;
   const QRXUdfEntry* entry;
+  // The call site met last: its statement, function context and areas, valid
+  // while the connection's count of finished statements stays.
+  sqlite3_stmt* lastStmt = nullptr;
+  sqlite3_context* lastCtx = nullptr;
+  QRXUdfCall* lastCall = nullptr;
+  uint64_t lastFinished = 0;
 };
 
 // The calls of the functions with a scratchpad or a final call in one run of
@@ -55,6 +61,7 @@ struct Connection {
   std::vector<std::string> warnings;
   std::vector<sqlite3_stmt*> running;  // most recently started last
   std::map<sqlite3_stmt*, StatementCalls> calls;
+  uint64_t finished = 0;  // statements whose calls were finished
 
   explicit Connection(sqlite3* d) : db(d), authId(processUser()) {}
   ~Connection() {
@@ -71,6 +78,7 @@ struct Connection {
     running.erase(std::remove(running.begin(), running.end(), stmt), running.end());
     auto it = calls.find(stmt);
     if (it == calls.end()) return;
+    ++finished;
     StatementCalls done = std::move(it->second);
     calls.erase(it);
     for (auto& c : done) {
@@ -131,14 +139,21 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
     return true;
   }
   switch (p.type) {
-    case QRXSqlType::VARCHAR:
+    case QRXSqlType::VARCHAR: {
+      const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (!call.setText(i, bytes, static_cast<size_t>(sqlite3_value_bytes(v))))
+        return fail(QRXArgumentFault::TOO_LONG);
+      return true;
+    }
     case QRXSqlType::CLOB:
     case QRXSqlType::BLOB: {
+      // The value stays where SQLite keeps it for the call; a text is
+      // zero-terminated there.
       const bool binary = p.type == QRXSqlType::BLOB;
       const char* bytes = binary ? static_cast<const char*>(sqlite3_value_blob(v))
                                  : reinterpret_cast<const char*>(sqlite3_value_text(v));
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
-      if (!call.setText(i, bytes, n)) return fail(QRXArgumentFault::TOO_LONG);
+      if (!call.setView(i, bytes, n, !binary)) return fail(QRXArgumentFault::TOO_LONG);
       return true;
     }
     case QRXSqlType::BLOB_LOCATOR:
@@ -146,7 +161,7 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
       const bool binary = p.type == QRXSqlType::BLOB_LOCATOR;
       const void* bytes = binary ? sqlite3_value_blob(v) : sqlite3_value_text(v);
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
-      sqludf_locator loc = qrxlocators::registerObject(
+      sqludf_locator loc = qrxlocators::registerView(
           binary ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB, bytes, n);
       locators.push_back(loc);
       call.setLocator(i, loc);
@@ -193,13 +208,15 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
   switch (call.entry().results[r].type) {
     case QRXSqlType::VARCHAR:
     case QRXSqlType::CLOB: {
-      const std::string s = call.text(r);
-      sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      size_t n = 0;
+      const char* bytes = call.resultBytes(r, &n);
+      sqlite3_result_text(ctx, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
       break;
     }
     case QRXSqlType::BLOB: {
-      const std::string s = call.text(r);
-      sqlite3_result_blob(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      size_t n = 0;
+      const char* bytes = call.resultBytes(r, &n);
+      sqlite3_result_blob(ctx, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
       break;
     }
     case QRXSqlType::INTEGER:
@@ -227,24 +244,37 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
 
 // --- scalar functions and procedures -----------------------------------------------
 
+// The areas of this call site in the running statement, made at its first
+// row and reused for every further row; null when the trace hook did not see
+// the statement start.
+QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
+  Connection* conn = slot->conn;
+  if (conn->running.empty()) return nullptr;
+  sqlite3_stmt* stmt = conn->running.back();
+  if (slot->lastCtx == ctx && slot->lastStmt == stmt && slot->lastFinished == conn->finished)
+    return slot->lastCall;
+  std::unique_ptr<QRXUdfCall>& kept = conn->calls[stmt][ctx];
+  if (!kept) {
+    kept.reset(new QRXUdfCall(*slot->entry));
+    conn->prepare(*kept);
+  }
+  slot->lastStmt = stmt;
+  slot->lastCtx = ctx;
+  slot->lastCall = kept.get();
+  slot->lastFinished = conn->finished;
+  return kept.get();
+}
+
 void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Slot* slot = static_cast<Slot*>(sqlite3_user_data(ctx));
   Connection* conn = slot->conn;
   const QRXUdfEntry& entry = *slot->entry;
-  const bool perStatement = entry.scratchpadBytes > 0 || entry.finalCall;
 
-  // A function without statement state gets fresh areas for each row; so
-  // does a statement that the trace hook did not see start.
+  // A statement that the trace hook did not see start gets fresh areas for
+  // each row (and the final call at once).
   std::unique_ptr<QRXUdfCall> own;
-  QRXUdfCall* call = nullptr;
-  if (perStatement && !conn->running.empty()) {
-    std::unique_ptr<QRXUdfCall>& kept = conn->calls[conn->running.back()][ctx];
-    if (!kept) {
-      kept.reset(new QRXUdfCall(entry));
-      conn->prepare(*kept);
-    }
-    call = kept.get();
-  } else {
+  QRXUdfCall* call = siteCall(slot, ctx);
+  if (call == nullptr) {
     own.reset(new QRXUdfCall(entry));
     conn->prepare(*own);
     call = own.get();
@@ -419,8 +449,10 @@ int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   std::vector<sqludf_locator> locators;
   std::string error;
   for (int i = 0; i < argc && i < e.inputCount; ++i) {
+    // The copy lives as long as the cursor, so the areas may point into it.
     cur->arguments.push_back(sqlite3_value_dup(argv[i]));
-    if (!setInput(*cur->call, i, argv[i], locators, error)) {
+    sqlite3_value* v = cur->arguments.back() != nullptr ? cur->arguments.back() : argv[i];
+    if (!setInput(*cur->call, i, v, locators, error)) {
       releaseLocators(locators);
       sqlite3_free(base->pVtab->zErrMsg);
       base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());

@@ -9,6 +9,18 @@ namespace {
 struct LargeObject {
   int32_t type;
   std::string bytes;
+  const char* view = nullptr;  // the caller's bytes, when not copied
+  size_t viewLength = 0;
+
+  const char* data() const { return view != nullptr ? view : bytes.data(); }
+  size_t size() const { return view != nullptr ? viewLength : bytes.size(); }
+  std::string& own() {
+    if (view != nullptr) {
+      bytes.assign(view, viewLength);
+      view = nullptr;
+    }
+    return bytes;
+  }
 };
 
 struct Registry {
@@ -38,12 +50,23 @@ sqludf_locator registerObject(int32_t type, const void* bytes, size_t length) {
   return id;
 }
 
+sqludf_locator registerView(int32_t type, const void* bytes, size_t length) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  sqludf_locator id = r.next++;
+  LargeObject& o = r.objects[id];
+  o.type = type;
+  o.view = length > 0 ? static_cast<const char*>(bytes) : "";
+  o.viewLength = length;
+  return id;
+}
+
 bool readObject(sqludf_locator locator, std::string& out) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto it = r.objects.find(locator);
   if (it == r.objects.end()) return false;
-  out = it->second.bytes;
+  out.assign(it->second.data(), it->second.size());
   return true;
 }
 
@@ -85,7 +108,7 @@ int32_t sqludf_length(const sqludf_locator* locator, int32_t* length) {
   if (locator == nullptr || length == nullptr) return kBadArgument;
   auto it = r.objects.find(*locator);
   if (it == r.objects.end()) return kUnknownLocator;
-  *length = static_cast<int32_t>(it->second.bytes.size());
+  *length = static_cast<int32_t>(it->second.size());
   return 0;
 }
 
@@ -99,10 +122,10 @@ int32_t sqludf_substr(const sqludf_locator* locator, int32_t start, int32_t leng
     return kBadArgument;
   auto it = r.objects.find(*locator);
   if (it == r.objects.end()) return kUnknownLocator;
-  const std::string& bytes = it->second.bytes;
+  const LargeObject& o = it->second;
   size_t from = static_cast<size_t>(start) - 1;
-  size_t n = from >= bytes.size() ? 0 : std::min(bytes.size() - from, static_cast<size_t>(length));
-  if (n > 0) std::memcpy(buffer, bytes.data() + from, n);
+  size_t n = from >= o.size() ? 0 : std::min(o.size() - from, static_cast<size_t>(length));
+  if (n > 0) std::memcpy(buffer, o.data() + from, n);
   *returnLength = static_cast<int32_t>(n);
   return 0;
 }
@@ -128,7 +151,7 @@ int32_t sqludf_append(const sqludf_locator* locator, const unsigned char* buffer
     return kBadArgument;
   auto it = r.objects.find(*locator);
   if (it == r.objects.end()) return kUnknownLocator;
-  std::string& bytes = it->second.bytes;
+  std::string& bytes = it->second.own();
   if (bytes.size() + static_cast<size_t>(length) > static_cast<size_t>(INT32_MAX)) return kBadArgument;
   bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
   *newLength = static_cast<int32_t>(bytes.size());

@@ -28,6 +28,9 @@ constexpr int32_t kBadArgument = -3;
 
 // A new locator over a copy of the bytes.
 SQLUDF_EXPORT sqludf_locator registerObject(int32_t type, const void* bytes, size_t length);
+// A new locator over the caller's bytes, which must stay valid and unchanged
+// until it is released (an append copies them first).
+SQLUDF_EXPORT sqludf_locator registerView(int32_t type, const void* bytes, size_t length);
 // The object's bytes into out; false for an unknown locator.
 SQLUDF_EXPORT bool readObject(sqludf_locator locator, std::string& out);
 // Drops the object (no effect for an unknown locator).

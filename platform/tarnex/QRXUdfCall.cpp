@@ -89,6 +89,9 @@ size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
 
 QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
     : mvEntry(entry),
+      mvViews(static_cast<size_t>(entry.inputCount), QRXLobView{nullptr, 0, false}),
+      mvIsView(static_cast<size_t>(entry.inputCount), false),
+      mvViewCount(0),
       mvIndicators(static_cast<size_t>(entry.indicatorCount()), -1),
       mvFirstResultIndicator(entry.inputCount + (entry.pairedIndicatorInput >= 0 ? 1 : 0)),
       mvFunctionName(std::string("QRXMX.") + entry.sqlName),
@@ -116,7 +119,16 @@ int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
   return (p >= 0 && input > p) ? input + 1 : input;
 }
 
+void QRXUdfCall::markSet(int32_t input, bool view) {
+  const size_t k = static_cast<size_t>(input);
+  if (mvIsView[k] != view) {
+    mvIsView[k] = view;
+    mvViewCount += view ? 1 : -1;
+  }
+}
+
 void QRXUdfCall::setNull(int32_t input) {
+  markSet(input, false);
   int32_t i = indicatorOfInput(input);
   mvIndicators[static_cast<size_t>(i)] = -1;
   if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = -1;
@@ -125,16 +137,33 @@ void QRXUdfCall::setNull(int32_t input) {
 bool QRXUdfCall::setText(int32_t input, const char* bytes, size_t length) {
   const QRXUdfParam& p = mvEntry.inputs[input];
   if (length > p.length) return false;
+  markSet(input, false);
   std::vector<char>& area = mvInputs[static_cast<size_t>(input)];
   if (p.type == QRXSqlType::VARCHAR) {
     if (length > 0) std::memcpy(area.data(), bytes, length);
     area[length] = '\0';
   } else {
-    area.assign(offsetof(sqludf_lob, data) + std::max<size_t>(length, 1), '\0');
+    // Grows to the largest value set; the bytes are written, not cleared.
+    const size_t need = offsetof(sqludf_lob, data) + std::max<size_t>(length, 1);
+    if (area.size() < need) area.resize(need);
     uint32_t n = static_cast<uint32_t>(length);
     std::memcpy(area.data(), &n, sizeof n);
     if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
   }
+  int32_t i = indicatorOfInput(input);
+  mvIndicators[static_cast<size_t>(i)] = 0;
+  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = 0;
+  return true;
+}
+
+bool QRXUdfCall::setView(int32_t input, const char* bytes, size_t length, bool terminated) {
+  const QRXUdfParam& p = mvEntry.inputs[input];
+  if (mvEntry.viewFunction == nullptr || (p.type != QRXSqlType::BLOB && p.type != QRXSqlType::CLOB))
+    return setText(input, bytes, length);
+  if (length > p.length) return false;
+  markSet(input, true);
+  mvViews[static_cast<size_t>(input)] =
+      QRXLobView{length > 0 ? bytes : "", static_cast<uint32_t>(length), length > 0 ? terminated : true};
   int32_t i = indicatorOfInput(input);
   mvIndicators[static_cast<size_t>(i)] = 0;
   if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = 0;
@@ -159,11 +188,13 @@ bool QRXUdfCall::setInteger(int32_t input, int64_t value) {
     case QRXSqlType::BIGINT: std::memcpy(area.data(), &value, sizeof value); break;
     default: return false;
   }
+  markSet(input, false);
   mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
   return true;
 }
 
 void QRXUdfCall::setDouble(int32_t input, double value) {
+  markSet(input, false);
   char* area = mvInputs[static_cast<size_t>(input)].data();
   if (mvEntry.inputs[input].type == QRXSqlType::REAL) {
     const float f = static_cast<float>(value);
@@ -175,6 +206,7 @@ void QRXUdfCall::setDouble(int32_t input, double value) {
 }
 
 void QRXUdfCall::setLocator(int32_t input, sqludf_locator locator) {
+  markSet(input, false);
   std::memcpy(mvInputs[static_cast<size_t>(input)].data(), &locator, sizeof locator);
   mvIndicators[static_cast<size_t>(indicatorOfInput(input))] = 0;
 }
@@ -189,15 +221,24 @@ void QRXUdfCall::setDbinfo(const std::string& dbName, const std::string& authId,
 }
 
 void QRXUdfCall::resetResults() {
-  for (std::vector<char>& r : mvResults) std::fill(r.begin(), r.end(), '\0');
-  // A large-object result by value gives its room in its length word.
   for (int32_t i = 0; i < mvEntry.resultCount; ++i) {
     const QRXUdfParam& p = mvEntry.results[i];
-    if (p.type == QRXSqlType::BLOB || p.type == QRXSqlType::CLOB)
-      std::memcpy(mvResults[static_cast<size_t>(i)].data(), &p.length, sizeof p.length);
+    std::vector<char>& area = mvResults[static_cast<size_t>(i)];
+    switch (p.type) {
+      case QRXSqlType::VARCHAR: area[0] = '\0'; break;
+      // A large-object result by value gives its room in its length word.
+      case QRXSqlType::BLOB:
+      case QRXSqlType::CLOB: std::memcpy(area.data(), &p.length, sizeof p.length); break;
+      default: std::memset(area.data(), 0, area.size()); break;
+    }
+    resultIndicator(i) = -1;
   }
-  for (int32_t i = 0; i < mvEntry.resultCount; ++i) resultIndicator(i) = -1;
   if (mvEntry.pairedResultIndicator) resultIndicator(mvEntry.resultCount) = -1;
+}
+
+void QRXUdfCall::clearResults() {
+  for (std::vector<char>& r : mvResults) std::fill(r.begin(), r.end(), '\0');
+  resetResults();
 }
 
 void QRXUdfCall::call(sqludf_call_type callType) {
@@ -210,8 +251,25 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
   mvMessage[0] = '\0';
   mvCallType = callType;
   void* args[kQRXMaxUdfArguments];
+  // The view form gets every large object by value as a view: over the
+  // host's bytes where set so, over the copy in the area otherwise.
+  const bool views = mvViewCount > 0 && mvEntry.viewFunction != nullptr;
+  QRXLobView copies[kQRXMaxUdfArguments];
   int32_t n = 0;
-  for (std::vector<char>& a : mvInputs) args[n++] = a.data();
+  for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
+    std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
+    const QRXSqlType t = mvEntry.inputs[i].type;
+    if (!views || (t != QRXSqlType::BLOB && t != QRXSqlType::CLOB)) {
+      args[n++] = a.data();
+    } else if (mvIsView[static_cast<size_t>(i)]) {
+      args[n++] = &mvViews[static_cast<size_t>(i)];
+    } else {
+      uint32_t length;
+      std::memcpy(&length, a.data(), sizeof length);
+      copies[i] = QRXLobView{a.data() + offsetof(sqludf_lob, data), length, false};
+      args[n++] = &copies[i];
+    }
+  }
   for (std::vector<char>& r : mvResults) args[n++] = r.data();
   for (int16_t& ind : mvIndicators) args[n++] = &ind;
   args[n++] = mvSqlState;
@@ -221,7 +279,7 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
   if (mvEntry.scratchpadBytes > 0) args[n++] = &mvScratchpad;
   if (mvEntry.hasCallType()) args[n++] = &mvCallType;
   if (mvEntry.dbinfo) args[n++] = &mvDbinfo;
-  kCallers[static_cast<size_t>(n)](mvEntry.function, args);
+  kCallers[static_cast<size_t>(n)](views ? mvEntry.viewFunction : mvEntry.function, args);
   ++mvCalls;
 }
 
@@ -239,11 +297,21 @@ bool QRXUdfCall::isNull(int32_t result) const {
   return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)] < 0;
 }
 
-std::string QRXUdfCall::text(int32_t result) const {
+const char* QRXUdfCall::resultBytes(int32_t result, size_t* length) const {
   const QRXUdfParam& p = mvEntry.results[result];
-  const std::vector<char>& area = mvResults[static_cast<size_t>(result)];
-  if (p.type == QRXSqlType::VARCHAR) return std::string(area.data(), strnlen(area.data(), p.length));
-  return std::string(area.data() + offsetof(sqludf_lob, data), valueLength(result));
+  const char* area = mvResults[static_cast<size_t>(result)].data();
+  switch (p.type) {
+    case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
+    case QRXSqlType::BLOB:
+    case QRXSqlType::CLOB: *length = valueLength(result); return area + offsetof(sqludf_lob, data);
+    default: *length = 0; return area;
+  }
+}
+
+std::string QRXUdfCall::text(int32_t result) const {
+  size_t n = 0;
+  const char* bytes = resultBytes(result, &n);
+  return std::string(bytes, n);
 }
 
 size_t QRXUdfCall::valueLength(int32_t result) const {

@@ -2,12 +2,19 @@
 // call through them. Hosts and the direct-call tests drive entry points with
 // it, so both use the same argument vectors.
 //
-// The areas live as long as the object: the scratchpad is zeroed once, at
+// The areas live as long as the object and are sized once (a large-object
+// input grows to the largest value set): a host keeps one object per call
+// site and reuses it for every row. The scratchpad is zeroed once, at
 // construction, and is kept across calls, as a database keeps it for the
 // calls of one statement. Every call starts with SQLSTATE "00000" and an
-// empty message; call() also resets the results (zero bytes, indicators -1,
-// large-object values their declared room in the length word)
-// while invoke() leaves them as the caller preset them.
+// empty message; call() also resets the results (an empty text, zero
+// numbers, indicators -1, large-object values their declared room in the
+// length word; the bytes behind them are the entry point's to write) while
+// invoke() leaves them as the caller preset them.
+//
+// setView passes a large object by value without copying it: the entry's
+// view form is called with the host's bytes (they must stay valid for the
+// call). Without a view form the bytes are copied as setText does.
 //
 // Sequencing: nextScalarCall() gives the call types of a scalar function
 // (first, then normal), finishScalar() the final call when one is declared
@@ -54,6 +61,8 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // refuse values outside the type's range. Each sets the indicator to 0.
   void setNull(int32_t input);
   bool setText(int32_t input, const char* bytes, size_t length);
+  // Large objects by value; terminated: a zero byte follows the bytes.
+  bool setView(int32_t input, const char* bytes, size_t length, bool terminated);
   bool setInteger(int32_t input, int64_t value);
   void setDouble(int32_t input, double value);
   void setLocator(int32_t input, sqludf_locator locator);
@@ -74,6 +83,8 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // Invokes with the results as they are.
   void invoke(sqludf_call_type callType);
   void resetResults();
+  // Zero bytes in every result area, for tests of what an entry point wrote.
+  void clearResults();
 
   // Scalar sequencing: the call type of the next row's call, and the final
   // call at the statement's end (false when none is due).
@@ -89,6 +100,8 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // Large objects by value: how many of their bytes SQL gets (at most the
   // capacity; a CLOB without a terminating zero that its length counts).
   size_t valueLength(int32_t result) const;
+  // The same bytes where they lie in the result area.
+  const char* resultBytes(int32_t result, size_t* length) const;
   int64_t integer(int32_t result) const;
   // DOUBLE and REAL.
   double real(int32_t result) const;
@@ -104,9 +117,13 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
  private:
   static size_t areaSize(const QRXUdfParam& p);
   int32_t indicatorOfInput(int32_t input) const;
+  void markSet(int32_t input, bool view);
 
   const QRXUdfEntry& mvEntry;
   std::vector<std::vector<char>> mvInputs;
+  std::vector<QRXLobView> mvViews;  // per input; used where mvIsView
+  std::vector<bool> mvIsView;
+  int32_t mvViewCount;
   std::vector<std::vector<char>> mvResults;
   std::vector<int16_t> mvIndicators;
   int32_t mvFirstResultIndicator;

@@ -11,6 +11,11 @@
 // result (two for a paired result), SQLSTATE, function name, specific name,
 // message text, then the scratchpad (when it has one), the call type (table functions and scalar
 // functions with a final call) and the database information (when asked).
+//
+// A row may also name a view form of its entry point: the same argument
+// list, with each large object by value passed as a QRXLobView over the
+// host's own bytes instead of an sqludf_lob, so a host hands over a model or
+// a record without copying it.
 #ifndef QRX_UDF_ENTRY_H
 #define QRX_UDF_ENTRY_H
 
@@ -47,6 +52,15 @@ struct QRXUdfParam {
 
 typedef void (*QRXUdfFunction)();
 
+// A large-object value where the host keeps it, valid for the call.
+// terminated: a zero byte follows the last byte (the entry point may then
+// read the value as zero-terminated text in place).
+struct QRXLobView {
+  const char* data;
+  uint32_t length;
+  bool terminated;
+};
+
 struct QRXUdfEntry {
   const char* sqlName;
   const char* symbol;
@@ -63,6 +77,11 @@ struct QRXUdfEntry {
   QRXProcessUse processUse = QRXProcessUse::ARGUMENTS;
   // The scalar result has two indicators, always set alike (documents).
   bool pairedResultIndicator = false;
+  // What one call costs a host's planner, in units of a simple operator on
+  // a value (PostgreSQL's cpu_operator_cost); 0: the host's default.
+  int32_t cost = 0;
+  // The view form of `function`, or null.
+  QRXUdfFunction viewFunction = nullptr;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   int32_t indicatorCount() const {

@@ -258,3 +258,26 @@ TEST_F(TaskTest, scoringWarningIsReportedOncePerStatement) {
   EXPECT_STREQ("", sqlState);
   EXPECT_EQ(task, context.getScoringTask(QRXString("alias")));
 }
+
+TEST_F(TaskTest, tasksOfModelsMetInTurnAreFoundByTheirOwnHeaders) {
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  QRXContextObject context(nullptr, nullptr);
+  FakeModel first(4, 1), second(4, 2), third(4, 3);
+  short status = 0;
+  QRXScoringTask* a = new QRXXMLScoringTask(status, reserved(4, 1), nullptr);
+  QRXScoringTask* b = new QRXXMLScoringTask(status, reserved(4, 2), nullptr);
+  context.addScoringTask(first.header.data(), a);
+  context.addScoringTask(second.header.data(), b);
+  // The last one met is compared in place; the others are looked up.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(a, context.getScoringTask(first.header.data()));
+    EXPECT_EQ(a, context.getScoringTask(first.header.data()));
+    EXPECT_EQ(b, context.getScoringTask(second.header.data()));
+    EXPECT_EQ(nullptr, context.getScoringTask(third.header.data()));
+  }
+  std::vector<signed char> cut(first.header.begin(), first.header.begin() + 13);
+  EXPECT_EQ(nullptr, context.getScoringTask(cut.data(), static_cast<int32_t>(cut.size())));
+  context.removeAllScoringTasks();
+  EXPECT_EQ(nullptr, context.getScoringTask(second.header.data()));
+  EXPECT_EQ(nullptr, context.getScoringTask(first.header.data()));
+}

@@ -309,3 +309,33 @@ TEST_F(ApplyFunctions, listOfOpenModels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hosts hand over the model and the record where they keep them: the
+// view form scores a record that is not zero-terminated (only its length
+// counts) and one that is, and two models met in turn keep one task each.
+TEST_F(ApplyFunctions, viewsOfTheHostsBytesScoreAsCopiesDo) {
+  traceAll();
+  const std::string first = storedModel(linearPmml("lin"));
+  const std::string second = storedModel(linearPmml("lin2"));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  const std::string rec = record(3);
+  const std::string followed = rec + "<column name=\"x\">100</column>";
+  QRXUdfCall call(dallEntry("udf_applyRegressMdlF"));
+  for (int r = 0; r < 6; ++r) {
+    const std::string& model = r % 3 == 2 ? second : first;
+    ASSERT_TRUE(call.setView(0, model.data(), model.size(), false));
+    ASSERT_TRUE(r % 2 == 0 ? call.setView(1, followed.data(), rec.size(), false)
+                           : call.setView(1, rec.c_str(), rec.size(), true));
+    call.call(call.nextScalarCall());
+    ASSERT_EQ(call.sqlStateClass(), QRXSqlStateClass::SUCCESS) << call.message();
+    EXPECT_DOUBLE_EQ(7, predVal(call)) << r;
+  }
+  ASSERT_TRUE(call.finishScalar());
+  EXPECT_EQ(2, LinearKernel::opens.load());
+  EXPECT_EQ(2, traceCount(qrxudf::kTrcNewCacheId));
+}
+
+}  // namespace

@@ -45,6 +45,34 @@ TEST(LocatorRegistry, routinesReadCreateAppendAndFree) {
   qrxlocators::release(loc);
 }
 
+TEST(LocatorRegistry, aViewReadsTheCallersBytesAndAnAppendCopiesThemFirst) {
+  char bytes[] = "abcdef";
+  sqludf_locator loc = qrxlocators::registerView(SQLUDF_LOCATOR_BLOB, bytes, 6);
+  int32_t length = 0;
+  ASSERT_EQ(sqludf_length(&loc, &length), 0);
+  EXPECT_EQ(length, 6);
+  unsigned char buf[8] = {0};
+  int32_t got = 0;
+  ASSERT_EQ(sqludf_substr(&loc, 2, 3, buf, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(got)), "bcd");
+  bytes[1] = 'B';  // the view follows its bytes
+  ASSERT_EQ(sqludf_substr(&loc, 2, 1, buf, &got), 0);
+  EXPECT_EQ(buf[0], 'B');
+  int32_t newLength = 0;
+  ASSERT_EQ(sqludf_append(&loc, reinterpret_cast<const unsigned char*>("g"), 1, &newLength), 0);
+  EXPECT_EQ(newLength, 7);
+  std::string back;
+  ASSERT_TRUE(qrxlocators::readObject(loc, back));
+  EXPECT_EQ(back, "aBcdefg");
+  EXPECT_STREQ(bytes, "aBcdef") << "the caller's bytes are never written";
+  qrxlocators::release(loc);
+
+  const sqludf_locator empty = qrxlocators::registerView(SQLUDF_LOCATOR_CLOB, nullptr, 0);
+  ASSERT_EQ(sqludf_length(&empty, &length), 0);
+  EXPECT_EQ(length, 0);
+  qrxlocators::release(empty);
+}
+
 TEST(LocatorRegistry, injectedFaultsHoldUntilCleared) {
   const sqludf_locator loc = qrxlocators::registerObject(SQLUDF_LOCATOR_BLOB, "a", 1);
   qrxlocators::injectFault(qrxlocators::LENGTH, -4);

@@ -7,6 +7,35 @@
 
 namespace {
 
+// A probe over one large object by value: 1000 + its length through the
+// copy form, 2000 + its length (+ 0.5 when terminated) through the view
+// form, which also keeps the address it was given.
+const char* gViewData = nullptr;
+
+void probeLob(sqludf_lob* lob, double* result, int16_t* indLob, int16_t* indResult, char*, char*,
+              char*, char*) {
+  *indResult = *indLob < 0 ? -1 : 0;
+  if (*indLob >= 0) *result = 1000 + lob->length;
+}
+
+void probeLobView(const QRXLobView* lob, double* result, int16_t* indLob, int16_t* indResult,
+                  char*, char*, char*, char*) {
+  *indResult = *indLob < 0 ? -1 : 0;
+  if (*indLob < 0) return;
+  gViewData = lob->data;
+  *result = 2000 + lob->length + (lob->terminated ? 0.5 : 0);
+}
+
+const QRXUdfParam kLobIn[] = {{"MODEL", QRXSqlType::BLOB, 16}};
+const QRXUdfParam kLobOut[] = {{"VALUE", QRXSqlType::DOUBLE, 0}};
+
+QRXUdfEntry lobEntry(bool withView) {
+  QRXUdfEntry e{"qrx_probe_lob", "probeLob", reinterpret_cast<QRXUdfFunction>(&probeLob),
+                QRXRoutineKind::SCALAR, kLobIn, 1, kLobOut, 1, -1, 0, false, false};
+  if (withView) e.viewFunction = reinterpret_cast<QRXUdfFunction>(&probeLobView);
+  return e;
+}
+
 class UdfCall : public ::testing::Test {
  protected:
   void SetUp() override { probeCallTypes().clear(); }
@@ -81,3 +110,39 @@ TEST_F(UdfCall, tableSequenceEndsItsRowsWithNoData) {
 }
 
 }  // namespace
+
+TEST_F(UdfCall, aViewHandsTheHostsBytesToTheViewFormWithoutACopy) {
+  const QRXUdfEntry viewing = lobEntry(true);
+  QRXUdfCall call(viewing);
+  const char host[] = "0123456789";
+  struct Case {
+    bool view;
+    size_t length;
+    bool terminated;
+    double expected;
+  } cases[] = {{true, 10, true, 2010.5}, {true, 4, false, 2004}, {false, 6, false, 1006},
+               {true, 0, false, 2000.5}, {true, 16, false, 2016}};
+  const char big[] = "0123456789abcdefg";
+  for (const Case& c : cases) {
+    gViewData = nullptr;
+    const char* bytes = c.length > 10 ? big : host;
+    ASSERT_TRUE(c.view ? call.setView(0, bytes, c.length, c.terminated)
+                       : call.setText(0, bytes, c.length));
+    call.call(call.nextScalarCall());
+    EXPECT_EQ(call.real(0), c.expected) << c.length;
+    if (c.view && c.length > 0) {
+      EXPECT_EQ(gViewData, bytes) << "the host's own bytes";
+    }
+  }
+  EXPECT_FALSE(call.setView(0, big, 17, false)) << "beyond the declared capacity";
+  call.setNull(0);
+  call.call();
+  EXPECT_TRUE(call.isNull(0));
+
+  // Without a view form the bytes are copied for the entry point.
+  const QRXUdfEntry plain = lobEntry(false);
+  QRXUdfCall copied(plain);
+  ASSERT_TRUE(copied.setView(0, host, 10, true));
+  copied.call();
+  EXPECT_EQ(copied.real(0), 1010);
+}
