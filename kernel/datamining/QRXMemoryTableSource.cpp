@@ -1,6 +1,7 @@
 #include "QRXMemoryTableSource.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "QRXCategoricalField.h"
 #include "QRXMatrixDataCursor.h"
@@ -68,9 +69,11 @@ void QRXMemoryTableSource::addTable(const std::string& schema, const std::string
 
 QRXDataSourceInput* QRXMemoryTableSource::open(const QRXString& sourceName, const QRXString& schema,
                                                const QRXString& table, const QRXString& selection,
-                                               const std::vector<QRXTableColumn>& columns) {
+                                               const std::vector<QRXTableColumn>& columns,
+                                               int32_t seconds) {
   ++mvOpened;
   mvLastSelection = text(selection);
+  mvSecondsAsked.push_back(seconds);
   const QRXString where = qrxDelimitedTableName(schema, table);
   const auto found = mvTables.find({text(schema), text(table)});
   if (found == mvTables.end()) {
@@ -78,17 +81,19 @@ QRXDataSourceInput* QRXMemoryTableSource::open(const QRXString& sourceName, cons
     return nullptr;
   }
   const Table& t = found->second;
+  // The first column of each name.
+  std::unordered_map<std::string, size_t> byName;
+  for (size_t p = t.columns.size(); p-- > 0;) byName[t.columns[p]] = p;
   std::vector<size_t> positions;
   std::vector<std::unique_ptr<QRXField>> fields;
   for (const QRXTableColumn& c : columns) {
-    size_t p = 0;
-    while (p < t.columns.size() && t.columns[p] != text(c.name)) ++p;
-    if (p == t.columns.size()) {
+    const auto named = byName.find(text(c.name));
+    if (named == byName.end()) {
       const std::string why = "no such column: " + text(qrxDelimitedIdentifier(c.name));
       qrxmp::raise(2633, where.c_str(), why.c_str());
       return nullptr;
     }
-    positions.push_back(p);
+    positions.push_back(named->second);
     if (c.type == QRX_FT_CATEGORICAL)
       fields.push_back(std::make_unique<QRXCategoricalField>(c.name.c_str(), 20, QRX_FT_CATEGORICAL));
     else

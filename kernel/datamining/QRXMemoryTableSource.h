@@ -2,7 +2,8 @@
 // tests and for hosts without a database. Tables are found by schema and
 // table name exactly; a row holds one text per column of the table, a null
 // text being an SQL null. Numbers are read in neutral notation. The
-// selection is not applied: the last one asked for is kept for inspection.
+// selection is not applied: the last one asked for is kept for inspection,
+// and so are the time bounds asked for.
 //
 // Ownership: the source keeps copies of the tables; each record source it
 // answers holds its own copy of the rows it reads.
@@ -31,9 +32,12 @@ class QRX_EXPORT QRXMemoryTableSource : public QRXTableSource {
   // Unknown tables and columns give error 2633.
   QRXDataSourceInput* open(const QRXString& sourceName, const QRXString& schema,
                            const QRXString& table, const QRXString& selection,
-                           const std::vector<QRXTableColumn>& columns) override;
+                           const std::vector<QRXTableColumn>& columns, int32_t seconds) override;
+  using QRXTableSource::open;
 
   const std::string& lastSelection() const { return mvLastSelection; }
+  // The time bound of each open, in order.
+  const std::vector<int32_t>& secondsAsked() const { return mvSecondsAsked; }
   // How often open was asked for.
   int opened() const { return mvOpened; }
 
@@ -44,6 +48,7 @@ class QRX_EXPORT QRXMemoryTableSource : public QRXTableSource {
   };
   std::map<std::pair<std::string, std::string>, Table> mvTables;
   std::string mvLastSelection;
+  std::vector<int32_t> mvSecondsAsked;
   int mvOpened = 0;
 };
 

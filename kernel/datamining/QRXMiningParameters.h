@@ -179,6 +179,10 @@ class QRX_EXPORT QRXMiningParameters {
   QRXDResult* mvResult = nullptr;
 
  private:
+  // The bound in seconds of each table read: the document's execution time
+  // (0: the table source's own).
+  int32_t mvReadSeconds = 0;
+
   short readFieldProperties(QRXDataSourceInput* source,
                             const qrxgDataMining::QRXGLogicalDataSpec& spec);
   short readPowerOptions(const QRXString& options, QRXArray<QRXField*>* fields);

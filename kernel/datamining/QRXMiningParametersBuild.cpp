@@ -2,6 +2,8 @@
 // record sources, name mappings, taxonomies and value mappings.
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "QRXCategoricalField.h"
@@ -31,6 +33,9 @@ void traceName(const QRXString& name) {
 
 bool sameText(const QRXString& a, const QRXString& b) { return a.compare(b) == 0; }
 
+// The bytes of a name, as compare sees them.
+std::string key(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+
 }  // namespace
 
 QRXDataSourceInput* QRXMiningParameters::newMiningDataXML(const QRXGMiningData& data,
@@ -58,7 +63,13 @@ QRXDataSourceInput* QRXMiningParameters::newMiningDataXML(const QRXGMiningData& 
     raise(2620);
     return nullptr;
   }
-  std::vector<QRXString> names, aliases;
+  // Columns by name and by alias, so that each search is one look-up.
+  std::vector<QRXString> names;
+  std::unordered_set<std::string> seenNames;
+  std::unordered_map<std::string, size_t> byAlias;
+  names.reserve(columnCount);
+  seenNames.reserve(columnCount);
+  byAlias.reserve(columnCount);
   for (uint32_t i = 0; i < columnCount; ++i) {
     rc = 0;
     const QRXGColumn& column = data.getColumn(i, rc);
@@ -67,11 +78,9 @@ QRXDataSourceInput* QRXMiningParameters::newMiningDataXML(const QRXGMiningData& 
       raise(2620);
       return nullptr;
     }
-    for (const QRXString& earlier : names) {
-      if (sameText(earlier, name)) {
-        raise(2622, name.c_str());
-        return nullptr;
-      }
+    if (!seenNames.insert(key(name)).second) {
+      raise(2622, name.c_str());
+      return nullptr;
     }
     const QRXString alias = column.getAlias(rc);
     if (rc < 0) {
@@ -82,14 +91,11 @@ QRXDataSourceInput* QRXMiningParameters::newMiningDataXML(const QRXGMiningData& 
       raise(2624, name.c_str());
       return nullptr;
     }
-    for (const QRXString& earlier : aliases) {
-      if (sameText(earlier, alias)) {
-        raise(2623, alias.c_str());
-        return nullptr;
-      }
+    if (!byAlias.emplace(key(alias), names.size()).second) {
+      raise(2623, alias.c_str());
+      return nullptr;
     }
     names.push_back(name);
-    aliases.push_back(alias);
   }
 
   const uint32_t fieldCount = spec.getNbOfMiningFields();
@@ -125,17 +131,16 @@ QRXDataSourceInput* QRXMiningParameters::newMiningDataXML(const QRXGMiningData& 
       raise(2627, intText(static_cast<int32_t>(field.getType(rc))).c_str(), name.c_str());
       return nullptr;
     }
-    size_t c = 0;
-    while (c < aliases.size() && !sameText(aliases[c], name)) ++c;
-    if (c == aliases.size()) {
+    const auto column = byAlias.find(key(name));
+    if (column == byAlias.end()) {
       raise(2628, name.c_str());
       return nullptr;
     }
-    columns.push_back({names[c], fieldType});
+    columns.push_back({names[column->second], fieldType});
     fieldNames.push_back(name);
   }
 
-  QRXDataSourceInput* source = qrxOpenTableSource(sourceName, schema, table, selection, columns);
+  QRXDataSourceInput* source = qrxOpenTableSource(sourceName, schema, table, selection, columns, mvReadSeconds);
   if (source == nullptr) return nullptr;
   source->allValuesAreValid(0);
   QRXArray<QRXField*>* fields = source->getFields();
@@ -163,7 +168,8 @@ QRXDNameMapping* QRXMiningParameters::newNameMappingXML(const QRXGNameMapping& e
   processTableLocator(tableName, schema, table);
   QRXDataSourceInput* source =
       qrxOpenTableSource(name, schema, table, QRXString(),
-                         {{valueCol, QRX_FT_CATEGORICAL}, {displayValueCol, QRX_FT_CATEGORICAL}});
+                         {{valueCol, QRX_FT_CATEGORICAL}, {displayValueCol, QRX_FT_CATEGORICAL}},
+                         mvReadSeconds);
   if (source == nullptr) return nullptr;
   short status = 0;
   auto mapping = std::make_unique<QRXDNameMapping>(status, source, valueCol, displayValueCol);
@@ -215,7 +221,8 @@ QRXDTaxonomyPath* QRXMiningParameters::newTaxonomyPathXML(const QRXGCategoryMap&
   processTableLocator(tableName, schema, table);
   QRXDataSourceInput* source =
       qrxOpenTableSource(name, schema, table, QRXString(),
-                         {{childCol, QRX_FT_CATEGORICAL}, {parentCol, QRX_FT_CATEGORICAL}});
+                         {{childCol, QRX_FT_CATEGORICAL}, {parentCol, QRX_FT_CATEGORICAL}},
+                         mvReadSeconds);
   if (source == nullptr) return nullptr;
   QRXArray<QRXCategoricalField*>* categorical = source->getCategoricalFields();
   auto path = std::make_unique<QRXDTaxonomyPath>(source, categorical, recursive);
@@ -293,7 +300,8 @@ QRXDValueMapping* QRXMiningParameters::newValueMappingXML(const QRXGCategoryMatr
     source = qrxOpenTableSource(name, schema, table, QRXString(),
                                 {{actual, QRX_FT_CATEGORICAL},
                                  {predicted, QRX_FT_CATEGORICAL},
-                                 {weight, QRX_FT_UNKNOWN}});
+                                 {weight, QRX_FT_UNKNOWN}},
+                                mvReadSeconds);
     if (source == nullptr) return nullptr;
     arguments.addAsLast(actual);
     arguments.addAsLast(predicted);

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "QRXConfinedPath.h"
@@ -154,6 +156,18 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
   const QRXString version = root.getVersion(rc);
   mvVersion = qrxNewStr(rc < 0 ? kDefaultVersion : version.c_str());
 
+  // The tables are read before the settings are: the execution time bounds
+  // their reads from the start.
+  mvReadSeconds = 0;
+  if (const QRXGMiningSettings* bound = firstMiningSettings(root)) {
+    if (bound->containsDesiredExecutionTime()) {
+      rc = 0;
+      const uint32_t seconds = bound->getDesiredExecutionTime(rc);
+      if (rc >= 0 && seconds <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        mvReadSeconds = static_cast<int32_t>(seconds);
+    }
+  }
+
   const QRXGMiningTask* task = nullptr;
   const QRXGMiningData* data = nullptr;
   const QRXGLogicalDataSpec* spec = nullptr;
@@ -195,18 +209,18 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
     if (!hasSpec) return raise(2612);
   }
 
-  // Name mappings, then taxonomies (their paths may use the mappings).
+  // Name mappings, then taxonomies (their paths may use the mappings); a
+  // name seen before is a duplicate.
+  std::unordered_set<std::string> mappingNames, taxonomyNames;
   mvNameMappings = new QRXArray<QRXDNameMapping*>(nullptr, static_cast<int32_t>(spec->getNbOfNameMappings()));
   for (uint32_t i = 0; i < spec->getNbOfNameMappings(); ++i) {
     rc = 0;
     QRXDNameMapping* mapping = newNameMappingXML(spec->getNameMapping(i, rc));
     if (mapping == nullptr) return QRX_SEV_ERROR;
-    for (int32_t m = 0; m < mvNameMappings->size(); ++m) {
-      if (sameName((*mvNameMappings)[m]->getName(), mapping->getName())) {
-        const std::string name = nameText(mapping->getName());
-        delete mapping;
-        return raise(2602, name.c_str());
-      }
+    if (!mappingNames.insert(nameText(mapping->getName())).second) {
+      const std::string name = nameText(mapping->getName());
+      delete mapping;
+      return raise(2602, name.c_str());
     }
     mvNameMappings->addAsLast(mapping);
   }
@@ -215,12 +229,10 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
     rc = 0;
     QRXDTaxonomy* taxonomy = newTaxonomyXML(spec->getTaxonomy(i, rc));
     if (taxonomy == nullptr) return QRX_SEV_ERROR;
-    for (int32_t t = 0; t < mvTaxonomies->size(); ++t) {
-      if (sameName((*mvTaxonomies)[t]->getName(), taxonomy->getName())) {
-        const std::string name = nameText(taxonomy->getName());
-        delete taxonomy;
-        return raise(2678, name.c_str());
-      }
+    if (!taxonomyNames.insert(nameText(taxonomy->getName())).second) {
+      const std::string name = nameText(taxonomy->getName());
+      delete taxonomy;
+      return raise(2678, name.c_str());
     }
     mvTaxonomies->addAsLast(taxonomy);
   }

@@ -21,13 +21,14 @@ QRXTableSource* QRXTableSource::installed() { return slot().load(); }
 
 QRXDataSourceInput* qrxOpenTableSource(const QRXString& sourceName, const QRXString& schema,
                                        const QRXString& table, const QRXString& selection,
-                                       const std::vector<QRXTableColumn>& columns) {
+                                       const std::vector<QRXTableColumn>& columns,
+                                       int32_t seconds) {
   QRXTableSource* source = QRXTableSource::installed();
   if (source == nullptr) {
     qrxmp::raise(2632, qrxDelimitedTableName(schema, table).c_str());
     return nullptr;
   }
-  return source->open(sourceName, schema, table, selection, columns);
+  return source->open(sourceName, schema, table, selection, columns, seconds);
 }
 
 QRXString qrxDelimitedIdentifier(const QRXString& name) {

@@ -25,6 +25,7 @@
 #ifndef QRX_TABLE_SOURCE_H
 #define QRX_TABLE_SOURCE_H
 
+#include <cstdint>
 #include <vector>
 
 #include "QRXFieldTypes.h"
@@ -46,10 +47,18 @@ class QRX_EXPORT QRXTableSource {
   virtual ~QRXTableSource();
 
   // A new record source, or null after the failure was reported. schema
-  // and selection may be empty.
+  // and selection may be empty. seconds bounds the time one read of the
+  // records may take (the document's execution time); 0 leaves the bound to
+  // the source.
   virtual QRXDataSourceInput* open(const QRXString& sourceName, const QRXString& schema,
                                    const QRXString& table, const QRXString& selection,
-                                   const std::vector<QRXTableColumn>& columns) = 0;
+                                   const std::vector<QRXTableColumn>& columns,
+                                   int32_t seconds) = 0;
+  QRXDataSourceInput* open(const QRXString& sourceName, const QRXString& schema,
+                           const QRXString& table, const QRXString& selection,
+                           const std::vector<QRXTableColumn>& columns) {
+    return open(sourceName, schema, table, selection, columns, 0);
+  }
 
   // The process's table source; null removes it.
   static void install(QRXTableSource* source);
@@ -60,7 +69,8 @@ class QRX_EXPORT QRXTableSource {
 QRX_EXPORT QRXDataSourceInput* qrxOpenTableSource(const QRXString& sourceName,
                                                   const QRXString& schema, const QRXString& table,
                                                   const QRXString& selection,
-                                                  const std::vector<QRXTableColumn>& columns);
+                                                  const std::vector<QRXTableColumn>& columns,
+                                                  int32_t seconds = 0);
 
 // A name as an SQL delimited identifier: in double quotes, each double
 // quote doubled.

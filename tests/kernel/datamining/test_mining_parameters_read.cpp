@@ -255,6 +255,72 @@ TEST_F(MiningParametersReadTest, mappingsTaxonomiesAndCostMatricesComeFromTheirT
   EXPECT_STREQ("tx", shop->getTaxonomy()->getName());
 }
 
+TEST_F(MiningParametersReadTest, everyTableIsReadWithinTheDocumentsExecutionTime) {
+  const std::string spec =
+      "<LogicalDataSpec><NameMapping name=\"nm\" tableName=\"MAP\" valueCol=\"code\" displayValueCol=\"text\"/>"
+      "<Taxonomy name=\"tx\"><CategoryMap name=\"cm\" tableName=\"TAX\" childCol=\"child\" "
+      "parentCol=\"parent\" mapType=\"recursive\"/></Taxonomy>"
+      "<MiningField name=\"age\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
+      "<MiningField name=\"income\" type=\"numerical\"/><MiningField name=\"shop\" type=\"categorical\"/>"
+      "</LogicalDataSpec>";
+  const std::string body =
+      "<CategoryMatrix name=\"cost\"><CategoryTable tableName=\"COST\" actualValueCol=\"act\" "
+      "predictedValueCol=\"pred\" weightCol=\"w\"/></CategoryMatrix>"
+      "<ClasSettings costMatrix=\"cost\"/><FieldUsageEntry field=\"colour\" usageType=\"target\"/>";
+  short rc = 1;
+  auto timed = tree(buildTask("desiredExecutionTime=\"7\"", body, kMiningData, spec), rc);
+  ASSERT_EQ(0, rc);
+  // The name mapping, the category map, the data and the cost table.
+  EXPECT_EQ((std::vector<int32_t>{7, 7, 7, 7}), tables.secondsAsked());
+  rc = 1;
+  auto untimed = tree(buildTask("", body, kMiningData, spec), rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ((std::vector<int32_t>{7, 7, 7, 7, 0, 0, 0, 0}), tables.secondsAsked());
+}
+
+// Each search of the mining data is a look-up: fifty thousand columns
+// and fields, with the faults found at the very end.
+TEST_F(MiningParametersReadTest, aWideTableIsMatchedFieldByField) {
+  const int n = 50000;
+  std::vector<std::string> columns;
+  for (int i = 0; i < n; ++i) columns.push_back("c" + std::to_string(i));
+  tables.addTable("", "WIDE", columns, {QRXMemoryTableSource::Row(columns.size(), std::string("1"))});
+  auto document = [&](const std::string& lastAlias, const std::string& lastField) {
+    std::string data = "<MiningData name=\"train\" tableName=\"WIDE\">";
+    std::string spec = "<LogicalDataSpec>";
+    for (int i = 0; i < n; ++i) {
+      const std::string alias = i + 1 < n ? "f" + std::to_string(i) : lastAlias;
+      const std::string field = i + 1 < n ? "f" + std::to_string(n - 2 - i) : lastField;
+      data += "<Column name=\"c" + std::to_string(i) + "\" alias=\"" + alias + "\"/>";
+      spec += "<MiningField name=\"" + field + "\" type=\"" +
+              (field == "f0" ? "categorical" : "numerical") + "\"/>";
+    }
+    return buildTask("", "<ClasSettings/><FieldUsageEntry field=\"f0\" usageType=\"target\"/>",
+                     data + "</MiningData>", spec + "</LogicalDataSpec>");
+  };
+  short rc = 1;
+  auto p = tree(document("last", "last"), rc);
+  std::unique_ptr<QRXArray<QRXField*>> fields(p->getDataSourceInput() != nullptr
+                                                  ? p->getDataSourceInput()->getFields()
+                                                  : nullptr);
+  ASSERT_NE(nullptr, fields);
+  ASSERT_EQ(n, fields->size());
+  // Field i is named f(n-2-i), which is the alias of column c(n-2-i).
+  EXPECT_STREQ(("c" + std::to_string(n - 2)).c_str(), (*fields)[0]->getName());
+  EXPECT_STREQ("f0", (*fields)[n - 2]->getAlias());
+  EXPECT_STREQ(("c" + std::to_string(n - 1)).c_str(), (*fields)[n - 1]->getName());
+  EXPECT_STREQ("last", (*fields)[n - 1]->getAlias());
+  EXPECT_EQ(Reports{}, raised());
+  p.reset();
+  rc = 1;
+  p = tree(document("f7", "last"), rc);
+  EXPECT_EQ(-2, rc);
+  rc = 1;
+  p = tree(document("last", "absent"), rc);
+  EXPECT_EQ(-2, rc);
+  EXPECT_EQ((Reports{"E 2623", "E 2628"}), raised());
+}
+
 TEST_F(MiningParametersReadTest, aCategoryMatrixMustMatchItsCategories) {
   const std::string body =
       "<CategoryMatrix name=\"m\"><MiningCategories>a b c</MiningCategories>"

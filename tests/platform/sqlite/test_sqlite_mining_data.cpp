@@ -63,4 +63,42 @@ TEST_F(SqliteMiningDataTest, aDocumentReadsTheRecordsOfAQuotedTable) {
   EXPECT_EQ(Reports{}, raised());
 }
 
+// The document's execution time bounds the read of its data.
+TEST_F(SqliteMiningDataTest, theExecutionTimeBoundsTheReadOfTheData) {
+  const std::string db = file("slow.db");
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(handle,
+                         "CREATE TABLE t (id INTEGER, colour TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                         "INSERT INTO t SELECT i, 'red' FROM n;",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(handle);
+
+  QRXSqliteTableSource source(db);
+  QRXTableSource::install(&source);
+  qrxgDataMining::QRXGDataMining root;
+  ASSERT_GE(root.parseString(QRXString(
+                "<DataMining><MiningTask trainData=\"d\">"
+                "<MiningData name=\"d\" tableName=\"t\" "
+                "whereClause=\"(SELECT count(*) FROM t a, t b, t c, t d) &gt; 0\">"
+                "<Column name=\"id\" alias=\"id\"/><Column name=\"colour\" alias=\"colour\"/>"
+                "</MiningData><MiningSettings desiredExecutionTime=\"1\"><LogicalDataSpec>"
+                "<MiningField name=\"id\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"
+                "</LogicalDataSpec><ClasSettings/><FieldUsageEntry field=\"colour\" usageType=\"target\"/>"
+                "</MiningSettings></MiningTask></DataMining>")),
+            0);
+  short rc = 1;
+  QRXTreeClassifParameters p(rc, root, nullptr, nullptr);
+  QRXTableSource::install(nullptr);
+  ASSERT_EQ(0, rc);
+  QRXDataSourceInput* data = p.getDataSourceInput();
+  ASSERT_NE(nullptr, data);
+  ASSERT_EQ(0, data->open());
+  EXPECT_EQ(0, data->getNextRecord());
+  EXPECT_EQ(QRX_ST_ERROR, data->getState());
+  EXPECT_EQ((Reports{"E 2694"}), raised());
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The table record source over an SQLite file: records of awkwardly named
-// tables and columns, nulls, the where clause and what it may not do.
+// tables and columns, nulls, the where clause and what it may not do, and
+// the bounds of every read.
 #include <sqlite3.h>
+
+#include <dirent.h>
 
 #include <memory>
 #include <string>
@@ -23,7 +26,10 @@ class SqliteTableSourceTest : public StatsTest {
     mvDb = file("mining.db");
     exec("CREATE TABLE \"my \"\"odd\"\" table\" (id INTEGER, \"weird col\"\"x\" TEXT, amount REAL);"
          "INSERT INTO \"my \"\"odd\"\" table\" VALUES (1, 'red', 2.5), (2, NULL, 4), (3, 'blue', NULL);"
-         "CREATE TABLE secret (s TEXT); INSERT INTO secret VALUES ('hidden');");
+         "CREATE TABLE secret (s TEXT); INSERT INTO secret VALUES ('hidden');"
+         "CREATE TABLE big (id INTEGER);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+         "INSERT INTO big SELECT i FROM n;");
   }
 
   void exec(const std::string& sql) {
@@ -46,12 +52,33 @@ class SqliteTableSourceTest : public StatsTest {
     return n;
   }
 
-  std::unique_ptr<QRXDataSourceInput> open(const char* where) {
+  std::unique_ptr<QRXDataSourceInput> open(const std::string& where, int32_t seconds = 0) {
     QRXSqliteTableSource source(mvDb);
+    return open(source, where, seconds);
+  }
+
+  static std::unique_ptr<QRXDataSourceInput> open(QRXSqliteTableSource& source,
+                                                  const std::string& where, int32_t seconds = 0) {
     return std::unique_ptr<QRXDataSourceInput>(
-        source.open(QRXString("train"), QRXString(), QRXString("my \"odd\" table"), QRXString(where),
+        source.open(QRXString("train"), QRXString(), QRXString("my \"odd\" table"),
+                    QRXString(where.c_str()),
                     {{QRXString("weird col\"x"), QRX_FT_CATEGORICAL},
-                     {QRXString("amount"), QRX_FT_UNKNOWN}}));
+                     {QRXString("amount"), QRX_FT_UNKNOWN}},
+                    seconds));
+  }
+
+  // The first record of an opened source: 1, or 0 with the source's state.
+  static int firstRecord(QRXDataSourceInput& input) {
+    input.allValuesAreValid(0);
+    if (input.open() < 0) return -1;
+    return input.getNextRecord();
+  }
+
+  // The message texts reported so far.
+  std::string messages() const {
+    std::string all;
+    for (const std::string& line : readLines(mvFile)) all += line + "\n";
+    return all;
   }
 
   // "text|number" per record; "-" for a value that is missing.
@@ -105,19 +132,176 @@ TEST_F(SqliteTableSourceTest, aWhereClauseCanNeitherWriteNorAttachNorRunASecondS
   const std::string attached = file("other.db");
   const std::vector<std::string> clauses = {
       "1); DELETE FROM secret; SELECT (1",
-      "1) UNION SELECT s, 0 FROM secret WHERE (1",  // reading stays allowed: the caller's file
+      "1) UNION SELECT s, 0 FROM secret WHERE (1",
       "(SELECT load_extension('x')) IS NULL",
       "1); ATTACH '" + attached + "' AS o; SELECT (1",
       "1); PRAGMA writable_schema = 1; SELECT (1",
   };
-  std::unique_ptr<QRXDataSourceInput> reading = open(clauses[1].c_str());
-  ASSERT_NE(nullptr, reading);
-  for (size_t i = 0; i < clauses.size(); ++i) {
-    if (i == 1) continue;
-    EXPECT_EQ(nullptr, open(clauses[i].c_str())) << clauses[i];
-  }
+  for (const std::string& clause : clauses) EXPECT_EQ(nullptr, open(clause)) << clause;
+  // Reading the caller's own file stays allowed, inside the condition.
+  EXPECT_NE(nullptr, open("'hidden' IN (SELECT s FROM secret)"));
   EXPECT_EQ(1, rowCount("secret"));
-  EXPECT_EQ((Reports{"E 2633", "E 2633", "E 2633", "E 2633"}), raised());
+  EXPECT_EQ((Reports{"E 2633", "E 2633", "E 2633", "E 2633", "E 2633"}), raised());
+}
+
+TEST_F(SqliteTableSourceTest, aWhereClauseIsOneCompleteExpression) {
+  struct Case {
+    const char* clause;
+    int complete;
+  };
+  const Case cases[] = {
+      {"amount > 3", 1},           {"amount > 3 -- a comment", 1},
+      {"(amount) = (2.5)", 1},     {"\"weird col\"\"x\" = ')'", 1},
+      {"[id)] = 1", 1},            {"`a)` = 1 /* ( */", 1},
+      {"'it''s' <> ''", 1},        {"1) /*", 0},
+      {"1) OR (1", 0},             {"(1", 0},
+      {"1)", 0},                   {"x = 'open", 0},
+      {"\"open = 1", 0},           {"[open = 1", 0},
+      {"1 /* open", 0},            {"`open", 0},
+      {"1) UNION SELECT s, 0 FROM secret WHERE (1", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.complete, QRXSqliteTableSource::isOneExpression(c.clause)) << c.clause;
+  // An open comment would swallow the statement's closing parenthesis.
+  EXPECT_EQ(nullptr, open("1) /*"));
+  EXPECT_EQ((Reports{"E 2633"}), raised());
+}
+
+TEST_F(SqliteTableSourceTest, aFailedCountLeavesTheReadAsItWas) {
+  QRXSqliteTableSource source(mvDb);
+  int asked = 0;
+  source.setCancelCheck([&asked] { return ++asked == 1 ? QRX_CANCEL_REQUEST_FOUND : QRX_NO_CANCEL_REQUEST; });
+  std::unique_ptr<QRXDataSourceInput> input =
+      open(source, "(SELECT count(*) FROM big a, big b, big c) > 0");
+  ASSERT_NE(nullptr, input);
+  input->allValuesAreValid(0);
+  ASSERT_EQ(0, input->open());
+  EXPECT_EQ(-1, input->getInputSize());
+  EXPECT_EQ((Reports{"E 2768"}), raised());
+  EXPECT_EQ((std::vector<std::string>{"red|2.500000", "-|4.000000", "blue|-"}), records(*input));
+  EXPECT_EQ(QRX_ST_END, input->getState());
+  EXPECT_EQ(3, input->getInputSize());
+}
+
+// A condition that would not give its first record for hours.
+const char* const kEndless = "(SELECT count(*) FROM big a, big b, big c, big d) > 0";
+
+TEST_F(SqliteTableSourceTest, aReadEndsWhenItsTimeRunsOutOrItIsCancelled) {
+  // The document's time.
+  std::unique_ptr<QRXDataSourceInput> input = open(kEndless, 1);
+  ASSERT_NE(nullptr, input);
+  EXPECT_EQ(0, firstRecord(*input));
+  EXPECT_EQ(QRX_ST_ERROR, input->getState());
+  // Without one, the setting's.
+  te.env.set("QRX_MX_TABLE_READ_SECONDS", "1");
+  input = open(kEndless);
+  ASSERT_NE(nullptr, input);
+  EXPECT_EQ(0, firstRecord(*input));
+  EXPECT_EQ(QRX_ST_ERROR, input->getState());
+  EXPECT_EQ((Reports{"E 2694", "E 2694"}), raised());
+  EXPECT_NE(std::string::npos, messages().find("longer than 1 seconds")) << messages();
+  // A cancel request through the message service ends it too.
+  te.env.set("QRX_MX_TABLE_READ_SECONDS", "3600");
+  QRXSqliteTableSource source(mvDb);
+  source.setCancelCheck([] { return QRX_CANCEL_REQUEST_FOUND; });
+  input = open(source, kEndless);
+  ASSERT_NE(nullptr, input);
+  EXPECT_EQ(0, firstRecord(*input));
+  EXPECT_EQ(QRX_ST_ERROR, input->getState());
+  EXPECT_EQ((Reports{"E 2694", "E 2694", "E 2768"}), raised());
+}
+
+TEST_F(SqliteTableSourceTest, valuesMemoryAndTemporaryFilesAreBounded) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> settings;
+    std::string clause;
+    const char* report;
+  };
+  // Ten thousand values of a kilobyte each, sorted.
+  const std::string sorted =
+      "(SELECT count(*) FROM (SELECT printf('%.*c', 1000, 'x') || a.id || b.id AS v "
+      "FROM big a, big b ORDER BY v)) > 0";
+  const std::vector<Case> cases = {
+      {{}, "length(replace(printf('%.*c', 9000000, 'x'), 'x', 'xx')) > 0", "E 2695"},
+      {{{"QRX_MX_TABLE_MAX_VALUE", "1000"}}, "length(printf('%.*c', 600, 'x') || printf('%.*c', 600, 'x')) > 0",
+       "E 2695"},
+      {{{"QRX_MX_TABLE_MAX_MEMORY", "8000000"}, {"QRX_MX_TABLE_MAX_TEMP", "1000000"}}, sorted, "E 2697"},
+      {{{"QRX_MX_TABLE_MAX_MEMORY", "1000000"}}, sorted, "E 2696"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& s : c.settings) te.env.set(s.first, s.second);
+    std::unique_ptr<QRXDataSourceInput> input = open(c.clause);
+    ASSERT_NE(nullptr, input) << c.clause;
+    EXPECT_EQ(0, firstRecord(*input)) << c.clause;
+    EXPECT_EQ(QRX_ST_ERROR, input->getState()) << c.clause;
+    for (const auto& s : c.settings) te.env.unset(s.first);
+  }
+  EXPECT_EQ((Reports{"E 2695", "E 2695", "E 2697", "E 2696"}), raised());
+  // Within its bounds the same sort gives its records.
+  std::unique_ptr<QRXDataSourceInput> input = open(sorted);
+  ASSERT_NE(nullptr, input);
+  EXPECT_EQ(1, firstRecord(*input));
+}
+
+int openDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(SqliteTableSourceTest, oneConnectionServesEverySourceOfATableSource) {
+  const int before = openDescriptors();
+  std::vector<std::unique_ptr<QRXDataSourceInput>> inputs;
+  {
+    QRXSqliteTableSource source(mvDb);
+    for (int i = 0; i < 2000; ++i) {
+      inputs.push_back(open(source, i % 2 == 0 ? "" : "amount > 3"));
+      ASSERT_NE(nullptr, inputs.back());
+    }
+    EXPECT_LE(openDescriptors() - before, 2);
+  }
+  // The sources outlive their table source, and reads of two of them may
+  // interleave.
+  QRXDataSourceInput& all = *inputs[0];
+  QRXDataSourceInput& some = *inputs[1];
+  all.allValuesAreValid(0);
+  some.allValuesAreValid(0);
+  ASSERT_EQ(0, all.open());
+  ASSERT_EQ(0, some.open());
+  EXPECT_EQ(1, all.getNextRecord());
+  EXPECT_EQ((std::vector<std::string>{"-|4.000000"}), records(some));
+  EXPECT_EQ(2u, records(all).size());
+  EXPECT_EQ(3, all.getInputSize());
+  inputs.clear();
+  EXPECT_LE(openDescriptors(), before);
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(SqliteTableSourceTest, onlyTheFunctionsOfAFilterMayBeCalled) {
+  const char* const refused[] = {
+      "fts3_tokenizer('simple') IS NOT NULL", "load_extension('x') IS NULL",
+      "length(randomblob(999999999)) > 0",    "length(zeroblob(10)) > 0",
+      "random() > 0",                         "sqlite_version() <> ''",
+      "sqlite_compileoption_used('X') = 0",   "json('1') = 1",
+      "changes() >= 0",                       "last_insert_rowid() >= 0",
+      "unlikely(1)",                          "(SELECT group_concat(s) FROM secret) <> ''",
+  };
+  for (const char* clause : refused) EXPECT_EQ(nullptr, open(clause)) << clause;
+  EXPECT_EQ(Reports(sizeof(refused) / sizeof(refused[0]), "E 2633"), raised());
+  std::unique_ptr<QRXDataSourceInput> input = open(
+      "coalesce(\"weird col\"\"x\", 'none') LIKE '%d%' AND upper(substr(trim(' red '), 1, 1)) = 'R' "
+      "AND instr(replace('abc', 'b', 'x'), 'x') = 2 AND abs(round(-1.4)) = 1 "
+      "AND length(printf('%d', id)) = 1 AND date('2024-01-31', '+1 day') = '2024-02-01' "
+      "AND strftime('%Y', '2024-05-01') = '2024' AND id <= (SELECT max(id) FROM big) "
+      "AND (SELECT count(*) FROM big WHERE id < 3) = 2 AND ifnull(amount, 0) >= (SELECT min(id) FROM big)");
+  ASSERT_NE(nullptr, input);
+  input->allValuesAreValid(0);
+  ASSERT_EQ(0, input->open());
+  EXPECT_EQ((std::vector<std::string>{"red|2.500000"}), records(*input));
+  EXPECT_EQ(Reports(sizeof(refused) / sizeof(refused[0]), "E 2633"), raised());
 }
 
 TEST_F(SqliteTableSourceTest, unknownTablesColumnsAndFilesAreReported) {
