@@ -68,5 +68,5 @@ stage normal run_suite build
 if [ "${1:-}" != "--fast" ]; then
   stage asan run_asan
   stage tsan run_tsan
-  stage fuzz ./fuzz/run.sh 42
+  stage fuzz ./fuzz/run.sh 300
 fi

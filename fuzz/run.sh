@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, libFuzzer) in
 # build-fuzz and runs each over its seed corpus.
-#   fuzz/run.sh [seconds]      default 42 per target (seven targets: about five
-#                              minutes in all; test.sh passes the same)
+#   fuzz/run.sh [seconds]      the whole run, default 300, shared out evenly
+#                              among the targets (test.sh passes the same)
 # Exits non-zero when a fuzzer finds a crash, a leak or a hang; the input
 # that did it is left in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-42}
+total=${1:-300}
 dir=build-fuzz
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -36,10 +36,20 @@ run_target() {
   echo "$target: ${runs:-?} inputs in ${seconds} s, nothing found"
 }
 
-run_target fuzz_dom fuzz/corpus/dom fuzz/dom.dict
-run_target fuzz_sax_parse fuzz/corpus/sax fuzz/sax.dict
-run_target fuzz_record_text fuzz/corpus/record fuzz/record.dict
-run_target fuzz_stored_model fuzz/corpus/stored fuzz/stored.dict
-run_target fuzz_pmml_parse fuzz/corpus/pmml fuzz/pmml.dict
-run_target fuzz_datamining_parse fuzz/corpus/datamining fuzz/datamining.dict
-run_target fuzz_kernel_open fuzz/corpus/kernel fuzz/kernel.dict
+# One line per target: target, seed corpus, dictionary.
+targets=(
+  "fuzz_dom fuzz/corpus/dom fuzz/dom.dict"
+  "fuzz_sax_parse fuzz/corpus/sax fuzz/sax.dict"
+  "fuzz_record_text fuzz/corpus/record fuzz/record.dict"
+  "fuzz_stored_model fuzz/corpus/stored fuzz/stored.dict"
+  "fuzz_pmml_parse fuzz/corpus/pmml fuzz/pmml.dict"
+  "fuzz_datamining_parse fuzz/corpus/datamining fuzz/datamining.dict"
+  "fuzz_kernel_open fuzz/corpus/kernel fuzz/kernel.dict"
+  "fuzz_v6_convert fuzz/corpus/v6 fuzz/v6.dict"
+)
+seconds=$(( total / ${#targets[@]} ))
+[ "$seconds" -ge 1 ] || seconds=1
+for t in "${targets[@]}"; do
+  # shellcheck disable=SC2086
+  run_target $t
+done

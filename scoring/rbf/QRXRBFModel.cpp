@@ -41,6 +41,9 @@ void QRXRBFModel::release() {
   mvValues.clear();
   mvCategory.clear();
   mvMissing.clear();
+  mvPresentNumeric.clear();
+  mvObservedCategories.clear();
+  mvNbPresentContinuous = mvNbPresentNumeric = mvNbObservedCategories = 0;
 }
 
 short QRXRBFModel::initForScoring() {
@@ -115,6 +118,8 @@ short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context
   mvMissing.assign(inputs, 0);
   mvValues.assign(static_cast<size_t>(mvNbContinuous + mvNbDiscreteNumeric), 0.0);
   mvCategory.assign(static_cast<size_t>(mvNbCategorical), -1);
+  mvPresentNumeric.assign(static_cast<size_t>(mvNbContinuous + mvNbDiscreteNumeric), 0);
+  mvObservedCategories.assign(static_cast<size_t>(mvNbCategorical), 0);
 
   mvMeanPredictedValue = result->getMeanPredictedValue();
   mvPredictedCategories = result->getPredictedCategories();
@@ -182,33 +187,46 @@ int QRXRBFModel::getNumericValue(const QRXNumericField* field, double& value) co
 void QRXRBFModel::readRecord() {
   int32_t present = mvNbDimensions;
   int32_t input = 0;
+  int32_t numeric = 0;
+  // A numeric input's value; only continuous ones know outliers.
+  auto take = [&](const QRXNumericField* f, int32_t continuousIndex) {
+    double v = 0;
+    int ok = f->isValidValue();
+    if (ok) {
+      v = f->getRealValue();
+      ok = continuousIndex < 0 || treatOutlier(continuousIndex, v);
+    }
+    mvValues[static_cast<size_t>(input)] = v;
+    mvMissing[static_cast<size_t>(input)] = ok ? 0 : 1;
+    if (ok) {
+      mvPresentNumeric[static_cast<size_t>(numeric++)] = input;
+    } else {
+      --present;
+    }
+    ++input;
+  };
   QRXNumericField* const* continuous = mvContinuous != nullptr ? mvContinuous->array() : nullptr;
-  for (int32_t i = 0; i < mvNbContinuous; ++i, ++input) {
-    const QRXNumericField* f = continuous[i];
-    double v = 0;
-    const int ok = f->isValidValue() && f->getRealValue(v) && treatOutlier(i, v);
-    mvValues[static_cast<size_t>(input)] = v;
-    mvMissing[static_cast<size_t>(input)] = ok ? 0 : 1;
-    if (!ok) --present;
-  }
+  for (int32_t i = 0; i < mvNbContinuous; ++i) take(continuous[i], i);
+  mvNbPresentContinuous = numeric;
   QRXNumericField* const* discrete = mvDiscreteNumeric != nullptr ? mvDiscreteNumeric->array() : nullptr;
-  for (int32_t j = 0; j < mvNbDiscreteNumeric; ++j, ++input) {
-    const QRXNumericField* f = discrete[j];
-    double v = 0;
-    const int ok = f->isValidValue() && f->getRealValue(v);
-    mvValues[static_cast<size_t>(input)] = v;
-    mvMissing[static_cast<size_t>(input)] = ok ? 0 : 1;
-    if (!ok) --present;
-  }
+  for (int32_t j = 0; j < mvNbDiscreteNumeric; ++j) take(discrete[j], -1);
+  mvNbPresentNumeric = numeric;
   QRXField* const* categorical = mvCategorical != nullptr ? mvCategorical->array() : nullptr;
   const int32_t* counts = mvNbCategories != nullptr ? mvNbCategories->array() : nullptr;
+  const int32_t* firsts = mvFirstDimension != nullptr ? mvFirstDimension->array() : nullptr;
+  int32_t observed = 0;
   for (int32_t m = 0; m < mvNbCategorical; ++m, ++input) {
     const int32_t k = categorical[m]->getIndexValue();
     // An index beyond the categories counted at open has no dimension.
     const int ok = k >= 0 && k < counts[m];
     mvCategory[static_cast<size_t>(m)] = ok ? k : -1;
     mvMissing[static_cast<size_t>(input)] = ok ? 0 : 1;
-    if (!ok) present -= counts[m];
+    if (ok) {
+      mvObservedCategories[static_cast<size_t>(observed++)] = firsts[m] + k;
+    } else {
+      present -= counts[m];
+    }
   }
+  mvNbObservedCategories = observed;
   mvPresentDimensions = present;
 }

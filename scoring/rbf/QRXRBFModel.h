@@ -76,6 +76,16 @@ class QRX_EXPORT QRXRBFModel {
   // continuous, discrete numeric, categorical.
   int isMissing(int32_t input) const { return mvMissing[static_cast<size_t>(input)]; }
   int32_t getPresentDimensions() const { return mvPresentDimensions; }
+  // The same for the distances to the centers, in dimension order: the
+  // value of each numeric dimension (indexed by dimension), the present
+  // numeric dimensions (the continuous ones first: nbPresentContinuous of
+  // nbPresentNumeric) and the dimension of each observed category.
+  const double* numericValues() const { return mvValues.data(); }
+  const int32_t* presentNumeric() const { return mvPresentNumeric.data(); }
+  int32_t nbPresentContinuous() const { return mvNbPresentContinuous; }
+  int32_t nbPresentNumeric() const { return mvNbPresentNumeric; }
+  const int32_t* observedCategories() const { return mvObservedCategories.data(); }
+  int32_t nbObservedCategories() const { return mvNbObservedCategories; }
 
   // --- layout --------------------------------------------------------------------
   QRXArray<QRXNumericField*>* getContinuousFields() const { return mvContinuous; }
@@ -173,6 +183,11 @@ class QRX_EXPORT QRXRBFModel {
   std::vector<double> mvValues;
   std::vector<int32_t> mvCategory;
   std::vector<char> mvMissing;
+  std::vector<int32_t> mvPresentNumeric;
+  int32_t mvNbPresentContinuous = 0;
+  int32_t mvNbPresentNumeric = 0;
+  std::vector<int32_t> mvObservedCategories;
+  int32_t mvNbObservedCategories = 0;
 };
 
 #endif

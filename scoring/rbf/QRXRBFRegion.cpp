@@ -38,10 +38,12 @@ void QRXRBFRegion::prepareForScoring() {
   const QRXArray<double>* defaults = mvModel->getDefaultDistanceUnits();
   delete mvUnits;
   mvUnits = new QRXArray<double>(0.0, n);
+  mvAllUnitsPositive = 1;
   for (int32_t i = 0; i < n; ++i) {
     double u = (*mvDistanceUnits)[i];
     if (!(u > 0)) u = defaults != nullptr ? (*defaults)[i] : 0.0;
     mvUnits->addAsLast(u > 0 ? u : 0.0);
+    if (!(u > 0)) mvAllUnitsPositive = 0;
   }
 }
 
@@ -57,24 +59,34 @@ double QRXRBFRegion::distance() const {
   const QRXRBFModel& m = *mvModel;
   const double* c = mvCenter->array();
   const double* u = mvUnits->array();
+  const double* x = m.numericValues();
+  const int32_t* present = m.presentNumeric();
+  const int32_t continuous = m.nbPresentContinuous();
+  const int32_t numeric = m.nbPresentNumeric();
   double sum = 0;
-  const int32_t nc = m.getNbContinuous();
-  for (int32_t i = 0; i < nc; ++i) {
-    if (m.isMissing(i)) continue;
-    const double d = c[i] - m.continuousValue(i);
-    if (u[i] > 0) {
-      sum += d * d / u[i];
-    } else {
-      noteZeroUnit(i);
+  if (mvAllUnitsPositive) {
+    for (int32_t p = 0; p < continuous; ++p) {
+      const int32_t dim = present[p];
+      const double d = c[dim] - x[dim];
+      sum += d * d / u[dim];
+    }
+  } else {
+    for (int32_t p = 0; p < continuous; ++p) {
+      const int32_t dim = present[p];
+      const double d = c[dim] - x[dim];
+      if (u[dim] > 0) {
+        sum += d * d / u[dim];
+      } else {
+        noteZeroUnit(dim);
+      }
     }
   }
-  const int32_t nd = m.getNbDiscreteNumeric();
-  for (int32_t j = 0; j < nd; ++j) {
-    const int32_t dim = nc + j;
-    if (m.isMissing(dim)) continue;
-    double d = c[dim] - m.discreteValue(j);
+  const int32_t firstDiscrete = m.getNbContinuous();
+  for (int32_t p = continuous; p < numeric; ++p) {
+    const int32_t dim = present[p];
+    double d = c[dim] - x[dim];
     // The shorter way round the cycle.
-    const int32_t cycle = m.getCycleLength(j);
+    const int32_t cycle = m.getCycleLength(dim - firstDiscrete);
     if (cycle > 0) {
       const double half = cycle / 2.0;
       if (d > half) {
@@ -89,11 +101,10 @@ double QRXRBFRegion::distance() const {
       noteZeroUnit(dim);
     }
   }
-  const int32_t nk = m.getNbCategorical();
-  for (int32_t k = 0; k < nk; ++k) {
-    const int32_t observed = m.category(k);
-    if (observed < 0) continue;
-    const double d = c[m.getFirstDimension(k) + observed] - 1.0;
+  const int32_t* observed = m.observedCategories();
+  const int32_t categories = m.nbObservedCategories();
+  for (int32_t k = 0; k < categories; ++k) {
+    const double d = c[observed[k]] - 1.0;
     sum += d * d;
   }
   return sum;

@@ -71,7 +71,7 @@ class QRX_EXPORT QRXRBFRegion {
 
  private:
   // Writes the zero-unit notice of a present dimension.
-  static void noteZeroUnit(int32_t dimension);
+  [[gnu::cold]] static void noteZeroUnit(int32_t dimension);
 
   QRXRBFModel* mvModel;
   QRXArray<double>* mvDirection;
@@ -85,6 +85,7 @@ class QRX_EXPORT QRXRBFRegion {
   int mvConstant = 0;
   // prepareForScoring: the effective unit per dimension.
   QRXArray<double>* mvUnits = nullptr;
+  int mvAllUnitsPositive = 1;
 };
 
 class QRX_EXPORT QRXRegionTreeNode {

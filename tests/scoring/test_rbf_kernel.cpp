@@ -51,13 +51,15 @@ std::string array(const std::vector<double>& v) {
 // PartitionFieldStats in a region.
 struct Field {
   std::string name, dataField, stats, partition;
+  std::string mining = "";  // attributes of its MiningField
 };
 
-Field continuous(const std::string& name) {
+// Its statistics' histogram runs from lower to upper.
+Field continuous(const std::string& name, const std::string& lower = "-100", const std::string& upper = "100") {
   return {name, "<DataField name=\"" + name + "\" optype=\"continuous\"/>",
           "<Counts totalFreq=\"1\"/><NumericInfo minimum=\"0\" maximum=\"1\" mean=\"0\" standardDeviation=\"0\"/>"
           "<ContStats totalValuesSum=\"0\" totalSquaresSum=\"0\"><Interval closure=\"closedOpen\" "
-          "leftMargin=\"-100\" rightMargin=\"100\"/><Array n=\"1\" type=\"int\">1</Array>"
+          "leftMargin=\"" + lower + "\" rightMargin=\"" + upper + "\"/><Array n=\"1\" type=\"int\">1</Array>"
           "<Array n=\"1\" type=\"real\">0</Array><Array n=\"1\" type=\"real\">0</Array></ContStats>",
           "<Counts totalFreq=\"0\"/><NumericInfo minimum=\"0\" maximum=\"0\" mean=\"0\" standardDeviation=\"0\"/>"
           "<Array n=\"1\" type=\"int\">0</Array><Array n=\"1\" type=\"real\">0</Array>"
@@ -90,7 +92,7 @@ std::string rbfPMML(const std::vector<Field>& fields, const std::vector<Region>&
   for (const Field& f : all) {
     partition += "<PartitionFieldStats field=\"" + f.name + "\">" + f.partition + "</PartitionFieldStats>";
     dictionary += f.dataField;
-    schema += "<MiningField name=\"" + f.name + "\"" + (f.name == "y" ? " usageType=\"predicted\"" : "") + "/>";
+    schema += "<MiningField name=\"" + f.name + "\"" + (f.name == "y" ? " usageType=\"predicted\"" : f.mining) + "/>";
     stats += "<UnivariateStats field=\"" + f.name + "\">" + f.stats + "</UnivariateStats>";
   }
   std::string body;
@@ -287,6 +289,27 @@ TEST_F(RBFKernelTest, constantRegionsPredictTheirValue) {
                                     {{"1", "0", "CONSTANT", 4.0, {0}, {1}, {0}}}, 2.5);
   expectValue(scoreOnce(alone, row({{"x", "1"}})), 2.5, 1, "constant root");
   EXPECT_EQ("", scoreOnce(alone, row({})).text);
+}
+
+TEST_F(RBFKernelTest, outlierTreatmentUsesTheLimitsOfTheStatistics) {
+  // The root-only model (weight 2 at (1, 2), variances (4, 1), mean 10)
+  // with x's statistics from 0 to 2; the record x = 3, z = 2.
+  const struct {
+    const char* what;
+    const char* outliers;
+    double expected;
+  } cases[] = {
+      {"as is", "", 11.213061319425266},                                   // D = 4/4 + 0, n = 2
+      {"as missing", " outliers=\"asMissingValues\"", 12.0},              // x missing: D = 0, n = 1
+      {"as extreme", " outliers=\"asExtremeValues\"", 11.76499380516919},  // x = 2: D = 1/4, n = 2
+  };
+  for (const auto& c : cases) {
+    Field x = continuous("x", "0", "2");
+    x.mining = c.outliers;
+    const std::string pmml =
+        rbfPMML({x, continuous("z")}, {{"1", "0", "BRANCH", 2.0, {1, 2}, {4, 1}, {0, 0}}}, 10.0);
+    expectValue(scoreOnce(pmml, row({{"x", "3"}, {"z", "2"}})), c.expected, 1, c.what);
+  }
 }
 
 TEST_F(RBFKernelTest, zeroDefaultUnitIsTracedAndAddsNothing) {
