@@ -1,7 +1,10 @@
 #include "QRXConfinedPath.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <vector>
@@ -83,8 +86,19 @@ int qrxOpenConfined(const std::string& name, int flags) {
   if (!confinedParts(base, name, parts) || parts.empty()) return -1;
   const int dir = walkDown(base, parts, parts.size() - 1);
   if (dir < 0) return -1;
-  const int fd = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Without blocking, so that a FIFO or a device cannot hold the caller;
+  // anything but a regular file is refused.
+  const int fd =
+      ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   ::close(dir);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

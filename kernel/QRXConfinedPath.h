@@ -21,7 +21,8 @@ QRX_EXPORT std::string qrxConfinementDirectory();
 
 // Opens name inside the directory with flags (O_NOFOLLOW and O_CLOEXEC
 // added; a file created gets mode 0600); a descriptor the caller closes, or
-// -1 when the name is refused or cannot be opened.
+// -1 when the name is refused, cannot be opened or is not a regular file.
+// The open never blocks (a FIFO or a device is refused, not waited for).
 QRX_EXPORT int qrxOpenConfined(const std::string& name, int flags);
 
 // The resolved path, with a final "/", of the existing directory that name

@@ -1,6 +1,6 @@
 #include "QRXContextObject.h"
 
-#include <set>
+#include <iterator>
 #include <sstream>
 
 #include "QRXDMError.h"
@@ -119,56 +119,128 @@ void QRXContextObject::setSQLStateMsg(char* sqlState, char* messageText) {
 }
 
 void QRXContextObject::addScoringTask(const signed char* header, QRXScoringTask* task) {
-  addScoringTask(header, kModelKeyReadSize, task);
+  addScoringTask(QRXModelHeaderKey(header), task);
 }
 
 void QRXContextObject::addScoringTask(const signed char* header, int32_t available,
                                       QRXScoringTask* task) {
+  addScoringTask(QRXModelHeaderKey(header, available), task);
+}
+
+void QRXContextObject::addScoringTask(const QRXModelHeaderKey& key, QRXScoringTask* task) {
   if (task == nullptr) return;
-  QRXModelHeaderKey key(header, available);
   if (!key.isValid()) {
-    mvUnkeyedTasks.push_back(task);
+    hold(task);
     return;
   }
-  mvLastByHeader = mvTasksByHeader.insert_or_assign(key, task).first;
+  auto it = mvTasksByHeader.find(key);
+  if (it != mvTasksByHeader.end()) {
+    if (it->second == task) return;
+    release(it->second);
+    it->second = task;
+  } else {
+    it = mvTasksByHeader.emplace(key, task).first;
+  }
+  mvLastByHeader = it;
+  hold(task);
 }
 
 void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* task) {
   if (task == nullptr) return;
-  mvTasksByName[name] = task;
+  auto it = mvTasksByName.find(name);
+  if (it != mvTasksByName.end()) {
+    if (it->second == task) return;
+    release(it->second);
+    it->second = task;
+  } else {
+    mvTasksByName.emplace(name, task);
+  }
+  hold(task);
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) const {
-  return getScoringTask(header, kModelKeyReadSize);
+  return getScoringTask(QRXModelHeaderKey(header));
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header,
                                                  int32_t available) const {
-  if (mvLastByHeader != mvTasksByHeader.end() && mvLastByHeader->first.matches(header, available))
+  if (mvLastByHeader != mvTasksByHeader.end() && mvLastByHeader->first.matches(header, available)) {
+    touch(mvLastByHeader->second);
     return mvLastByHeader->second;
-  QRXModelHeaderKey key(header, available);
+  }
+  return getScoringTask(QRXModelHeaderKey(header, available));
+}
+
+QRXScoringTask* QRXContextObject::getScoringTask(const QRXModelHeaderKey& key) const {
   if (!key.isValid()) return nullptr;
+  if (mvLastByHeader != mvTasksByHeader.end() && mvLastByHeader->first == key) {
+    touch(mvLastByHeader->second);
+    return mvLastByHeader->second;
+  }
   auto it = mvTasksByHeader.find(key);
   if (it == mvTasksByHeader.end()) return nullptr;
   mvLastByHeader = it;
+  touch(it->second);
   return it->second;
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const QRXString& name) const {
   auto it = mvTasksByName.find(name);
-  return it != mvTasksByName.end() ? it->second : nullptr;
+  if (it == mvTasksByName.end()) return nullptr;
+  touch(it->second);
+  return it->second;
+}
+
+void QRXContextObject::hold(QRXScoringTask* task) {
+  auto it = mvHeld.find(task);
+  if (it != mvHeld.end()) {
+    ++it->second.keys;
+    touch(task);
+    return;
+  }
+  mvRecent.push_front(task);
+  mvHeld.emplace(task, Held{mvRecent.begin(), 1});
+  trim();
+}
+
+void QRXContextObject::release(QRXScoringTask* replaced) {
+  auto it = mvHeld.find(replaced);
+  if (it == mvHeld.end() || --it->second.keys > 0) return;
+  // No key names it: it is the caller's again, as before it was added.
+  mvRecent.erase(it->second.at);
+  mvHeld.erase(it);
+}
+
+void QRXContextObject::touch(QRXScoringTask* task) const {
+  if (!mvRecent.empty() && mvRecent.front() == task) return;
+  auto it = mvHeld.find(task);
+  if (it != mvHeld.end() && it->second.at != mvRecent.begin())
+    mvRecent.splice(mvRecent.begin(), mvRecent, it->second.at);
+}
+
+void QRXContextObject::trim() {
+  while (mvRecent.size() > static_cast<size_t>(kMaxTasks)) {
+    QRXScoringTask* oldest = mvRecent.back();
+    mvRecent.pop_back();
+    mvHeld.erase(oldest);
+    mvLastByHeader = mvTasksByHeader.end();
+    for (auto it = mvTasksByHeader.begin(); it != mvTasksByHeader.end();)
+      it = it->second == oldest ? mvTasksByHeader.erase(it) : std::next(it);
+    for (auto it = mvTasksByName.begin(); it != mvTasksByName.end();)
+      it = it->second == oldest ? mvTasksByName.erase(it) : std::next(it);
+    delete oldest;
+  }
 }
 
 void QRXContextObject::removeAllScoringTasks() {
-  // A task stored under a header and a name is deleted once.
-  std::set<QRXScoringTask*> tasks(mvUnkeyedTasks.begin(), mvUnkeyedTasks.end());
-  for (auto& entry : mvTasksByHeader) tasks.insert(entry.second);
-  for (auto& entry : mvTasksByName) tasks.insert(entry.second);
-  for (QRXScoringTask* task : tasks) delete task;
+  // Each held task once, also one stored under a header and a name.
+  std::list<QRXScoringTask*> tasks;
+  tasks.swap(mvRecent);
+  mvHeld.clear();
   mvTasksByHeader.clear();
   mvLastByHeader = mvTasksByHeader.end();
   mvTasksByName.clear();
-  mvUnkeyedTasks.clear();
+  for (QRXScoringTask* task : tasks) delete task;
 }
 
 short initializeErrorAndTrace(const char* functionName, QRXContextObject* context,

@@ -11,14 +11,20 @@
 // deletes the tasks, which release their opened models (cached models stay
 // in the cache). Adding a task under a key already used replaces the stored
 // pointer without deleting the task it replaces: look the task up first.
+// A statement may meet any number of models, but the context keeps at most
+// kMaxTasks tasks: adding one more deletes the task used least recently
+// (its model is opened again, or found in the cache, if it comes back), so
+// what a statement holds stays bounded. A task pointer handed out is valid
+// until the next addScoringTask.
 //
 // Thread safety: one statement, one thread at a time; no lock.
 #ifndef QRX_CONTEXT_OBJECT_H
 #define QRX_CONTEXT_OBJECT_H
 
 #include <cstdint>
+#include <list>
 #include <map>
-#include <vector>
+#include <unordered_map>
 
 #include "QRXCodePage.h"
 #include "QRXModelHeaderKey.h"
@@ -59,17 +65,25 @@ class QRX_EXPORT QRXContextObject {
   // pass them at other addresses on each call of a statement).
   void setSQLStateMsg(char* sqlState, char* messageText);
 
-  // A null task does nothing. The header forms without a length read the
-  // key from at most the first 160 header bytes; with `available` a longer
-  // header is keyed whole. The task found or added last by header is found
-  // again by comparing the header with its key in place, without making a
-  // key (a statement scores row after row with one model).
+  static constexpr int32_t kMaxTasks = 16;
+
+  // A null task does nothing. The header forms without a length take the
+  // whole header its length word announces; with `available` the key must
+  // lie within that many bytes. A key form takes any model key (a plain
+  // PMML's content key too). Finding a task counts as its use. The task found
+  // or added last by header is found again by comparing with its key in
+  // place, without a map lookup (a statement scores row after row with one
+  // model).
   void addScoringTask(const signed char* header, QRXScoringTask* task);
   void addScoringTask(const signed char* header, int32_t available, QRXScoringTask* task);
+  void addScoringTask(const QRXModelHeaderKey& key, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header, int32_t available) const;
+  QRXScoringTask* getScoringTask(const QRXModelHeaderKey& key) const;
   void addScoringTask(const QRXString& name, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header) const;
   QRXScoringTask* getScoringTask(const QRXString& name) const;
+  // The number of tasks the context holds.
+  int32_t getScoringTaskCount() const { return static_cast<int32_t>(mvRecent.size()); }
   const std::map<QRXModelHeaderKey, QRXScoringTask*>& getScoringTaskMap() const {
     return mvTasksByHeader;
   }
@@ -89,14 +103,26 @@ class QRX_EXPORT QRXContextObject {
 
  private:
   void report();
+  // Enters a task the context now holds (under one more key), or forgets
+  // one no key names any more; the least recently used beyond kMaxTasks go.
+  void hold(QRXScoringTask* task);
+  void release(QRXScoringTask* replaced);
+  void touch(QRXScoringTask* task) const;
+  void trim();
 
   std::map<QRXModelHeaderKey, QRXScoringTask*> mvTasksByHeader;
   // The entry of mvTasksByHeader met last, or end(): whatever erases an
   // entry resets it.
   mutable std::map<QRXModelHeaderKey, QRXScoringTask*>::const_iterator mvLastByHeader;
   std::map<QRXString, QRXScoringTask*> mvTasksByName;
-  // Tasks whose header gives no usable key: owned, never found again.
-  std::vector<QRXScoringTask*> mvUnkeyedTasks;
+  // Every task held (also those whose header gives no usable key, never
+  // found again), most recently used first, and how many keys name each.
+  struct Held {
+    std::list<QRXScoringTask*>::iterator at;
+    int32_t keys;
+  };
+  mutable std::list<QRXScoringTask*> mvRecent;
+  std::unordered_map<QRXScoringTask*, Held> mvHeld;
   int mvInitialized;
   int mvWarningReported;
   QRXDMError* mvError;

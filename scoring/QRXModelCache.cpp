@@ -351,12 +351,16 @@ int32_t QRXModelCache::getCacheId(const QRXString& alias) {
 }
 
 QRXOpenedModel* QRXModelCache::reserveOpenedModel(const signed char* header) {
-  return reserveOpenedModel(header, kModelKeyReadSize);
+  return reserveOpenedModel(QRXModelHeaderKey(header));
 }
 
 QRXOpenedModel* QRXModelCache::reserveOpenedModel(const signed char* header, int32_t available) {
+  return reserveOpenedModel(QRXModelHeaderKey(header, available));
+}
+
+QRXOpenedModel* QRXModelCache::reserveOpenedModel(const QRXModelHeaderKey& key) {
   QRXMutex guard(mvMutex);
-  const int32_t id = findByKey(QRXModelHeaderKey(header, available), 1);
+  const int32_t id = findByKey(key, 1);
   if (id < 0) return nullptr;
   QRXOpenedModel* model = mvEntries[id]->getOpenedModel();
   model->incrementUseCount();

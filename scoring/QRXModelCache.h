@@ -106,6 +106,8 @@ class QRX_EXPORT QRXModelCache {
   // The same for a header of up to `available` bytes (longer than 160).
   QRXOpenedModel* reserveOpenedModel(const signed char* header, int32_t available);
   QRXOpenedModel* reserveOpenedModel(const QRXString& alias);
+  // The same for any model key (a plain PMML's content key too).
+  QRXOpenedModel* reserveOpenedModel(const QRXModelHeaderKey& key);
   // The same answering the id (-1 none).
   int32_t reserveModel(const signed char* header);
   int32_t reserveModel(const QRXString& alias);

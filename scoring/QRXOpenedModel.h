@@ -94,8 +94,14 @@ class QRX_EXPORT QRXOpenedModel {
 
   // 1 when the given header has the key of the model's header.
   int compareHeader(const signed char* header) const;
-  // The key of the model's header (invalid until construction read it).
+  // The key the model is found again by: its header's (invalid until
+  // construction read it), or the one the model's opener set.
   const QRXModelHeaderKey& getHeaderKey() const { return mvKey; }
+  // For a model opened from plain PMML: the content key of that text, so
+  // that the same text finds it and another text with the same beginning
+  // does not. Requires: the model is not shared yet (neither cached nor
+  // used by a second task).
+  void setHeaderKey(const QRXModelHeaderKey& key) { mvKey = key; }
 
   // The kernel's score, then the access stamp; takes no lock.
   short scoreRecord(QRXScoringResult* result);

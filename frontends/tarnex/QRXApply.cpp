@@ -69,19 +69,24 @@ struct Call {
   int useCache;
 };
 
-// The model's key bytes; owned when read through a locator.
+// The model's key, and the bytes it was read from (owned when read through
+// a locator; whole when `whole`).
 struct Key {
+  QRXModelHeaderKey key = QRXModelHeaderKey(nullptr);
   const signed char* bytes = nullptr;
   int32_t length = 0;  // bytes available
+  bool whole = false;
   std::unique_ptr<char[]> owned;
 };
 
-// Reads the key; false after a reported failure.
+// Reads the key; false after a reported failure. A stored model is keyed by
+// its header, plain PMML by its whole text (read whole through a locator).
 bool readKey(const Call& c, QRXContextObject* context, Key& key) {
   const QRXApplyModel& m = *c.model;
   if (m.value != nullptr) {
     key.bytes = reinterpret_cast<const signed char*>(m.value->data);
     key.length = static_cast<int32_t>(m.value->length);
+    key.whole = true;
   } else {
     char* buffer = nullptr;
     int32_t n = 0;
@@ -89,10 +94,12 @@ bool readKey(const Call& c, QRXContextObject* context, Key& key) {
                                            qrxscoring::kModelKeyReadSize, &buffer, &n);
     key.owned.reset(buffer);
     if (status < 0) return false;
-    if (n >= 14) {
+    if (n < qrxscoring::kModelKeyReadSize) {
+      key.whole = true;
+    } else {
       const int32_t word = static_cast<int16_t>(static_cast<uint16_t>(
           (static_cast<uint8_t>(buffer[12]) << 8) | static_cast<uint8_t>(buffer[13])));
-      if (word >= 0 && word + 22 > n && n == qrxscoring::kModelKeyReadSize) {
+      if (word >= 0 && word + 22 > n) {
         // A header longer than the first read: read it whole.
         buffer = nullptr;
         status = QRXGetSubstrFromLocator(m.locator, c.sqlState, c.message, c.dbinfo, c.sqlName,
@@ -100,11 +107,22 @@ bool readKey(const Call& c, QRXContextObject* context, Key& key) {
         key.owned.reset(buffer);
         if (status < 0) return false;
       }
+      if (QRXModelHeaderKey::ofModel(reinterpret_cast<const signed char*>(buffer), n, 1)
+              .isContent()) {
+        // Plain PMML is known by all of it.
+        buffer = nullptr;
+        status = QRXGetLobFromLocator(m.locator, c.sqlState, c.message, c.dbinfo, c.sqlName,
+                                      &buffer, &n);
+        key.owned.reset(buffer);
+        if (status < 0) return false;
+        key.whole = true;
+      }
     }
     key.bytes = reinterpret_cast<const signed char*>(key.owned.get());
     key.length = n;
   }
-  if (QRXModelHeaderKey::keyLength(key.bytes, key.length) < 0) {
+  key.key = QRXModelHeaderKey::ofModel(key.bytes, key.length, 1);
+  if (!key.key.isValid()) {
     context->generateSqlQrxException(kMsgModelShorterThanKey, QRX_SEV_ERROR, nullptr, nullptr);
     return false;
   }
@@ -114,14 +132,15 @@ bool readKey(const Call& c, QRXContextObject* context, Key& key) {
 // Reads, builds and opens the model (offering it to the cache); the opened
 // model with one use counted for the caller, or null after a reported
 // failure.
-QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t codePage) {
+QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t codePage,
+                          const Key& key) {
   const QRXApplyModel& m = *c.model;
   std::unique_ptr<char[]> owned;
   const unsigned char* bytes = nullptr;
   int32_t length = 0;
-  if (m.value != nullptr) {
-    bytes = reinterpret_cast<const unsigned char*>(m.value->data);
-    length = static_cast<int32_t>(m.value->length);
+  if (key.whole) {
+    bytes = reinterpret_cast<const unsigned char*>(key.bytes);
+    length = key.length;
   } else {
     char* buffer = nullptr;
     const short status =
@@ -139,6 +158,7 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
   }
   QRXOpenedModel* opened = qrxModelOpen(status, context, stored, c.function, nullptr);
   if (opened == nullptr || status < 0) return nullptr;
+  if (key.key.isContent()) opened->setHeaderKey(key.key);
   opened->incrementUseCount();
   if (c.useCache) {
     QRXString name;
@@ -164,19 +184,17 @@ short score(const Call& c, QRXContextObject* context, int32_t codePage) {
   Key key;
   if (!byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
 
-  QRXScoringTask* task = byAlias ? context->getScoringTask(alias)
-                                 : context->getScoringTask(key.bytes, key.length);
+  QRXScoringTask* task = byAlias ? context->getScoringTask(alias) : context->getScoringTask(key.key);
   if (task == nullptr) {
     QRXOpenedModel* opened = nullptr;
     if (c.useCache) {
       QRXModelCache* cache = QRXModelCache::getModelCache();
-      opened = byAlias ? cache->reserveOpenedModel(alias)
-                       : cache->reserveOpenedModel(key.bytes, key.length);
+      opened = byAlias ? cache->reserveOpenedModel(alias) : cache->reserveOpenedModel(key.key);
     }
     if (opened == nullptr) {
       // An alias names only what the cache holds; no message.
       if (byAlias) return QRX_SEV_ERROR;
-      opened = openModel(c, context, codePage);
+      opened = openModel(c, context, codePage, key);
       if (opened == nullptr) return QRX_SEV_ERROR;
     }
     const bool withSpec = *c.indSpec1 >= 0 && *c.indSpec2 >= 0 && c.resultSpec != nullptr;
@@ -194,7 +212,7 @@ short score(const Call& c, QRXContextObject* context, int32_t codePage) {
     if (byAlias)
       context->addScoringTask(alias, made);
     else
-      context->addScoringTask(key.bytes, key.length, made);
+      context->addScoringTask(key.key, made);
     task = made;
   }
 

@@ -9,10 +9,10 @@
 // its arguments. A call that finds no context (the first call had a NULL
 // argument, or a failure destroyed it) makes one as a first call would.
 //
-// Keys: a model is found again by its stored-model header (the big-endian
-// length word at bytes 12 and 13, plus 22 bytes). A model whose bytes end
-// before the key they announce is refused with message 8912; nothing past
-// the model's bytes is read.
+// Keys: a stored model is found again by its header (the big-endian length
+// word at bytes 12 and 13, plus 22 bytes); plain PMML by its whole text. A
+// stored model whose bytes end before the header they announce is refused
+// with message 8912; nothing past the model's bytes is read.
 //
 // Results are copied bounded by the declared result length (kQRXResultTextLen)
 // and never split a UTF-8 character.

@@ -12,6 +12,7 @@
 #include "QRXContextObject.h"
 #include "QRXHeadedModel.h"
 #include "QRXModelCache.h"
+#include "QRXModelHeaderKey.h"
 #include "QRXModelOpen.h"
 #include "QRXNewHandler.h"
 #include "QRXOpenedModel.h"
@@ -25,19 +26,27 @@ using namespace qrxudf;
 namespace {
 
 constexpr const char* kOpenModel = "DM_openModel";
+constexpr const char* kCloseModel = "DM_closeModel";
 constexpr const char* kCloseAllModels = "closeAllModels";
 constexpr const char* kGetOpenModels = "DM_getOpenModels";
 constexpr const char* kTrcNewCacheIdFor = "New Cache Id for model ";
 constexpr const char* kNoMoreRows = "02000";
+constexpr int32_t kMsgNotOwner = 8942;
 
 int32_t currentProcess() { return static_cast<int32_t>(getpid()); }
 
 // A model opened under an alias is closed only by its owner; models the
 // apply functions cached on their own have no alias and are anybody's.
-bool mayClose(QRXModelCache* cache, int32_t id, const QRXString& caller) {
+// A refusal is a warning that names the alias, so that the caller learns
+// why nothing was closed.
+bool mayClose(QRXModelCache* cache, int32_t id, const QRXString& caller, char* sqlState,
+              char* message, int32_t codePage, const char* sqlName) {
   std::unique_ptr<QRXModelInfoTF> row(cache->extractTFInfo(id));
   if (!row) return true;
-  return row->modelAlias.length() == 0 || row->owner == caller;
+  if (row->modelAlias.length() == 0 || row->owner == caller) return true;
+  qrxUdfReport(QRX_SEV_WARNING, kMsgNotOwner, sqlState, message, codePage, sqlName,
+               row->modelAlias.c_str());
+  return false;
 }
 
 // The row list of one statement of the list function.
@@ -93,6 +102,10 @@ void openModel(sqludf_lob* model, char* alias, int32_t* pinned, int64_t* modelId
   QRXOpenedModel* opened =
       qrxModelOpen(status, &context, stored, static_cast<QRX_MiningFunction>(function), nullptr);
   if (opened == nullptr || status < 0) return;
+  // Plain PMML is found again by its whole text, as the apply functions key it.
+  const QRXModelHeaderKey key = QRXModelHeaderKey::ofModel(
+      reinterpret_cast<const signed char*>(model->data), static_cast<int32_t>(model->length), 1);
+  if (key.isContent()) opened->setHeaderKey(key);
 
   QRXString name;
   int notAvailable = 0;
@@ -178,7 +191,7 @@ QRX_OPEN_F(udf_openRegressModelF, QRX_MF_PREDICTION)
 #undef QRX_OPEN_F
 
 void udf_closeModelF(int64_t* modelId, int32_t* closed, int16_t* indModelId, int16_t* indClosed,
-                     char*, char*, char*, char*, sqludf_dbinfo* dbinfo) {
+                     char* sqlState, char*, char*, char* message, sqludf_dbinfo* dbinfo) {
   *closed = 0;
   *indClosed = -1;
   if (*indModelId < 0) return;
@@ -187,7 +200,9 @@ void udf_closeModelF(int64_t* modelId, int32_t* closed, int16_t* indModelId, int
   if (id < 0) return;
   try {
     QRXModelCache* cache = QRXModelCache::getModelCache();
-    if (!mayClose(cache, id, qrxAuthorFromDBINFO(dbinfo))) return;
+    if (!mayClose(cache, id, qrxAuthorFromDBINFO(dbinfo), sqlState, message,
+                  qrxCCSIDFromDBINFO(dbinfo), kCloseModel))
+      return;
     *closed = cache->removeCacheElement(id) >= 0 ? 1 : 0;
   } catch (...) {
     *indClosed = -1;
@@ -206,7 +221,9 @@ void stp_closeAllModelsF(int32_t* all, int16_t* indAll, char* sqlState, char*, c
     int32_t count = 0;
     std::unique_ptr<int32_t[]> ids(cache->getCacheIds(count, everything ? 0 : 1));
     for (int32_t i = 0; i < count; ++i)
-      if (mayClose(cache, ids[i], caller)) cache->removeCacheElement(ids[i]);
+      if (mayClose(cache, ids[i], caller, sqlState, message, qrxCCSIDFromDBINFO(dbinfo),
+                   kCloseAllModels))
+        cache->removeCacheElement(ids[i]);
   });
 }
 

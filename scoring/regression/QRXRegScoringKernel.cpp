@@ -1,5 +1,7 @@
 #include "QRXRegScoringKernel.h"
 
+#include <cmath>
+
 #include "QRXKernelFactory.h"
 #include "QRXRegressionTrace.h"
 #include "QRXRegressionXML.h"
@@ -35,7 +37,11 @@ short QRXPolRegScoringKernel::score(QRXScoringResult* result) {
   reg->resetText();
   if (!reg->wantPredVal() || mvModel.getTables().empty()) return 0;
   const double value = mvModel.getTables()[0].predict(1);
-  if (value != QRX_MISSING_REAL) reg->setPredVal(value);
+  if (value == QRX_MISSING_REAL) return 0;
+  // An overflow is no prediction, as a non-finite input is no value.
+  if (!std::isfinite(value))
+    return QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, QRX_REG_MSG_NOT_FINITE);
+  reg->setPredVal(value);
   return 0;
 }
 

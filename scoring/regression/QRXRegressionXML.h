@@ -24,7 +24,8 @@ enum QRX_RegressionMessage : int32_t {
   QRX_REG_MSG_VALUE = 7510,
   QRX_REG_MSG_NOT_POLYNOMIAL = 7511,
   QRX_REG_MSG_NOT_LOGISTIC = 7512,
-  QRX_REG_MSG_SAS_MODE = 7513
+  QRX_REG_MSG_SAS_MODE = 7513,
+  QRX_REG_MSG_NOT_FINITE = 7514
 };
 
 inline short qrxRegError(int32_t number, const char* a1 = nullptr, const char* a2 = nullptr) {

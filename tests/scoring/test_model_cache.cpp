@@ -151,6 +151,29 @@ TEST_F(ModelCacheTest, reserveFindsByHeaderAndByAliasTheLeastUsed) {
   EXPECT_EQ(0, cache()->removeCacheElement(id2));
 }
 
+// A model named so long that its header passes the 160 bytes a front end
+// reads first is still found by its header alone.
+TEST_F(ModelCacheTest, headersLongerThanTheFirstReadAreFoundWhole) {
+  FakeModel model(4, 7);
+  model.header = makeHeader(7, 200);
+  short status = -9;
+  QRXOpenedModel* m = new QRXOpenedModel(status, QRX_MF_ANY, model, nullptr);
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(222, m->getHeaderKey().getLength());
+  EXPECT_EQ(1, m->compareHeader(model.header.data()));
+  auto other = makeHeader(7, 200);
+  other[200] = 1;  // past the first 160 bytes
+  EXPECT_EQ(0, m->compareHeader(other.data()));
+  const int32_t id = cache()->addCacheElement(m, "m", "", "owner", 0, 100);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(id, cache()->getCacheId(model.header.data(), 0));
+  EXPECT_EQ(-1, cache()->getCacheId(other.data(), 0));
+  EXPECT_EQ(id, cache()->reserveModel(model.header.data()));
+  EXPECT_EQ(1, m->getUseCount());
+  EXPECT_EQ(-1, cache()->reserveModel(other.data()));
+  m->decrementUseCount();
+}
+
 TEST_F(ModelCacheTest, clearCacheKeepsPinnedUnlessAllAreAsked) {
   add(1, 1, 1);
   add(2, 2);

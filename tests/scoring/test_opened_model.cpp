@@ -1,4 +1,5 @@
 #include <climits>
+#include <string>
 
 #include "QRXModelHeaderKey.h"
 #include "QRXScoringTypes.h"
@@ -72,11 +73,49 @@ TEST(ModelHeaderKey, ordersByLengthThenTailThenHead) {
 TEST(ModelHeaderKey, lengthWordOutsideTheBytesGivesInvalidKey) {
   const auto negative = makeHeader(1, -3);
   EXPECT_FALSE(QRXModelHeaderKey(negative.data(), 22).isValid());
-  const auto big = makeHeader(1, 200);  // 222 bytes, more than a front end reads
-  EXPECT_FALSE(QRXModelHeaderKey(big.data()).isValid());
+  EXPECT_FALSE(QRXModelHeaderKey(negative.data()).isValid());
+  // 222 bytes, more than a front end reads first: a header given alone is
+  // keyed whole; with fewer bytes available it is not.
+  const auto big = makeHeader(1, 200);
+  EXPECT_TRUE(QRXModelHeaderKey(big.data()).isValid());
+  EXPECT_EQ(222, QRXModelHeaderKey(big.data()).getLength());
   EXPECT_TRUE(QRXModelHeaderKey(big.data(), 222).isValid());
+  EXPECT_FALSE(QRXModelHeaderKey(big.data(), 221).isValid());
   EXPECT_FALSE(QRXModelHeaderKey(nullptr).isValid());
   EXPECT_EQ(0, QRXModelHeaderKey(nullptr).getLength());
+}
+
+// Plain text has no header: its key is its whole content, so texts that
+// share any beginning differ, equal texts are equal wherever they lie, and
+// a borrowed key finds an owned one.
+TEST(ModelHeaderKey, plainTextIsKeyedByItsWholeContent) {
+  const std::string a = std::string(300, 'p') + "a";
+  const std::string b = std::string(300, 'p') + "b";
+  const std::string a2 = a;
+  auto key = [](const std::string& t, int borrow) {
+    return QRXModelHeaderKey::ofModel(reinterpret_cast<const signed char*>(t.data()),
+                                      static_cast<int32_t>(t.size()), borrow);
+  };
+  const QRXModelHeaderKey ka = key(a, 0), kb = key(b, 1), ka2 = key(a2, 1);
+  EXPECT_TRUE(ka.isValid());
+  EXPECT_TRUE(ka.isContent());
+  EXPECT_EQ(301, ka.getLength());
+  EXPECT_FALSE(ka == kb);
+  EXPECT_TRUE(ka == ka2);
+  EXPECT_NE(ka.compare(kb), kb.compare(ka));
+  const std::string shorter = a.substr(0, 300);
+  EXPECT_FALSE(ka == key(shorter, 1));
+  // A copy of a borrowed key owns its bytes.
+  std::string changing = b;
+  const QRXModelHeaderKey borrowed = key(changing, 1);
+  QRXModelHeaderKey copy(borrowed);
+  changing[0] = 'x';
+  EXPECT_TRUE(copy == kb);
+  // A header key and a content key never match.
+  const auto header = makeHeader(1, 10);
+  EXPECT_FALSE(QRXModelHeaderKey(header.data()).isContent());
+  EXPECT_FALSE(QRXModelHeaderKey(header.data()) ==
+               QRXModelHeaderKey::ofContent(header.data(), static_cast<int32_t>(header.size()), 1));
 }
 
 TEST_F(ScoringTest, kernelChoiceFailureRaisesItsMessageAndMakesNoKernel) {

@@ -178,6 +178,33 @@ TEST_F(RegressionTest, polynomialKernelWritesNothingWhenEveryInputIsMissing) {
   EXPECT_DOUBLE_EQ(1 + 2 * 5 + 4, value) << "the mean stands in for the missing x";
 }
 
+// A value that overflows is no prediction: no PredVal (the getter gives
+// NULL) and warning 7514, as a non-finite input is no value.
+TEST_F(RegressionTest, polynomialValueThatOverflowsIsNoValueWithAWarning) {
+  QRXLangContext context;
+  QRXPolRegScoringKernel kernel;
+  ASSERT_EQ(0, kernel.open(textOf(regressionPMML(
+                               "2.1", kRegression21,
+                               "<RegressionTable intercept=\"1\"><NumericPredictor name=\"x\" "
+                               "exponent=\"2\" coefficient=\"1e300\"/></RegressionTable>")),
+                           &context));
+  QRXRegressionModel& model = kernel.getModel();
+  QRXRegScoringResult result(nullptr, nullptr, 0);
+  for (double x : {1e10, -1e10}) {
+    setNumber(model.findActiveField(QRXString("x")), x);
+    EXPECT_EQ(1, kernel.score(&result)) << x;
+    EXPECT_EQ(7514, QRXMsg::getLastMessageNumber());
+    EXPECT_EQ(0u, result.getLength()) << std::string(result.getResult(), result.getLength());
+  }
+  setNumber(model.findActiveField(QRXString("x")), 2.0);
+  EXPECT_EQ(0, kernel.score(&result));
+  std::string text(result.getResult(), result.getLength());
+  QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+  double value = 0;
+  ASSERT_EQ(0, reader.getPredVal(value)) << text;
+  EXPECT_DOUBLE_EQ(1 + 4e300, value);
+}
+
 // --- end to end ---------------------------------------------------------------------------
 
 namespace {

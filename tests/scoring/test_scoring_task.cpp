@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "QRXCategoricalField.h"
 #include "QRXContextObject.h"
@@ -280,4 +281,50 @@ TEST_F(TaskTest, tasksOfModelsMetInTurnAreFoundByTheirOwnHeaders) {
   context.removeAllScoringTasks();
   EXPECT_EQ(nullptr, context.getScoringTask(second.header.data()));
   EXPECT_EQ(nullptr, context.getScoringTask(first.header.data()));
+}
+
+// A statement that meets more models than the context keeps releases the
+// task used least recently: its model goes when nothing else holds it. A
+// task found again counts as used; one stored under a header and a name is
+// one task.
+TEST_F(TaskTest, contextReleasesTheLeastRecentlyUsedTaskBeyondItsBound) {
+  const int n = QRXContextObject::kMaxTasks;
+  QRXContextObject context(nullptr, nullptr);
+  std::vector<std::vector<signed char>> headers;
+  for (int i = 0; i < n; ++i) {
+    headers.push_back(makeHeader(i + 1));
+    short status = 0;
+    context.addScoringTask(headers.back().data(),
+                           new QRXXMLScoringTask(status, reserved(4, i + 1), nullptr));
+  }
+  context.addScoringTask(QRXString("alias"), context.getScoringTask(headers[1].data()));
+  EXPECT_EQ(n, context.getScoringTaskCount());
+  EXPECT_EQ(n, FakeKernel::alive.load());
+  ASSERT_NE(nullptr, context.getScoringTask(headers[0].data()));  // now the most recent
+
+  headers.push_back(makeHeader(n + 1));
+  short status = 0;
+  context.addScoringTask(headers.back().data(),
+                         new QRXXMLScoringTask(status, reserved(4, n + 1), nullptr));
+  EXPECT_EQ(n, context.getScoringTaskCount());
+  EXPECT_EQ(n, FakeKernel::alive.load());
+  EXPECT_NE(nullptr, context.getScoringTask(headers[0].data()));
+  EXPECT_EQ(nullptr, context.getScoringTask(headers[2].data()));  // the least recent went
+
+  // Naming it by the alias made task 1 recent: it goes after the 13 tasks
+  // behind it, under the header and the alias as one.
+  for (int i = n + 1; i < 2 * n - 1; ++i) {
+    EXPECT_EQ(context.getScoringTaskMap().find(QRXModelHeaderKey(headers[1].data())) !=
+                  context.getScoringTaskMap().end(),
+              true)
+        << i;
+    headers.push_back(makeHeader(i + 1));
+    context.addScoringTask(headers.back().data(),
+                           new QRXXMLScoringTask(status, reserved(4, i + 1), nullptr));
+  }
+  EXPECT_EQ(nullptr, context.getScoringTask(QRXString("alias")));
+  EXPECT_EQ(nullptr, context.getScoringTask(headers[1].data()));
+  EXPECT_EQ(n, context.getScoringTaskCount());
+  context.removeAllScoringTasks();
+  EXPECT_EQ(0, FakeKernel::alive.load());
 }

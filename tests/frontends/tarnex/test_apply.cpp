@@ -5,6 +5,7 @@
 
 #include "QRXCacheFunctions.h"
 #include "QRXLocatorRegistry.h"
+#include "QRXContextObject.h"
 #include "apply_test_support.h"
 
 std::atomic<int> LinearKernel::alive{0};
@@ -66,21 +67,105 @@ TEST_F(ApplyFunctions, finalCallReleasesWhateverItsArguments) {
   EXPECT_EQ(0, LinearKernel::alive.load());
 }
 
-// A model value that ends before the header it announces is refused, and
-// nothing past its bytes is read; plain PMML text announces a header far
-// longer than itself.
-TEST_F(ApplyFunctions, modelShorterThanItsKeyIsRefused) {
+// A stored model whose bytes end before the header it announces is refused,
+// and nothing past its bytes is read.
+TEST_F(ApplyFunctions, modelShorterThanItsHeaderIsRefused) {
   const std::string rec = record(1);
-  for (const std::string& model : {linearPmml(), storedModel(linearPmml()).substr(0, 30),
-                                   std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\x50", 14)}) {
-    QRXUdfCall call(dallEntry("udf_applyRegressMdlF"));
-    row(call, &model, &rec);
-    EXPECT_TRUE(call.isNull(0));
-    EXPECT_STREQ("38M01", call.sqlState());
-    EXPECT_EQ(0, std::strncmp(call.message(), "E 8912", 6)) << call.message();
-    EXPECT_EQ(nullptr, qrxApplyContextOf(&call.scratchpad()));
+  const std::string stored = storedModel(linearPmml());
+  const size_t b = static_cast<uint8_t>(stored[12]) << 8 | static_cast<uint8_t>(stored[13]);
+  ASSERT_GT(stored.size(), b + 22);
+  const std::string model = stored.substr(0, b + 10);
+  QRXUdfCall call(dallEntry("udf_applyRegressMdlF"));
+  row(call, &model, &rec);
+  EXPECT_TRUE(call.isNull(0));
+  EXPECT_STREQ("38M01", call.sqlState());
+  EXPECT_EQ(0, std::strncmp(call.message(), "E 8912", 6)) << call.message();
+  EXPECT_EQ(nullptr, qrxApplyContextOf(&call.scratchpad()));
+  call.finishScalar();
+}
+
+// Plain PMML is known by its whole text, whatever its bytes 12 and 13 say:
+// two texts that differ only at their end are two models in one statement,
+// each opened once, and a text shorter than the header its bytes would
+// announce scores. Through a locator the text is read whole for its key.
+TEST_F(ApplyFunctions, plainPmmlIsKeyedByItsWholeText) {
+  const std::string a = linearPmml("a");
+  const std::string b = linearPmml("b");
+  ASSERT_EQ(a.size(), b.size());
+  const size_t announced = (static_cast<uint8_t>(a[12]) << 8 | static_cast<uint8_t>(a[13])) + 22;
+  ASSERT_GT(announced, a.size());
+  const std::string rec = record(1);
+  for (const char* symbol : {"udf_applyRegressMdlU", "udf_applyRegressMdlF"}) {
+    LinearKernel::opens = 0;
+    QRXUdfCall call(dallEntry(symbol));
+    for (const std::string* model : {&a, &b, &a, &b}) {
+      row(call, model, &rec);
+      EXPECT_DOUBLE_EQ(3, predVal(call)) << symbol << ": " << call.message();
+    }
+    EXPECT_EQ(2, LinearKernel::opens.load()) << symbol;
     call.finishScalar();
+    QRXModelCache::getModelCache()->clearCache(1);
   }
+  LinearKernel::opens = 0;
+  QRXUdfCall call(dallEntry("udf_applyRegressMdl"));
+  for (const std::string* model : {&a, &b, &a}) {
+    const sqludf_locator m =
+        qrxlocators::registerObject(SQLUDF_LOCATOR_BLOB, model->data(), model->size());
+    const sqludf_locator r = qrxlocators::registerObject(SQLUDF_LOCATOR_CLOB, rec.data(), rec.size());
+    call.setLocator(0, m);
+    call.setLocator(1, r);
+    call.call(call.nextScalarCall());
+    EXPECT_DOUBLE_EQ(3, predVal(call)) << call.message();
+    qrxlocators::release(m);
+    qrxlocators::release(r);
+  }
+  EXPECT_EQ(2, LinearKernel::opens.load());
+  call.finishScalar();
+}
+
+// A model opened into the cache from plain PMML is found by that text
+// alone: the same text scores without opening again, another with the same
+// beginning opens its own.
+TEST_F(ApplyFunctions, cachedPlainPmmlIsFoundByItsText) {
+  const std::string a = linearPmml("a");
+  const std::string b = linearPmml("b");
+  const std::string rec = record(1);
+  QRXUdfCall first(dallEntry("udf_applyRegressMdlF"));
+  row(first, &a, &rec);
+  first.finishScalar();
+  LinearKernel::opens = 0;
+  QRXUdfCall second(dallEntry("udf_applyRegressMdlF"));
+  row(second, &a, &rec);
+  EXPECT_EQ(0, LinearKernel::opens.load());
+  row(second, &b, &rec);
+  EXPECT_EQ(1, LinearKernel::opens.load());
+  second.finishScalar();
+}
+
+// One statement that meets many models holds at most a few of them: the
+// least recently used tasks are released, and a model that comes back is
+// opened again.
+TEST_F(ApplyFunctions, aStatementKeepsABoundedNumberOfModels) {
+  const std::string rec = record(1);
+  QRXUdfCall call(dallEntry("udf_applyRegressMdlU"));
+  const int n = QRXContextObject::kMaxTasks + 8;
+  for (int i = 0; i < n; ++i) {
+    const std::string model = linearPmml("m" + std::to_string(i));
+    row(call, &model, &rec);
+    EXPECT_DOUBLE_EQ(3, predVal(call)) << call.message();
+  }
+  EXPECT_EQ(QRXContextObject::kMaxTasks, LinearKernel::alive.load());
+  // The most recent model is still there, the first one was released.
+  LinearKernel::opens = 0;
+  const std::string last = linearPmml("m" + std::to_string(n - 1));
+  row(call, &last, &rec);
+  EXPECT_EQ(0, LinearKernel::opens.load());
+  const std::string first = linearPmml("m0");
+  row(call, &first, &rec);
+  EXPECT_EQ(1, LinearKernel::opens.load());
+  EXPECT_EQ(QRXContextObject::kMaxTasks, LinearKernel::alive.load());
+  call.finishScalar();
+  EXPECT_EQ(0, LinearKernel::alive.load());
 }
 
 // The locator variant reads the key from the first 160 bytes and the whole
@@ -230,10 +315,16 @@ TEST_F(ApplyFunctions, openCloseAndTheirRefusals) {
   // An id of another process and an unknown id close nothing.
   EXPECT_EQ(0, alice.closeModel(qrxPackModelId(modelId2cacheId(id), getpid() + 1)));
   EXPECT_EQ(0, alice.closeModel(cacheId2modelId(123456)));
-  // Only the owner closes a model opened under an alias.
+  // Only the owner closes a model opened under an alias; the refusal says
+  // why with a warning that names the alias.
   CacheCalls bob("BOB");
   EXPECT_EQ(0, bob.closeModel(id));
+  EXPECT_STREQ("01HM0", bob.close.sqlState());
+  EXPECT_EQ(0, std::strncmp(bob.close.message(), "W 8942", 6)) << bob.close.message();
+  EXPECT_NE(nullptr, std::strstr(bob.close.message(), "a1")) << bob.close.message();
   bob.closeAllModels(1);
+  EXPECT_STREQ("01HM0", bob.closeAll.sqlState());
+  EXPECT_EQ(0, std::strncmp(bob.closeAll.message(), "W 8942", 6)) << bob.closeAll.message();
   EXPECT_EQ(1, cachedCount());
   EXPECT_EQ(1, alice.closeModel(id));
   EXPECT_EQ(0, cachedCount());

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -136,6 +137,28 @@ TEST_F(ImportExport, fileImportStaysInTheImportDirectory) {
     ::unlink(f.c_str());
   ::rmdir(imports.c_str());
   ::rmdir(outside.c_str());
+}
+
+// A FIFO (which would block an open until a writer comes) and a directory
+// are refused at once as files that cannot be read.
+TEST_F(ImportExport, onlyRegularFilesAreOpenedAndNeverWaitedFor) {
+  const std::string imports = te.file("special/");
+  ASSERT_EQ(0, ::mkdir(imports.c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir((imports + "dir").c_str(), 0700));
+  ASSERT_EQ(0, ::mkfifo((imports + "fifo").c_str(), 0600));
+  te.env.set("QRX_MX_FILE_DIR", imports);
+  for (const char* symbol : {"udf_impClassifFileF", "udf_impClassifFile"}) {
+    for (const std::string name : {"fifo", "dir"}) {
+      QRXUdfCall call(dallEntry(symbol));
+      call.setText(0, name.data(), name.size());
+      call.call();
+      EXPECT_TRUE(call.isNull(0)) << symbol << " " << name;
+      EXPECT_EQ(0, std::strncmp(call.message(), "E 8906", 6)) << name << ": " << call.message();
+    }
+  }
+  ::unlink((imports + "fifo").c_str());
+  ::rmdir((imports + "dir").c_str());
+  ::rmdir(imports.c_str());
 }
 
 TEST_F(ImportExport, v6FilesAreRefusedUntilTheyCanBeConverted) {
