@@ -1,0 +1,121 @@
+// The scoring road through the SQLite host as SQL meets it: files that are
+// not regular are refused at once, and one statement that scores many
+// distinct models keeps its memory bounded.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXModelCache.h"
+#include "QRXSqliteHost.h"
+#include "test_trace_env.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QRX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRX_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+class SqliteRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    te.env.unset("QRXMX_CACHE");
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    char* error = nullptr;
+    ASSERT_EQ(qrxSqliteRegisterAll(db, &error), SQLITE_OK) << error;
+  }
+  void TearDown() override {
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+    QRXModelCache::destroyModelCache();
+  }
+  // The error text of sql, empty when it succeeds.
+  std::string failure(const std::string& sql) {
+    char* error = nullptr;
+    std::string text;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+      text = error != nullptr ? error : "?";
+    sqlite3_free(error);
+    return text;
+  }
+
+  TraceEnvironment te;
+  sqlite3* db = nullptr;
+};
+
+// Resident memory of this process in kB.
+long residentKB() {
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return -1;
+  const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+}  // namespace
+
+// A FIFO in the import directory would block the open until a writer
+// comes; it is refused at once as a file that cannot be read.
+TEST_F(SqliteRoad, importOfAFifoIsRefusedWithoutWaiting) {
+  const std::string dir = te.file("imports/");
+  ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+  ASSERT_EQ(0, ::mkfifo((dir + "fifo").c_str(), 0600));
+  te.env.set("QRX_MX_FILE_DIR", dir);
+  for (const char* sql : {"SELECT DM_impClasFile('fifo')", "SELECT DM_impRegFile('fifo')"}) {
+    const std::string error = failure(sql);
+    EXPECT_NE(std::string::npos, error.find("E 8906")) << sql << ": " << error;
+  }
+  ::unlink((dir + "fifo").c_str());
+  ::rmdir(dir.c_str());
+}
+
+// One statement scores 4,000 distinct models (plain PMML, y = k + 2x), with
+// and without the cache: every value is right, and the resident memory
+// after the 4,000th model is about that after the 500th.
+TEST_F(SqliteRoad, oneStatementOverManyModelsStaysFlat) {
+  const int kModels = 4000;
+  for (const char* function : {"DM_applyRegModelU", "DM_applyRegModel"}) {
+    const std::string sql =
+        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < " +
+        std::to_string(kModels) + ") SELECT k, DM_getPredValue(" + function +
+        "('<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\">"
+        "<Header copyright=\"test\"/><DataDictionary numberOfFields=\"2\">"
+        "<DataField name=\"x\" optype=\"continuous\"/><DataField name=\"y\" optype=\"continuous\"/>"
+        "</DataDictionary><RegressionModel modelName=\"m\" functionName=\"regression\" "
+        "modelType=\"linearRegression\" targetFieldName=\"y\"><MiningSchema>"
+        "<MiningField name=\"x\"/><MiningField name=\"y\" usageType=\"predicted\"/></MiningSchema>"
+        "<RegressionTable intercept=\"' || k || '\"><NumericPredictor name=\"x\" exponent=\"1\" "
+        "coefficient=\"2\"/></RegressionTable></RegressionModel></PMML>', "
+        "'<row><column name=\"x\">3</column></row>')) FROM s";
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr)) << sqlite3_errmsg(db);
+    int rows = 0, wrong = 0;
+    long at500 = 0, atEnd = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ++rows;
+      const int k = sqlite3_column_int(stmt, 0);
+      if (sqlite3_column_type(stmt, 1) == SQLITE_NULL || sqlite3_column_double(stmt, 1) != k + 6.0)
+        ++wrong;
+      if (rows == 500) at500 = residentKB();
+      if (rows == kModels) atEnd = residentKB();
+    }
+    EXPECT_EQ(kModels, rows) << function << ": " << sqlite3_errmsg(db);
+    EXPECT_EQ(0, wrong) << function;
+    sqlite3_finalize(stmt);
+#ifndef QRX_TEST_ASAN
+    // Each model kept costs about 10 kB here: 35 MB for the 3,500.
+    EXPECT_LT(atEnd - at500, 10 * 1024) << function << ": " << at500 << " kB, then " << atEnd << " kB";
+#else
+    (void)at500;
+    (void)atEnd;
+#endif
+  }
+}
