@@ -7,8 +7,11 @@
 # model of the same file name) and applied to each row; the record text is
 # built in SQL from all columns of the table. Prints the table's first
 # column and the predicted class and confidence (classification models) or
-# the predicted value (regression models), one row each. Needs a build
-# (./run.sh makes one).
+# the predicted value (regression models), one row each. Each distinct
+# warning (for example a column the model does not know, which may be a
+# misspelt one that the model then takes as missing) is shown once on
+# standard error. The database must exist. Needs a build (./run.sh makes
+# one).
 set -euo pipefail
 if [ $# -ne 3 ]; then
   echo "usage: scripts/score.sh MODEL.pmml DATABASE TABLE" >&2
@@ -19,6 +22,8 @@ qrxsql=${QRXSQL:-$root/build/platform/sqlite/qrxsql}
 model=$1 db=$2 table=$3
 [ -r "$model" ] || { echo "score.sh: cannot read $model" >&2; exit 1; }
 [ -x "$qrxsql" ] || { echo "score.sh: build first ($qrxsql is missing)" >&2; exit 1; }
+# SQLite would create a missing file as an empty database.
+[ -f "$db" ] || { echo "score.sh: no database $db" >&2; exit 1; }
 
 # Texts go into SQL only as quoted literals and quoted identifiers.
 literal() { printf "'%s'" "${1//\'/\'\'}"; }
@@ -58,9 +63,12 @@ else
   outputs="ROUND(DM_getPredValue(DM_applyRegModel(m.model, t.rec)), 4) AS value"
 fi
 
-# Columns the model does not use are expected here: their warning is dropped.
-QRX_MX_FILE_DIR="$(cd "$(dirname "$model")" && pwd)/" "$qrxsql" -header "$db" \
-    2> >(grep -v '^Warning: SQLSTATE 01HM0: W 2502:' >&2) <<SQL
+# Every function call of the query reports its warnings: each one is shown
+# once, in the order met.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+rc=0
+QRX_MX_FILE_DIR="$(cd "$(dirname "$model")" && pwd)/" "$qrxsql" -header "$db" 2>"$errors" <<SQL || rc=$?
 CREATE TABLE IF NOT EXISTS qrx_models (name VARCHAR(256), model BLOB);
 DELETE FROM qrx_models WHERE name = $(literal "$file");
 INSERT INTO qrx_models VALUES ($(literal "$file"), DM_imp${kind}File($(literal "$file")));
@@ -68,3 +76,5 @@ SELECT t.k AS $key, $outputs
 FROM (SELECT $key AS k, $record AS rec FROM $(ident "$table")) t, qrx_models m
 WHERE m.name = $(literal "$file");
 SQL
+awk '!seen[$0]++' "$errors" >&2
+exit $rc
