@@ -1,6 +1,7 @@
 #include "QRXSQLError.h"
 
 #include <cstring>
+#include <string>
 
 #include "QRXDMError.h"
 #include "QRXScoringTypes.h"
@@ -16,7 +17,29 @@ int defaultIsUTF8() {
   return std::strcmp(name.c_str(), "UTF-8") == 0 ? 1 : 0;
 }
 
+// The last message of this thread as reported, and the area it went to.
+struct WholeMessage {
+  const char* area = nullptr;
+  std::string text;
+};
+thread_local WholeMessage tWhole;
+
+void reportMessage(char* messageText, const QRXString& message) {
+  qrxCopyCut(messageText, message.c_str(), kMessageTextLength, defaultIsUTF8());
+  if (messageText == nullptr) return;
+  tWhole.area = messageText;
+  tWhole.text.assign(message.c_str(), message.length());
+}
+
 }  // namespace
+
+const char* qrxWholeMessage(const char* messageText) {
+  if (messageText == nullptr) return "";
+  if (messageText != tWhole.area || messageText[0] == '\0') return messageText;
+  const size_t n = std::strlen(messageText);
+  if (tWhole.text.size() <= n || tWhole.text.compare(0, n, messageText) != 0) return messageText;
+  return tWhole.text.c_str();
+}
 
 void qrxCopyCut(char* buffer, const char* text, int32_t limit, int utf8) {
   if (buffer == nullptr) return;
@@ -35,7 +58,7 @@ void qrxCopyCut(char* buffer, const char* text, int32_t limit, int utf8) {
 
 void qrxReportSQLError(QRXDMError& error, char* sqlState, char* messageText) {
   qrxCopyCut(sqlState, error.getExternalMsgId().c_str(), kExternalCodeLength, 0);
-  qrxCopyCut(messageText, error.getErrorMsg().c_str(), kMessageTextLength, defaultIsUTF8());
+  reportMessage(messageText, error.getErrorMsg());
 }
 
 short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState, char* messageText,
@@ -52,7 +75,7 @@ short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState,
 
 void qrxReportSQLError(QRXDMBase& object, char* sqlState, char* messageText) {
   qrxCopyCut(sqlState, object.getExternalMsgId().c_str(), kExternalCodeLength, 0);
-  qrxCopyCut(messageText, object.getErrorMsg().c_str(), kMessageTextLength, defaultIsUTF8());
+  reportMessage(messageText, object.getErrorMsg());
 }
 
 short qrxGenerateSQLError(QRXDMBase& object, short severity, int32_t messageNumber,

@@ -9,7 +9,11 @@
 // Buffers: sqlState holds at least 6 bytes, messageText the variant's
 // length + 1; a null buffer is skipped.
 //
-// Thread safety: the calling thread's message service only.
+// The cut is the TARNEX interface's; a host that can show more asks for the
+// whole text with qrxWholeMessage after the call.
+//
+// Thread safety: the calling thread's message service only; the whole text
+// kept is the calling thread's.
 #ifndef QRX_SQL_ERROR_H
 #define QRX_SQL_ERROR_H
 
@@ -40,6 +44,11 @@ QRX_EXPORT short qrxGenerateSQLError(short severity, int32_t messageNumber, char
 QRX_EXPORT short qrxGenerateSQLError(QRXDMBase& object, short severity, int32_t messageNumber,
                                      char* sqlState, char* messageText, const char* text1,
                                      const char* text2);
+
+// The whole text of the message last reported on this thread into
+// messageText, when messageText still holds its beginning; otherwise
+// messageText itself. Valid until the thread's next report.
+QRX_EXPORT const char* qrxWholeMessage(const char* messageText);
 
 // Copies text into buffer as at most limit bytes and a terminator; a cut
 // never splits a UTF-8 character when utf8 is not 0.

@@ -11,6 +11,8 @@ constexpr const char* kFallbackSqlState = "38M01";
 
 }  // namespace
 
+const char* qrxUdfWholeMessage(const char* message) { return qrxWholeMessage(message); }
+
 int32_t qrxCCSIDFromDBINFO(const sqludf_dbinfo* dbinfo) {
   if (dbinfo == nullptr) return 0;
   return dbinfo->codepg[2] != 0 ? dbinfo->codepg[2] : dbinfo->codepg[0];

@@ -4,7 +4,9 @@
 // exception inside the entry point.
 //
 // Message texts reach the host's 70-byte area cut to 69 characters and
-// terminated; SQLSTATE is the error map's external code of the message.
+// terminated (the whole text stays available to real hosts, see
+// qrxUdfWholeMessage); SQLSTATE is the error map's external code of the
+// message.
 //
 // Thread safety: all functions may run on any number of threads at once.
 #ifndef QRX_UDF_FRAME_H
@@ -41,6 +43,13 @@ QRX_EXPORT QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo);
 QRX_EXPORT short qrxUdfReport(short severity, int32_t number, char* sqlState, char* message,
                               int32_t codePage, const char* sqlName, const char* text1 = nullptr,
                               const char* text2 = nullptr);
+
+// The whole text of the message an entry point left cut in its message
+// area (the 70-byte area is the TARNEX interface's): a host that shows
+// messages of any length passes the area after the call. The area itself
+// when the thread holds no longer text for it. Valid until the thread's
+// next call.
+QRX_EXPORT const char* qrxUdfWholeMessage(const char* message);
 
 // Message 8940 for sqlName; touches no indicator and no result. Returns 0.
 QRX_EXPORT short qrxGenerateNotAvailableError(const sqludf_dbinfo* dbinfo, char* sqlState,

@@ -531,6 +531,23 @@ short QRXDXMLFeeder::setRecordValues(const char* text) {
   return status;
 }
 
+namespace {
+
+// A message quotes at most the first 200 bytes of a record: a long record
+// would cost its whole length in every message and still not be read.
+constexpr size_t kQuotedRecordBytes = 200;
+
+std::string quotedRecord(const char* text) {
+  size_t n = std::strlen(text);
+  if (n <= kQuotedRecordBytes) return std::string(text, n);
+  n = kQuotedRecordBytes;
+  // Not inside a UTF-8 character.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text, n) + "...";
+}
+
+}  // namespace
+
 short QRXDXMLFeeder::parseRow(const char* text) {
   const int report = mvRecordNumber == 0 ? 1 : 0;
   const char* end = text + std::strlen(text);
@@ -547,14 +564,18 @@ short QRXDXMLFeeder::parseRow(const char* text) {
     const char* unread = next;
     while (isBlank(*unread)) ++unread;
     const std::string offset = std::to_string(unread - text);
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2500, offset.c_str(), text);
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2500, offset.c_str(),
+                             quotedRecord(text).c_str());
   }
-  if (emptyRow && report) return QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, text);
+  if (emptyRow && report)
+    return QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, quotedRecord(text).c_str());
 
   const int32_t expected = mvCache->numberOfFields();
   if (count < expected)
-    return report ? QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, text) : QRX_SEV_WARNING;
-  if (count > expected && report) return QRXMsg::exception(QRX_SEV_INFO, QRX_DACC, 2504, text);
+    return report ? QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, quotedRecord(text).c_str())
+                  : QRX_SEV_WARNING;
+  if (count > expected && report)
+    return QRXMsg::exception(QRX_SEV_INFO, QRX_DACC, 2504, quotedRecord(text).c_str());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "QRXLocatorRegistry.h"
 #include "QRXUdfCall.h"
+#include "QRXUdfFrame.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QRXPgOutcome outcomeOf(const QRXUdfCall& call) {
   }
   std::memcpy(o.sqlState, call.sqlState(), SQLUDF_SQLSTATE_LEN);
   o.sqlState[SQLUDF_SQLSTATE_LEN] = '\0';
-  std::snprintf(o.message, sizeof o.message, "%s", call.message());
+  std::snprintf(o.message, sizeof o.message, "%s", qrxUdfWholeMessage(call.message()));
   return o;
 }
 

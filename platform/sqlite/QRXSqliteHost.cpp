@@ -16,6 +16,7 @@ SQLITE_EXTENSION_INIT1
 #include "QRXEntryTable.h"
 #include "QRXLocatorRegistry.h"
 #include "QRXUdfCall.h"
+#include "QRXUdfFrame.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string processUser() {
 }
 
 std::string sqlStateText(const QRXUdfCall& call) {
-  return std::string("SQLSTATE ") + call.sqlState() + ": " + call.message();
+  return std::string("SQLSTATE ") + call.sqlState() + ": " + qrxUdfWholeMessage(call.message());
 }
 
 struct Connection;

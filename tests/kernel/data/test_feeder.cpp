@@ -48,6 +48,25 @@ TEST_F(XMLFeederTest, columnsInAnyOrderLoadTheirFieldsAndTheCacheLearnsTheOrder)
   EXPECT_EQ(Reports{}, raised());
 }
 
+// A message quotes a long record by its first 200 bytes only, never cutting
+// a UTF-8 character; a short record is quoted whole.
+TEST_F(XMLFeederTest, messagesQuoteAtMostTheFirst200BytesOfTheRecord) {
+  ASSERT_EQ(0, open());
+  const std::string pad(197, ' ');
+  const std::string row = "<column name=\"A\">" + pad + "\xc3\xa9" + std::string(10000, 'x') +
+                          "</column>";
+  EXPECT_EQ(1, feed(row.c_str()));
+  EXPECT_EQ(Reports{"W 2503"}, raised());
+  const std::string quoted = str(QRXMsg::getLastMessageArg1());
+  // 17 bytes of tag and 197 blanks pass 200 inside the blanks: cut there.
+  EXPECT_EQ(row.substr(0, 200) + "...", quoted);
+  ASSERT_EQ(0, open());
+  const std::string cut = "<column name=\"A\">" + std::string(182, ' ') + "\xc3\xa9</column>";
+  EXPECT_EQ(1, feed(cut.c_str()));
+  EXPECT_EQ(cut.substr(0, 199) + "...", str(QRXMsg::getLastMessageArg1()))
+      << "the two bytes of the accented letter lie at 199 and 200";
+}
+
 TEST_F(XMLFeederTest, aMissingColumnIsWarnedOnTheFirstRowOnlyAndReadsAsMissing) {
   b->setReplacementOfMissingValues("9");
   ASSERT_EQ(0, open());

@@ -1,0 +1,3 @@
+-- An error message longer than the 70-byte area of the interface reaches
+-- SQL whole.
+SELECT DM_impRegModel('<?xml version="1.0" encoding="UTF-8"?><PMML version="2.1"><Header copyright="test"/><DataDictionary numberOfFields="2"><DataField name="x" optype="continuous"/><DataField name="y" optype="continuous"/></DataDictionary><RegressionModel modelName="lin" functionName="regression" modelType="linearRegression"><MiningSchema><MiningField name="x"/><MiningField name="y" usageType="predicted"/></MiningSchema><RegressionTable intercept="1"><NumericPredictor name="x" exponent="1" coefficient="2"/></RegressionTable></RegressionModel></PMML>');
