@@ -164,8 +164,8 @@ QRXPgOutcome QRXPgSite::tableStart(const QRXPgInput* in) noexcept {
     mvTableFirstMade = true;
     const QRXPgOutcome o = run(in, SQLUDF_TF_FIRST);
     if (o.kind == QRXPgOutcomeKind::FAILED) return o;
-    in = nullptr;
   }
+  // The inputs again: a locator lives for one call only.
   mvTableOpen = true;
   return run(in, SQLUDF_TF_OPEN);
 }

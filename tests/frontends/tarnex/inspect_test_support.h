@@ -64,9 +64,9 @@ inline std::string clusteringPmml() {
 }
 
 // bread, milk => butter, eggs (support 0.2, confidence 0.8, consequent
-// support 0.4), and a rule without confidence.
+// support 0.4), and a rule without confidence; a build task.
 inline std::string associationPmml(const std::string& transactions = " numberOfTransactions=\"50\"") {
-  return std::string(kHead) +
+  return std::string(kHead) + "<MiningBuildTask>basket task</MiningBuildTask>"
          "<DataDictionary><DataField name=\"item\" optype=\"categorical\"/></DataDictionary>"
          "<AssociationModel modelName=\"basket\" functionName=\"associationRules\" "
          "minimumSupport=\"0.1\" minimumConfidence=\"0.1\" numberOfItems=\"4\" "

@@ -75,6 +75,8 @@ TEST_F(ModelInspection, factsOfEachKindOfModel) {
       {"udf_clasCostRate", &ModelInspection::regression, "NULL"},
       {"udf_getClasError", &ModelInspection::clustering, "NULL"},
       {"udf_clasGetTask", &ModelInspection::tree, "NULL"},
+      // The document's terminating zero does not reach SQL.
+      {"udf_getRuleTask", &ModelInspection::association, "basket task"},
   };
   for (const auto& c : cases) {
     for (const char* form : kForms) {
