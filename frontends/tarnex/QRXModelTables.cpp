@@ -80,6 +80,20 @@ std::unique_ptr<QRXDMModel> makeReader(const unsigned char* bytes, int32_t lengt
 
 void noMoreRows(char* sqlState) { std::memcpy(sqlState, "02000", SQLUDF_SQLSTATE_LEN + 1); }
 
+// Whether the reader's answer is a row; otherwise its failure is reported
+// or the end of the rows written.
+bool isRow(int found, short rc, QRXDMModel& reader, char* sqlState, char* message) {
+  if (rc < 0) {
+    qrxReportSQLError(reader, sqlState, message);
+    return false;
+  }
+  if (!found) {
+    noMoreRows(sqlState);
+    return false;
+  }
+  return true;
+}
+
 bool utf8(const sqludf_dbinfo* dbinfo) { return qrxUdfTextIsUTF8(dbinfo); }
 
 // One call of a driver-based table function: first and final call make and
@@ -301,14 +315,7 @@ void qrxClasGetNodeInfo(sqludf_lob* modelValue, sqludf_locator* modelLocator, ch
         int32_t depth = -1;
         const int found =
             reader.getNextNodeInfo(rc, id, nodeScore, nodeConfidence, count, depth, nodeCondition);
-        if (rc < 0) {
-          qrxReportSQLError(reader, sqlState, message);
-          return;
-        }
-        if (!found) {
-          noMoreRows(sqlState);
-          return;
-        }
+        if (!isRow(found, rc, reader, sqlState, message)) return;
         const bool u = utf8(dbinfo);
         qrxPutDottedText(nodeId, indNodeId, id, kQRXNodeIdLen, u);
         qrxPutDottedText(score, indScore, nodeScore, kQRXNodeScoreLen, u);
@@ -335,14 +342,7 @@ void qrxClusGetClusters(sqludf_lob* modelValue, sqludf_locator* modelLocator, in
         int32_t clusterSize = -1;
         double clusterQuality = -1.0;
         const int found = reader.getNextCluster(rc, id, clusterName, clusterSize, clusterQuality);
-        if (rc < 0) {
-          qrxReportSQLError(reader, sqlState, message);
-          return;
-        }
-        if (!found) {
-          noMoreRows(sqlState);
-          return;
-        }
+        if (!isRow(found, rc, reader, sqlState, message)) return;
         qrxPutInteger(clusterId, indClusterId, id);
         qrxPutDottedText(name, indName, clusterName, kQRXClusterNameLen, utf8(dbinfo));
         qrxPutBigint(size, indSize, clusterSize);
@@ -411,14 +411,10 @@ void qrxRuleGetRules(sqludf_lob* modelValue, sqludf_locator* modelLocator, int32
                                                pad.getHeadName(), pad.getHead(),
                                                pad.getBodyName(), pad.getSupport(),
                                                pad.getConfidence(), pad.getLift());
-          if (rc < 0) {
+          if (!isRow(found, rc, reader, sqlState, message)) {
+            // A rule read in part gives no rows.
             pad.getHead().clear();
             pad.getHeadName().clear();
-            qrxReportSQLError(reader, sqlState, message);
-            return;
-          }
-          if (!found) {
-            noMoreRows(sqlState);
             return;
           }
           const QRXTextList& body = pad.getBodyName();
@@ -462,14 +458,9 @@ void qrxRuleGetRuleBodies(sqludf_lob* modelValue, sqludf_locator* modelLocator,
           short rc = 0;
           const int found =
               reader.getNextItemset(rc, pad.getBodyId(), pad.getItemName(), pad.itemValues());
-          if (rc < 0) {
+          if (!isRow(found, rc, reader, sqlState, message)) {
             pad.itemValues().clear();
             pad.getItemName().clear();
-            qrxReportSQLError(reader, sqlState, message);
-            return;
-          }
-          if (!found) {
-            noMoreRows(sqlState);
             return;
           }
         }

@@ -7,9 +7,8 @@
 #include "apply_test_support.h"
 #include "inspect_test_support.h"
 
-namespace {
-
-using namespace inspect;
+// Named, so that no name here meets another test file's in one batch.
+namespace inspect {
 
 // The F form and the locator form of an entry point.
 const char* const kForms[] = {"F", ""};
@@ -324,4 +323,4 @@ TEST_F(ModelInspection, entryPointsHaveTheirArgumentCounts) {
           << c.symbol << form;
 }
 
-}  // namespace
+}  // namespace inspect

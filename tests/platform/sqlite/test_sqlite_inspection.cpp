@@ -7,7 +7,7 @@
 #include "QRXModelTables.h"
 #include "QRXSqliteHost.h"
 
-namespace {
+namespace sqlite_inspection {
 
 std::string tree(const std::string& name) {
   return "<PMML version=\"2.1\"><Header copyright=\"test\"/><DataDictionary>"
@@ -58,4 +58,4 @@ TEST(SqliteInspection, reopeningOverTheSameModelParsesOnce) {
   EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
-}  // namespace
+}  // namespace sqlite_inspection
