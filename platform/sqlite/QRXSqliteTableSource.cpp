@@ -61,7 +61,8 @@ int64_t setting(const char* name, int64_t fallback, int64_t most) {
 // The functions a filter needs: comparison, arithmetic (with the aggregates
 // of a subquery), string and date functions. Nothing that makes large
 // values from nothing, reaches outside the database or tells about the
-// library.
+// library; no printf, which cuts a value at the length bound silently
+// instead of failing.
 const char* const kFilterFunctions[] = {
     // comparison and nulls
     "like", "glob", "coalesce", "ifnull", "nullif", "iif", "typeof",
@@ -70,7 +71,7 @@ const char* const kFilterFunctions[] = {
     "power", "exp", "ln", "log", "log2", "log10", "mod", "pi", "count", "sum", "total", "avg",
     // strings
     "length", "octet_length", "lower", "upper", "substr", "substring", "trim", "ltrim", "rtrim",
-    "replace", "instr", "char", "unicode", "hex", "concat", "concat_ws", "printf", "format",
+    "replace", "instr", "char", "unicode", "hex", "concat", "concat_ws",
     // dates and times
     "date", "time", "datetime", "julianday", "strftime", "unixepoch", "timediff"};
 

@@ -217,14 +217,18 @@ TEST_F(SqliteTableSourceTest, valuesMemoryAndTemporaryFilesAreBounded) {
     std::string clause;
     const char* report;
   };
+  // Each replace makes a text ten times as long.
+  auto longText = [](int times) {
+    std::string t = "'x'";
+    for (int i = 0; i < times; ++i) t = "replace(" + t + ", 'x', 'xxxxxxxxxx')";
+    return t;
+  };
   // Ten thousand values of a kilobyte each, sorted.
-  const std::string sorted =
-      "(SELECT count(*) FROM (SELECT printf('%.*c', 1000, 'x') || a.id || b.id AS v "
-      "FROM big a, big b ORDER BY v)) > 0";
+  const std::string sorted = "(SELECT count(*) FROM (SELECT substr(" + longText(3) +
+                             ", 1, 1000) || a.id || b.id AS v FROM big a, big b ORDER BY v)) > 0";
   const std::vector<Case> cases = {
-      {{}, "length(replace(printf('%.*c', 9000000, 'x'), 'x', 'xx')) > 0", "E 2695"},
-      {{{"QRX_MX_TABLE_MAX_VALUE", "1000"}}, "length(printf('%.*c', 600, 'x') || printf('%.*c', 600, 'x')) > 0",
-       "E 2695"},
+      {{}, "length(" + longText(9) + ") > 0", "E 2695"},
+      {{{"QRX_MX_TABLE_MAX_VALUE", "1000"}}, "length(" + longText(4) + ") > 0", "E 2695"},
       {{{"QRX_MX_TABLE_MAX_MEMORY", "8000000"}, {"QRX_MX_TABLE_MAX_TEMP", "1000000"}}, sorted, "E 2697"},
       {{{"QRX_MX_TABLE_MAX_MEMORY", "1000000"}}, sorted, "E 2696"},
   };
@@ -288,13 +292,14 @@ TEST_F(SqliteTableSourceTest, onlyTheFunctionsOfAFilterMayBeCalled) {
       "sqlite_compileoption_used('X') = 0",   "json('1') = 1",
       "changes() >= 0",                       "last_insert_rowid() >= 0",
       "unlikely(1)",                          "(SELECT group_concat(s) FROM secret) <> ''",
+      "length(printf('%.*c', 999999999, 'x')) > 0", "format('%d', 1) = '1'",
   };
   for (const char* clause : refused) EXPECT_EQ(nullptr, open(clause)) << clause;
   EXPECT_EQ(Reports(sizeof(refused) / sizeof(refused[0]), "E 2633"), raised());
   std::unique_ptr<QRXDataSourceInput> input = open(
       "coalesce(\"weird col\"\"x\", 'none') LIKE '%d%' AND upper(substr(trim(' red '), 1, 1)) = 'R' "
       "AND instr(replace('abc', 'b', 'x'), 'x') = 2 AND abs(round(-1.4)) = 1 "
-      "AND length(printf('%d', id)) = 1 AND date('2024-01-31', '+1 day') = '2024-02-01' "
+      "AND length(id) = 1 AND hex(char(65)) = '41' AND date('2024-01-31', '+1 day') = '2024-02-01' "
       "AND strftime('%Y', '2024-05-01') = '2024' AND id <= (SELECT max(id) FROM big) "
       "AND (SELECT count(*) FROM big WHERE id < 3) = 2 AND ifnull(amount, 0) >= (SELECT min(id) FROM big)");
   ASSERT_NE(nullptr, input);
