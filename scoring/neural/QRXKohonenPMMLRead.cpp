@@ -403,7 +403,8 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
   for (size_t j = 0; j < mvInputs.size(); ++j) {
     QRXField* f = fieldNamed(provisional.get(), mvInputs[j].getNormalization()->getName());
     mvFieldOfInput[j] = f;
-    if (f != nullptr) mvActiveFields->addAsLast(f);
+    // Two inputs of one field (the two-valued shortcut) feed from one entry.
+    if (f != nullptr && mvActiveFields->find(f) < 0) mvActiveFields->addAsLast(f);
   }
   qrxNeuTrace(QRXTRC_BASIC, "model parsing finished");
   return 0;

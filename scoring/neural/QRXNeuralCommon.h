@@ -27,17 +27,21 @@ enum QRX_NeuralMessage : int32_t {
   QRX_NEU_MSG_COMPARE = 4474,       // {0}: the compare function
   QRX_NEU_MSG_CENTER_SIZE = 4475,   // center vector against the input neurons
   QRX_NEU_MSG_VERSION = 4476,       // {0}: the version text
+  QRX_NEU_MSG_ACTIVATION = 4477,    // {0}: a neuron's unknown activation name
+  QRX_NEU_MSG_NO_NEURON = 4479,     // {0}, {1}: the neuron and the source not found
   QRX_NEU_MSG_OUTPUT_TIE = 4480,    // two outputs of one network with equal values
   QRX_NEU_MSG_NO_INPUT = 4481,      // a clustering field that is no input
   QRX_NEU_MSG_PARSE = 4482,
+  QRX_NEU_MSG_CATEGORY = 4487,      // a category that cannot be decided
   QRX_NEU_MSG_OWN_V11 = 4488,       // 1.1 document of the own scoring application
   QRX_NEU_MSG_NOT_PREDICTION = 4489,
-  QRX_NEU_MSG_NOT_CLASSIFICATION = 4490
+  QRX_NEU_MSG_NOT_CLASSIFICATION = 4490,
+  QRX_NEU_MSG_PREDICTED_FIELDS = 4493
 };
 
 // Raises the message once with severity error; -2.
-inline short qrxNeuError(int32_t number, const char* a1 = nullptr) {
-  QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, a1);
+inline short qrxNeuError(int32_t number, const char* a1 = nullptr, const char* a2 = nullptr) {
+  QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, a1, a2);
   return -2;
 }
 

@@ -9,7 +9,23 @@ void qrxRegisterKernels_neural() {
   QRXKernelFactory::setCreator(QRX_KK_NEU_CLU, []() -> QRXScoringKernel* {
     return new QRXNeuCluScoringKernel;
   });
+  QRXKernelFactory::setCreator(QRX_KK_NEU_CLA, []() -> QRXScoringKernel* {
+    return new QRXNeuClaScoringKernel;
+  });
+  QRXKernelFactory::setCreator(QRX_KK_NEU_PRE, []() -> QRXScoringKernel* {
+    return new QRXNeuPreScoringKernel;
+  });
 }
+
+namespace {
+
+// A copy of the network's active-field array (the same fields); null when
+// there is none or memory runs out.
+QRXArray<QRXField*>* copyOf(const QRXArray<QRXField*>* fields) {
+  return fields != nullptr ? new (std::nothrow) QRXArray<QRXField*>(*fields) : nullptr;
+}
+
+}  // namespace
 
 // --- clustering ---------------------------------------------------------------------------
 
@@ -21,8 +37,7 @@ short QRXNeuCluScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
   if (mvNetwork.loadPMML(pmml, context) < 0) return -2;
   delete activeFields;
   activeFields = nullptr;
-  if (mvNetwork.getActiveFields() != nullptr)
-    activeFields = new (std::nothrow) QRXArray<QRXField*>(*mvNetwork.getActiveFields());
+  activeFields = copyOf(mvNetwork.getActiveFields());
   return 0;
 }
 
@@ -38,6 +53,67 @@ short QRXNeuCluScoringKernel::score(QRXScoringResult* result) {
 }
 
 short QRXNeuCluScoringKernel::close() {
+  delete activeFields;
+  activeFields = nullptr;
+  return 0;
+}
+
+// --- classification -----------------------------------------------------------------------
+
+QRXNeuClaScoringKernel::QRXNeuClaScoringKernel() { built = 1; }
+
+QRXNeuClaScoringKernel::~QRXNeuClaScoringKernel() { close(); }
+
+short QRXNeuClaScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
+  if (mvNetwork.loadPMML(pmml, context) < 0) return -2;
+  if (mvNetwork.getFunction() != QRXBackpropagationNetwork::classification)
+    return qrxNeuError(QRX_NEU_MSG_NOT_CLASSIFICATION);
+  classLabels = mvNetwork.getClassLabels();
+  delete activeFields;
+  activeFields = copyOf(mvNetwork.getActiveFields());
+  return 0;
+}
+
+short QRXNeuClaScoringKernel::score(QRXScoringResult* result) {
+  QRXClaScoringResult* cla = result != nullptr ? result->castCla() : nullptr;
+  if (cla == nullptr) return -2;
+  if (mvNetwork.scoreRecord() < 0) return -2;
+  cla->resetText();
+  mvNetwork.setClassificationResult(cla, classLabels);
+  return 0;
+}
+
+short QRXNeuClaScoringKernel::close() {
+  delete activeFields;
+  activeFields = nullptr;
+  return 0;
+}
+
+// --- value prediction ---------------------------------------------------------------------
+
+QRXNeuPreScoringKernel::QRXNeuPreScoringKernel() { built = 1; }
+
+QRXNeuPreScoringKernel::~QRXNeuPreScoringKernel() { close(); }
+
+short QRXNeuPreScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
+  if (mvNetwork.loadPMML(pmml, context) < 0) return -2;
+  if (mvNetwork.getFunction() != QRXBackpropagationNetwork::regression)
+    return qrxNeuError(QRX_NEU_MSG_NOT_PREDICTION);
+  delete activeFields;
+  activeFields = copyOf(mvNetwork.getActiveFields());
+  return 0;
+}
+
+short QRXNeuPreScoringKernel::score(QRXScoringResult* result) {
+  QRXRegScoringResult* reg = result != nullptr ? result->castReg() : nullptr;
+  if (reg == nullptr) return -2;
+  if (mvNetwork.scoreRecord() < 0) return -2;
+  reg->resetText();
+  mvNetwork.setRegressionResult(reg);
+  return 0;
+}
+
+short QRXNeuPreScoringKernel::close() {
   delete activeFields;
   activeFields = nullptr;
   return 0;

@@ -94,6 +94,13 @@ int32_t QRXNormalization::categoryIndex(const char* value, int32_t& found) const
   return -1;
 }
 
+int QRXNormalization::isIdentityMap() const {
+  for (size_t i = 0; i < mvOrig.size(); ++i) {
+    if (mvOrig[i] != mvNorm[i]) return 0;
+  }
+  return 1;
+}
+
 short QRXNormalization::getMissingValue(double& value) {
   if (mvNorm.size() < 2) return -2;
   if (qrxNeuralIsUnset(mvMissingValue)) mvMissingValue = (mvNorm.back() - mvNorm.front()) * 0.5;

@@ -62,6 +62,8 @@ class QRX_EXPORT QRXNormalization {
   int isCategorical() const { return mvCategorical; }
   int isIdentity() const { return mvIdentity; }
   void setIdentity(int32_t flag) { mvIdentity = flag; }
+  // Every point maps its orig value onto itself.
+  int isIdentityMap() const;
   int32_t getNumberOfCategories() const { return static_cast<int32_t>(mvCategories.size()); }
   int32_t getNumberOfPoints() const { return static_cast<int32_t>(mvOrig.size()); }
   const std::vector<QRXString>& getCategories() const { return mvCategories; }
