@@ -37,7 +37,9 @@ int32_t qrxActivationFunctionCode(const char* name) {
   return QRX_AF_UNKNOWN;
 }
 
-double qrxActivate(int32_t code, double z, double threshold) {
+namespace {
+
+inline double activate(int32_t code, double z, double threshold) {
   switch (code) {
     case QRX_AF_LOGISTIC:
       if (z > 23.0) return 1.0;
@@ -72,6 +74,10 @@ double qrxActivate(int32_t code, double z, double threshold) {
   }
 }
 
+}  // namespace
+
+double qrxActivate(int32_t code, double z, double threshold) { return activate(code, z, threshold); }
+
 // --- QRXNeuron -------------------------------------------------------------------------
 
 void QRXNeuron::addConnection(const double* source, double weight) {
@@ -94,7 +100,7 @@ void QRXNeuron::computeOutput() {
     return;
   }
   for (size_t i = n; i-- > 0;) out += *mvSources[i] * mvWeights[i];
-  mvOutput = qrxActivate(mvActivation, out, mvThreshold);
+  mvOutput = activate(mvActivation, out, mvThreshold);
 }
 
 // --- QRXBackpropagationNetwork ---------------------------------------------------------

@@ -1,0 +1,291 @@
+// One record scored by a neural classification network of 10 normalized
+// inputs, 8 logistic hidden neurons and 3 softmax outputs (PMML 2.1):
+// through the whole scoring road (record text, task, feeder, kernel, result
+// text), through the feeder and kernel, and beside them the same forward
+// pass in plain C++ over the record texts parsed by hand, without and with
+// the result text. All report ns/record and allocations per record after
+// warm-up.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "QRXContextObject.h"
+#include "QRXHeadedModel.h"
+#include "QRXModelOpen.h"
+#include "QRXNeuralScoringKernel.h"
+#include "QRXOpenedModel.h"
+#include "QRXScoringResult.h"
+#include "QRXScoringTask.h"
+#include "QRXSingleRecordFeeder.h"
+#include "QRXString.h"
+#include "bench_allocations.h"
+
+namespace {
+
+constexpr int kInputs = 10;
+constexpr int kHidden = 8;
+constexpr int kOutputs = 3;
+constexpr int kRows = 16;
+const char* const kClasses[kOutputs] = {"A", "B", "C"};
+
+double hiddenWeight(int h, int f) { return 0.125 * (((h * 5 + f * 3) % 9) - 4); }
+double hiddenBias(int h) { return 0.0625 * (h - 4); }
+double outputWeight(int o, int h) { return 0.25 * (((o * 7 + h * 2) % 7) - 3); }
+double outputBias(int o) { return 0.125 * (o - 1); }
+
+std::string modelPMML() {
+  std::string dictionary;
+  std::string schema;
+  std::string inputs;
+  for (int f = 0; f < kInputs; ++f) {
+    const std::string name = "x" + std::to_string(f);
+    dictionary += "<DataField name=\"" + name + "\" optype=\"continuous\"/>";
+    schema += "<MiningField name=\"" + name + "\"/>";
+    inputs += "<NeuralInput id=\"i" + std::to_string(f) + "\"><DerivedField name=\"n" + name +
+              "\" optype=\"continuous\"><NormContinuous field=\"" + name +
+              "\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"10\" norm=\"1\"/>"
+              "</NormContinuous></DerivedField></NeuralInput>";
+  }
+  std::string hidden;
+  for (int h = 0; h < kHidden; ++h) {
+    hidden += "<Neuron id=\"h" + std::to_string(h) + "\" bias=\"" + std::to_string(hiddenBias(h)) + "\">";
+    for (int f = 0; f < kInputs; ++f)
+      hidden += "<Con from=\"i" + std::to_string(f) + "\" weight=\"" + std::to_string(hiddenWeight(h, f)) + "\"/>";
+    hidden += "</Neuron>";
+  }
+  std::string output;
+  std::string outputs;
+  for (int o = 0; o < kOutputs; ++o) {
+    output += "<Neuron id=\"o" + std::to_string(o) + "\" bias=\"" + std::to_string(outputBias(o)) + "\">";
+    for (int h = 0; h < kHidden; ++h)
+      output += "<Con from=\"h" + std::to_string(h) + "\" weight=\"" + std::to_string(outputWeight(o, h)) + "\"/>";
+    output += "</Neuron>";
+    outputs += "<NeuralOutput outputNeuron=\"o" + std::to_string(o) +
+               "\"><DerivedField optype=\"categorical\"><NormDiscrete field=\"class\" value=\"" +
+               kClasses[o] + "\"/></DerivedField></NeuralOutput>";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\"><Header copyright=\"c\"/>"
+         "<DataDictionary numberOfFields=\"11\">" +
+         dictionary +
+         "<DataField name=\"class\" optype=\"categorical\"><Value value=\"A\"/><Value value=\"B\"/>"
+         "<Value value=\"C\"/></DataField></DataDictionary><NeuralNetwork modelName=\"net\" "
+         "functionName=\"classification\" activationFunction=\"logistic\"><MiningSchema>" +
+         schema + "<MiningField name=\"class\" usageType=\"predicted\"/></MiningSchema><NeuralInputs>" +
+         inputs + "</NeuralInputs><NeuralLayer>" + hidden +
+         "</NeuralLayer><NeuralLayer activationFunction=\"identity\" normalizationMethod=\"softmax\">" +
+         output + "</NeuralLayer><NeuralOutputs>" + outputs + "</NeuralOutputs></NeuralNetwork></PMML>";
+}
+
+double value(int row, int field) { return 0.25 + 0.3125 * ((row * 7 + field * 3) % 31); }
+
+std::vector<std::string> rowTexts() {
+  std::vector<std::string> rows;
+  for (int r = 0; r < kRows; ++r) {
+    std::string row = "<row>";
+    for (int f = 0; f < kInputs; ++f)
+      row += "<column name=\"x" + std::to_string(f) + "\">" + std::to_string(value(r, f)) + "</column>";
+    rows.push_back(row + "</row>");
+  }
+  return rows;
+}
+
+// The forward pass as a C++ programmer would write it for this network.
+struct Net {
+  double wh[kHidden][kInputs], bh[kHidden], wo[kOutputs][kHidden], bo[kOutputs];
+  Net() {
+    for (int h = 0; h < kHidden; ++h) {
+      bh[h] = std::stod(std::to_string(hiddenBias(h)));
+      for (int f = 0; f < kInputs; ++f) wh[h][f] = std::stod(std::to_string(hiddenWeight(h, f)));
+    }
+    for (int o = 0; o < kOutputs; ++o) {
+      bo[o] = std::stod(std::to_string(outputBias(o)));
+      for (int h = 0; h < kHidden; ++h) wo[o][h] = std::stod(std::to_string(outputWeight(o, h)));
+    }
+  }
+  int classify(const double* x, double& confidence) const {
+    double hidden[kHidden];
+    for (int h = 0; h < kHidden; ++h) {
+      double z = bh[h];
+      for (int f = 0; f < kInputs; ++f) z += wh[h][f] * (x[f] / 10.0);
+      hidden[h] = 1.0 / (1.0 + std::exp(-z));
+    }
+    double out[kOutputs];
+    double m = -1e300;
+    for (int o = 0; o < kOutputs; ++o) {
+      double z = bo[o];
+      for (int h = 0; h < kHidden; ++h) z += wo[o][h] * hidden[h];
+      out[o] = z;
+      if (z > m) m = z;
+    }
+    double s = 0.0;
+    for (double& v : out) s += (v = std::exp(v - m));
+    int best = 0;
+    for (int o = 1; o < kOutputs; ++o) best = out[o] > out[best] ? o : best;
+    confidence = out[best] / s;
+    return best;
+  }
+};
+
+void report(benchmark::State& state, uint64_t before) {
+  state.counters["allocs/record"] = static_cast<double>(benchAllocations() - before) /
+                                    static_cast<double>(state.iterations());
+  state.counters["ns/record"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::string predictedClass(const char* text) {
+  std::string copy(text != nullptr ? text : "");
+  QRXClaScoringResult reader(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
+  QRXString label;
+  return reader.getPredClass(label) == 0 ? label.c_str() : "";
+}
+
+void parseRow(const std::string& row, double* x) {
+  const char* p = row.c_str();
+  const char* end = p + row.size();
+  for (int f = 0; f < kInputs; ++f) {
+    p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
+    if (f == 0) p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
+    const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    std::from_chars(p, stop, x[f]);
+    p = static_cast<const char*>(std::memchr(stop, '>', static_cast<size_t>(end - stop))) + 1;
+  }
+}
+
+// Ours, whole road: the stored model opened by the scoring core, one task,
+// qrxModelFetch per record text.
+void BM_NeuralNetworkThroughScoringCore(benchmark::State& state) {
+  QRXString::setDefaultConverter("UTF-8");
+  char sqlState[8] = "";
+  char message[80] = "";
+  QRXContextObject context(sqlState, message);
+  if (context.initErrorAndTrace("DM_applyClasModel", 1208, nullptr) != 0) {
+    state.SkipWithError("no context");
+    return;
+  }
+  const std::string pmml = modelPMML();
+  short rc = 0;
+  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("bench"), QRXLocale(), QRXString("1208"),
+                        reinterpret_cast<const unsigned char*>(pmml.data()),
+                        static_cast<int32_t>(pmml.size()), 1);
+  short status = rc;
+  QRXOpenedModel* opened =
+      rc == 0 ? qrxModelOpen(status, &context, stored, QRX_MF_CLASSIFICATION, nullptr) : nullptr;
+  if (opened == nullptr) {
+    state.SkipWithError("the model did not open");
+    return;
+  }
+  opened->incrementUseCount();
+  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
+  std::vector<std::string> rows = rowTexts();
+  const Net net;
+  for (int r = 0; r < kRows; ++r) {
+    char* result = nullptr;
+    double x[kInputs];
+    for (int f = 0; f < kInputs; ++f) x[f] = std::stod(std::to_string(value(r, f)));
+    double confidence = 0;
+    if (qrxModelFetch(&context, task.get(), &rows[r][0], &result) != 0 ||
+        predictedClass(result) != kClasses[net.classify(x, confidence)]) {
+      state.SkipWithError("the kernel and the plain pass disagree");
+      return;
+    }
+  }
+  const uint64_t before = benchAllocations();
+  int r = 0;
+  for (auto _ : state) {
+    char* result = nullptr;
+    benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &rows[r][0], &result));
+    benchmark::DoNotOptimize(result);
+    r = (r + 1) % kRows;
+  }
+  report(state, before);
+}
+BENCHMARK(BM_NeuralNetworkThroughScoringCore);
+
+// Ours without the task: the record text fed into the model's fields, then
+// the kernel's forward pass and result text.
+void BM_NeuralNetworkFeederAndKernel(benchmark::State& state) {
+  QRXString::setDefaultConverter("UTF-8");
+  const std::string pmml = modelPMML();
+  QRXNeuClaScoringKernel kernel;
+  QRXLangContext language;
+  QRXDXMLFeeder feeder;
+  if (kernel.open(QRXDMemData(reinterpret_cast<const unsigned char*>(pmml.data()),
+                              static_cast<uint32_t>(pmml.size()), "bench"),
+                  &language) != 0 ||
+      feeder.open(kernel.getFields()) != 0) {
+    state.SkipWithError("the kernel did not open");
+    return;
+  }
+  feeder.allValuesAreValid(0);
+  QRXClaScoringResult result(nullptr, nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const std::vector<std::string> rows = rowTexts();
+  for (const std::string& row : rows) {
+    feeder.getNextRecord(row.c_str());
+    kernel.score(&result);
+  }
+  const uint64_t before = benchAllocations();
+  int r = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(feeder.getNextRecord(rows[r].c_str()));
+    benchmark::DoNotOptimize(kernel.score(&result));
+    r = (r + 1) % kRows;
+  }
+  report(state, before);
+}
+BENCHMARK(BM_NeuralNetworkFeederAndKernel);
+
+// Baseline: the record text parsed by hand for this one spelling (values by
+// position, from_chars), then the forward pass.
+void BM_PlainForwardPassOverRecordText(benchmark::State& state) {
+  const std::vector<std::string> rows = rowTexts();
+  const Net net;
+  const uint64_t before = benchAllocations();
+  int r = 0;
+  double x[kInputs];
+  for (auto _ : state) {
+    parseRow(rows[r], x);
+    double confidence = 0;
+    benchmark::DoNotOptimize(net.classify(x, confidence));
+    benchmark::DoNotOptimize(confidence);
+    r = (r + 1) % kRows;
+  }
+  report(state, before);
+}
+BENCHMARK(BM_PlainForwardPassOverRecordText);
+
+// Baseline: as above, and the same result text (class and confidence).
+void BM_PlainForwardPassWithResultText(benchmark::State& state) {
+  const std::vector<std::string> rows = rowTexts();
+  const Net net;
+  char text[128];
+  const uint64_t before = benchAllocations();
+  int r = 0;
+  double x[kInputs];
+  for (auto _ : state) {
+    parseRow(rows[r], x);
+    double confidence = 0;
+    const int best = net.classify(x, confidence);
+    char* out = text;
+    std::memcpy(out, "<ClassId>", 9);
+    out += 9;
+    *out++ = kClasses[best][0];
+    std::memcpy(out, "</ClassId><Confidence>", 22);
+    out += 22;
+    out = std::to_chars(out, out + 32, confidence, std::chars_format::general, 16).ptr;
+    std::memcpy(out, "</Confidence>", 14);
+    benchmark::DoNotOptimize(text);
+    r = (r + 1) % kRows;
+  }
+  report(state, before);
+}
+BENCHMARK(BM_PlainForwardPassWithResultText);
+
+}  // namespace
