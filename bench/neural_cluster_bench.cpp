@@ -23,7 +23,7 @@
 #include "QRXScoringTask.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
-#include "bench_allocations.h"
+#include "neural_bench_records.h"
 
 namespace {
 
@@ -120,13 +120,6 @@ struct Map {
   }
 };
 
-void report(benchmark::State& state, uint64_t before) {
-  state.counters["allocs/record"] = static_cast<double>(benchAllocations() - before) /
-                                    static_cast<double>(state.iterations());
-  state.counters["ns/record"] = benchmark::Counter(
-      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 int bestCluster(const char* text) {
   std::string copy(text != nullptr ? text : "");
   QRXCluScoringResult reader(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
@@ -183,7 +176,7 @@ void BM_NeuralClusteringThroughScoringCore(benchmark::State& state, const char* 
     benchmark::DoNotOptimize(result);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK_CAPTURE(BM_NeuralClusteringThroughScoringCore, pmml21, "2.1");
 BENCHMARK_CAPTURE(BM_NeuralClusteringThroughScoringCore, pmml20, "2.0");
@@ -220,7 +213,7 @@ void BM_NeuralClusteringFeederAndKernel(benchmark::State& state, const char* ver
     benchmark::DoNotOptimize(kernel.score(&result));
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK_CAPTURE(BM_NeuralClusteringFeederAndKernel, pmml21, "2.1");
 BENCHMARK_CAPTURE(BM_NeuralClusteringFeederAndKernel, pmml20, "2.0");
@@ -246,7 +239,7 @@ void BM_NeuralClusteringKernelScoreOnly(benchmark::State& state, const char* ver
   kernel.score(&result);
   const uint64_t before = benchAllocations();
   for (auto _ : state) benchmark::DoNotOptimize(kernel.score(&result));
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK_CAPTURE(BM_NeuralClusteringKernelScoreOnly, pmml21, "2.1");
 BENCHMARK_CAPTURE(BM_NeuralClusteringKernelScoreOnly, pmml20, "2.0");
@@ -260,21 +253,13 @@ void BM_PlainNearestClusterOverRecordText(benchmark::State& state) {
   int r = 0;
   double x[kInputs];
   for (auto _ : state) {
-    const char* p = rows[r].c_str();
-    const char* end = p + rows[r].size();
-    for (int f = 0; f < kInputs; ++f) {
-      p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-      if (f == 0) p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-      const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-      std::from_chars(p, stop, x[f]);
-      p = static_cast<const char*>(std::memchr(stop, '>', static_cast<size_t>(end - stop))) + 1;
-    }
+    parseValuesByPosition(rows[r], x, kInputs);
     double best = 0;
     benchmark::DoNotOptimize(map.nearest(x, best));
     benchmark::DoNotOptimize(best);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_PlainNearestClusterOverRecordText);
 
@@ -305,15 +290,7 @@ void BM_PlainNearestClusterWithResultText(benchmark::State& state) {
   int r = 0;
   double x[kInputs];
   for (auto _ : state) {
-    const char* p = rows[r].c_str();
-    const char* end = p + rows[r].size();
-    for (int f = 0; f < kInputs; ++f) {
-      p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-      if (f == 0) p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-      const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-      std::from_chars(p, stop, x[f]);
-      p = static_cast<const char*>(std::memchr(stop, '>', static_cast<size_t>(end - stop))) + 1;
-    }
+    parseValuesByPosition(rows[r], x, kInputs);
     double best = 0, second = 0;
     int id2 = 0;
     const int id = map.nearest(x, best, second, id2);
@@ -329,7 +306,7 @@ void BM_PlainNearestClusterWithResultText(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_PlainNearestClusterWithResultText);
 

@@ -24,7 +24,7 @@
 #include "QRXScoringTask.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
-#include "bench_allocations.h"
+#include "neural_bench_records.h"
 
 namespace {
 
@@ -132,30 +132,11 @@ struct Net {
   }
 };
 
-void report(benchmark::State& state, uint64_t before) {
-  state.counters["allocs/record"] = static_cast<double>(benchAllocations() - before) /
-                                    static_cast<double>(state.iterations());
-  state.counters["ns/record"] = benchmark::Counter(
-      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 std::string predictedClass(const char* text) {
   std::string copy(text != nullptr ? text : "");
   QRXClaScoringResult reader(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
   QRXString label;
   return reader.getPredClass(label) == 0 ? label.c_str() : "";
-}
-
-void parseRow(const std::string& row, double* x) {
-  const char* p = row.c_str();
-  const char* end = p + row.size();
-  for (int f = 0; f < kInputs; ++f) {
-    p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-    if (f == 0) p = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p))) + 1;
-    const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-    std::from_chars(p, stop, x[f]);
-    p = static_cast<const char*>(std::memchr(stop, '>', static_cast<size_t>(end - stop))) + 1;
-  }
 }
 
 // Ours, whole road: the stored model opened by the scoring core, one task,
@@ -204,7 +185,7 @@ void BM_NeuralNetworkThroughScoringCore(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_NeuralNetworkThroughScoringCore);
 
@@ -238,7 +219,7 @@ void BM_NeuralNetworkFeederAndKernel(benchmark::State& state) {
     benchmark::DoNotOptimize(kernel.score(&result));
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_NeuralNetworkFeederAndKernel);
 
@@ -251,13 +232,13 @@ void BM_PlainForwardPassOverRecordText(benchmark::State& state) {
   int r = 0;
   double x[kInputs];
   for (auto _ : state) {
-    parseRow(rows[r], x);
+    parseValuesByPosition(rows[r], x, kInputs);
     double confidence = 0;
     benchmark::DoNotOptimize(net.classify(x, confidence));
     benchmark::DoNotOptimize(confidence);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_PlainForwardPassOverRecordText);
 
@@ -270,7 +251,7 @@ void BM_PlainForwardPassWithResultText(benchmark::State& state) {
   int r = 0;
   double x[kInputs];
   for (auto _ : state) {
-    parseRow(rows[r], x);
+    parseValuesByPosition(rows[r], x, kInputs);
     double confidence = 0;
     const int best = net.classify(x, confidence);
     char* out = text;
@@ -284,7 +265,7 @@ void BM_PlainForwardPassWithResultText(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
     r = (r + 1) % kRows;
   }
-  report(state, before);
+  reportPerRecord(state, before);
 }
 BENCHMARK(BM_PlainForwardPassWithResultText);
 

@@ -83,25 +83,9 @@ short QRXBackpropagationNetwork::loadPMML(const QRXDMemData& pmml, const QRXLang
   if (QRXDOMDocument::parseDocument(pmml, 0, context, doc) < 0) return qrxNeuError(QRX_NEU_MSG_PARSE);
   clear();
   mvDerivedInputs = 0;
-  const DOMElement* root = firstElement(doc, "PMML");
-  if (root == nullptr) return missing("PMML", "no PMML version information, exiting!");
-  QRXString version;
-  if (!attr(doc, root, "version", version))
-    return missing("version", "no PMML version attribute, exiting!");
-  short status = 0;
-  if (version == "1.1") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 1.1 model");
-    status = readPMML11(doc);
-  } else if (version == "2.0") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 2.0 model");
-    status = readPMML20(doc);
-  } else if (version == "2.1") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 2.1 model");
-    status = readPMML21(doc);
-  } else {
-    qrxNeuTrace(QRXTRC_MINIMUM, "unsupported PMML version, exiting!");
-    return qrxNeuError(QRX_NEU_MSG_VERSION, version.c_str());
-  }
+  int32_t which = 0;
+  if (pmmlVersion(doc, which) < 0) return -2;
+  const short status = which == 11 ? readPMML11(doc) : which == 20 ? readPMML20(doc) : readPMML21(doc);
   return status < 0 ? -2 : 0;
 }
 
@@ -120,6 +104,41 @@ const QRXNeuron* QRXBackpropagationNetwork::lookUp(const QRXString& id, int32_t 
   if (findNeuronInLayer(id, below, index) == 0 || findNeuron(id, layer, index) == 0)
     return &mvLayers[static_cast<size_t>(layer)][static_cast<size_t>(index)];
   return nullptr;
+}
+
+short QRXBackpropagationNetwork::readAllConnections(QRXDOMDocument& doc,
+                                                    const std::vector<const DOMElement*>& layers,
+                                                    int required) {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const std::vector<const DOMElement*> elements = children(doc, layers[i], "Neuron");
+    for (size_t j = 0; j < elements.size(); ++j) {
+      if (readConnections(doc, elements[j], static_cast<int32_t>(i + 1), mvLayers[i + 1][j], required) < 0)
+        return -2;
+    }
+  }
+  return 0;
+}
+
+short QRXBackpropagationNetwork::neuralOutputs(QRXDOMDocument& doc, const DOMElement* network,
+                                               std::vector<const DOMElement*>& out) {
+  const DOMElement* outputs = firstChild(doc, network, "NeuralOutputs");
+  if (outputs == nullptr) return missing("NeuralOutputs", "missing tag NeuralOutputs, exiting!");
+  out = children(doc, outputs, "NeuralOutput");
+  if (out.empty()) return missing("NeuralOutput", "missing tag NeuralOutput, exiting!");
+  return 0;
+}
+
+short QRXBackpropagationNetwork::networkActivation(QRXDOMDocument& doc, const DOMElement* network,
+                                                   int32_t& code) {
+  QRXString text;
+  if (!attr(doc, network, "activationFunction", text))
+    return missing("activationFunction", "missing attribute for the default activation function, exiting!");
+  code = qrxActivationFunctionCode(text.c_str());
+  if (code == QRX_AF_UNKNOWN) {
+    qrxNeuTrace(QRXTRC_MINIMUM, "unsupported activation function, exiting!");
+    return qrxNeuError(QRX_NEU_MSG_ACTIVATION);
+  }
+  return 0;
 }
 
 short QRXBackpropagationNetwork::readConnections(QRXDOMDocument& doc, const DOMElement* element,
@@ -173,13 +192,8 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
   if (network == nullptr) return missing("NeuralNetwork", "no NeuralNetwork tag, exiting!");
 
   QRXString text;
-  if (!attr(doc, network, "activationFunction", text))
-    return missing("activationFunction", "missing attribute for the default activation function, exiting!");
-  const int32_t netActivation = qrxActivationFunctionCode(text.c_str());
-  if (netActivation == QRX_AF_UNKNOWN) {
-    qrxNeuTrace(QRXTRC_MINIMUM, "unsupported activation function, exiting!");
-    return qrxNeuError(QRX_NEU_MSG_ACTIVATION);
-  }
+  int32_t netActivation = QRX_AF_UNKNOWN;
+  if (networkActivation(doc, network, netActivation) < 0) return -2;
   double netThreshold = kQRXNeuralUnset, netWidth = kQRXNeuralUnset, netAltitude = kQRXNeuralUnset;
   if (netActivation == QRX_AF_THRESHOLD) {
     netThreshold = optional(doc, network, "threshold");
@@ -324,18 +338,10 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
       }
     }
   }
-  for (size_t i = 0; i < layers.size(); ++i) {
-    const std::vector<const DOMElement*> elements = children(doc, layers[i], "Neuron");
-    for (size_t j = 0; j < elements.size(); ++j) {
-      if (readConnections(doc, elements[j], static_cast<int32_t>(i + 1), mvLayers[i + 1][j], 0) < 0)
-        return -2;
-    }
-  }
+  if (readAllConnections(doc, layers, 0) < 0) return -2;
 
-  const DOMElement* outputs = firstChild(doc, network, "NeuralOutputs");
-  if (outputs == nullptr) return missing("NeuralOutputs", "missing tag NeuralOutputs, exiting!");
-  const std::vector<const DOMElement*> outputElements = children(doc, outputs, "NeuralOutput");
-  if (outputElements.empty()) return missing("NeuralOutput", "missing tag NeuralOutput, exiting!");
+  std::vector<const DOMElement*> outputElements;
+  if (neuralOutputs(doc, network, outputElements) < 0) return -2;
   const int32_t last = getNumberOfLayers() - 1;
   for (const DOMElement* output : outputElements) {
     QRXString id;
@@ -528,13 +534,8 @@ short QRXBackpropagationNetwork::readNormalizingNetwork(QRXDOMDocument& doc,
                                                         const DOMElement* network, int v11,
                                                         const QRXArray<QRXField*>* active) {
   QRXString text;
-  if (!attr(doc, network, "activationFunction", text))
-    return missing("activationFunction", "missing attribute for the default activation function, exiting!");
-  const int32_t netActivation = qrxActivationFunctionCode(text.c_str());
-  if (netActivation == QRX_AF_UNKNOWN) {
-    qrxNeuTrace(QRXTRC_MINIMUM, "unsupported activation function, exiting!");
-    return qrxNeuError(QRX_NEU_MSG_ACTIVATION);
-  }
+  int32_t netActivation = QRX_AF_UNKNOWN;
+  if (networkActivation(doc, network, netActivation) < 0) return -2;
   double netThreshold = kQRXNeuralUnset;
   if (netActivation == QRX_AF_THRESHOLD && !attr(doc, network, "threshold", netThreshold))
     return missing("threshold", "threshold attribute missing, exiting!");
@@ -670,20 +671,12 @@ short QRXBackpropagationNetwork::readNormalizingNetwork(QRXDOMDocument& doc,
       if (attr(doc, e, "threshold", v)) neuron.setThreshold(v);
     }
   }
-  for (size_t i = 0; i < layers.size(); ++i) {
-    const std::vector<const DOMElement*> elements = children(doc, layers[i], "Neuron");
-    for (size_t j = 0; j < elements.size(); ++j) {
-      if (readConnections(doc, elements[j], static_cast<int32_t>(i + 1), mvLayers[i + 1][j], 1) < 0)
-        return -2;
-    }
-  }
+  if (readAllConnections(doc, layers, 1) < 0) return -2;
 
   // Outputs: every NeuralOutput attaches its neuron and adds to one shared
   // output normalization.
-  const DOMElement* outputs = firstChild(doc, network, "NeuralOutputs");
-  if (outputs == nullptr) return missing("NeuralOutputs", "missing tag NeuralOutputs, exiting!");
-  const std::vector<const DOMElement*> outputElements = children(doc, outputs, "NeuralOutput");
-  if (outputElements.empty()) return missing("NeuralOutput", "missing tag NeuralOutput, exiting!");
+  std::vector<const DOMElement*> outputElements;
+  if (neuralOutputs(doc, network, outputElements) < 0) return -2;
   const int32_t last = getNumberOfLayers() - 1;
   QRXNormalization shared;
   for (const DOMElement* output : outputElements) {

@@ -154,6 +154,14 @@ class QRX_EXPORT QRXBackpropagationNetwork {
   short allocateLayers(const std::vector<int32_t>& sizes);
   short readConnections(QRXDOMDocument& doc, const xercesc::DOMElement* element, int32_t layer,
                         QRXNeuron& neuron, int required);
+  // The Con elements of every Neuron of the layers (network layers 1 on).
+  short readAllConnections(QRXDOMDocument& doc, const std::vector<const xercesc::DOMElement*>& layers,
+                           int required);
+  // The NeuralOutput elements (4470 without any).
+  short neuralOutputs(QRXDOMDocument& doc, const xercesc::DOMElement* network,
+                      std::vector<const xercesc::DOMElement*>& out);
+  // The network's default activation (4470 absent, 4477 unknown).
+  short networkActivation(QRXDOMDocument& doc, const xercesc::DOMElement* network, int32_t& code);
   // The neuron for a connection's source or an output: the layer below
   // first, then every layer from 0 up.
   const QRXNeuron* lookUp(const QRXString& id, int32_t below) const;

@@ -45,25 +45,9 @@ short QRXKohonenNetwork::loadPMML(const QRXDMemData& pmml, const QRXLangContext*
   if (QRXDOMDocument::parseDocument(pmml, 0, context, doc) != 0)
     return qrxNeuError(QRX_NEU_MSG_PARSE);
   clear();
-  const DOMElement* root = firstElement(doc, "PMML");
-  if (root == nullptr) return missingTraced("no PMML version information, exiting!", "PMML");
-  QRXString version;
-  if (!attr(doc, root, "version", version))
-    return missingTraced("no PMML version attribute, exiting!", "version");
-  short status = 0;
-  if (version == "1.1") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 1.1 model");
-    status = readPMML11(doc);
-  } else if (version == "2.0") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 2.0 model");
-    status = readPMML20(doc);
-  } else if (version == "2.1") {
-    qrxNeuTrace(QRXTRC_BASIC, "found PMML 2.1 model");
-    status = readPMML21(doc);
-  } else {
-    qrxNeuTrace(QRXTRC_MINIMUM, "unsupported PMML version, exiting!");
-    return qrxNeuError(QRX_NEU_MSG_VERSION, version.c_str());
-  }
+  int32_t which = 0;
+  if (pmmlVersion(doc, which) < 0) return -2;
+  const short status = which == 11 ? readPMML11(doc) : which == 20 ? readPMML20(doc) : readPMML21(doc);
   if (status < 0) return -2;
   computeMaximumDistance();
   return 0;

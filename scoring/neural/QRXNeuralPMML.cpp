@@ -33,6 +33,29 @@ DOMElement* firstElement(const QRXDOMDocument& doc, const char* name) {
   return countOf(list) > 0 ? itemOf(list, 0) : nullptr;
 }
 
+short pmmlVersion(const QRXDOMDocument& doc, int32_t& which) {
+  const DOMElement* root = firstElement(doc, "PMML");
+  if (root == nullptr) return missing("PMML", "no PMML version information, exiting!");
+  QRXString version;
+  if (!attr(doc, root, "version", version)) return missing("version", "no PMML version attribute, exiting!");
+  static const struct {
+    const char* text;
+    const char* trace;
+    int32_t which;
+  } kVersions[] = {{"1.1", "found PMML 1.1 model", 11},
+                   {"2.0", "found PMML 2.0 model", 20},
+                   {"2.1", "found PMML 2.1 model", 21}};
+  for (const auto& v : kVersions) {
+    if (version == v.text) {
+      qrxNeuTrace(QRXTRC_BASIC, v.trace);
+      which = v.which;
+      return 0;
+    }
+  }
+  qrxNeuTrace(QRXTRC_MINIMUM, "unsupported PMML version, exiting!");
+  return qrxNeuError(QRX_NEU_MSG_VERSION, version.c_str());
+}
+
 short applicationRule(const QRXDOMDocument& doc, const char* missingNameTrace, int32_t& compatible) {
   const DOMElement* application = firstElement(doc, "Application");
   if (application == nullptr) return 0;

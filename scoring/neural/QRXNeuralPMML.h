@@ -38,6 +38,10 @@ bool sized(V& v, size_t n) {
 
 DOMElement* firstElement(const QRXDOMDocument& doc, const char* name);
 
+// The PMML version of the document as 11, 20 or 21 (traced); -2 after 4470
+// (no PMML element or version) or 4476 (another version text).
+short pmmlVersion(const QRXDOMDocument& doc, int32_t& which);
+
 // The first Application element's name rule: 4470 "name" without a name
 // (after missingNameTrace); compatible is set for the maker's name.
 short applicationRule(const QRXDOMDocument& doc, const char* missingNameTrace, int32_t& compatible);
