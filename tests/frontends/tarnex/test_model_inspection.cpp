@@ -297,6 +297,22 @@ TEST_F(ModelInspection, aNullModelEndsEveryTable) {
   }
 }
 
+// A model without the list ends the statement at its open.
+TEST_F(ModelInspection, aModelWithoutTheListFailsAtOpen) {
+  const struct {
+    const char* symbol;
+    const char* message;
+  } cases[] = {{"udf_getRulesF", "E 1185"},
+               {"udf_getRuleBodiesF", "E 1185"},
+               {"udf_getNodeInfoF", "E 1189"},
+               {"udf_getClustersF", "E 1187"}};
+  for (const auto& c : cases) {
+    TableRun run(c.symbol);
+    EXPECT_TRUE(run.scan(&regression).empty());
+    EXPECT_EQ(run.error.substr(0, 12), std::string("38M01 ") + c.message) << c.symbol;
+  }
+}
+
 TEST_F(ModelInspection, gainsChartsHaveNoRows) {
   for (const char* base : {"udf_getGainsChart_Clas", "udf_getGainsChart_Regr"}) {
     for (const char* form : kForms) {
