@@ -1,6 +1,7 @@
 // The C++ headers come before the server's.
 #include <cstring>
 
+#include "QRXPgScript.h"
 #include "QRXPgSite.h"
 
 #include "QRXPgHost.h"
@@ -95,7 +96,9 @@ void checkDeclaration(FunctionCallInfo fcinfo, const QRXUdfEntry& e) {
   int nargs = 0;
   const Oid returns = get_func_signature(fn, &types, &nargs);
   bool ok = nargs == e.inputCount && fcinfo->nargs == e.inputCount;
-  for (int i = 0; ok && i < nargs; ++i) ok = types[i] == typeOid(e.inputs[i].type);
+  for (int i = 0; ok && i < nargs; ++i)
+    ok = types[i] == typeOid(e.inputs[i].type) ||
+         (types[i] == BYTEAOID && qrxPgTakesBytesToo(e.inputs[i]));
   if (ok && e.kind == QRXRoutineKind::TABLE)
     ok = get_func_retset(fn);
   else if (ok)
@@ -144,6 +147,13 @@ void takeInputs(FunctionCallInfo fcinfo, const QRXUdfEntry& e, QRXPgInput* in) {
       case QRXSqlType::VARCHAR:
       case QRXSqlType::CLOB:
       case QRXSqlType::CLOB_LOCATOR: {
+        // A stored model given as bytea: its bytes as they are.
+        if (qrxPgTakesBytesToo(e.inputs[i]) && get_fn_expr_argtype(fcinfo->flinfo, i) == BYTEAOID) {
+          bytea* b = PG_GETARG_BYTEA_PP(i);
+          x.bytes = VARDATA_ANY(b);
+          x.length = VARSIZE_ANY_EXHDR(b);
+          break;
+        }
         text* t = PG_GETARG_TEXT_PP(i);
         const char* s = VARDATA_ANY(t);
         const int n = static_cast<int>(VARSIZE_ANY_EXHDR(t));

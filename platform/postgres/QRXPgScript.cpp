@@ -14,12 +14,20 @@ std::string lower(const char* s) {
 
 // Quoted, so that names such as "all" or "result" are never taken as words
 // of the language.
-std::string columns(const QRXUdfParam* params, int32_t count) {
+// bytes: inputs that may be bytea too are declared so.
+std::string columns(const QRXUdfParam* params, int32_t count, bool bytes = false) {
   std::string s;
   for (int32_t i = 0; i < count; ++i)
     s += std::string(i > 0 ? ", " : "") + "\"" + lower(params[i].name) + "\" " +
-         qrxPgSqlType(params[i].type);
+         (bytes && qrxPgTakesBytesToo(params[i]) ? std::string("bytea")
+                                                  : qrxPgSqlType(params[i].type));
   return s;
+}
+
+bool takesBytesToo(const QRXUdfEntry& e) {
+  for (int32_t i = 0; i < e.inputCount; ++i)
+    if (qrxPgTakesBytesToo(e.inputs[i])) return true;
+  return false;
 }
 
 std::string argumentTypes(const QRXUdfEntry& e) {
@@ -28,9 +36,9 @@ std::string argumentTypes(const QRXUdfEntry& e) {
   return s;
 }
 
-std::string statement(const QRXUdfEntry& e) {
+std::string statement(const QRXUdfEntry& e, bool bytes = false) {
   std::string s = std::string("CREATE FUNCTION ") + e.sqlName + "(" +
-                  columns(e.inputs, e.inputCount) + ")\n  RETURNS ";
+                  columns(e.inputs, e.inputCount, bytes) + ")\n  RETURNS ";
   if (e.kind == QRXRoutineKind::TABLE)
     s += "TABLE (" + columns(e.results, e.resultCount) + ")";
   else if (e.resultCount == 0)
@@ -80,7 +88,10 @@ std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count) {
   std::string script =
       "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n";
   for (int32_t i = 0; i < count; ++i)
-    if (declared[static_cast<size_t>(i)]) script += statement(entries[i]);
+    if (declared[static_cast<size_t>(i)]) {
+      script += statement(entries[i]);
+      if (takesBytesToo(entries[i])) script += statement(entries[i], true);
+    }
   return script;
 }
 

@@ -11,16 +11,25 @@
 // or process use is IMMUTABLE, every other one VOLATILE. None is STRICT:
 // the entry points give NULL inputs their own meaning. A later row with the
 // same name and argument types replaces an earlier one, as in the SQLite
-// host.
+// host. A model given as text (a CLOB input named MODEL: PMML text or a
+// stored model, as the import functions take it) is declared twice, with
+// text and with bytea, so that a stored model passes as it is.
 //
 // Thread safety: pure functions of their arguments.
 #ifndef QRX_PG_SCRIPT_H
 #define QRX_PG_SCRIPT_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "QRXUdfEntry.h"
+
+// Whether the input may also be declared bytea (see above); the host then
+// takes the bytes of a bytea argument unconverted.
+inline bool qrxPgTakesBytesToo(const QRXUdfParam& p) {
+  return p.type == QRXSqlType::CLOB && p.name != nullptr && std::strcmp(p.name, "MODEL") == 0;
+}
 
 // The SQL type of a parameter or result ("text", "bytea", "integer", ...).
 std::string qrxPgSqlType(QRXSqlType type);
