@@ -127,35 +127,34 @@ void QRXContextObject::addScoringTask(const signed char* header, int32_t availab
   addScoringTask(QRXModelHeaderKey(header, available), task);
 }
 
+template <class Map>
+typename Map::iterator QRXContextObject::storeTask(Map& map, const typename Map::key_type& key,
+                                                   QRXScoringTask* task) {
+  auto it = map.find(key);
+  if (it != map.end()) {
+    if (it->second == task) return it;
+    release(it->second);
+    it->second = task;
+  } else {
+    it = map.emplace(key, task).first;
+  }
+  // The new task is the most recent: hold never releases it.
+  hold(task);
+  return it;
+}
+
 void QRXContextObject::addScoringTask(const QRXModelHeaderKey& key, QRXScoringTask* task) {
   if (task == nullptr) return;
   if (!key.isValid()) {
     hold(task);
     return;
   }
-  auto it = mvTasksByHeader.find(key);
-  if (it != mvTasksByHeader.end()) {
-    if (it->second == task) return;
-    release(it->second);
-    it->second = task;
-  } else {
-    it = mvTasksByHeader.emplace(key, task).first;
-  }
-  mvLastByHeader = it;
-  hold(task);
+  mvLastByHeader = storeTask(mvTasksByHeader, key, task);
 }
 
 void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* task) {
   if (task == nullptr) return;
-  auto it = mvTasksByName.find(name);
-  if (it != mvTasksByName.end()) {
-    if (it->second == task) return;
-    release(it->second);
-    it->second = task;
-  } else {
-    mvTasksByName.emplace(name, task);
-  }
-  hold(task);
+  storeTask(mvTasksByName, name, task);
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) const {

@@ -106,6 +106,10 @@ class QRX_EXPORT QRXContextObject {
   // Enters a task the context now holds (under one more key), or forgets
   // one no key names any more; the least recently used beyond kMaxTasks go.
   void hold(QRXScoringTask* task);
+  // Stores task under key, replacing (and releasing) another one there.
+  template <class Map>
+  typename Map::iterator storeTask(Map& map, const typename Map::key_type& key,
+                                   QRXScoringTask* task);
   void release(QRXScoringTask* replaced);
   void touch(QRXScoringTask* task) const;
   void trim();
