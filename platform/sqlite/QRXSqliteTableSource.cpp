@@ -31,8 +31,9 @@ constexpr int64_t kLongestValue = 1000000000;
 
 // Virtual machine steps between two looks at the bounds.
 constexpr int kProgressSteps = 10000;
-// How often a running read asks whether it is cancelled.
-constexpr auto kCancelInterval = std::chrono::milliseconds(100);
+// How often a running read asks whether it is cancelled: every question
+// writes the status again (a progress record, a row of a progress table).
+constexpr auto kCancelInterval = std::chrono::seconds(1);
 
 const int kMsgTableUnreadable = 2633;
 const int kMsgTooLong = 2694;

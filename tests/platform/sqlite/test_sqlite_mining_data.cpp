@@ -88,7 +88,7 @@ TEST_F(SqliteMiningDataTest, theExecutionTimeBoundsTheReadOfTheData) {
   std::unique_ptr<QRXTreeClassifParameters> p = parameters(
       db,
       "<DataMining><MiningTask trainData=\"d\">"
-      "<MiningData name=\"d\" tableName=\"t\" whereClause=\"(SELECT count(*) FROM t a, t b, t c, t d) &gt; 0\">"
+      "<MiningData name=\"d\" tableName=\"t\" whereClause=\"(SELECT count(*) FROM t a, t b, t c, t d, t e) &gt; 0\">"
       "<Column name=\"id\" alias=\"id\"/><Column name=\"colour\" alias=\"colour\"/>"
       "</MiningData><MiningSettings desiredExecutionTime=\"1\"><LogicalDataSpec>"
       "<MiningField name=\"id\" type=\"numerical\"/><MiningField name=\"colour\" type=\"categorical\"/>"

@@ -183,8 +183,8 @@ TEST_F(SqliteTableSourceTest, aFailedCountLeavesTheReadAsItWas) {
   EXPECT_EQ(3, input->getInputSize());
 }
 
-// A condition that would not give its first record for hours.
-const char* const kEndless = "(SELECT count(*) FROM big a, big b, big c, big d) > 0";
+// A condition that would not give its first record for minutes.
+const char* const kEndless = "(SELECT count(*) FROM big a, big b, big c, big d, big e) > 0";
 
 TEST_F(SqliteTableSourceTest, aReadEndsWhenItsTimeRunsOutOrItIsCancelled) {
   // The document's time.
