@@ -17,16 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "QRXContextObject.h"
-#include "QRXHeadedModel.h"
-#include "QRXModelOpen.h"
-#include "QRXOpenedModel.h"
 #include "QRXRBFScoringKernel.h"
 #include "QRXScoringResult.h"
-#include "QRXScoringTask.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "bench_allocations.h"
+#include "bench_scoring_road.h"
 
 namespace {
 
@@ -188,32 +184,16 @@ bool openKernel(QRXRBFScoringKernel& kernel, QRXDXMLFeeder& feeder) {
 // Ours, whole road: the stored model opened by the scoring core, one task,
 // qrxModelFetch per record text.
 void BM_RBFThroughScoringCore(benchmark::State& state) {
-  QRXString::setDefaultConverter("UTF-8");
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  if (context.initErrorAndTrace("DM_applyRegModel", 1208, nullptr) != 0) {
-    state.SkipWithError("no context");
+  BenchScoringRoad road;
+  if (const char* failure = road.open(modelPMML(), "DM_applyRegModel", QRX_MF_PREDICTION)) {
+    state.SkipWithError(failure);
     return;
   }
-  const std::string pmml = modelPMML();
-  short rc = 0;
-  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("bench"), QRXLocale(), QRXString("1208"),
-                        reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<int32_t>(pmml.size()), 1);
-  short status = rc;
-  QRXOpenedModel* opened = rc == 0 ? qrxModelOpen(status, &context, stored, QRX_MF_PREDICTION, nullptr) : nullptr;
-  if (opened == nullptr) {
-    state.SkipWithError("the model did not open");
-    return;
-  }
-  opened->incrementUseCount();
-  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
   std::vector<std::string> rows = rowTexts();
   for (int r = 0; r < kRows; ++r) {
-    char* result = nullptr;
     double x[kFields];
     parseRow(rows[r], x);
-    if (qrxModelFetch(&context, task.get(), &rows[r][0], &result) != 0 || !agrees(result, x)) {
+    if (!agrees(road.fetch(&rows[r][0]), x)) {
       state.SkipWithError("the kernel and the plain model disagree");
       return;
     }
@@ -221,9 +201,7 @@ void BM_RBFThroughScoringCore(benchmark::State& state) {
   const uint64_t before = benchAllocations();
   int r = 0;
   for (auto _ : state) {
-    char* result = nullptr;
-    benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &rows[r][0], &result));
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(road.fetch(&rows[r][0]));
     r = (r + 1) % kRows;
   }
   report(state, before);

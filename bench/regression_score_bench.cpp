@@ -24,6 +24,7 @@
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "bench_allocations.h"
+#include "bench_scoring_road.h"
 
 namespace {
 
@@ -104,36 +105,18 @@ bool close(double a, double b) { return a - b < 1e-9 && b - a < 1e-9; }
 // Ours, whole road: the stored model opened by the scoring core, one task,
 // qrxModelFetch per record text.
 void BM_RegressionThroughScoringCore(benchmark::State& state) {
-  QRXString::setDefaultConverter("UTF-8");
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  if (context.initErrorAndTrace("DM_applyRegModel", 1208, nullptr) != 0) {
-    state.SkipWithError("no context");
+  BenchScoringRoad road;
+  if (const char* failure = road.open(modelPMML(), "DM_applyRegModel", QRX_MF_PREDICTION)) {
+    state.SkipWithError(failure);
     return;
   }
-  const std::string pmml = modelPMML();
-  short rc = 0;
-  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("bench"), QRXLocale(), QRXString("1208"),
-                        reinterpret_cast<const unsigned char*>(pmml.data()),
-                        static_cast<int32_t>(pmml.size()), 1);
-  short status = rc;
-  QRXOpenedModel* opened =
-      rc == 0 ? qrxModelOpen(status, &context, stored, QRX_MF_PREDICTION, nullptr) : nullptr;
-  if (opened == nullptr) {
-    state.SkipWithError("the model did not open");
-    return;
-  }
-  opened->incrementUseCount();
-  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
   std::vector<std::string> rows = rowTexts();
   const Formula formula;
   for (int r = 0; r < kRows; ++r) {
-    char* result = nullptr;
     double x[kPredictors];
     for (int f = 0; f < kPredictors; ++f) x[f] = std::stod(std::to_string(value(r, f)));
-    if (qrxModelFetch(&context, task.get(), &rows[r][0], &result) != 0 ||
-        !close(predicted(result), formula(x))) {
+    const char* result = road.fetch(&rows[r][0]);
+    if (result == nullptr || !close(predicted(result), formula(x))) {
       state.SkipWithError("the kernel and the formula disagree");
       return;
     }
@@ -141,9 +124,7 @@ void BM_RegressionThroughScoringCore(benchmark::State& state) {
   const uint64_t before = benchAllocations();
   int r = 0;
   for (auto _ : state) {
-    char* result = nullptr;
-    benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &rows[r][0], &result));
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(road.fetch(&rows[r][0]));
     r = (r + 1) % kRows;
   }
   report(state, before);
