@@ -1,6 +1,5 @@
 #include "QRXRBFRegion.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "QRXMsg.h"
@@ -55,82 +54,16 @@ void QRXRBFRegion::noteZeroUnit(int32_t dimension) {
   trace.trace(line, QRX_KERNEL, QRXTRC_MOST);
 }
 
-double QRXRBFRegion::distance() const {
-  const QRXRBFModel& m = *mvModel;
-  const double* c = mvCenter->array();
-  const double* u = mvUnits->array();
-  const double* x = m.numericValues();
-  const int32_t* present = m.presentNumeric();
-  const int32_t continuous = m.nbPresentContinuous();
-  const int32_t numeric = m.nbPresentNumeric();
-  double sum = 0;
-  if (mvAllUnitsPositive) {
-    for (int32_t p = 0; p < continuous; ++p) {
-      const int32_t dim = present[p];
-      const double d = c[dim] - x[dim];
-      sum += d * d / u[dim];
-    }
-  } else {
-    for (int32_t p = 0; p < continuous; ++p) {
-      const int32_t dim = present[p];
-      const double d = c[dim] - x[dim];
-      if (u[dim] > 0) {
-        sum += d * d / u[dim];
-      } else {
-        noteZeroUnit(dim);
-      }
-    }
-  }
-  const int32_t firstDiscrete = m.getNbContinuous();
-  for (int32_t p = continuous; p < numeric; ++p) {
-    const int32_t dim = present[p];
-    double d = c[dim] - x[dim];
-    // The shorter way round the cycle.
-    const int32_t cycle = m.getCycleLength(dim - firstDiscrete);
-    if (cycle > 0) {
-      const double half = cycle / 2.0;
-      if (d > half) {
-        d -= cycle;
-      } else if (d < -half) {
-        d += cycle;
-      }
-    }
-    if (u[dim] > 0) {
-      sum += d * d / u[dim];
-    } else {
-      noteZeroUnit(dim);
-    }
-  }
-  const int32_t* observed = m.observedCategories();
-  const int32_t categories = m.nbObservedCategories();
-  for (int32_t k = 0; k < categories; ++k) {
-    const double d = c[observed[k]] - 1.0;
-    sum += d * d;
-  }
-  return sum;
-}
-
-double QRXRBFRegion::basisValue(double& distanceOut) const {
-  distanceOut = distance();
-  const int32_t n = mvModel->getPresentDimensions();
-  if (n <= 0) return 0.0;
-  const double exponent = -distanceOut / n;
-  return exponent < -307 ? 0.0 : std::exp(exponent);
-}
-
 int QRXRBFRegion::side() const {
   const QRXRBFModel& m = *mvModel;
   const double* c = mvCenter->array();
   const double* w = mvDirection->array();
+  const double* x = m.numericValues();
+  const int32_t* present = m.presentNumeric();
   double sum = 0;
-  const int32_t nc = m.getNbContinuous();
-  for (int32_t i = 0; i < nc; ++i) {
-    if (!m.isMissing(i)) sum += (m.continuousValue(i) - c[i]) * w[i];
-  }
-  const int32_t nd = m.getNbDiscreteNumeric();
-  for (int32_t j = 0; j < nd; ++j) {
-    const int32_t dim = nc + j;
-    if (!m.isMissing(dim)) sum += (m.discreteValue(j) - c[dim]) * w[dim];
+  for (int32_t p = 0; p < m.nbPresentNumeric(); ++p) {
+    const int32_t dim = present[p];
+    sum += (x[dim] - c[dim]) * w[dim];
   }
   const int32_t nk = m.getNbCategorical();
   for (int32_t k = 0; k < nk; ++k) {

@@ -19,12 +19,12 @@
 #ifndef QRX_RBF_REGION_H
 #define QRX_RBF_REGION_H
 
+#include <cmath>
 #include <cstdint>
 
 #include "QRXArray.h"
+#include "QRXRBFModel.h"
 #include "qrxexport.h"
-
-class QRXRBFModel;
 
 class QRX_EXPORT QRXRBFRegion {
  public:
@@ -87,6 +87,70 @@ class QRX_EXPORT QRXRBFRegion {
   QRXArray<double>* mvUnits = nullptr;
   int mvAllUnitsPositive = 1;
 };
+
+// Inline: the predictor calls these once per center and record.
+inline double QRXRBFRegion::distance() const {
+  const QRXRBFModel& m = *mvModel;
+  const double* c = mvCenter->array();
+  const double* u = mvUnits->array();
+  const double* x = m.numericValues();
+  const int32_t* present = m.presentNumeric();
+  const int32_t continuous = m.nbPresentContinuous();
+  const int32_t numeric = m.nbPresentNumeric();
+  double sum = 0;
+  if (mvAllUnitsPositive) {
+    for (int32_t p = 0; p < continuous; ++p) {
+      const int32_t dim = present[p];
+      const double d = c[dim] - x[dim];
+      sum += d * d / u[dim];
+    }
+  } else {
+    for (int32_t p = 0; p < continuous; ++p) {
+      const int32_t dim = present[p];
+      const double d = c[dim] - x[dim];
+      if (u[dim] > 0) {
+        sum += d * d / u[dim];
+      } else {
+        noteZeroUnit(dim);
+      }
+    }
+  }
+  const int32_t firstDiscrete = m.getNbContinuous();
+  for (int32_t p = continuous; p < numeric; ++p) {
+    const int32_t dim = present[p];
+    double d = c[dim] - x[dim];
+    // The shorter way round the cycle.
+    const int32_t cycle = m.getCycleLength(dim - firstDiscrete);
+    if (cycle > 0) {
+      const double half = cycle / 2.0;
+      if (d > half) {
+        d -= cycle;
+      } else if (d < -half) {
+        d += cycle;
+      }
+    }
+    if (u[dim] > 0) {
+      sum += d * d / u[dim];
+    } else {
+      noteZeroUnit(dim);
+    }
+  }
+  const int32_t* observed = m.observedCategories();
+  const int32_t categories = m.nbObservedCategories();
+  for (int32_t k = 0; k < categories; ++k) {
+    const double d = c[observed[k]] - 1.0;
+    sum += d * d;
+  }
+  return sum;
+}
+
+inline double QRXRBFRegion::basisValue(double& distanceOut) const {
+  distanceOut = distance();
+  const int32_t n = mvModel->getPresentDimensions();
+  if (n <= 0) return 0.0;
+  const double exponent = -distanceOut / n;
+  return exponent < -307 ? 0.0 : std::exp(exponent);
+}
 
 class QRX_EXPORT QRXRegionTreeNode {
  public:
