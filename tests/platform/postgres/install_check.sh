@@ -27,6 +27,16 @@ done
 mkdir -p "$stage$sharedir"
 cp -Rn "$sharedir/." "$stage$sharedir/"
 chmod -R a+rX "$stage"
+# The server runs as the postgres user when started by root: a build tree it
+# cannot reach is staged again in a directory of its own.
+if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -r "$stage$bindir/postgres"; then
+  copy=$(mktemp -d "${TMPDIR:-/tmp}/qrxpg-stage.XXXXXX")
+  trap 'rm -rf "$copy"' EXIT
+  chmod 0755 "$copy"
+  cp -a "$stage/." "$copy/"
+  rm -rf "$stage"
+  stage=$copy
+fi
 
 out=$(env -u LD_LIBRARY_PATH QRX_PGBIN="$stage$bindir" "$root/scripts/pgtest-server.sh" run -- \
   sh -c 'psql -X -q -A -t -v ON_ERROR_STOP=1 -c "CREATE EXTENSION qrxpg" \
