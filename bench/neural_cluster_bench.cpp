@@ -8,19 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "QRXContextObject.h"
-#include "QRXHeadedModel.h"
-#include "QRXModelOpen.h"
 #include "QRXNeuralScoringKernel.h"
-#include "QRXOpenedModel.h"
 #include "QRXScoringResult.h"
-#include "QRXScoringTask.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "neural_bench_records.h"
@@ -67,19 +61,6 @@ std::string modelPMML(const char* version) {
          "<squaredEuclidean/></ComparisonMeasure>" +
          fields + "<CenterFields>" + centres + "</CenterFields>" + clusters +
          "</ClusteringModel></PMML>";
-}
-
-double value(int row, int field) { return 0.25 + 0.3125 * ((row * 7 + field * 3) % 31); }
-
-std::vector<std::string> rowTexts() {
-  std::vector<std::string> rows;
-  for (int r = 0; r < kRows; ++r) {
-    std::string row = "<row>";
-    for (int f = 0; f < kInputs; ++f)
-      row += "<column name=\"x" + std::to_string(f) + "\">" + std::to_string(value(r, f)) + "</column>";
-    rows.push_back(row + "</row>");
-  }
-  return rows;
 }
 
 // The search as a C++ programmer would write it for this model: the two
@@ -129,7 +110,7 @@ int bestCluster(const char* text) {
 
 int expectedCluster(int r) {
   double x[kInputs];
-  for (int f = 0; f < kInputs; ++f) x[f] = std::stod(std::to_string(value(r, f)));
+  benchRecordValues(r, x, kInputs);
   double best = 0;
   return Map().nearest(x, best);
 }
@@ -137,46 +118,15 @@ int expectedCluster(int r) {
 // Ours, whole road: the stored model opened by the scoring core, one task,
 // qrxModelFetch per record text.
 void BM_NeuralClusteringThroughScoringCore(benchmark::State& state, const char* version) {
-  QRXString::setDefaultConverter("UTF-8");
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  if (context.initErrorAndTrace("DM_applyClusModel", 1208, nullptr) != 0) {
-    state.SkipWithError("no context");
-    return;
-  }
-  const std::string pmml = modelPMML(version);
-  short rc = 0;
-  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("bench"), QRXLocale(), QRXString("1208"),
-                        reinterpret_cast<const unsigned char*>(pmml.data()),
-                        static_cast<int32_t>(pmml.size()), 1);
-  short status = rc;
-  QRXOpenedModel* opened =
-      rc == 0 ? qrxModelOpen(status, &context, stored, QRX_MF_CLUSTERING, nullptr) : nullptr;
-  if (opened == nullptr) {
-    state.SkipWithError("the model did not open");
-    return;
-  }
-  opened->incrementUseCount();
-  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
-  std::vector<std::string> rows = rowTexts();
-  for (int r = 0; r < kRows; ++r) {
-    char* result = nullptr;
-    if (qrxModelFetch(&context, task.get(), &rows[r][0], &result) != 0 ||
-        bestCluster(result) != expectedCluster(r)) {
+  BenchCoreTask core;
+  if (!core.open(state, "DM_applyClusModel", modelPMML(version), QRX_MF_CLUSTERING)) return;
+  std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
+  for (int r = 0; r < kRows; ++r)
+    if (bestCluster(core.fetch(rows[r])) != expectedCluster(r)) {
       state.SkipWithError("the kernel and the plain search disagree");
       return;
     }
-  }
-  const uint64_t before = benchAllocations();
-  int r = 0;
-  for (auto _ : state) {
-    char* result = nullptr;
-    benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &rows[r][0], &result));
-    benchmark::DoNotOptimize(result);
-    r = (r + 1) % kRows;
-  }
-  reportPerRecord(state, before);
+  core.run(state, rows);
 }
 BENCHMARK_CAPTURE(BM_NeuralClusteringThroughScoringCore, pmml21, "2.1");
 BENCHMARK_CAPTURE(BM_NeuralClusteringThroughScoringCore, pmml20, "2.0");
@@ -184,36 +134,12 @@ BENCHMARK_CAPTURE(BM_NeuralClusteringThroughScoringCore, pmml20, "2.0");
 // Ours without the task: the record text fed into the model's fields, then
 // the kernel ranks the clusters and writes the result text.
 void BM_NeuralClusteringFeederAndKernel(benchmark::State& state, const char* version) {
-  QRXString::setDefaultConverter("UTF-8");
-  const std::string pmml = modelPMML(version);
   QRXNeuCluScoringKernel kernel;
   QRXLangContext language;
-  if (kernel.open(QRXDMemData(reinterpret_cast<const unsigned char*>(pmml.data()),
-                              static_cast<uint32_t>(pmml.size()), "bench"),
-                  &language) != 0) {
-    state.SkipWithError("the kernel did not open");
-    return;
-  }
   QRXDXMLFeeder feeder;
-  if (feeder.open(kernel.getFields()) != 0) {
-    state.SkipWithError("the feeder did not open");
-    return;
-  }
-  feeder.allValuesAreValid(0);
+  if (!benchOpenKernel(state, modelPMML(version), kernel, language, feeder)) return;
   QRXCluScoringResult result(nullptr, nullptr, 0);
-  const std::vector<std::string> rows = rowTexts();
-  for (const std::string& row : rows) {
-    feeder.getNextRecord(row.c_str());
-    kernel.score(&result);
-  }
-  const uint64_t before = benchAllocations();
-  int r = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(feeder.getNextRecord(rows[r].c_str()));
-    benchmark::DoNotOptimize(kernel.score(&result));
-    r = (r + 1) % kRows;
-  }
-  reportPerRecord(state, before);
+  benchFeedAndScore(state, feeder, kernel, result, benchRowTexts(kRows, kInputs));
 }
 BENCHMARK_CAPTURE(BM_NeuralClusteringFeederAndKernel, pmml21, "2.1");
 BENCHMARK_CAPTURE(BM_NeuralClusteringFeederAndKernel, pmml20, "2.0");
@@ -221,20 +147,11 @@ BENCHMARK_CAPTURE(BM_NeuralClusteringFeederAndKernel, pmml20, "2.0");
 // Ours, evaluation alone: the fields already hold a record; the kernel
 // ranks the clusters and writes the result text.
 void BM_NeuralClusteringKernelScoreOnly(benchmark::State& state, const char* version) {
-  QRXString::setDefaultConverter("UTF-8");
-  const std::string pmml = modelPMML(version);
   QRXNeuCluScoringKernel kernel;
   QRXLangContext language;
   QRXDXMLFeeder feeder;
-  if (kernel.open(QRXDMemData(reinterpret_cast<const unsigned char*>(pmml.data()),
-                              static_cast<uint32_t>(pmml.size()), "bench"),
-                  &language) != 0 ||
-      feeder.open(kernel.getFields()) != 0) {
-    state.SkipWithError("the kernel did not open");
-    return;
-  }
-  feeder.allValuesAreValid(0);
-  feeder.getNextRecord(rowTexts()[0].c_str());
+  if (!benchOpenKernel(state, modelPMML(version), kernel, language, feeder)) return;
+  feeder.getNextRecord(benchRowTexts(kRows, kInputs)[0].c_str());
   QRXCluScoringResult result(nullptr, nullptr, 0);
   kernel.score(&result);
   const uint64_t before = benchAllocations();
@@ -247,7 +164,7 @@ BENCHMARK_CAPTURE(BM_NeuralClusteringKernelScoreOnly, pmml20, "2.0");
 // Baseline: the record text parsed by hand for this one spelling (values by
 // position, from_chars), then the search.
 void BM_PlainNearestClusterOverRecordText(benchmark::State& state) {
-  const std::vector<std::string> rows = rowTexts();
+  const std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
   const Map map;
   const uint64_t before = benchAllocations();
   int r = 0;
@@ -282,7 +199,7 @@ char* element(char* out, const char* tag, size_t n, double v) {
 // Baseline: as above, and the same result text written as a C++ programmer
 // would (the ids, scores, qualities and the confidence).
 void BM_PlainNearestClusterWithResultText(benchmark::State& state) {
-  const std::vector<std::string> rows = rowTexts();
+  const std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
   const Map map;
   const double m = std::sqrt(static_cast<double>(kInputs));
   char text[512];

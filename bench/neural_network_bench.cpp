@@ -9,19 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "QRXContextObject.h"
-#include "QRXHeadedModel.h"
-#include "QRXModelOpen.h"
 #include "QRXNeuralScoringKernel.h"
-#include "QRXOpenedModel.h"
 #include "QRXScoringResult.h"
-#include "QRXScoringTask.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "neural_bench_records.h"
@@ -82,19 +76,6 @@ std::string modelPMML() {
          output + "</NeuralLayer><NeuralOutputs>" + outputs + "</NeuralOutputs></NeuralNetwork></PMML>";
 }
 
-double value(int row, int field) { return 0.25 + 0.3125 * ((row * 7 + field * 3) % 31); }
-
-std::vector<std::string> rowTexts() {
-  std::vector<std::string> rows;
-  for (int r = 0; r < kRows; ++r) {
-    std::string row = "<row>";
-    for (int f = 0; f < kInputs; ++f)
-      row += "<column name=\"x" + std::to_string(f) + "\">" + std::to_string(value(r, f)) + "</column>";
-    rows.push_back(row + "</row>");
-  }
-  return rows;
-}
-
 // The forward pass as a C++ programmer would write it for this network.
 struct Net {
   double wh[kHidden][kInputs], bh[kHidden], wo[kOutputs][kHidden], bo[kOutputs];
@@ -142,91 +123,40 @@ std::string predictedClass(const char* text) {
 // Ours, whole road: the stored model opened by the scoring core, one task,
 // qrxModelFetch per record text.
 void BM_NeuralNetworkThroughScoringCore(benchmark::State& state) {
-  QRXString::setDefaultConverter("UTF-8");
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  if (context.initErrorAndTrace("DM_applyClasModel", 1208, nullptr) != 0) {
-    state.SkipWithError("no context");
-    return;
-  }
-  const std::string pmml = modelPMML();
-  short rc = 0;
-  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("bench"), QRXLocale(), QRXString("1208"),
-                        reinterpret_cast<const unsigned char*>(pmml.data()),
-                        static_cast<int32_t>(pmml.size()), 1);
-  short status = rc;
-  QRXOpenedModel* opened =
-      rc == 0 ? qrxModelOpen(status, &context, stored, QRX_MF_CLASSIFICATION, nullptr) : nullptr;
-  if (opened == nullptr) {
-    state.SkipWithError("the model did not open");
-    return;
-  }
-  opened->incrementUseCount();
-  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
-  std::vector<std::string> rows = rowTexts();
+  BenchCoreTask core;
+  if (!core.open(state, "DM_applyClasModel", modelPMML(), QRX_MF_CLASSIFICATION)) return;
+  std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
   const Net net;
   for (int r = 0; r < kRows; ++r) {
-    char* result = nullptr;
     double x[kInputs];
-    for (int f = 0; f < kInputs; ++f) x[f] = std::stod(std::to_string(value(r, f)));
+    benchRecordValues(r, x, kInputs);
     double confidence = 0;
-    if (qrxModelFetch(&context, task.get(), &rows[r][0], &result) != 0 ||
-        predictedClass(result) != kClasses[net.classify(x, confidence)]) {
+    if (predictedClass(core.fetch(rows[r])) != kClasses[net.classify(x, confidence)]) {
       state.SkipWithError("the kernel and the plain pass disagree");
       return;
     }
   }
-  const uint64_t before = benchAllocations();
-  int r = 0;
-  for (auto _ : state) {
-    char* result = nullptr;
-    benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &rows[r][0], &result));
-    benchmark::DoNotOptimize(result);
-    r = (r + 1) % kRows;
-  }
-  reportPerRecord(state, before);
+  core.run(state, rows);
 }
 BENCHMARK(BM_NeuralNetworkThroughScoringCore);
 
 // Ours without the task: the record text fed into the model's fields, then
 // the kernel's forward pass and result text.
 void BM_NeuralNetworkFeederAndKernel(benchmark::State& state) {
-  QRXString::setDefaultConverter("UTF-8");
-  const std::string pmml = modelPMML();
   QRXNeuClaScoringKernel kernel;
   QRXLangContext language;
   QRXDXMLFeeder feeder;
-  if (kernel.open(QRXDMemData(reinterpret_cast<const unsigned char*>(pmml.data()),
-                              static_cast<uint32_t>(pmml.size()), "bench"),
-                  &language) != 0 ||
-      feeder.open(kernel.getFields()) != 0) {
-    state.SkipWithError("the kernel did not open");
-    return;
-  }
-  feeder.allValuesAreValid(0);
+  if (!benchOpenKernel(state, modelPMML(), kernel, language, feeder)) return;
   QRXClaScoringResult result(nullptr, nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
-  const std::vector<std::string> rows = rowTexts();
-  for (const std::string& row : rows) {
-    feeder.getNextRecord(row.c_str());
-    kernel.score(&result);
-  }
-  const uint64_t before = benchAllocations();
-  int r = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(feeder.getNextRecord(rows[r].c_str()));
-    benchmark::DoNotOptimize(kernel.score(&result));
-    r = (r + 1) % kRows;
-  }
-  reportPerRecord(state, before);
+  benchFeedAndScore(state, feeder, kernel, result, benchRowTexts(kRows, kInputs));
 }
 BENCHMARK(BM_NeuralNetworkFeederAndKernel);
 
 // Baseline: the record text parsed by hand for this one spelling (values by
 // position, from_chars), then the forward pass.
 void BM_PlainForwardPassOverRecordText(benchmark::State& state) {
-  const std::vector<std::string> rows = rowTexts();
+  const std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
   const Net net;
   const uint64_t before = benchAllocations();
   int r = 0;
@@ -244,7 +174,7 @@ BENCHMARK(BM_PlainForwardPassOverRecordText);
 
 // Baseline: as above, and the same result text (class and confidence).
 void BM_PlainForwardPassWithResultText(benchmark::State& state) {
-  const std::vector<std::string> rows = rowTexts();
+  const std::vector<std::string> rows = benchRowTexts(kRows, kInputs);
   const Net net;
   char text[128];
   const uint64_t before = benchAllocations();

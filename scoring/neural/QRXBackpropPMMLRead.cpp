@@ -503,15 +503,7 @@ short QRXBackpropagationNetwork::readPMML20(QRXDOMDocument& doc) {
   if (network == nullptr) return missing("NeuralNetwork", "no NeuralNetwork tag, exiting!");
   if (readNormalizingNetwork(doc, network, 0, active.get()) < 0) return -2;
 
-  // The active fields again, in input order.
-  mvActiveFields = new (std::nothrow) QRXArray<QRXField*>(nullptr, static_cast<int32_t>(mvInputs.size()));
-  if (mvActiveFields == nullptr) return noMemory();
-  mvFieldOfInput.assign(mvInputs.size(), nullptr);
-  for (size_t j = 0; j < mvInputs.size(); ++j) {
-    QRXField* f = fieldNamed(active.get(), mvInputs[j].getNormalization()->getName());
-    mvFieldOfInput[j] = f;
-    if (f != nullptr && mvActiveFields->find(f) < 0) mvActiveFields->addAsLast(f);
-  }
+  if (linkInputFields(mvInputs, active.get(), mvActiveFields, mvFieldOfInput) < 0) return -2;
   qrxNeuTrace(QRXTRC_BASIC, "model parsing finished");
   return 0;
 }

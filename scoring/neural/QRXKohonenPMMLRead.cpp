@@ -380,16 +380,7 @@ short QRXKohonenNetwork::readPMML20(QRXDOMDocument& doc) {
   if (readFieldsForInputs(doc, model) < 0) return -2;
   if (readClusters(doc, model, 1) < 0) return -2;
 
-  // The active fields again, in input order.
-  mvActiveFields = new (std::nothrow) QRXArray<QRXField*>(nullptr, static_cast<int32_t>(mvInputs.size()));
-  if (mvActiveFields == nullptr) return noMemory();
-  mvFieldOfInput.assign(mvInputs.size(), nullptr);
-  for (size_t j = 0; j < mvInputs.size(); ++j) {
-    QRXField* f = fieldNamed(provisional.get(), mvInputs[j].getNormalization()->getName());
-    mvFieldOfInput[j] = f;
-    // Two inputs of one field (the two-valued shortcut) feed from one entry.
-    if (f != nullptr && mvActiveFields->find(f) < 0) mvActiveFields->addAsLast(f);
-  }
+  if (linkInputFields(mvInputs, provisional.get(), mvActiveFields, mvFieldOfInput) < 0) return -2;
   qrxNeuTrace(QRXTRC_BASIC, "model parsing finished");
   return 0;
 }

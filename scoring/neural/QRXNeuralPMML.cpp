@@ -116,6 +116,19 @@ QRXField* fieldNamed(const QRXArray<QRXField*>* fields, const QRXString& name) {
   return nullptr;
 }
 
+short linkInputFields(const std::vector<QRXNeuralInput>& inputs, const QRXArray<QRXField*>* candidates,
+                      QRXArray<QRXField*>*& active, std::vector<QRXField*>& fieldOfInput) {
+  active = new (std::nothrow) QRXArray<QRXField*>(nullptr, static_cast<int32_t>(inputs.size()));
+  if (active == nullptr) return noMemory();
+  fieldOfInput.assign(inputs.size(), nullptr);
+  for (size_t j = 0; j < inputs.size(); ++j) {
+    QRXField* f = fieldNamed(candidates, inputs[j].getNormalization()->getName());
+    fieldOfInput[j] = f;
+    if (f != nullptr && active->find(f) < 0) active->addAsLast(f);
+  }
+  return 0;
+}
+
 bool appendTwoValued(const QRXArray<QRXField*>* active, const QRXString& field,
                      std::vector<QRXNormalization>& list) {
   QRXField* f = fieldNamed(active, field);

@@ -70,6 +70,11 @@ QRXField* fieldNamed(const QRXArray<QRXField*>* fields, const QRXString& name);
 // active field when it has one or two; false (nothing appended) otherwise.
 bool appendTwoValued(const QRXArray<QRXField*>* active, const QRXString& field,
                      std::vector<QRXNormalization>& list);
+// The active fields again, one entry a field in input order (two inputs of
+// one field, as the two-valued shortcut makes, feed from one entry), and the
+// field of each input among candidates (null when it is not there).
+short linkInputFields(const std::vector<QRXNeuralInput>& inputs, const QRXArray<QRXField*>* candidates,
+                      QRXArray<QRXField*>*& active, std::vector<QRXField*>& fieldOfInput);
 // The network's own field for an input of a PMML 1.1 model; null when
 // memory runs out.
 QRXField* ownField(const QRXNormalization& n);
