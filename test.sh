@@ -48,17 +48,23 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
+# The sanitizer builds carry line tables only: enough for their reports, and
+# much cheaper to compile than full debug information.
 run_asan() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    run_suite build-asan -DQRX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 }
-# Everything is built with ThreadSanitizer, but only the threaded tests run.
+# Only the threaded tests run under ThreadSanitizer, so only the libraries
+# and the test files that hold them are built (tests/CMakeLists.txt).
 # This build uses clang, so that clang's warnings fail CI as gcc's do.
 run_tsan() {
   local dir=build-tsan
-  cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    >/dev/null
+  cmake --build "$dir" -j "$jobs" --target qrx_concurrent_tests
   (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure -j "$jobs" -R Concurrent)
 }

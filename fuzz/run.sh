@@ -10,16 +10,21 @@ cd "$(dirname "$0")/.."
 total=${1:-300}
 dir=build-fuzz
 
+# Line tables only: enough for the fuzzers' reports, cheaper to compile.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRX_FUZZ=ON -DQRX_BUILD_TESTS=OFF -DQRX_BUILD_BENCH=OFF \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   >/dev/null
 mkdir -p "$dir/fuzz-artifacts"
+# Every target at once, so that the build keeps every core busy; only the
+# fuzz targets and what they link are built.
+cmake --build "$dir" -j "$(nproc)" --target \
+  $(sed -n 's/^add_executable(\(fuzz_[a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 
-# run_target TARGET CORPUS DICT: builds the target and fuzzes it. New inputs go
-# to a scratch corpus, so the seeds in the repository stay as they are.
+# run_target TARGET CORPUS DICT: fuzzes the target. New inputs go to a
+# scratch corpus, so the seeds in the repository stay as they are.
 run_target() {
   local target=$1 corpus=$2 dict=$3
-  cmake --build "$dir" --target "$target" -j "$(nproc)"
   local work log runs
   work=$(mktemp -d)
   log="$dir/$target.log"

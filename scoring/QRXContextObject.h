@@ -32,6 +32,10 @@
 #include "QRXString.h"
 #include "qrxexport.h"
 
+#if defined(QRX_SCORE_VARIANT_NEUTRAL)
+#error "A kernel is compiled once for every variant: it must not use the statement's context."
+#endif
+
 class QRXDMError;
 class QRXScoringTask;
 

@@ -21,7 +21,9 @@ enum QRX_MiningFunction : int32_t {
 
 namespace qrxscoring {
 
-// Build variant of this copy of the scoring core.
+// Build variant of this copy of the scoring core. The kernels are compiled
+// once for every variant (QRX_SCORE_VARIANT_NEUTRAL), so they cannot see it.
+#if !defined(QRX_SCORE_VARIANT_NEUTRAL)
 #if defined(QRX_SCORE_ORACLE)
 constexpr QRXCallType kCallType = QRX_CALL_ORACLE;
 constexpr int32_t kMessageTextLength = 255;
@@ -35,6 +37,7 @@ constexpr int kOracleVariant = 0;
 constexpr int kHasKernels = 0;
 #else
 constexpr int kHasKernels = 1;
+#endif
 #endif
 // Room for an SQLSTATE or an Oracle code and its terminator.
 constexpr int32_t kExternalCodeLength = 5;

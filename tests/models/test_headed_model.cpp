@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string str(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+std::string qrxText(const QRXString& s) { return std::string(s.c_str(), s.length()); }
 
 std::u16string u16(const std::string& utf8) {
   const QRXString s(utf8.c_str());
@@ -117,12 +117,12 @@ TEST_F(HeadedModelTest, pmmlRoundTripsThroughTheStoredFormInEveryEncoding) {
     SCOPED_TRACE(std::string(c.encoding) + " " + c.declaration + (c.argument ? c.argument : ""));
     const Bytes input = encoded(kTree, c.encoding, c.declaration);
     auto plain = fromMemory(input, 1, c.argument);
-    ASSERT_EQ(lastRc, 0) << str(plain->getErrorMsg());
+    ASSERT_EQ(lastRc, 0) << qrxText(plain->getErrorMsg());
     QRXString name;
     int na = 1;
     ASSERT_EQ(plain->getName(name, na), 0);
     EXPECT_EQ(na, 0);
-    EXPECT_EQ(str(name), "Caf\xc3\xa9 model");
+    EXPECT_EQ(qrxText(name), "Caf\xc3\xa9 model");
     const Bytes value = stored(*plain);
     auto back = fromMemory(value, 0);
     ASSERT_EQ(lastRc, 0);
@@ -141,10 +141,10 @@ TEST_F(HeadedModelTest, pmmlRoundTripsThroughTheStoredFormInEveryEncoding) {
 }
 
 TEST_F(HeadedModelTest, encodingArgumentLeavesTheThreadConverterAlone) {
-  const std::string before = str(QRXString::getConverterName(QRXString::getDefaultConverter()));
+  const std::string before = qrxText(QRXString::getConverterName(QRXString::getDefaultConverter()));
   auto m = fromMemory(encoded(kTree, "ISO-8859-1", ""), 1, "ISO-8859-1");
   ASSERT_EQ(lastRc, 0);
-  EXPECT_EQ(str(QRXString::getConverterName(QRXString::getDefaultConverter())), before);
+  EXPECT_EQ(qrxText(QRXString::getConverterName(QRXString::getDefaultConverter())), before);
   auto none = fromMemory(bytesOf(kTree), 1, "no-such-encoding");
   EXPECT_EQ(lastRc, -2);
   EXPECT_EQ(none->getErrorMsgId(), qrxm::kMsgNoConverter);
@@ -172,7 +172,7 @@ TEST_F(HeadedModelTest, lineBreaksAreStripped) {
 
 TEST_F(HeadedModelTest, borrowedStoredModelIsHandedOutAsGiven) {
   auto built = fromPMML(u16(kTree));
-  ASSERT_EQ(lastRc, 0) << str(built->getErrorMsg());
+  ASSERT_EQ(lastRc, 0) << qrxText(built->getErrorMsg());
   Bytes value = stored(*built);
   value.push_back(0xAB);  // trailing bytes survive
   value.push_back(0xCD);
@@ -202,7 +202,7 @@ TEST_F(HeadedModelTest, incompressibleAndTinyTextsBuild) {
   const QRXString name("R");
   for (const std::u16string& text : {noise, std::u16string(u"<PMML/>")}) {
     auto m = fromPMML(text, &name);
-    ASSERT_EQ(lastRc, 0) << str(m->getErrorMsg());
+    ASSERT_EQ(lastRc, 0) << qrxText(m->getErrorMsg());
     auto back = fromMemory(stored(*m), 1);
     ASSERT_EQ(lastRc, 0);
     EXPECT_EQ(utf16Of(*back), text);
@@ -221,7 +221,7 @@ TEST_F(HeadedModelTest, questionsAnswerFromTheFacts) {
   EXPECT_EQ(rate, 0.5);
   QRXString target;
   EXPECT_EQ(tree->getTargetField(target, na), 0);
-  EXPECT_EQ(str(target), "y");
+  EXPECT_EQ(qrxText(target), "y");
   short rc = 1;
   EXPECT_EQ(tree->getFields(rc).size(), 2u);
   EXPECT_EQ(rc, 0);
@@ -236,16 +236,16 @@ TEST_F(HeadedModelTest, questionsAnswerFromTheFacts) {
   QRXString name;
   EXPECT_EQ(clu->getClusterName(0, name, na), -2);
   EXPECT_EQ(clu->getErrorMsgId(), qrxm::kMsgClusterIndex);
-  EXPECT_NE(str(clu->getErrorMsg()).find(": "), std::string::npos);
+  EXPECT_NE(qrxText(clu->getErrorMsg()).find(": "), std::string::npos);
   EXPECT_EQ(clu->getClusterName(1, name, na), 0);
-  EXPECT_EQ(str(name), "a");
+  EXPECT_EQ(qrxText(name), "a");
   EXPECT_EQ(clu->getClusterName(2, name, na), 0);
   EXPECT_EQ(na, 1);
   int32_t count = 0;
   EXPECT_EQ(clu->getNumberOfClusters(count, na), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(clu->getClusteringModelType(name, na), 0);
-  EXPECT_EQ(str(name), "centerBased");
+  EXPECT_EQ(qrxText(name), "centerBased");
 
   const struct {
     std::string doc;
@@ -265,8 +265,8 @@ TEST_F(HeadedModelTest, questionsAnswerFromTheFacts) {
   // A linear regression model needs its target.
   const QRXString n("L");
   auto lin = fromPMML(u"<PMML version=\"2.0\"><RegressionModel modelType=\"linearRegression\" targetFieldName=\"t\"/></PMML>", &n, 24);
-  EXPECT_EQ(lin->getTargetField(target, na), 0) << str(lin->getErrorMsg());
-  EXPECT_EQ(str(target), "t");
+  EXPECT_EQ(lin->getTargetField(target, na), 0) << qrxText(lin->getErrorMsg());
+  EXPECT_EQ(qrxText(target), "t");
 }
 
 TEST_F(HeadedModelTest, damagedStoredModelsGiveTheirMessages) {

@@ -16,7 +16,7 @@ using namespace qrxm;
 class SettingsTest : public ModelTest {};
 
 QRXString q(const char* s) { return QRXString(s); }
-const QRXString kNone;
+const QRXString kNoSettingText;
 
 const char* const kSpec =
     "<LogicalDataSpec><MiningField name=\"c\" type=\"categorical\"/>"
@@ -197,7 +197,7 @@ TEST_F(SettingsTest, theCostMatrixTakesTheFirstFreeNumber) {
   Doc<QRXDMClasSettings> s("<MiningSettings><CategoryMatrix name=\"1\"><CategoryTable "
                            "tableName=\"S\" actualValueCol=\"a\" predictedValueCol=\"b\" "
                            "weightCol=\"w\"/></CategoryMatrix></MiningSettings>");
-  EXPECT_EQ(s->setCostMat(q("C"), 0, q("a"), 0, q("p"), 0, kNone, -1), -2);
+  EXPECT_EQ(s->setCostMat(q("C"), 0, q("a"), 0, q("p"), 0, kNoSettingText, -1), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixNull, {}));
   ASSERT_EQ(s->setCostMat(q("C"), 0, q("a"), 0, q("p"), 0, q("w"), 0), 0);
   ASSERT_EQ(s->setCostMat(q("C2"), 0, q("a"), 0, q("p2"), 0, q("w"), 0), 0);
@@ -211,7 +211,7 @@ TEST_F(SettingsTest, theCostMatrixTakesTheFirstFreeNumber) {
                        "predictedValueCol=\"p2\" tableName=\"C2\" weightCol=\"w\"/>"),
             std::string::npos)
       << built;
-  ASSERT_EQ(s->setCostMat(kNone, -1, kNone, -1, kNone, -1, kNone, -1), 0);
+  ASSERT_EQ(s->setCostMat(kNoSettingText, -1, kNoSettingText, -1, kNoSettingText, -1, kNoSettingText, -1), 0);
   built = s.built();
   EXPECT_EQ(built.find("name=\"2\""), std::string::npos) << built;
   EXPECT_EQ(built.find("costMatrix"), std::string::npos) << built;
@@ -262,7 +262,7 @@ TEST_F(SettingsTest, clusteringValues) {
   ASSERT_EQ(s->addSimMat(q("1"), 0, q("S"), 0, q("v1"), 0, q("v2"), 0, q("sim"), 0), 0);
   EXPECT_EQ(s->addSimMat(q("1"), 0, q("S"), 0, q("v1"), 0, q("v2"), 0, q("sim"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixExists, {}));
-  EXPECT_EQ(s->addSimMat(q("2"), 0, q("S"), 0, kNone, -1, q("v2"), 0, q("sim"), 0), -2);
+  EXPECT_EQ(s->addSimMat(q("2"), 0, q("S"), 0, kNoSettingText, -1, q("v2"), 0, q("sim"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixNull, {}));
   ASSERT_EQ(s->setFldSimMat(q("c"), q("1"), 0), 0);
   ASSERT_EQ(s->setFldSimScale(q("c"), 2, 0), 0);
@@ -273,8 +273,8 @@ TEST_F(SettingsTest, clusteringValues) {
   ASSERT_EQ(s->setFldSimScale(q("c"), 0, -1), 0);
   ASSERT_EQ(s->getFldSimMat(q("c"), text, null), 0);
   EXPECT_EQ(str(text), "1");
-  ASSERT_EQ(s->setDClusFldPar(q("c"), q("ValueWeighting"), kNone, -1), 0);
-  ASSERT_EQ(s->setFldSimMat(q("c"), kNone, -1), 0);
+  ASSERT_EQ(s->setDClusFldPar(q("c"), q("ValueWeighting"), kNoSettingText, -1), 0);
+  ASSERT_EQ(s->setFldSimMat(q("c"), kNoSettingText, -1), 0);
   EXPECT_EQ(s.built().find("FieldUsageEntry"), std::string::npos);
   double scale = -1;
   ASSERT_EQ(s->getFldSimScale(q("c"), scale, null), 0);
@@ -340,7 +340,7 @@ TEST_F(SettingsTest, associationRuleValues) {
   QRXString field;
   ASSERT_EQ(s->getItemFld(field, null), 0);
   EXPECT_EQ(str(field), "d");
-  ASSERT_EQ(s->setGroup(kNone, -1), 0);
+  ASSERT_EQ(s->setGroup(kNoSettingText, -1), 0);
   ASSERT_EQ(s->getGroup(field, null), 0);
   EXPECT_EQ(null, -1);
   const std::string built = s.built();

@@ -15,7 +15,7 @@ using namespace qrxm;
 class TaskTest : public ModelTest {};
 
 QRXString q(const std::string& s) { return QRXString(s.c_str()); }
-const QRXString kNone;
+const QRXString kNoTaskText;
 
 template <class T>
 struct Task {
@@ -84,7 +84,7 @@ TEST_F(TaskTest, aClassificationTaskNamesAndRefersToItsData) {
   EXPECT_EQ(str(text).rfind("<MiningSettings><LogicalDataSpec>", 0), 0u);
 
   BuildTask noValidation(QRXDMMiningTask::classification);
-  ASSERT_EQ(noValidation->defClasBldTask(q(kTraining), 0, kNone, -1, q(kClasSettings), 0), 0);
+  ASSERT_EQ(noValidation->defClasBldTask(q(kTraining), 0, kNoTaskText, -1, q(kClasSettings), 0), 0);
   const std::string one = noValidation.built();
   EXPECT_EQ(one.find("validData"), std::string::npos) << one;
   EXPECT_EQ(noValidation->getValData(text, null), -2);
@@ -115,7 +115,7 @@ TEST_F(TaskTest, missingPartsAreReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     BuildTask t(QRXDMMiningTask::classification);
-    EXPECT_EQ(t->defClasBldTask(q(c.training), c.trainingNull, kNone, -1, q(c.settings),
+    EXPECT_EQ(t->defClasBldTask(q(c.training), c.trainingNull, kNoTaskText, -1, q(c.settings),
                                 c.settingsNull),
               -2);
     EXPECT_TRUE(raised(t.doc, c.message, {}));
@@ -140,7 +140,7 @@ TEST_F(TaskTest, fieldTypesMustFitTheirColumns) {
     const std::string s = settings(c.fields + field("b2", "numerical"), usage("b2", "target"));
     const std::string training =
         kTraining.substr(0, kTraining.size() - 13) + "<Column name=\"b2\"/></MiningData>";
-    EXPECT_EQ(t->defRegBldTask(q(training), 0, kNone, -1, q(s), 0), c.rc);
+    EXPECT_EQ(t->defRegBldTask(q(training), 0, kNoTaskText, -1, q(s), 0), c.rc);
     if (c.rc != 0) {
       EXPECT_TRUE(raised(t.doc, kMsgTypeMismatch, {}));
     }

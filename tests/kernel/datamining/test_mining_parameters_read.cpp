@@ -36,14 +36,14 @@ const char* const kMiningData =
     "<Column name=\"c_age\" alias=\"age\"/><Column name=\"c_colour\" alias=\"colour\"/>"
     "<Column name=\"c_income\" alias=\"income\"/><Column name=\"c_shop\" alias=\"shop\"/>"
     "</MiningData>";
-const char* const kSpec =
+const char* const kParametersSpec =
     "<LogicalDataSpec><MiningField name=\"age\" type=\"numerical\"/>"
     "<MiningField name=\"colour\" type=\"categorical\"/>"
     "<MiningField name=\"income\" type=\"numerical\"/>"
     "<MiningField name=\"shop\" type=\"categorical\"/></LogicalDataSpec>";
 
 std::string buildTask(const std::string& settingsAttributes, const std::string& settingsBody,
-                      const std::string& miningData = kMiningData, const std::string& spec = kSpec,
+                      const std::string& miningData = kMiningData, const std::string& spec = kParametersSpec,
                       const std::string& taskAttributes = "trainData=\"train\"") {
   return "<DataMining><MiningTask " + taskAttributes + ">" + miningData + "<MiningSettings " +
          settingsAttributes + ">" + spec + settingsBody + "</MiningSettings></MiningTask></DataMining>";
@@ -136,7 +136,7 @@ TEST_F(MiningParametersReadTest, documentFaultsEndReadingWithTheirMessage) {
     std::string xml;
     Reports reports;
   };
-  const std::string noSuchData = buildTask("", kTarget, kMiningData, kSpec, "trainData=\"other\"");
+  const std::string noSuchData = buildTask("", kTarget, kMiningData, kParametersSpec, "trainData=\"other\"");
   const std::vector<Case> cases = {
       {noSuchData, {"E 2611"}},
       {buildTask("powerOptions=\"x -QRX_MAX_DISCR_COUNT 1\"", kTarget), {"E 2635"}},

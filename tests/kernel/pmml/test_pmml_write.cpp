@@ -27,16 +27,16 @@ std::string xml(const T& e, int32_t step = -1) {
   return out.c_str();
 }
 
-struct Verdict {
+struct WriteVerdict {
   int code;
   uint32_t first;
 };
 template <class T>
-Verdict verdict(const T& e) {
+WriteVerdict verdict(const T& e) {
   QRXXMLFlagMgr::QRXXMLParseError code;
   uint32_t first = 0, unknown = 0;
   e.analyseDTDCompliance(code, first, unknown);
-  return Verdict{static_cast<int>(code), first};
+  return WriteVerdict{static_cast<int>(code), first};
 }
 
 TEST_F(ObjectModelWriteTest, layoutOfTheTwoForms) {
@@ -237,7 +237,7 @@ TEST_F(ObjectModelWriteTest, contentModelVerdicts) {
   // Each document read into its own class.
   auto check = [](auto element, const Case& c) {
     ASSERT_EQ(element.parseString(QRXString(c.doc)), 0) << c.doc;
-    const Verdict v = verdict(element);
+    const WriteVerdict v = verdict(element);
     EXPECT_EQ(v.code, c.code) << c.doc;
     EXPECT_EQ(v.first, c.first) << c.doc;
   };

@@ -23,16 +23,16 @@ std::string utf16be(const std::string& ascii) {
 }
 
 // A private directory, removed with its files.
-class TempDir {
+class DomTempDir {
  public:
-  TempDir() {
+  DomTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/qrxdomXXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     mvPath = mkdtemp(buf.data());
   }
-  ~TempDir() {
+  ~DomTempDir() {
     for (const std::string& f : mvFiles) std::remove(f.c_str());
     rmdir(mvPath.c_str());
   }
@@ -212,7 +212,7 @@ class DomSafety : public DomParse {
     if (d.getDOMDocument() == nullptr) return;
     EXPECT_EQ(std::string::npos, body(d).find("SECRET")) << what;
   }
-  TempDir dir;
+  DomTempDir dir;
   std::string secret;
   std::string dtd;
 };
@@ -444,7 +444,7 @@ TEST_F(DomParse, checkSectionIsTheCdataTextAfterAtMostOneNode) {
 }
 
 TEST_F(DomParse, fileToBufferAppendsOneNul) {
-  TempDir dir;
+  DomTempDir dir;
   const std::string path = dir.write("f.txt", std::string("ab\0c\n", 5));
   int length = -1;
   char* buf = qrxTestFileToBuffer(path.c_str(), &length);
