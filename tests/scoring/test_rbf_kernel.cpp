@@ -139,7 +139,7 @@ std::string row(const std::vector<std::pair<std::string, std::string>>& columns)
   return r + "</row>";
 }
 
-struct Scored {
+struct RbfScored {
   std::string text;
   bool hasValue = false;
   double value = 0;
@@ -161,8 +161,8 @@ class RBFKernelTest : public RegressionTest {
     }
     return status;
   }
-  Scored score(QRXRBFScoringKernel& kernel, const std::string& record) {
-    Scored s;
+  RbfScored score(QRXRBFScoringKernel& kernel, const std::string& record) {
+    RbfScored s;
     feeder->getNextRecord(record.c_str());
     QRXRegScoringResult result(nullptr, nullptr, 0);
     EXPECT_EQ(0, kernel.score(&result));
@@ -174,7 +174,7 @@ class RBFKernelTest : public RegressionTest {
     return s;
   }
   // Opens pmml in a fresh kernel and scores one record.
-  Scored scoreOnce(const std::string& pmml, const std::string& record) {
+  RbfScored scoreOnce(const std::string& pmml, const std::string& record) {
     QRXRBFScoringKernel kernel;
     EXPECT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
     return score(kernel, record);
@@ -182,7 +182,7 @@ class RBFKernelTest : public RegressionTest {
   std::unique_ptr<QRXDXMLFeeder> feeder;
 };
 
-void expectValue(const Scored& s, double expected, int32_t region, const std::string& what) {
+void expectValue(const RbfScored& s, double expected, int32_t region, const std::string& what) {
   ASSERT_TRUE(s.hasValue) << what << ": " << s.text;
   EXPECT_NEAR(expected, s.value, 1e-14 * std::fabs(expected) + 1e-300) << what;
   ASSERT_TRUE(s.hasRegion) << what << ": " << s.text;
@@ -198,7 +198,7 @@ TEST_F(RBFKernelTest, rootOnlyBranchPredictsMeanPlusWeightedBasis) {
   expectValue(score(kernel, row({{"x", "3"}, {"z", "1"}})), 10.735758882342886, 1, "both values");
   // z missing: D = (1-5)^2/4 = 4, n = 1: 10 + 2 exp(-4).
   expectValue(score(kernel, row({{"x", "5"}})), 10.036631277777468, 1, "one value");
-  const Scored none = score(kernel, row({{"other", "1"}}));
+  const RbfScored none = score(kernel, row({{"other", "1"}}));
   EXPECT_EQ("", none.text) << "no value of the model's fields";
 }
 
@@ -320,7 +320,7 @@ TEST_F(RBFKernelTest, zeroDefaultUnitIsTracedAndAddsNothing) {
   ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
   testing::internal::CaptureStdout();
   // x adds nothing but counts: D = (0-1)^2, n = 2.
-  const Scored s = score(kernel, row({{"x", "3"}, {"z", "1"}}));
+  const RbfScored s = score(kernel, row({{"x", "3"}, {"z", "1"}}));
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   expectValue(s, 0.6065306597126334, 1, "zero unit");
   EXPECT_NE(std::string::npos, traceText().find("Zero default distance unit at index 0."));
