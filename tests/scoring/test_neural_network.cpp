@@ -15,7 +15,7 @@ namespace {
 
 double logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
 
-std::string header(const std::string& app) {
+std::string netHeader(const std::string& app) {
   std::string h = "<Header copyright=\"c\">";
   if (!app.empty()) h += "<Application name=\"" + app + "\" version=\"1\"/>";
   return h + "</Header>";
@@ -54,7 +54,7 @@ std::string nn21(const std::string& function, const std::string& layers, const s
                  const std::string& networkAttributes = "activationFunction=\"logistic\"") {
   const std::string target = function == "classification" ? "class" : "value";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"" + version + "\">" +
-         header(app) + kDictionary + "<NeuralNetwork modelName=\"n\" functionName=\"" + function +
+         netHeader(app) + kDictionary + "<NeuralNetwork modelName=\"n\" functionName=\"" + function +
          "\" " + networkAttributes +
          "><MiningSchema><MiningField name=\"x\"/><MiningField name=\"y\"/>"
          "<MiningField name=\"" +
@@ -90,7 +90,7 @@ std::vector<double> classValues(double x, double y) {
   return e;
 }
 
-std::string row(std::initializer_list<std::pair<const char*, const char*>> columns) {
+std::string netRow(std::initializer_list<std::pair<const char*, const char*>> columns) {
   std::string r = "<row>";
   for (const auto& c : columns)
     r += "<column name=\"" + std::string(c.first) + "\">" + c.second + "</column>";
@@ -123,7 +123,7 @@ double predictedValue(const std::string& text) {
 }
 
 const char* kAllClasses = "<ClassId/><Confn all=\"true\"/>";
-const double kNear = 1e-12;
+const double kNetNear = 1e-12;
 
 }  // namespace
 
@@ -187,7 +187,7 @@ TEST_F(NeuralTest, classificationNetworkScoresClassesAndConfidences) {
   const std::string model = nn21("classification", kHidden + kSoftmax, kClasses);
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       model, QRX_MF_CLASSIFICATION,
-      {row({{"x", "1.5"}, {"y", "-0.5"}}), row({{"x", "-1"}, {"y", "2"}}), row({})}, kAllClasses);
+      {netRow({{"x", "1.5"}, {"y", "-0.5"}}), netRow({{"x", "-1"}, {"y", "2"}}), netRow({})}, kAllClasses);
   ASSERT_EQ(3u, texts.size());
   const double points[2][2] = {{1.5, -0.5}, {-1, 2}};
   for (int r = 0; r < 2; ++r) {
@@ -196,8 +196,8 @@ TEST_F(NeuralTest, classificationNetworkScoresClassesAndConfidences) {
     for (int k = 1; k < 3; ++k) best = v[k] > v[best] ? k : best;
     const Classified c(texts[r]);
     EXPECT_EQ(std::string(1, static_cast<char>('A' + best)), c.predicted) << c.text;
-    EXPECT_NEAR(v[best], c.confidence, kNear) << c.text;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.confn[k], kNear) << c.text;
+    EXPECT_NEAR(v[best], c.confidence, kNetNear) << c.text;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.confn[k], kNetNear) << c.text;
   }
   EXPECT_EQ("", texts[2]) << "every input missing";
 }
@@ -217,17 +217,17 @@ TEST_F(NeuralTest, targetReordersClassesAndPriorsReplaceAMissingInput) {
 
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       nn21("classification", kHidden + kSoftmax, kClasses, target), QRX_MF_CLASSIFICATION,
-      {row({{"x", "1.5"}, {"y", "-0.5"}}), row({{"x", "1.5"}})}, kAllClasses);
+      {netRow({{"x", "1.5"}, {"y", "-0.5"}}), netRow({{"x", "1.5"}})}, kAllClasses);
   ASSERT_EQ(2u, texts.size());
   const std::vector<double> v = classValues(1.5, -0.5);
   const Classified full(texts[0]);
-  EXPECT_NEAR(v[0], full.confn[0], kNear) << full.text;
-  EXPECT_NEAR(v[2], full.confn[2], kNear);
+  EXPECT_NEAR(v[0], full.confn[0], kNetNear) << full.text;
+  EXPECT_NEAR(v[2], full.confn[2], kNetNear);
   const Classified partial(texts[1]);
   EXPECT_EQ("C", partial.predicted) << "y missing: the priors, " << partial.text;
-  EXPECT_NEAR(0.5, partial.confidence, kNear);
-  EXPECT_NEAR(0.3, partial.confn[0], kNear);
-  EXPECT_NEAR(0.2, partial.confn[1], kNear);
+  EXPECT_NEAR(0.5, partial.confidence, kNetNear);
+  EXPECT_NEAR(0.3, partial.confn[0], kNetNear);
+  EXPECT_NEAR(0.2, partial.confn[1], kNetNear);
 }
 
 TEST_F(NeuralTest, partialPriorsAreDroppedAndUserPriorsWeightTheOutputs) {
@@ -252,19 +252,19 @@ TEST_F(NeuralTest, partialPriorsAreDroppedAndUserPriorsWeightTheOutputs) {
 
   const std::vector<std::string> texts =
       scoreThroughTheScoringCore(nn21("classification", kHidden + kSoftmax, kClasses, target),
-                                 QRX_MF_CLASSIFICATION, {row({{"x", "1.5"}, {"y", "-0.5"}})}, kAllClasses);
+                                 QRX_MF_CLASSIFICATION, {netRow({{"x", "1.5"}, {"y", "-0.5"}})}, kAllClasses);
   ASSERT_EQ(1u, texts.size());
   std::vector<double> v = classValues(1.5, -0.5);
   v[0] *= 0.5;
   const double s = v[0] + v[1] + v[2];
   const Classified c(texts[0]);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k] / s, c.confn[k], kNear) << c.text;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k] / s, c.confn[k], kNetNear) << c.text;
 }
 
 TEST_F(NeuralTest, compatibilityModeConfidencesTakeTheRunnerUpIntoAccount) {
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       nn21("classification", kHidden + kSoftmax, kClasses, "", "Bralto Mining"),
-      QRX_MF_CLASSIFICATION, {row({{"x", "1.5"}, {"y", "-0.5"}})}, kAllClasses);
+      QRX_MF_CLASSIFICATION, {netRow({{"x", "1.5"}, {"y", "-0.5"}})}, kAllClasses);
   ASSERT_EQ(1u, texts.size());
   const std::vector<double> v = classValues(1.5, -0.5);
   std::vector<double> sorted = v;
@@ -272,13 +272,13 @@ TEST_F(NeuralTest, compatibilityModeConfidencesTakeTheRunnerUpIntoAccount) {
   const Classified c(texts[0]);
   ASSERT_GE(sorted[2], 0.5);
   EXPECT_EQ("A", c.predicted) << c.text;
-  EXPECT_NEAR(sorted[2] - 0.666666666666 * sorted[1], c.confidence, kNear) << c.text;
+  EXPECT_NEAR(sorted[2] - 0.666666666666 * sorted[1], c.confidence, kNetNear) << c.text;
   for (int k = 0; k < 3; ++k) {
     double below = 0.0;
     for (double w : v) {
       if (w < v[k] && w > below) below = w;
     }
-    EXPECT_NEAR(v[k] - 0.66666666666 * below, c.confn[k], kNear) << k << ": " << c.text;
+    EXPECT_NEAR(v[k] - 0.66666666666 * below, c.confn[k], kNetNear) << k << ": " << c.text;
   }
 }
 
@@ -295,7 +295,7 @@ TEST_F(NeuralTest, regressionNetworkDenormalizesItsOutput) {
       "</Target></Targets>";
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       nn21("regression", layer, scaled, defaulted), QRX_MF_PREDICTION,
-      {row({{"x", "0.4"}, {"y", "0.8"}}), row({{"x", "0.4"}}), row({{"x", "4"}, {"y", "4"}})});
+      {netRow({{"x", "0.4"}, {"y", "0.8"}}), netRow({{"x", "0.4"}}), netRow({{"x", "4"}, {"y", "4"}})});
   ASSERT_EQ(3u, texts.size());
   // o = 0.2 + 0.2 + 0.2 = 0.6 on the norm scale: 10 + 20 * 0.6.
   EXPECT_NEAR(22.0, predictedValue(texts[0]), 1e-9) << texts[0];
@@ -309,11 +309,11 @@ TEST_F(NeuralTest, regressionNetworkDenormalizesItsOutput) {
       "field=\"value\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"1\" norm=\"1\"/>"
       "</NormContinuous></DerivedField></NeuralOutput>";
   const std::vector<std::string> plain = scoreThroughTheScoringCore(
-      nn21("regression", layer, diagonal), QRX_MF_PREDICTION, {row({{"x", "4"}, {"y", "4"}})});
+      nn21("regression", layer, diagonal), QRX_MF_PREDICTION, {netRow({{"x", "4"}, {"y", "4"}})});
   EXPECT_NEAR(0.2 + 2 + 1, predictedValue(plain[0]), 1e-9) << plain[0];
   const std::vector<std::string> own =
       scoreThroughTheScoringCore(nn21("regression", layer, diagonal, "", "Bralto Mining"),
-                                 QRX_MF_PREDICTION, {row({{"x", "4"}, {"y", "4"}})});
+                                 QRX_MF_PREDICTION, {netRow({{"x", "4"}, {"y", "4"}})});
   EXPECT_EQ(1.0, predictedValue(own[0])) << own[0];
 }
 
@@ -340,16 +340,16 @@ TEST_F(NeuralTest, simplemaxLayersOfExponentialNeuronsBecomeSoftmax) {
   // Softmax over the log forms equals simplemax over the Gauss values.
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       nn21("classification", gauss, kClasses), QRX_MF_CLASSIFICATION,
-      {row({{"x", "0.5"}, {"y", "-0.25"}})}, kAllClasses);
+      {netRow({{"x", "0.5"}, {"y", "-0.25"}})}, kAllClasses);
   const double g[3] = {std::exp(-0.6 * 0.6), std::exp(-0.25 * 0.25), std::exp(-0.05 * 0.05)};
   const double s = g[0] + g[1] + g[2];
   const Classified c(texts[0]);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(g[k] / s, c.confn[k], kNear) << c.text;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(g[k] / s, c.confn[k], kNetNear) << c.text;
 }
 
 TEST_F(NeuralTest, pmml20NetworkNormalizesItsInputsAndWritesNoClassConfidences) {
   const std::string pmml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">" + header("") + kDictionary +
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">" + netHeader("") + kDictionary +
       "<NeuralNetwork modelName=\"n\" activationFunction=\"logistic\"><MiningSchema>"
       "<MiningField name=\"x\"/><MiningField name=\"class\" usageType=\"predicted\"/></MiningSchema>"
       "<NeuralInputs><NeuralInput id=\"i0\"><DerivedField><NormContinuous field=\"x\">"
@@ -359,12 +359,12 @@ TEST_F(NeuralTest, pmml20NetworkNormalizesItsInputsAndWritesNoClassConfidences) 
       "</NeuralLayer><NeuralOutputs>" + classOutput("o0", "A") + classOutput("o1", "B") +
       "</NeuralOutputs></NeuralNetwork></PMML>";
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
-      pmml, QRX_MF_CLASSIFICATION, {row({{"x", "8"}}), row({})}, kAllClasses);
+      pmml, QRX_MF_CLASSIFICATION, {netRow({{"x", "8"}}), netRow({})}, kAllClasses);
   ASSERT_EQ(2u, texts.size());
   const double a = logistic(0.5 - 2.0 * 0.8), b = logistic(-0.5 + 2.0 * 0.8);
   const Classified c(texts[0]);
   EXPECT_EQ("B", c.predicted) << c.text;
-  EXPECT_NEAR(b - 0.666666666666 * a, c.confidence, kNear);
+  EXPECT_NEAR(b - 0.666666666666 * a, c.confidence, kNetNear);
   EXPECT_EQ(-1, c.confn[0]);
   EXPECT_EQ(-1, c.confn[1]);
   EXPECT_EQ("", texts[1]);
@@ -372,7 +372,7 @@ TEST_F(NeuralTest, pmml20NetworkNormalizesItsInputsAndWritesNoClassConfidences) 
 
 TEST_F(NeuralTest, pmml11NetworkAppliesItsOutlierTreatment) {
   const std::string pmml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"1.1\">" + header("") + kDictionary +
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"1.1\">" + netHeader("") + kDictionary +
       "<NeuralNetwork modelName=\"n\" activationFunction=\"identity\"><MiningSchema>"
       "<MiningField name=\"x\" outliers=\"asExtremeValues\" highValue=\"9\"/></MiningSchema>"
       "<NeuralInputs><NeuralInput id=\"i0\"><NormContinuous field=\"x\">"
@@ -415,7 +415,7 @@ TEST_F(NeuralTest, networkReadersAndKernelsRefuseWhatTheyCannotScore) {
       "<NeuralOutput outputNeuron=\"o\"><DerivedField><FieldRef field=\"value\"/></DerivedField>"
       "</NeuralOutput>";
   const std::string v20 =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">" + header("") + kDictionary +
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">" + netHeader("") + kDictionary +
       "<NeuralNetwork modelName=\"n\" activationFunction=\"logistic\"><MiningSchema>"
       "<MiningField name=\"x\"/><MiningField name=\"class\" usageType=\"predicted\"/></MiningSchema>"
       "<NeuralInputs><NeuralInput id=\"i0\"><DerivedField><NormContinuous field=\"x\">"
@@ -423,7 +423,7 @@ TEST_F(NeuralTest, networkReadersAndKernelsRefuseWhatTheyCannotScore) {
       "</DerivedField></NeuralInput></NeuralInputs><NeuralLayer>";
   const std::string v11own =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"1.1\">" +
-      header("Bralto Velmora Scoring") + kDictionary +
+      netHeader("Bralto Velmora Scoring") + kDictionary +
       "<NeuralNetwork activationFunction=\"logistic\"/><Extension><X-QRXCheckSection/></Extension></PMML>";
   const Case cases[] = {
       {"version 2.10", nn21("classification", hidden, kClasses, "", "", "2.10"), true, 4476, "2.10"},
@@ -487,7 +487,7 @@ TEST_F(NeuralTest, userPriorsSummingToZeroFailTheRecordInsteadOfDividingByZero) 
       "</Target></Targets>";
   const std::vector<std::string> texts = scoreThroughTheScoringCore(
       nn21("classification", kHidden + kSoftmax, kClasses, target), QRX_MF_CLASSIFICATION,
-      {row({{"x", "1"}, {"y", "1"}})}, kAllClasses);
+      {netRow({{"x", "1"}, {"y", "1"}})}, kAllClasses);
   ASSERT_EQ(1u, texts.size());
   EXPECT_EQ(0u, texts[0].rfind("error", 0)) << texts[0];
 }
