@@ -171,17 +171,22 @@ int QRXRBFModel::treatOutlier(int32_t i, double& v) const {
   return 1;
 }
 
-int QRXRBFModel::getNumericValue(const QRXNumericField* field, double& value) const {
-  double v = 0;
-  if (field == nullptr || !field->isValidValue() || !field->getRealValue(v)) return 0;
-  // The value ranges of the numeric inputs are cleared at open, so any
-  // valid value of a discrete numeric field is one of its values.
-  if (field->getFieldType() == QRX_FT_CONTINUOUS) {
-    const int32_t i = mvContinuous != nullptr ? mvContinuous->find(const_cast<QRXNumericField*>(field)) : -1;
-    if (i >= 0 && !treatOutlier(i, v)) return 0;
-  }
+int QRXRBFModel::readNumeric(const QRXNumericField* field, int32_t continuousIndex, double& value) const {
+  if (!field->isValidValue()) return 0;
+  double v = field->getRealValue();
+  if (continuousIndex >= 0 && !treatOutlier(continuousIndex, v)) return 0;
   value = v;
   return 1;
+}
+
+int QRXRBFModel::getNumericValue(const QRXNumericField* field, double& value) const {
+  if (field == nullptr) return 0;
+  // The value ranges of the numeric inputs are cleared at open, so any
+  // valid value of a discrete numeric field is one of its values.
+  const int32_t i = field->getFieldType() == QRX_FT_CONTINUOUS && mvContinuous != nullptr
+                        ? mvContinuous->find(const_cast<QRXNumericField*>(field))
+                        : -1;
+  return readNumeric(field, i, value);
 }
 
 void QRXRBFModel::readRecord() {
@@ -191,11 +196,7 @@ void QRXRBFModel::readRecord() {
   // A numeric input's value; only continuous ones know outliers.
   auto take = [&](const QRXNumericField* f, int32_t continuousIndex) {
     double v = 0;
-    int ok = f->isValidValue();
-    if (ok) {
-      v = f->getRealValue();
-      ok = continuousIndex < 0 || treatOutlier(continuousIndex, v);
-    }
+    const int ok = readNumeric(f, continuousIndex, v);
     mvValues[static_cast<size_t>(input)] = v;
     mvMissing[static_cast<size_t>(input)] = ok ? 0 : 1;
     if (ok) {

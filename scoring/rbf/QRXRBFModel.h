@@ -175,6 +175,9 @@ class QRX_EXPORT QRXRBFModel {
   // Outlier treatment of continuous input i: 0 when its value v becomes
   // missing, else 1 with v moved to a limit where treatment 3 asks for it.
   int treatOutlier(int32_t i, double& v) const;
+  // getNumericValue for a field whose position among the continuous inputs
+  // is known (-1: not continuous).
+  int readNumeric(const QRXNumericField* field, int32_t continuousIndex, double& value) const;
   std::vector<int32_t> mvCycleLength;
 
   // The current record: one value per numeric input (continuous, then

@@ -298,17 +298,25 @@ TEST_F(RBFKernelTest, outlierTreatmentUsesTheLimitsOfTheStatistics) {
     const char* what;
     const char* outliers;
     double expected;
+    int present;  // x as the model reads it
+    double x;
   } cases[] = {
-      {"as is", "", 11.213061319425266},                                   // D = 4/4 + 0, n = 2
-      {"as missing", " outliers=\"asMissingValues\"", 12.0},              // x missing: D = 0, n = 1
-      {"as extreme", " outliers=\"asExtremeValues\"", 11.76499380516919},  // x = 2: D = 1/4, n = 2
+      {"as is", "", 11.213061319425266, 1, 3},                                   // D = 4/4 + 0, n = 2
+      {"as missing", " outliers=\"asMissingValues\"", 12.0, 0, 0},              // x missing: D = 0, n = 1
+      {"as extreme", " outliers=\"asExtremeValues\"", 11.76499380516919, 1, 2},  // x = 2: D = 1/4, n = 2
   };
   for (const auto& c : cases) {
     Field x = continuous("x", "0", "2");
     x.mining = c.outliers;
     const std::string pmml =
         rbfPMML({x, continuous("z")}, {{"1", "0", "BRANCH", 2.0, {1, 2}, {4, 1}, {0, 0}}}, 10.0);
-    expectValue(scoreOnce(pmml, row({{"x", "3"}, {"z", "2"}})), c.expected, 1, c.what);
+    QRXRBFScoringKernel kernel;
+    ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
+    expectValue(score(kernel, row({{"x", "3"}, {"z", "2"}})), c.expected, 1, c.what);
+    double v = 0;
+    EXPECT_EQ(c.present, kernel.getModel()->getNumericValue((*kernel.getModel()->getContinuousFields())[0], v))
+        << c.what;
+    EXPECT_EQ(c.x, v) << c.what;
   }
 }
 
