@@ -136,10 +136,11 @@ short QRXClassificationParameters::readParameterXML(const QRXGDataMining& root, 
       const QRXGFieldUsageEntry& entry = settings->getFieldUsageEntry(e, rc);
       const QRXString fieldText = entry.getField(rc);
       const QRXString word = entry.containsUsageType() ? entry.getUsageTypeString(rc) : QRXString("system");
-      QRXField* field = nullptr;
-      findTrainingField(fieldText.c_str(), &field);
       if (word.compare(QRXString("system")) == 0 || word.compare(QRXString("active")) == 0) continue;
       if (!isTarget(word)) return raise(2646, word.c_str(), fieldText.c_str());
+      // Only the target is looked up: one search, not one per entry.
+      QRXField* field = nullptr;
+      findTrainingField(fieldText.c_str(), &field);
       if (mvClassField != nullptr) return raise(2663, mvClassField, fieldText.c_str());
       if (field == nullptr || !field->isCategorical()) return raise(2664, fieldText.c_str());
       mvClassField = qrxNewStr(field->getName());

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -77,6 +78,13 @@ short QRXMiningParameters::readFieldProperties(QRXDataSourceInput* source,
                                                const QRXGLogicalDataSpec& spec) {
   QRXArray<QRXField*>* fields = source->getFields();
   std::unique_ptr<QRXArray<QRXField*>> owner(fields);
+  // The collected mappings and taxonomies by name (their names are unique).
+  std::unordered_map<std::string, const QRXDNameMapping*> mappings;
+  std::unordered_map<std::string, QRXDTaxonomy*> taxonomies;
+  for (int32_t m = 0; mvNameMappings != nullptr && m < mvNameMappings->size(); ++m)
+    if (const char* name = (*mvNameMappings)[m]->getName()) mappings.emplace(name, (*mvNameMappings)[m]);
+  for (int32_t t = 0; mvTaxonomies != nullptr && t < mvTaxonomies->size(); ++t)
+    if (const char* name = (*mvTaxonomies)[t]->getName()) taxonomies.emplace(name, (*mvTaxonomies)[t]);
   for (int32_t i = 0; i < fields->size(); ++i) {
     QRXField* field = (*fields)[i];
     short rc = 0;
@@ -98,21 +106,15 @@ short QRXMiningParameters::readFieldProperties(QRXDataSourceInput* source,
     const QRXGCategoricalProperties& properties = mining.getCategoricalProperties(rc);
     if (properties.containsNameMapping()) {
       const QRXString wanted = properties.getNameMapping(rc);
-      const QRXDNameMapping* found = nullptr;
-      for (int32_t m = 0; mvNameMappings != nullptr && m < mvNameMappings->size(); ++m) {
-        const char* name = (*mvNameMappings)[m]->getName();
-        if (name != nullptr && std::strcmp(name, wanted.c_str()) == 0) found = (*mvNameMappings)[m];
-      }
+      const auto named = mappings.find(str(wanted));
+      const QRXDNameMapping* found = named != mappings.end() ? named->second : nullptr;
       if (found == nullptr) return raise(2629, wanted.c_str(), field->getAlias());
       field->setNameMapping(found);
     }
     if (properties.containsTaxonomy()) {
       const QRXString wanted = properties.getTaxonomy(rc);
-      QRXDTaxonomy* found = nullptr;
-      for (int32_t t = 0; mvTaxonomies != nullptr && t < mvTaxonomies->size(); ++t) {
-        const char* name = (*mvTaxonomies)[t]->getName();
-        if (name != nullptr && std::strcmp(name, wanted.c_str()) == 0) found = (*mvTaxonomies)[t];
-      }
+      const auto named = taxonomies.find(str(wanted));
+      QRXDTaxonomy* found = named != taxonomies.end() ? named->second : nullptr;
       if (found == nullptr) return raise(2686, wanted.c_str(), field->getAlias());
       field->setTaxonomy(found);
     }
@@ -279,6 +281,7 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
     }
   }
 
+  std::unordered_map<std::string, int32_t> byAlias;
   for (uint32_t e = 0; e < settings.getNbOfFieldUsageEntries(); ++e) {
     rc = 0;
     const QRXGFieldUsageEntry& entry = settings.getFieldUsageEntry(e, rc);
@@ -299,15 +302,15 @@ short QRXMiningParameters::readParameterXML(const QRXGDataMining& root) {
         return raise(2637, word.c_str(), fieldText.c_str());
     }
     const double weight = entry.containsWeight() ? entry.getWeight(rc) : 1.0;
-    int32_t position = -1;
-    for (int32_t i = 0; i < n; ++i) {
-      const char* alias = (*fields)[i]->getAlias();
-      if (alias != nullptr && std::strcmp(alias, fieldText.c_str()) == 0) {
-        position = i;
-        break;
-      }
+    if (byAlias.empty()) {
+      // The first field of each alias.
+      byAlias.reserve(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i)
+        if (const char* alias = (*fields)[i]->getAlias()) byAlias.emplace(alias, i);
     }
-    if (position < 0) return raise(2636, fieldText.c_str());
+    const auto named = byAlias.find(str(fieldText));
+    if (named == byAlias.end()) return raise(2636, fieldText.c_str());
+    const int32_t position = named->second;
     QRXField* field = (*fields)[position];
     if (isNumericType(field->getFieldType())) {
       static_cast<QRXNumericField*>(field)->setOutlierTreatment(treatment);

@@ -278,8 +278,8 @@ TEST_F(MiningParametersReadTest, everyTableIsReadWithinTheDocumentsExecutionTime
   EXPECT_EQ((std::vector<int32_t>{7, 7, 7, 7, 0, 0, 0, 0}), tables.secondsAsked());
 }
 
-// Each search of the mining data is a look-up: fifty thousand columns
-// and fields, with the faults found at the very end.
+// Each search of the mining data is a look-up: fifty thousand columns,
+// fields and usage entries, with the faults found at the very end.
 TEST_F(MiningParametersReadTest, aWideTableIsMatchedFieldByField) {
   const int n = 50000;
   std::vector<std::string> columns;
@@ -295,11 +295,25 @@ TEST_F(MiningParametersReadTest, aWideTableIsMatchedFieldByField) {
       spec += "<MiningField name=\"" + field + "\" type=\"" +
               (field == "f0" ? "categorical" : "numerical") + "\"/>";
     }
-    return buildTask("", "<ClasSettings/><FieldUsageEntry field=\"f0\" usageType=\"target\"/>",
-                     data + "</MiningData>", spec + "</LogicalDataSpec>");
+    // A usage entry for every field: the odd ones active, the even ones
+    // without usage, the last one weighted.
+    std::string usage = "<ClasSettings/><FieldUsageEntry field=\"f0\" usageType=\"target\"/>";
+    for (int k = 1; k + 1 < n; ++k)
+      usage += "<FieldUsageEntry field=\"f" + std::to_string(k) + "\"" +
+               (k % 2 == 1 ? " usageType=\"active\"" : "") + "/>";
+    usage += "<FieldUsageEntry field=\"" + lastField + "\" weight=\"2\"/>";
+    return buildTask("", usage, data + "</MiningData>", spec + "</LogicalDataSpec>");
   };
   short rc = 1;
   auto p = tree(document("last", "last"), rc);
+  ASSERT_EQ(0, rc);
+  // Field i is named f(n-2-i): field n-2 is the target, field n-3 (f1) active.
+  ASSERT_EQ(n, p->getActiveUsageTypes()->size());
+  EXPECT_EQ(QRX_FUT_TARGET, (*p->getActiveUsageTypes())[n - 2]);
+  EXPECT_EQ(QRX_FUT_ACTIVE, (*p->getActiveUsageTypes())[n - 3]);
+  EXPECT_EQ(QRX_FUT_SYSTEM, (*p->getActiveUsageTypes())[n - 4]);
+  EXPECT_DOUBLE_EQ(2.0, (*p->getFieldWeights())[n - 1]);
+  EXPECT_DOUBLE_EQ(1.0, (*p->getFieldWeights())[n - 2]);
   std::unique_ptr<QRXArray<QRXField*>> fields(p->getDataSourceInput() != nullptr
                                                   ? p->getDataSourceInput()->getFields()
                                                   : nullptr);
