@@ -1,12 +1,13 @@
-// Scoring through the SQL hosts: one query applies a regression model to
-// 100,000 rows and sums the predicted values, in SQLite, in PostgreSQL with
-// a serial plan, and in PostgreSQL with a parallel plan of four workers
-// (each with its own model cache). The counter rows/s compares them.
+// Scoring through the SQL hosts: in SQLite one query applies a regression
+// model to 100,000 rows and sums the predicted values; in PostgreSQL a tree
+// scores 2,000,000 rows beside the query that builds only their record
+// texts, serially and in parallel plans (see below).
 //
 // The PostgreSQL cases need a server with the extension, as the target
 // bench_hosts starts one:
 //   cmake --build build --target bench_hosts
 // Without one (no PGHOST) they are skipped with a message.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "../bench_models.h"
 #include "QRXSqliteHost.h"
 
 namespace {
@@ -84,6 +86,14 @@ void BM_SqliteScoring(benchmark::State& state) {
 BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- PostgreSQL ------------------------------------------------------------------
+// 2,000,000 customers of four inputs and the depth-6 tree of bench_models.h,
+// in the natural join form, side by side with the query that builds only the
+// record texts, serially and with 1, 2 and 4 workers (the plan as the planner
+// chooses it; each worker has its own model cache). Compare on several cores:
+//   taskset -c 2-7 (the target bench_hosts) --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true
+
+constexpr int kPgRows = 2000000;
 
 bool pgExec(PGconn* conn, const std::string& sql, benchmark::State& state) {
   PGresult* res = PQexec(conn, sql.c_str());
@@ -94,43 +104,77 @@ bool pgExec(PGconn* conn, const std::string& sql, benchmark::State& state) {
   return ok;
 }
 
-// workers: 0 for the serial plan.
-void pgScoring(benchmark::State& state, int workers) {
+// A connection to a database with the customers and the model, made once
+// per process.
+PGconn* pgConnect(benchmark::State& state) {
   if (std::getenv("PGHOST") == nullptr) {
     state.SkipWithError("no PostgreSQL server: run the target bench_hosts");
-    return;
+    return nullptr;
   }
   PGconn* conn = PQconnectdb("");
   if (PQstatus(conn) != CONNECTION_OK) {
     state.SkipWithError(PQerrorMessage(conn));
     PQfinish(conn);
-    return;
+    return nullptr;
   }
-  const std::string settings =
-      "SET max_parallel_workers_per_gather = " + std::to_string(workers) +
-      ";SET parallel_setup_cost = 0;SET parallel_tuple_cost = 0;"
-      "SET min_parallel_table_scan_size = 0;";
-  const char* values[] = {kPmml};
+  static bool made = false;
+  if (made) return conn;
+  const std::string tree = qrxbench::treePmml(6);
+  const char* values[] = {tree.c_str()};
   if (!pgExec(conn,
-              "SET client_min_messages = warning;DROP TABLE IF EXISTS bench_rows, bench_model;"
-              "CREATE TABLE bench_rows AS SELECT i, i / 100.0 AS x FROM generate_series(1, " +
-                  std::to_string(kRows) + ") AS i;ANALYZE bench_rows;" + settings,
+              "SET client_min_messages = warning;DROP TABLE IF EXISTS customers, models;"
+              "CREATE TABLE customers (id integer, a double precision, b double precision, "
+              "c text, d double precision);"
+              "INSERT INTO customers SELECT i, " + std::string(qrxbench::kCustomerValues) +
+                  " FROM generate_series(1::bigint, " + std::to_string(kPgRows) +
+                  ") AS i;ANALYZE customers;CREATE TABLE models (name text, model bytea)",
               state)) {
     PQfinish(conn);
-    return;
+    return nullptr;
   }
-  PGresult* made = PQexecParams(conn, "CREATE TABLE bench_model AS SELECT DM_impRegModel($1) AS model",
-                                1, nullptr, values, nullptr, nullptr, 0);
-  const bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
-  if (!ok) state.SkipWithError(PQresultErrorMessage(made));
-  PQclear(made);
-  if (!ok) {
+  PGresult* res = PQexecParams(conn, "INSERT INTO models SELECT 'tree6', DM_impClasModel($1)", 1,
+                               nullptr, values, nullptr, nullptr, 0);
+  const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+  if (!ok) state.SkipWithError(PQresultErrorMessage(res));
+  PQclear(res);
+  if (!ok || !pgExec(conn, "ANALYZE models", state)) {
+    PQfinish(conn);
+    return nullptr;
+  }
+  made = true;
+  return conn;
+}
+
+void pgQuery(benchmark::State& state, bool score) {
+  PGconn* conn = pgConnect(state);
+  if (conn == nullptr) return;
+  const int workers = static_cast<int>(state.range(0));
+  const std::string rec = qrxbench::kRecordSql;
+  const std::string value =
+      score ? "length(DM_getPredClass(DM_applyClasModel(m.model, " + rec + ")))"
+            : "length(" + rec + ")";
+  const std::string query = "SELECT count(*), sum(" + value +
+                            ") FROM customers c, models m WHERE m.name = 'tree6'";
+  if (!pgExec(conn, "SET max_parallel_workers_per_gather = " + std::to_string(workers), state)) {
     PQfinish(conn);
     return;
   }
+  // Where the plan evaluates the functions: in the workers (below Gather) or
+  // above them.
+  PGresult* plan = PQexec(conn, ("EXPLAIN (VERBOSE, COSTS OFF) " + query).c_str());
+  std::string shown;
+  for (int r = 0; r < PQntuples(plan); ++r) shown += std::string(PQgetvalue(plan, r, 0)) + "\n";
+  PQclear(plan);
+  if (std::getenv("QRX_BENCH_PLANS") != nullptr) std::fprintf(stderr, "%s\n", shown.c_str());
+  const size_t gather = shown.find("Gather");
+  const size_t applied = shown.rfind("dm_applyclasmodel");
+  state.SetLabel(gather == std::string::npos          ? "serial plan"
+                 : !score                             ? "parallel plan"
+                 : applied != std::string::npos && applied > gather ? "scored in the workers"
+                                                                    : "scored above Gather");
   for (auto _ : state) {
-    PGresult* res = PQexec(conn, kQuery);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != kRows) {
+    PGresult* res = PQexec(conn, query.c_str());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != kPgRows) {
       state.SkipWithError(PQresultErrorMessage(res));
       PQclear(res);
       break;
@@ -139,12 +183,15 @@ void pgScoring(benchmark::State& state, int workers) {
     PQclear(res);
   }
   PQfinish(conn);
-  state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["per_row"] = benchmark::Counter(
+      kPgRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_PostgresSerialScoring(benchmark::State& state) { pgScoring(state, 0); }
-void BM_PostgresParallelScoring(benchmark::State& state) { pgScoring(state, 4); }
-BENCHMARK(BM_PostgresSerialScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PostgresParallelScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PostgresTextOnly(benchmark::State& state) { pgQuery(state, false); }
+void BM_PostgresScoring(benchmark::State& state) { pgQuery(state, true); }
+BENCHMARK(BM_PostgresTextOnly)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PostgresScoring)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -25,119 +25,14 @@
 #include <benchmark/benchmark.h>
 
 #include "../bench_allocations.h"
-#include "QRXResultTexts.h"
+#include "../bench_models.h"
 #include "QRXSqliteHost.h"
 
 namespace {
 
+using namespace qrxbench;
+
 constexpr int kRows = 1000000;
-const char* const kCategories[] = {"r", "g", "b", "y"};
-
-const char* const kRecordSql =
-    "'<row><column name=\"a\">' || c.a || '</column><column name=\"b\">' || c.b || "
-    "'</column><column name=\"c\">' || c.c || '</column><column name=\"d\">' || c.d || "
-    "'</column></row>'";
-
-struct Range {
-  double lo[4] = {0, 0, 0, 0};
-  double hi[4] = {100, 100, 100, 100};
-  int catLo = 0;
-  int catHi = 4;  // categories [catLo, catHi)
-};
-
-std::string number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
-std::string distribution(int no, int yes) {
-  return "<ScoreDistribution value=\"no\" recordCount=\"" + std::to_string(no) +
-         "\"/><ScoreDistribution value=\"yes\" recordCount=\"" + std::to_string(yes) + "\"/>";
-}
-
-// A node and its subtree, splitting on a, b, c, d in turn (on d where c has
-// one category left); its no/yes counts come back through the arguments.
-void node(std::string& out, int depth, int maxDepth, const Range& r, const std::string& predicate,
-          int& leaf, int& no, int& yes) {
-  if (depth == maxDepth) {
-    no = (leaf * 37) % 50 + 1;
-    yes = (leaf * 11) % 40 + 1;
-    ++leaf;
-    out += "<Node score=\"" + std::string(yes > no ? "yes" : "no") + "\">" + predicate +
-           distribution(no, yes) + "</Node>";
-    return;
-  }
-  int f = depth % 4;
-  if (f == 2 && r.catHi - r.catLo < 2) f = 3;
-  Range left = r;
-  Range right = r;
-  std::string test;
-  if (f == 2) {
-    const int mid = (r.catLo + r.catHi) / 2;
-    left.catHi = mid;
-    right.catLo = mid;
-    test = "<CompoundPredicate booleanOperator=\"or\">";
-    for (int k = r.catLo; k < mid; ++k)
-      test += std::string("<SimplePredicate field=\"c\" operator=\"equal\" value=\"") +
-              kCategories[k] + "\"/>";
-    test += "</CompoundPredicate>";
-  } else {
-    const double t = (r.lo[f] + r.hi[f]) / 2;
-    left.hi[f] = t;
-    right.lo[f] = t;
-    test = std::string("<SimplePredicate field=\"") + "abcd"[f] +
-           "\" operator=\"lessThan\" value=\"" + number(t) + "\"/>";
-  }
-  std::string children;
-  int n1 = 0, y1 = 0, n2 = 0, y2 = 0;
-  node(children, depth + 1, maxDepth, left, test, leaf, n1, y1);
-  node(children, depth + 1, maxDepth, right, "<True/>", leaf, n2, y2);
-  no = n1 + n2;
-  yes = y1 + y2;
-  out += "<Node score=\"" + std::string(yes > no ? "yes" : "no") + "\">" + predicate +
-         distribution(no, yes) + children + "</Node>";
-}
-
-const char* const kDictionary =
-    "<DataDictionary numberOfFields=\"5\">"
-    "<DataField name=\"a\" optype=\"continuous\"/><DataField name=\"b\" optype=\"continuous\"/>"
-    "<DataField name=\"c\" optype=\"categorical\"><Value value=\"r\"/><Value value=\"g\"/>"
-    "<Value value=\"b\"/><Value value=\"y\"/></DataField>"
-    "<DataField name=\"d\" optype=\"continuous\"/>";
-
-std::string treePmml(int depth) {
-  std::string nodes;
-  int leaf = 0, no = 0, yes = 0;
-  node(nodes, 0, depth, Range(), "<True/>", leaf, no, yes);
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">"
-                     "<Header copyright=\"") +
-         QRX_PMML_COPYRIGHT + "\"/>" + kDictionary +
-         "<DataField name=\"risk\" optype=\"categorical\"><Value value=\"no\"/>"
-         "<Value value=\"yes\"/></DataField></DataDictionary>"
-         "<TreeModel modelName=\"tree" + std::to_string(depth) +
-         "\" functionName=\"classification\"><MiningSchema>"
-         "<MiningField name=\"a\"/><MiningField name=\"b\"/><MiningField name=\"c\"/>"
-         "<MiningField name=\"d\"/><MiningField name=\"risk\" usageType=\"predicted\"/>"
-         "</MiningSchema>" + nodes + "</TreeModel></PMML>";
-}
-
-std::string regressionPmml() {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\">"
-                     "<Header copyright=\"bench\"/>") +
-         kDictionary +
-         "<DataField name=\"y\" optype=\"continuous\"/></DataDictionary>"
-         "<RegressionModel modelName=\"reg\" functionName=\"regression\" "
-         "modelType=\"linearRegression\" targetFieldName=\"y\"><MiningSchema>"
-         "<MiningField name=\"a\"/><MiningField name=\"b\"/><MiningField name=\"c\"/>"
-         "<MiningField name=\"d\"/><MiningField name=\"y\" usageType=\"predicted\"/>"
-         "</MiningSchema><RegressionTable intercept=\"1.5\">"
-         "<NumericPredictor name=\"a\" exponent=\"1\" coefficient=\"2\"/>"
-         "<NumericPredictor name=\"b\" exponent=\"1\" coefficient=\"-0.5\"/>"
-         "<NumericPredictor name=\"d\" exponent=\"2\" coefficient=\"0.01\"/>"
-         "<CategoricalPredictor name=\"c\" value=\"g\" coefficient=\"3\"/>"
-         "</RegressionTable></RegressionModel></PMML>";
-}
 
 void exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -165,9 +60,7 @@ sqlite3* database() {
     exec(d, "CREATE TABLE customers (id INTEGER, a REAL, b REAL, c TEXT, d REAL)");
     exec(d, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                 std::to_string(kRows) +
-                ") INSERT INTO customers SELECT i, (i * 7919) % 10000 / 100.0, "
-                "(i * 104729) % 10000 / 100.0, substr('rgby', 1 + i % 4, 1), "
-                "(i * 1299709) % 10000 / 100.0 FROM n");
+                ") INSERT INTO customers SELECT i, " + kCustomerValues + " FROM n");
     exec(d, "CREATE TABLE models (name TEXT, model BLOB)");
     exec(d, "INSERT INTO models VALUES ('tree6', DM_impClasModel(" + quoted(treePmml(6)) + "))");
     exec(d, "INSERT INTO models VALUES ('reg', DM_impRegModel(" + quoted(regressionPmml()) + "))");

@@ -7,6 +7,7 @@
 #include "QRXPgHost.h"
 
 extern "C" {
+#include "access/detoast.h"
 #include "access/xact.h"
 #include "catalog/pg_type_d.h"
 #include "commands/dbcommands.h"
@@ -60,10 +61,29 @@ void report(const QRXPgOutcome& o) {
   if (o.kind == QRXPgOutcomeKind::WARNED) notice(o);
 }
 
+// A large object that PostgreSQL keeps out of line, detoasted once for the
+// call site: a model in a table reaches every row of a join through the same
+// out-of-line value (its toast relation and value id name it while the query
+// runs), so only its first row reads and decompresses it.
+struct Detoasted {
+  Oid relation;
+  Oid value;
+  struct varlena* bytes;  // in the site's memory; null: none yet
+};
+
+// What a call site keeps in its query's memory: the areas, the inputs of a
+// row, and per input the out-of-line value detoasted last.
+struct HostSite {
+  QRXPgSite* site;
+  MemoryContext memory;
+  QRXPgInput* inputs;
+  Detoasted* detoasted;
+};
+
 // Runs when the memory of the site's query goes: at the query's end, or while
 // a failed query's transaction aborts, when nothing more is reported.
 void siteCleanup(void* arg) {
-  QRXPgSite* site = static_cast<QRXPgSite*>(arg);
+  QRXPgSite* site = static_cast<HostSite*>(arg)->site;
   const QRXPgOutcome o = site->finish();
   QRXPgSite::destroy(site);
   if ((o.kind == QRXPgOutcomeKind::FAILED || o.kind == QRXPgOutcomeKind::WARNED) &&
@@ -110,9 +130,9 @@ void checkDeclaration(FunctionCallInfo fcinfo, const QRXUdfEntry& e) {
   }
 }
 
-QRXPgSite* siteOf(FunctionCallInfo fcinfo, const char* symbol) {
+HostSite* siteOf(FunctionCallInfo fcinfo, const char* symbol) {
   FmgrInfo* flinfo = fcinfo->flinfo;
-  if (flinfo->fn_extra != nullptr) return static_cast<QRXPgSite*>(flinfo->fn_extra);
+  if (flinfo->fn_extra != nullptr) return static_cast<HostSite*>(flinfo->fn_extra);
   const QRXUdfEntry* entry = findEntry(symbol);
   if (entry == nullptr) {
     ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
@@ -121,23 +141,53 @@ QRXPgSite* siteOf(FunctionCallInfo fcinfo, const char* symbol) {
   checkDeclaration(fcinfo, *entry);
   const char* user = GetUserNameFromId(GetUserId(), true);
   const char* db = get_database_name(MyDatabaseId);
+  const size_t inputs = static_cast<size_t>(entry->inputCount > 0 ? entry->inputCount : 1);
+  HostSite* host = static_cast<HostSite*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(HostSite)));
+  host->memory = flinfo->fn_mcxt;
+  host->inputs =
+      static_cast<QRXPgInput*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(QRXPgInput) * inputs));
+  host->detoasted =
+      static_cast<Detoasted*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(Detoasted) * inputs));
   MemoryContextCallback* cleanup = static_cast<MemoryContextCallback*>(
       MemoryContextAlloc(flinfo->fn_mcxt, sizeof(MemoryContextCallback)));
-  QRXPgSite* site =
-      QRXPgSite::create(*entry, db != nullptr ? db : "", user != nullptr ? user : "");
-  if (site == nullptr) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  host->site = QRXPgSite::create(*entry, db != nullptr ? db : "", user != nullptr ? user : "");
+  if (host->site == nullptr)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
   cleanup->func = siteCleanup;
-  cleanup->arg = site;
+  cleanup->arg = host;
   MemoryContextRegisterResetCallback(flinfo->fn_mcxt, cleanup);
-  flinfo->fn_extra = site;
-  return site;
+  flinfo->fn_extra = host;
+  return host;
+}
+
+// Argument i as a whole value: an out-of-line one from the site's copy when
+// it is the one detoasted last, anything else as PostgreSQL gives it (in
+// place unless compressed).
+struct varlena* wholeValue(FunctionCallInfo fcinfo, HostSite* host, int32_t i) {
+  struct varlena* raw = reinterpret_cast<struct varlena*>(DatumGetPointer(PG_GETARG_DATUM(i)));
+  if (!VARATT_IS_EXTERNAL_ONDISK(raw)) return pg_detoast_datum_packed(raw);
+  struct varatt_external where;
+  VARATT_EXTERNAL_GET_POINTER(where, raw);
+  Detoasted& d = host->detoasted[i];
+  if (d.bytes == nullptr || d.relation != where.va_toastrelid || d.value != where.va_valueid) {
+    const MemoryContext caller = MemoryContextSwitchTo(host->memory);
+    struct varlena* fresh = detoast_attr(raw);
+    MemoryContextSwitchTo(caller);
+    if (d.bytes != nullptr) pfree(d.bytes);
+    d.bytes = fresh;
+    d.relation = where.va_toastrelid;
+    d.value = where.va_valueid;
+  }
+  return d.bytes;
 }
 
 // The inputs of this call, texts converted to UTF-8.
-void takeInputs(FunctionCallInfo fcinfo, const QRXUdfEntry& e, QRXPgInput* in) {
+void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
+  const QRXUdfEntry& e = host->site->entry();
   for (int32_t i = 0; i < e.inputCount; ++i) {
-    QRXPgInput& x = in[i];
+    QRXPgInput& x = host->inputs[i];
     x.isNull = PG_ARGISNULL(i);
+    x.terminated = false;
     x.bytes = nullptr;
     x.length = 0;
     x.integer = 0;
@@ -149,22 +199,25 @@ void takeInputs(FunctionCallInfo fcinfo, const QRXUdfEntry& e, QRXPgInput* in) {
       case QRXSqlType::CLOB_LOCATOR: {
         // A stored model given as bytea: its bytes as they are.
         if (qrxPgTakesBytesToo(e.inputs[i]) && get_fn_expr_argtype(fcinfo->flinfo, i) == BYTEAOID) {
-          bytea* b = PG_GETARG_BYTEA_PP(i);
+          struct varlena* b = wholeValue(fcinfo, host, i);
           x.bytes = VARDATA_ANY(b);
           x.length = VARSIZE_ANY_EXHDR(b);
           break;
         }
-        text* t = PG_GETARG_TEXT_PP(i);
+        struct varlena* t = e.inputs[i].type == QRXSqlType::VARCHAR
+                                ? reinterpret_cast<struct varlena*>(PG_GETARG_TEXT_PP(i))
+                                : wholeValue(fcinfo, host, i);
         const char* s = VARDATA_ANY(t);
         const int n = static_cast<int>(VARSIZE_ANY_EXHDR(t));
         const char* u = pg_server_to_any(s, n, PG_UTF8);
         x.bytes = u;
         x.length = u == s ? static_cast<size_t>(n) : strlen(u);
+        x.terminated = u != s;
         break;
       }
       case QRXSqlType::BLOB:
       case QRXSqlType::BLOB_LOCATOR: {
-        bytea* b = PG_GETARG_BYTEA_PP(i);
+        struct varlena* b = wholeValue(fcinfo, host, i);
         x.bytes = VARDATA_ANY(b);
         x.length = VARSIZE_ANY_EXHDR(b);
         break;
@@ -237,14 +290,13 @@ Datum tableCall(FunctionCallInfo fcinfo, QRXPgSite* site, const QRXPgInput* in) 
 }  // namespace
 
 Datum qrxPgCall(FunctionCallInfo fcinfo, const char* symbol) {
-  QRXPgSite* site = siteOf(fcinfo, symbol);
+  HostSite* host = siteOf(fcinfo, symbol);
+  QRXPgSite* site = host->site;
   const QRXUdfEntry& e = site->entry();
-  QRXPgInput* in = static_cast<QRXPgInput*>(
-      palloc(sizeof(QRXPgInput) * static_cast<size_t>(e.inputCount > 0 ? e.inputCount : 1)));
-  takeInputs(fcinfo, e, in);
-  if (e.kind == QRXRoutineKind::TABLE) return tableCall(fcinfo, site, in);
+  takeInputs(fcinfo, host);
+  if (e.kind == QRXRoutineKind::TABLE) return tableCall(fcinfo, site, host->inputs);
 
-  report(site->scalar(in));
+  report(site->scalar(host->inputs));
   if (e.resultCount == 0) PG_RETURN_VOID();
   bool isNull = false;
   const Datum d = resultDatum(*site, 0, &isNull);

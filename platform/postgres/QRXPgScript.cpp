@@ -51,6 +51,9 @@ std::string statement(const QRXUdfEntry& e, bool bytes = false) {
   s += "\n  AS 'MODULE_PATHNAME', '" + qrxPgLinkSymbol(e) + "'\n  LANGUAGE C ";
   s += immutable ? "IMMUTABLE" : "VOLATILE";
   s += session ? " PARALLEL RESTRICTED" : " PARALLEL SAFE";
+  // The planner weighs a scoring call against the work of a row: costed
+  // right, a parallel plan evaluates it in the workers.
+  if (e.cost > 0) s += " COST " + std::to_string(e.cost);
   return s + ";\n\n";
 }
 

@@ -91,9 +91,11 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
     QRXArgumentFault problem = QRXArgumentFault::TOO_LONG;
     bool ok = true;
     switch (p.type) {
-      case QRXSqlType::VARCHAR:
+      case QRXSqlType::VARCHAR: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
       case QRXSqlType::CLOB:
-      case QRXSqlType::BLOB: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
+      case QRXSqlType::BLOB:
+        ok = mvCall.setView(i, in[i].bytes, in[i].length, in[i].terminated);
+        break;
       case QRXSqlType::BLOB_LOCATOR:
       case QRXSqlType::CLOB_LOCATOR: {
         const sqludf_locator loc = qrxlocators::registerView(

@@ -31,9 +31,11 @@ struct QRXPgOutcome {
   char message[512];
 };
 
-// One input as the host frame took it (texts in UTF-8).
+// One input as the host frame took it (texts in UTF-8). Large objects stay
+// where the frame keeps them for the call; terminated: a zero byte follows.
 struct QRXPgInput {
   bool isNull;
+  bool terminated;
   const char* bytes;
   size_t length;
   int64_t integer;

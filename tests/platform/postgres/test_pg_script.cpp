@@ -33,6 +33,7 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
   };
   rows[1].scratchpadBytes = 256;
   rows[1].finalCall = true;
+  rows[1].cost = 500;
   rows[2].processUse = QRXProcessUse::SESSION;
   rows[3].processUse = QRXProcessUse::SESSION;
   const std::string script = qrxPgExtensionScript(rows, 4);
@@ -46,7 +47,7 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
   EXPECT_NE(script.find("CREATE FUNCTION DM_apply(\"model\" bytea, \"record\" text)\n"
                         "  RETURNS double precision\n"
                         "  AS 'MODULE_PATHNAME', 'qrxpg_udf_apply'\n"
-                        "  LANGUAGE C VOLATILE PARALLEL SAFE;\n\n"),
+                        "  LANGUAGE C VOLATILE PARALLEL SAFE COST 500;\n\n"),
             std::string::npos)
       << script;
   EXPECT_NE(script.find("CREATE FUNCTION DM_list()\n"
