@@ -1,5 +1,6 @@
 #include "QRXContextObject.h"
 
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -13,6 +14,7 @@ using namespace qrxscoring;
 
 QRXContextObject::QRXContextObject(char* sqlState, char* messageText)
     : mvLastByHeader(mvTasksByHeader.end()),
+      mvLastByName(mvTasksByName.end()),
       mvInitialized(0),
       mvWarningReported(0),
       mvError(nullptr),
@@ -154,7 +156,7 @@ void QRXContextObject::addScoringTask(const QRXModelHeaderKey& key, QRXScoringTa
 
 void QRXContextObject::addScoringTask(const QRXString& name, QRXScoringTask* task) {
   if (task == nullptr) return;
-  storeTask(mvTasksByName, name, task);
+  mvLastByName = storeTask(mvTasksByName, name, task);
 }
 
 QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header) const {
@@ -186,6 +188,7 @@ QRXScoringTask* QRXContextObject::getScoringTask(const QRXModelHeaderKey& key) c
 QRXScoringTask* QRXContextObject::getScoringTask(const QRXString& name) const {
   auto it = mvTasksByName.find(name);
   if (it == mvTasksByName.end()) return nullptr;
+  mvLastByName = it;
   touch(it->second);
   return it->second;
 }
@@ -223,12 +226,22 @@ void QRXContextObject::trim() {
     mvRecent.pop_back();
     mvHeld.erase(oldest);
     mvLastByHeader = mvTasksByHeader.end();
+    mvLastByName = mvTasksByName.end();
     for (auto it = mvTasksByHeader.begin(); it != mvTasksByHeader.end();)
       it = it->second == oldest ? mvTasksByHeader.erase(it) : std::next(it);
     for (auto it = mvTasksByName.begin(); it != mvTasksByName.end();)
       it = it->second == oldest ? mvTasksByName.erase(it) : std::next(it);
     delete oldest;
   }
+}
+
+QRXScoringTask* QRXContextObject::getScoringTask(const char* name) const {
+  if (name == nullptr) return nullptr;
+  if (mvLastByName != mvTasksByName.end() && std::strcmp(mvLastByName->first.c_str(), name) == 0) {
+    touch(mvLastByName->second);
+    return mvLastByName->second;
+  }
+  return getScoringTask(QRXString(name));
 }
 
 void QRXContextObject::removeAllScoringTasks() {
@@ -239,6 +252,7 @@ void QRXContextObject::removeAllScoringTasks() {
   mvTasksByHeader.clear();
   mvLastByHeader = mvTasksByHeader.end();
   mvTasksByName.clear();
+  mvLastByName = mvTasksByName.end();
   for (QRXScoringTask* task : tasks) delete task;
 }
 

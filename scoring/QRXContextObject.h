@@ -88,6 +88,9 @@ class QRX_EXPORT QRXContextObject {
   QRXScoringTask* getScoringTask(const QRXString& name) const;
   // The number of tasks the context holds.
   int32_t getScoringTaskCount() const { return static_cast<int32_t>(mvRecent.size()); }
+  // The same for a name as zero-terminated text: the task found or added
+  // last by name is found again by its bytes, without making a string.
+  QRXScoringTask* getScoringTask(const char* name) const;
   const std::map<QRXModelHeaderKey, QRXScoringTask*>& getScoringTaskMap() const {
     return mvTasksByHeader;
   }
@@ -131,6 +134,7 @@ class QRX_EXPORT QRXContextObject {
   };
   mutable std::list<QRXScoringTask*> mvRecent;
   std::unordered_map<QRXScoringTask*, Held> mvHeld;
+  mutable std::map<QRXString, QRXScoringTask*>::const_iterator mvLastByName;
   int mvInitialized;
   int mvWarningReported;
   QRXDMError* mvError;

@@ -87,9 +87,11 @@ BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- PostgreSQL ------------------------------------------------------------------
 // 2,000,000 customers of four inputs and the depth-6 tree of bench_models.h,
-// in the natural join form, side by side with the query that builds only the
-// record texts, serially and with 1, 2 and 4 workers (the plan as the planner
-// chooses it; each worker has its own model cache). Compare on several cores:
+// side by side with the query that builds only the record texts, serially
+// and with at most 1, 2 and 4 workers (the plan as the planner chooses it,
+// its kind in the label; each worker has its own model cache): the natural
+// join form, and the model once as a scalar subquery. Compare on several
+// cores:
 //   taskset -c 2-7 (the target bench_hosts) --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true
 
@@ -127,7 +129,8 @@ PGconn* pgConnect(benchmark::State& state) {
               "c text, d double precision);"
               "INSERT INTO customers SELECT i, " + std::string(qrxbench::kCustomerValues) +
                   " FROM generate_series(1::bigint, " + std::to_string(kPgRows) +
-                  ") AS i;ANALYZE customers;CREATE TABLE models (name text, model bytea)",
+                  ") AS i;ALTER TABLE customers SET (parallel_workers = 4);ANALYZE customers;"
+                  "CREATE TABLE models (name text, model bytea)",
               state)) {
     PQfinish(conn);
     return nullptr;
@@ -145,16 +148,24 @@ PGconn* pgConnect(benchmark::State& state) {
   return conn;
 }
 
-void pgQuery(benchmark::State& state, bool score) {
+// How the query names the model: the natural join form, or the model once as
+// a scalar subquery (evaluated before the workers start).
+enum class Form { TEXT_ONLY, JOIN, MODEL_ONCE };
+
+void pgQuery(benchmark::State& state, Form form) {
   PGconn* conn = pgConnect(state);
   if (conn == nullptr) return;
   const int workers = static_cast<int>(state.range(0));
   const std::string rec = qrxbench::kRecordSql;
+  const bool score = form != Form::TEXT_ONLY;
+  const std::string model =
+      form == Form::MODEL_ONCE ? "(SELECT model FROM models WHERE name = 'tree6')" : "m.model";
   const std::string value =
-      score ? "length(DM_getPredClass(DM_applyClasModel(m.model, " + rec + ")))"
+      score ? "length(DM_getPredClass(DM_applyClasModel(" + model + ", " + rec + ")))"
             : "length(" + rec + ")";
-  const std::string query = "SELECT count(*), sum(" + value +
-                            ") FROM customers c, models m WHERE m.name = 'tree6'";
+  const std::string query =
+      "SELECT count(*), sum(" + value + ") FROM customers c" +
+      (form == Form::MODEL_ONCE ? "" : ", models m WHERE m.name = 'tree6'");
   if (!pgExec(conn, "SET max_parallel_workers_per_gather = " + std::to_string(workers), state)) {
     PQfinish(conn);
     return;
@@ -187,11 +198,14 @@ void pgQuery(benchmark::State& state, bool score) {
       kPgRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_PostgresTextOnly(benchmark::State& state) { pgQuery(state, false); }
-void BM_PostgresScoring(benchmark::State& state) { pgQuery(state, true); }
+void BM_PostgresTextOnly(benchmark::State& state) { pgQuery(state, Form::TEXT_ONLY); }
+void BM_PostgresScoring(benchmark::State& state) { pgQuery(state, Form::JOIN); }
+void BM_PostgresScoringModelOnce(benchmark::State& state) { pgQuery(state, Form::MODEL_ONCE); }
 BENCHMARK(BM_PostgresTextOnly)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PostgresScoring)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PostgresScoringModelOnce)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "QRXOpenedModel.h"
 #include "QRXScoringTask.h"
 #include "QRXSqliteHost.h"
+#include "sql_bench_support.h"
 #include "QRXUdfCall.h"
 
 namespace {
@@ -44,15 +45,6 @@ std::string samplePmml() {
   s << in.rdbuf();
   if (s.str().empty()) throw std::runtime_error("cannot read the sample model");
   return s.str();
-}
-
-void exec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string text = error != nullptr ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error(text);
-  }
 }
 
 // A connection with the customers and the imported model, made once.

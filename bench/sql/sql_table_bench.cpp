@@ -5,7 +5,10 @@
 //   Score/<model>     the same with the getter of the apply function around
 //                     the record text: DM_getPredClass(DM_applyClasModel(
 //                     m.model, ...)) for the trees, DM_getPredValue(
-//                     DM_applyRegModel(...)) for the regression.
+//                     DM_applyRegModel(...)) for the regression;
+//   ScoreModelOnce    the model as a scalar subquery;
+//   ScoreBound        the model bound as a parameter SQLite does not copy;
+//   ScoreAlias        the model opened into the cache under an alias.
 // Models: trees of depth 6 and 14 (the deeper one, several megabytes of
 // PMML, comes in through the file form of the import) and a linear
 // regression. The counters give the cost per row and the allocations per
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -27,21 +31,13 @@
 #include "../bench_allocations.h"
 #include "../bench_models.h"
 #include "QRXSqliteHost.h"
+#include "sql_bench_support.h"
 
 namespace {
 
 using namespace qrxbench;
 
 constexpr int kRows = 1000000;
-
-void exec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string text = error != nullptr ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error(text.substr(0, 300));
-  }
-}
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -57,6 +53,9 @@ sqlite3* database() {
     sqlite3_open(":memory:", &d);
     char* error = nullptr;
     if (qrxSqliteRegisterAll(d, &error) != SQLITE_OK) throw std::runtime_error("register");
+    // Room in the model cache for every model of the run, so that no query
+    // reopens one that another evicted.
+    setenv("QRX_MX_MAX_OPEN_MODELS", "8", 1);
     exec(d, "CREATE TABLE customers (id INTEGER, a REAL, b REAL, c TEXT, d REAL)");
     exec(d, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                 std::to_string(kRows) +
@@ -72,6 +71,10 @@ sqlite3* database() {
     exec(d, "INSERT INTO models VALUES ('tree14', DM_impClasFile('tree14.pmml'))");
     unlink(file.c_str());
     rmdir(dir);
+    // Each model in the cache under its name, before any query caches it
+    // without one.
+    exec(d, "SELECT DM_openClasModel(model, name, 0) FROM models WHERE name LIKE 'tree%'");
+    exec(d, "SELECT DM_openRegModel(model, name, 0) FROM models WHERE name = 'reg'");
     return d;
   }();
   return db;
@@ -79,13 +82,16 @@ sqlite3* database() {
 
 // Runs a one-value query to its end per iteration. The first run of a query
 // in the process is not measured: it opens the model into the cache.
-void runQuery(benchmark::State& state, const std::string& sql) {
+// A stored model, bound where the query has a parameter.
+void runQuery(benchmark::State& state, const std::string& sql, const std::string* bound = nullptr) {
   sqlite3* db = database();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(db));
     return;
   }
+  if (bound != nullptr)
+    sqlite3_bind_blob(stmt, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_STATIC);
   static std::set<std::string> warm;
   if (warm.insert(sql).second) {
     sqlite3_step(stmt);
@@ -140,6 +146,34 @@ void ScoreModelOnce(benchmark::State& state, const char* name) {
   runQuery(state, "SELECT sum(" + scored(name, modelOnce(name)) + ") FROM customers c");
 }
 
+// The stored model bound as a parameter that SQLite does not copy: what the
+// scoring costs without the host's per-row handling of the model value.
+void ScoreBound(benchmark::State& state, const char* name) {
+  static std::map<std::string, std::string> models;
+  std::string& bytes = models[name];
+  if (bytes.empty()) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(database(), "SELECT model FROM models WHERE name = ?1", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+      bytes.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                   static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+  }
+  runQuery(state, "SELECT sum(" + scored(name, "?1") + ") FROM customers c", &bytes);
+}
+
+// The model opened into the cache under an alias (its name).
+void ScoreAlias(benchmark::State& state, const char* name) {
+  const bool tree = name[0] == 't';
+  const std::string apply = std::string(tree ? "DM_applyClasModelAlias" : "DM_applyRegModelAlias") +
+                            "('" + name + "', " + kRecordSql + ")";
+  runQuery(state, "SELECT sum(" +
+                      (tree ? "length(DM_getPredClass(" + apply + "))"
+                            : "DM_getPredValue(" + apply + ")") +
+                      ") FROM customers c");
+}
+
 BENCHMARK_CAPTURE(TextOnly, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Score, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(TextOnly, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -149,5 +183,11 @@ BENCHMARK_CAPTURE(Score, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK_CAPTURE(ScoreModelOnce, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreModelOnce, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreModelOnce, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreBound, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreBound, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreBound, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreAlias, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreAlias, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ScoreAlias, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -180,12 +180,12 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
 short score(const Call& c, QRXContextObject* context, int32_t codePage) {
   const QRXApplyModel& m = *c.model;
   const bool byAlias = m.alias != nullptr;
-  const QRXString alias(byAlias ? m.alias : "");
   Key key;
   if (!byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
 
-  QRXScoringTask* task = byAlias ? context->getScoringTask(alias) : context->getScoringTask(key.key);
+  QRXScoringTask* task = byAlias ? context->getScoringTask(m.alias) : context->getScoringTask(key.key);
   if (task == nullptr) {
+    const QRXString alias(byAlias ? m.alias : "");
     QRXOpenedModel* opened = nullptr;
     if (c.useCache) {
       QRXModelCache* cache = QRXModelCache::getModelCache();

@@ -278,9 +278,20 @@ TEST_F(TaskTest, tasksOfModelsMetInTurnAreFoundByTheirOwnHeaders) {
   }
   std::vector<signed char> cut(first.header.begin(), first.header.begin() + 13);
   EXPECT_EQ(nullptr, context.getScoringTask(cut.data(), static_cast<int32_t>(cut.size())));
+  // Names: the last one by its bytes, the others looked up.
+  context.addScoringTask(QRXString("one"), a);
+  context.addScoringTask(QRXString("two"), b);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(b, context.getScoringTask("two"));
+    EXPECT_EQ(a, context.getScoringTask("one"));
+    EXPECT_EQ(a, context.getScoringTask("one"));
+    EXPECT_EQ(nullptr, context.getScoringTask("on"));
+    EXPECT_EQ(nullptr, context.getScoringTask("one "));
+  }
   context.removeAllScoringTasks();
   EXPECT_EQ(nullptr, context.getScoringTask(second.header.data()));
   EXPECT_EQ(nullptr, context.getScoringTask(first.header.data()));
+  EXPECT_EQ(nullptr, context.getScoringTask("one"));
 }
 
 // A statement that meets more models than the context keeps releases the
