@@ -8,7 +8,8 @@
 //                     DM_applyRegModel(...)) for the regression;
 //   ScoreModelOnce    the model as a scalar subquery;
 //   ScoreBound        the model bound as a parameter SQLite does not copy;
-//   ScoreAlias        the model opened into the cache under an alias.
+//   ScoreAlias        the model opened into the cache under an alias;
+//   Scorer            the scorer alone over the same record texts, no SQL.
 // Models: trees of depth 6 and 14 (the deeper one, several megabytes of
 // PMML, comes in through the file form of the import) and a linear
 // regression. The counters give the cost per row and the allocations per
@@ -22,14 +23,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "../bench_allocations.h"
 #include "../bench_models.h"
+#include "QRXContextObject.h"
+#include "QRXHeadedModel.h"
+#include "QRXModelOpen.h"
+#include "QRXOpenedModel.h"
+#include "QRXScoringTask.h"
 #include "QRXSqliteHost.h"
 #include "sql_bench_support.h"
 
@@ -146,9 +154,8 @@ void ScoreModelOnce(benchmark::State& state, const char* name) {
   runQuery(state, "SELECT sum(" + scored(name, modelOnce(name)) + ") FROM customers c");
 }
 
-// The stored model bound as a parameter that SQLite does not copy: what the
-// scoring costs without the host's per-row handling of the model value.
-void ScoreBound(benchmark::State& state, const char* name) {
+// A stored model of the table, read once.
+const std::string& storedModel(const char* name) {
   static std::map<std::string, std::string> models;
   std::string& bytes = models[name];
   if (bytes.empty()) {
@@ -160,7 +167,54 @@ void ScoreBound(benchmark::State& state, const char* name) {
                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
     sqlite3_finalize(stmt);
   }
-  runQuery(state, "SELECT sum(" + scored(name, "?1") + ") FROM customers c", &bytes);
+  return bytes;
+}
+
+// The stored model bound as a parameter that SQLite does not copy: what the
+// scoring costs without the host's per-row handling of the model value.
+void ScoreBound(benchmark::State& state, const char* name) {
+  runQuery(state, "SELECT sum(" + scored(name, "?1") + ") FROM customers c", &storedModel(name));
+}
+
+// The scorer alone, without SQL: the first 100,000 record texts of the table
+// through the model's scoring task (qrxModelFetch, as the apply functions
+// call it), per row.
+void Scorer(benchmark::State& state, const char* name) {
+  std::vector<std::string> records;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(database(),
+                     (std::string("SELECT ") + kRecordSql + " FROM customers c WHERE id <= 100000")
+                         .c_str(),
+                     -1, &stmt, nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    records.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  const std::string& bytes = storedModel(name);
+  QRXContextObject context(nullptr, nullptr);
+  context.initErrorAndTrace("bench", 1208, nullptr);
+  short status = 0;
+  QRXHeadedModel model(status, QRX_CALL_UDF, QRXString("bench"), QRXString::getDefaultLocale(),
+                       QRXString("1208"), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       static_cast<int32_t>(bytes.size()), 0);
+  QRXOpenedModel* opened = qrxModelOpen(status, &context, model,
+                                        name[0] == 't' ? QRX_MF_CLASSIFICATION : QRX_MF_PREDICTION,
+                                        nullptr);
+  if (opened == nullptr) {
+    state.SkipWithError("cannot open the model");
+    return;
+  }
+  opened->incrementUseCount();
+  std::unique_ptr<QRXXMLScoringTask> task(new QRXXMLScoringTask(status, opened, nullptr));
+  int64_t rows = 0;
+  for (auto _ : state) {
+    for (std::string& r : records) {
+      char* text = nullptr;
+      benchmark::DoNotOptimize(qrxModelFetch(&context, task.get(), &r[0], &text));
+    }
+    rows += static_cast<int64_t>(records.size());
+  }
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The model opened into the cache under an alias (its name).
@@ -183,6 +237,9 @@ BENCHMARK_CAPTURE(Score, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK_CAPTURE(ScoreModelOnce, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreModelOnce, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreModelOnce, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Scorer, tree6, "tree6")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Scorer, tree14, "tree14")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Scorer, reg, "reg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScoreBound, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreBound, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreBound, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
