@@ -49,6 +49,15 @@ void MDL::freeMatrices() {
   mvNumericTables.clear();
 }
 
+void MDL::clearFields() {
+  mvNumeric.clear();
+  mvDiscretized.clear();
+  mvCategorical.clear();
+  mvSuppNumeric.clear();
+  mvSuppDiscretized.clear();
+  mvSuppCategorical.clear();
+}
+
 void MDL::clear() {
   for (MDLSegment* s : mvSegments) delete s;
   mvSegments.clear();
@@ -57,12 +66,7 @@ void MDL::clear() {
   mvGlobalSegment = nullptr;
   freeWeightings();
   freeMatrices();
-  mvNumeric.clear();
-  mvDiscretized.clear();
-  mvCategorical.clear();
-  mvSuppNumeric.clear();
-  mvSuppDiscretized.clear();
-  mvSuppCategorical.clear();
+  clearFields();
   mvCategoricalFieldWeights.clear();
   mvDiscretizedFieldWeights.clear();
   mvNumericFieldWeights.clear();
@@ -353,6 +357,7 @@ short MDL::applyUserSimilarities() {
     }
     source->close();
   }
+  prepareScoring();
   return 0;
 }
 
@@ -374,6 +379,7 @@ int32_t MDL::weightMatrices() {
   for (size_t i = 0; i < mvDiscretizedMatrices.size(); ++i) {
     weigh(mvDiscretizedMatrices[i], i < mvDiscretizedWeights.size() ? mvDiscretizedWeights[i] : nullptr);
   }
+  prepareScoring();
   return static_cast<int32_t>(mvDiscretizedMatrices.size());
 }
 

@@ -28,6 +28,7 @@
 #include "QRXLangContext.h"
 #include "QRXNumericFieldTypes.h"
 #include "MDLPackedMatrix.h"
+#include "MDLRecordValues.h"
 #include "qrxexport.h"
 
 class MDLSegment;
@@ -89,6 +90,9 @@ class QRX_EXPORT MDL {
   void addSimilaritySource(const char* fieldName, QRXDataInput* source);
 
   // --- scoring ----------------------------------------------------------------
+  // Sizes what scoreRecord fills per record (the load does this); after it
+  // scoring a record allocates nothing.
+  void prepareScoring();
   short scoreRecord(QRXCluScoringResult* result);
 
   // --- parameters ---------------------------------------------------------------
@@ -165,6 +169,8 @@ class QRX_EXPORT MDL {
 
   void freeWeightings();
   void freeMatrices();
+  // Forgets the six field groups (the fields are the result's).
+  void clearFields();
   short takeUnits(const QRXDClusteringResult& result, int fromV6);
   short takeWeights(const QRXDClusteringResult& result);
   int32_t findActiveDiscrete(const char* name) const;
@@ -216,6 +222,7 @@ class QRX_EXPORT MDL {
   Ranked mvSecond;
   // Per-cluster V and F of the clusters asked for individually, sized at
   // load so that a record allocates nothing.
+  MDLRecordValues mvRecord;
   std::vector<double> mvAskedV;
   std::vector<double> mvAskedF;
   std::vector<uint8_t> mvAskedDone;

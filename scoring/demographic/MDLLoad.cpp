@@ -61,9 +61,7 @@ short MDL::loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRX
   if (status < 0) return status;
   mvAlpha = result->getSimThreshold();
   computeReferenceValues();
-  mvAskedV.assign(static_cast<size_t>(mvSegmentCount), 0.0);
-  mvAskedF.assign(static_cast<size_t>(mvSegmentCount), 0.0);
-  mvAskedDone.assign(static_cast<size_t>(mvSegmentCount), 0);
+  prepareScoring();
   return status;
 }
 
@@ -87,12 +85,7 @@ short MDL::readResult(QRXDClusteringResult*& result) {
 }
 
 short MDL::splitFields(const QRXDClusteringResult& result) {
-  mvNumeric.clear();
-  mvDiscretized.clear();
-  mvCategorical.clear();
-  mvSuppNumeric.clear();
-  mvSuppDiscretized.clear();
-  mvSuppCategorical.clear();
+  clearFields();
   const QRXArray<QRXField*>* discrete = result.getDiscreteFields();
   const QRXArray<QRXFieldResIndicator>* discreteUsage = result.getDiscFieldIndicators();
   for (int32_t i = 0; discrete != nullptr && i < discrete->size(); ++i) {

@@ -5,6 +5,19 @@
 #include "MDLSegment.h"
 #include "QRXScoringResult.h"
 
+void MDL::prepareScoring() {
+  const size_t n = mvSegmentCount > 0 ? static_cast<size_t>(mvSegmentCount) : 0;
+  mvAskedV.assign(n, 0.0);
+  mvAskedF.assign(n, 0.0);
+  mvAskedDone.assign(n, 0);
+  // One read sizes every per-field vector; later reads reuse them.
+  mvRecord.read(*this, mvNumeric, mvDiscretized, mvCategorical);
+  if (!byMatrix()) return;
+  for (MDLSegment* s : mvSegments) {
+    if (s != nullptr) s->prepareValueTerms(mvRecord);
+  }
+}
+
 short MDL::scoreRecord(QRXCluScoringResult* result) {
   if (result == nullptr) return -2;
   const int wantBest = result->wantClusterId();
@@ -15,15 +28,14 @@ short MDL::scoreRecord(QRXCluScoringResult* result) {
   const size_t asked = mvAskedDone.size();
   for (size_t i = 0; i < asked; ++i) mvAskedDone[i] = 0;
   const int matrixForm = byMatrix();
+  mvRecord.read(*this, mvNumeric, mvDiscretized, mvCategorical);
   for (int32_t i = 0; i < mvSegmentCount; ++i) {
     const int one = result->wantCluster(i + 1);
     if (!wantBest && !one) continue;
     double v = 0.0;
     double f = 0.0;
     MDLSegment& s = *mvSegments[static_cast<size_t>(i)];
-    const short rc = matrixForm ? s.scoreByMatrix(mvNumeric, mvDiscretized, mvCategorical, v, f)
-                                : s.score(mvNumeric, mvDiscretized, mvCategorical, v, f);
-    if (rc != 0) break;
+    if (s.scoreValues(mvRecord, matrixForm, v, f) != 0) break;
     if (wantBest) {
       // Of equal values the later segment becomes best.
       if (mvBest.index < 0 || v >= mvBest.v) {

@@ -141,75 +141,203 @@ MDLSegment::~MDLSegment() {}
 
 // --- scoring ----------------------------------------------------------------------------------
 
+void MDLRecordValues::read(const MDL& model, const std::vector<QRXNumericField*>& numericFields,
+                           const std::vector<QRXNumericField*>& discretizedFields,
+                           const std::vector<QRXField*>& categoricalFields) {
+  const size_t nc = categoricalFields.size();
+  const size_t nd = discretizedFields.size();
+  const size_t nn = numericFields.size();
+  categorical.resize(nc);
+  categoricalMatrix.resize(nc);
+  categoricalWeight.resize(nc);
+  discretized.resize(nd);
+  discretizedMatrix.resize(nd);
+  discretizedWeight.resize(nd);
+  numeric.resize(nn);
+  numericRead.resize(nn);
+  numericTable.resize(nn);
+  numericAsIs.resize(nn);
+  numericWeight.resize(nn);
+  for (size_t i = 0; i < nc; ++i) {
+    const int32_t k = static_cast<int32_t>(i);
+    int32_t v = -1;
+    const QRXField* field = categoricalFields[i];
+    categorical[i] = field != nullptr && field->getIndexValue(v) == 1 && v >= 0 ? v : -1;
+    categoricalMatrix[i] = model.categoricalMatrixOf(k);
+    categoricalWeight[i] = model.fieldWeight(MDL_CATEGORICAL, k);
+  }
+  for (size_t i = 0; i < nd; ++i) {
+    const int32_t k = static_cast<int32_t>(i);
+    int32_t v = -1;
+    const QRXNumericField* field = discretizedFields[i];
+    discretized[i] = field != nullptr && field->getIndexValue(v) == 1 && v >= 0 ? v : -1;
+    discretizedMatrix[i] = model.discretizedMatrix(k);
+    discretizedWeight[i] = model.fieldWeight(MDL_DISCRETIZED, k);
+  }
+  discrete.resize(nc + nd);
+  discreteWeight.resize(nc + nd);
+  for (size_t i = 0; i < nc; ++i) {
+    discrete[i] = categorical[i];
+    discreteWeight[i] = categoricalWeight[i];
+  }
+  for (size_t i = 0; i < nd; ++i) {
+    discrete[nc + i] = discretized[i];
+    discreteWeight[nc + i] = discretizedWeight[i];
+  }
+  for (size_t i = 0; i < nn; ++i) {
+    const int32_t k = static_cast<int32_t>(i);
+    double x = 0.0;
+    const QRXNumericField* field = numericFields[i];
+    numericRead[i] = field != nullptr && field->getRealValue(x) != 0 ? 1 : 0;
+    numeric[i] = x;
+    numericTable[i] = model.numericTable(k);
+    numericAsIs[i] = model.numericOutlierTreatment(k) == QRX_OT_AS_IS ? 1 : 0;
+    numericWeight[i] = model.fieldWeight(MDL_NUMERIC, k);
+  }
+}
+
 short MDLSegment::score(const std::vector<QRXNumericField*>& numeric,
                         const std::vector<QRXNumericField*>& discretized, const std::vector<QRXField*>& categorical,
                         double& v, double& f) {
-  const double alpha = model->getAlpha();
-  v = 0.0;
-  f = 0.0;
-  bool counted = false;
-  double s = 0.0;
-  double d = 0.0;
-  const size_t nc = categorical.size() < mvCategorical.size() ? categorical.size() : mvCategorical.size();
-  for (size_t i = 0; i < nc; ++i) {
-    if (mvCategorical[i]->recordTerms(categorical[i], s, d, static_cast<int32_t>(i)) != 0) continue;
-    counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_CATEGORICAL, static_cast<int32_t>(i)), alpha, v, f);
-  }
-  const size_t nd = discretized.size() < mvDiscretized.size() ? discretized.size() : mvDiscretized.size();
-  for (size_t i = 0; i < nd; ++i) {
-    const int32_t k = static_cast<int32_t>(i);
-    if (mvDiscretized[i]->recordTerms(discretized[i], s, d, model->discretizedMatrix(k)) != 0) continue;
-    counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_DISCRETIZED, k), alpha, v, f);
-  }
-  const size_t nn = numeric.size() < mvNumeric.size() ? numeric.size() : mvNumeric.size();
-  for (size_t i = 0; i < nn; ++i) {
-    const int32_t k = static_cast<int32_t>(i);
-    if (mvNumeric[i]->recordTerms(numeric[i], s, d, k) != 0) continue;
-    counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_NUMERIC, k), alpha, v, f);
-  }
-  v *= 2.0;
-  condorcetValue = v;
-  similaritySum = f;
-  return counted ? 0 : 1;
+  MDLRecordValues record;
+  record.read(*model, numeric, discretized, categorical);
+  return scoreValues(record, 0, v, f);
 }
 
 short MDLSegment::scoreByMatrix(const std::vector<QRXNumericField*>& numeric,
                                 const std::vector<QRXNumericField*>& discretized,
                                 const std::vector<QRXField*>& categorical, double& v, double& f) {
+  MDLRecordValues record;
+  record.read(*model, numeric, discretized, categorical);
+  return scoreValues(record, 1, v, f);
+}
+
+void MDLSegment::prepareValueTerms(const MDLRecordValues& record) {
+  mvTermsReady = false;
+  const size_t nc = mvCategorical.size();
+  const size_t fields = nc + mvDiscretized.size();
+  auto statsOf = [&](size_t i) -> const MDLDiscreteStats& {
+    if (i < nc) return *mvCategorical[i];
+    return *mvDiscretized[i - nc];
+  };
+  auto matrixOf = [&](size_t i) -> const MDLSimilarityMatrix* {
+    if (i < nc) return i < record.categoricalMatrix.size() ? record.categoricalMatrix[i] : nullptr;
+    return i - nc < record.discretizedMatrix.size() ? record.discretizedMatrix[i - nc] : nullptr;
+  };
+  mvTermsStart.assign(fields, 0);
+  mvTermsCount.assign(fields, -1);
+  size_t total = 0;
+  for (size_t i = 0; i < fields; ++i) {
+    const MDLDiscreteStats& st = statsOf(i);
+    const MDLSimilarityMatrix* m = matrixOf(i);
+    mvTermsStart[i] = total;
+    if (st.getFrequencies() == nullptr) continue;
+    mvTermsCount[i] = m != nullptr ? m->size() : st.getNumberOfBuckets();
+    total += static_cast<size_t>(mvTermsCount[i]);
+  }
+  mvTerms.assign(2 * total, 0.0);
+  for (size_t i = 0; i < fields; ++i) {
+    const MDLDiscreteStats& st = statsOf(i);
+    for (int32_t v = 0; v < mvTermsCount[i]; ++v) {
+      double* t = &mvTerms[2 * (mvTermsStart[i] + static_cast<size_t>(v))];
+      st.valueTermsByMatrix(v, st.getNumberOfBuckets(), matrixOf(i), t[0], t[1]);
+    }
+  }
+  mvTermsReady = true;
+}
+
+short MDLSegment::scoreValues(const MDLRecordValues& record, int byMatrix, double& v, double& f) {
   const double alpha = model->getAlpha();
-  v = 0.0;
-  f = 0.0;
+  // Summed in locals: v and f may alias what the loops read.
+  double sv = 0.0;
+  double sf = 0.0;
   bool counted = false;
   double s = 0.0;
   double d = 0.0;
-  const size_t nc = categorical.size() < mvCategorical.size() ? categorical.size() : mvCategorical.size();
+  // From 8.1 on with the terms kept: one row over the discrete fields.
+  const bool kept = byMatrix && mvTermsReady && record.categorical.size() == mvCategorical.size() &&
+                    record.discretized.size() == mvDiscretized.size() &&
+                    record.discrete.size() == mvTermsCount.size();
+  const size_t fields = kept ? record.discrete.size() : 0;
+  for (size_t j = 0; j < fields; ++j) {
+    const int32_t x = record.discrete[j];
+    if (x < 0) continue;
+    const int32_t n = mvTermsCount[j];
+    if (x < n) {
+      const double* t = &mvTerms[2 * (mvTermsStart[j] + static_cast<size_t>(x))];
+      s = t[0];
+      d = t[1];
+    } else if (n < 0) {
+      // No frequencies: counted with nothing.
+      s = 0.0;
+      d = 0.0;
+    } else {
+      const MDLDiscreteStats& st = j < mvCategorical.size()
+                                       ? static_cast<const MDLDiscreteStats&>(*mvCategorical[j])
+                                       : *mvDiscretized[j - mvCategorical.size()];
+      const MDLSimilarityMatrix* m = j < mvCategorical.size() ? record.categoricalMatrix[j]
+                                                              : record.discretizedMatrix[j - mvCategorical.size()];
+      if (st.valueTermsByMatrix(x, st.getNumberOfBuckets(), m, s, d) != 0) continue;
+    }
+    counted = true;
+    accumulate(s, d, record.discreteWeight[j], alpha, sv, sf);
+  }
+  const size_t nc = kept ? 0
+                         : record.categorical.size() < mvCategorical.size() ? record.categorical.size()
+                                                                            : mvCategorical.size();
   for (size_t i = 0; i < nc; ++i) {
     const int32_t k = static_cast<int32_t>(i);
-    if (mvCategorical[i]->recordTermsByMatrix(categorical[i], s, d, model->categoricalMatrixOf(k)) != 0) continue;
+    const int32_t x = record.categorical[i];
+    if (x < 0) continue;
+    const MDLCategoricalStats& st = *mvCategorical[i];
+    s = 0.0;
+    d = 0.0;
+    if (st.getFrequencies() != nullptr) {
+      const short rc = byMatrix ? st.valueTermsByMatrix(x, st.getNumberOfBuckets(), record.categoricalMatrix[i], s, d)
+                                : st.valueTerms(x, st.getNumberOfBuckets(), s, d, k);
+      if (rc != 0) continue;
+    }
     counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_CATEGORICAL, k), alpha, v, f);
+    accumulate(s, d, record.categoricalWeight[i], alpha, sv, sf);
   }
-  const size_t nd = discretized.size() < mvDiscretized.size() ? discretized.size() : mvDiscretized.size();
+  const size_t nd = kept ? 0
+                         : record.discretized.size() < mvDiscretized.size() ? record.discretized.size()
+                                                                            : mvDiscretized.size();
   for (size_t i = 0; i < nd; ++i) {
-    const int32_t k = static_cast<int32_t>(i);
-    if (mvDiscretized[i]->recordTermsByMatrix(discretized[i], s, d, model->discretizedMatrix(k)) != 0) continue;
+    const int32_t x = record.discretized[i];
+    if (x < 0) continue;
+    const MDLDiscretizedStats& st = *mvDiscretized[i];
+    s = 0.0;
+    d = 0.0;
+    if (!byMatrix) {
+      if (st.valueTerms(x, s, d, record.discretizedMatrix[i]) != 0) continue;
+    } else if (st.getFrequencies() != nullptr &&
+               st.valueTermsByMatrix(x, st.getNumberOfBuckets(), record.discretizedMatrix[i], s, d) != 0) {
+      continue;
+    }
     counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_DISCRETIZED, k), alpha, v, f);
+    accumulate(s, d, record.discretizedWeight[i], alpha, sv, sf);
   }
-  const size_t nn = numeric.size() < mvNumeric.size() ? numeric.size() : mvNumeric.size();
+  const size_t nn = record.numeric.size() < mvNumeric.size() ? record.numeric.size() : mvNumeric.size();
   for (size_t i = 0; i < nn; ++i) {
     const int32_t k = static_cast<int32_t>(i);
-    int32_t lo = 0;
-    int32_t hi = 0;
-    model->bucketRange(k, mvNumeric[i]->getNumberOfBuckets(), lo, hi);
-    if (mvNumeric[i]->recordTermsInRange(numeric[i], s, d, lo, hi, model->numericTable(k)) != 0) continue;
+    if (!record.numericRead[i]) continue;
+    const MDLNumericStats& st = *mvNumeric[i];
+    short rc = 0;
+    if (byMatrix) {
+      // Outliers as is compare buckets 0 .. n + 1, otherwise 1 .. n.
+      const int32_t lo = record.numericAsIs[i] ? 0 : 1;
+      const int32_t hi = st.keptBuckets() - 1 - lo;
+      rc = st.valueTermsInRange(record.numeric[i], lo, hi, record.numericTable[i], s, d);
+    } else {
+      rc = st.valueTerms(record.numeric[i], s, d, k);
+    }
+    if (rc != 0) continue;
     counted = true;
-    accumulate(s, d, model->fieldWeight(MDL_NUMERIC, k), alpha, v, f);
+    accumulate(s, d, record.numericWeight[i], alpha, sv, sf);
   }
-  v *= 2.0;
+  v = sv * 2.0;
+  f = sf;
   condorcetValue = v;
   similaritySum = f;
   return counted ? 0 : 1;

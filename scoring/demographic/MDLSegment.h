@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "MDLRecordValues.h"
 #include "MDLStats.h"
 #include "QRXArray.h"
 #include "qrxexport.h"
@@ -95,6 +96,12 @@ class QRX_EXPORT MDLSegment {
   short scoreByMatrix(const std::vector<QRXNumericField*>& numeric,
                       const std::vector<QRXNumericField*>& discretized, const std::vector<QRXField*>& categorical,
                       double& v, double& f);
+  // The same over values already read, in the 8.1 form when byMatrix.
+  short scoreValues(const MDLRecordValues& record, int byMatrix, double& v, double& f);
+  // Keeps, for the 8.1 form, the terms of every value of every discrete
+  // field through the matrices of record; scoreValues then reads them.
+  // Changing the statistics (training) drops them.
+  void prepareValueTerms(const MDLRecordValues& record);
 
   // Quality reference and homogeneity (both forms).
   double qualityReference(double& numerator, double& denominator) const;
@@ -157,6 +164,14 @@ class QRX_EXPORT MDLSegment {
   double reference(int byMatrix, double& numerator, double& denominator) const;
   double homogeneityOf(int byMatrix, double& numerator, double& denominator);
   int32_t fieldCount(int32_t group) const;
+
+  // The kept terms: s and d of value v of discrete field i (categorical
+  // fields first) at mvTerms[2 * (mvTermsStart[i] + v)]; mvTermsCount[i]
+  // values, -1 for a field without frequencies.
+  std::vector<double> mvTerms;
+  std::vector<size_t> mvTermsStart;
+  std::vector<int32_t> mvTermsCount;
+  bool mvTermsReady = false;
 
   int32_t recordCount = 0;
   int32_t secondCount = 0;

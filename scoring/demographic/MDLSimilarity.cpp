@@ -10,20 +10,6 @@ double qrxDemGaussSimilarity(double a, double b, double u) {
   return std::exp(e);
 }
 
-double qrxDemTableLookup(double z, const double* table) {
-  if (z < -3.5) return 0.0;
-  if (z > 3.5) return table[QRX_DEM_TABLE_MASS];
-  if (z > 0.0) return table[static_cast<int32_t>(200.0 * z + 0.5)];
-  // A NaN argument lands here too and must not index the table.
-  if (!(z >= -3.5)) return 0.0;
-  return table[QRX_DEM_TABLE_MASS] - table[static_cast<int32_t>(-200.0 * z + 0.5)];
-}
-
-double qrxDemIntervalSimilarity(double x, double lower, double upper, const double* table) {
-  const double scale = table[QRX_DEM_TABLE_SCALE];
-  return qrxDemTableLookup((upper - x) * scale, table) - qrxDemTableLookup((lower - x) * scale, table);
-}
-
 double qrxDemNormalCdf4(double x) {
   const double a = std::fabs(x);
   const double p = 1.0 + 0.196854 * a + 0.115194 * a * a + 0.000344 * a * a * a + 0.019527 * a * a * a * a;

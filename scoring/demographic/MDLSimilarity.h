@@ -29,10 +29,21 @@ constexpr double QRX_DEM_GAUSS_SCALE = 0.8325546112;
 // 2^-((a - b) / u)^2 through the 10-digit constant; exactly 0 once the
 // exponent falls below -307.
 QRX_EXPORT double qrxDemGaussSimilarity(double a, double b, double u);
+// The lookup G of one standard-normal argument (inline: it runs for every
+// bucket of every numeric field of every segment a record is scored with).
+inline double qrxDemTableLookup(double z, const double* table) {
+  if (z < -3.5) return 0.0;
+  if (z > 3.5) return table[QRX_DEM_TABLE_MASS];
+  if (z > 0.0) return table[static_cast<int32_t>(200.0 * z + 0.5)];
+  // A NaN argument lands here too and must not index the table.
+  if (!(z >= -3.5)) return 0.0;
+  return table[QRX_DEM_TABLE_MASS] - table[static_cast<int32_t>(-200.0 * z + 0.5)];
+}
 // The similarity mass of [lower, upper] seen from x.
-QRX_EXPORT double qrxDemIntervalSimilarity(double x, double lower, double upper, const double* table);
-// The lookup G of one standard-normal argument.
-QRX_EXPORT double qrxDemTableLookup(double z, const double* table);
+inline double qrxDemIntervalSimilarity(double x, double lower, double upper, const double* table) {
+  const double scale = table[QRX_DEM_TABLE_SCALE];
+  return qrxDemTableLookup((upper - x) * scale, table) - qrxDemTableLookup((lower - x) * scale, table);
+}
 // The four- and six-coefficient approximations of the standard normal
 // distribution function.
 QRX_EXPORT double qrxDemNormalCdf4(double x);

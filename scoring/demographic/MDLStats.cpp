@@ -80,7 +80,9 @@ short discreteTermsByMatrix(int32_t v, int32_t n, const QRXArray<int64_t>* f, co
   if (v < 0) return 1;
   if (m != nullptr && v >= m->size()) return 1;
   if (m != nullptr) {
-    m->forEachInRow(v, n, [&](int32_t j, double e) { s += frequencyOf(f, j) * e; });
+    double sum = 0.0;
+    m->forEachInRow(v, n, [&](int32_t j, double e) { sum += frequencyOf(f, j) * e; });
+    s = sum;
   } else {
     s = frequencyOf(f, v);
   }
@@ -108,22 +110,74 @@ void discreteTotals(const QRXArray<int64_t>* f, int32_t last, const MDLValueWeig
 
 }  // namespace
 
+// --- shared by the discrete kinds -------------------------------------------------------
+
+MDLDiscreteStats::MDLDiscreteStats(MDL* owner, const MDLValueWeights* w, int use, bool sum)
+    : weights(w), useWeights(use), totalIsSum(sum), model(owner) {}
+
+MDLDiscreteStats::MDLDiscreteStats(MDL* owner, const MDLValueWeights* w, int use, bool sum,
+                                   const QRXDiscreteStatistics& statistics)
+    : QRXDiscreteStatistics(statistics), weights(w), useWeights(use), totalIsSum(sum), model(owner) {}
+
+short MDLDiscreteStats::valueTermsByMatrix(int32_t v, int32_t n, const MDLSimilarityMatrix* matrix, double& s,
+                                           double& d) const {
+  return discreteTermsByMatrix(v, n, getFrequencies(), matrix, weightedTotal, s, d);
+}
+
+short MDLDiscreteStats::recordTermsByMatrix(const QRXField* field, double& s, double& d,
+                                            const MDLSimilarityMatrix* matrix) const {
+  s = 0.0;
+  d = 0.0;
+  int32_t v = -1;
+  if (field == nullptr || field->getIndexValue(v) != 1 || v < 0) return 1;
+  if (getFrequencies() == nullptr) return 0;
+  return valueTermsByMatrix(v, getNumberOfBuckets(), matrix, s, d);
+}
+
+short MDLDiscreteStats::countRecord(int32_t v, bool read, double sign) {
+  const bool adding = sign > 0.0;
+  if (!read) {
+    if (adding) {
+      update(0, 0, 1);
+    } else {
+      updateRemove(0, 0, 1);
+    }
+    return 1;
+  }
+  if (adding) {
+    update(v, 1, 1);
+  } else {
+    updateRemove(v, 1, 1);
+  }
+  if (v < 0) return 1;
+  const MDLValueWeights* w = activeWeights();
+  if (w == nullptr) {
+    weightedTotal = totalIsSum ? static_cast<double>(getSumOfFrequencies()) : weightedTotal + sign;
+  } else if (w->usesLog()) {
+    mismatchTotal += sign * w->b(v);
+    if (w->w(v) > 0.0) weightedTotal += sign * std::log(w->w(v));
+  } else {
+    weightedTotal += sign * w->w(v);
+  }
+  return 0;
+}
+
 // --- categorical ------------------------------------------------------------------------
 
 MDLCategoricalStats::MDLCategoricalStats(short& status, MDL* owner, const MDLValueWeights* w, int use)
-    : weights(w), useWeights(use), model(owner) {
+    : MDLDiscreteStats(owner, w, use, true) {
   status = 0;
 }
 
 MDLCategoricalStats::MDLCategoricalStats(short& status, MDL* owner, const MDLValueWeights* w,
                                          const QRXDiscreteStatistics& statistics, int use)
-    : QRXDiscreteStatistics(statistics), weights(w), useWeights(use), model(owner) {
+    : MDLDiscreteStats(owner, w, use, true, statistics) {
   computeTotals();
   status = 0;
 }
 
 void MDLCategoricalStats::computeTotals() {
-  const MDLValueWeights* w = useWeights ? weights : nullptr;
+  const MDLValueWeights* w = activeWeights();
   if (w == nullptr) {
     weightedTotal = static_cast<double>(getSumOfFrequencies());
     mismatchTotal = 0.0;
@@ -134,13 +188,8 @@ void MDLCategoricalStats::computeTotals() {
 
 short MDLCategoricalStats::valueTerms(int32_t v, int32_t n, double& s, double& d, int32_t k) const {
   const MDLSimilarityMatrix* m = model != nullptr ? model->categoricalMatrix(k) : nullptr;
-  return discreteTerms(v, n, getFrequencies(), m, useWeights ? weights : nullptr,
-                       static_cast<double>(getSumOfFrequencies()), weightedTotal, mismatchTotal, s, d);
-}
-
-short MDLCategoricalStats::valueTermsByMatrix(int32_t v, int32_t n, const MDLSimilarityMatrix* matrix, double& s,
-                                              double& d) const {
-  return discreteTermsByMatrix(v, n, getFrequencies(), matrix, weightedTotal, s, d);
+  return discreteTerms(v, n, getFrequencies(), m, activeWeights(), static_cast<double>(getSumOfFrequencies()),
+                       weightedTotal, mismatchTotal, s, d);
 }
 
 short MDLCategoricalStats::recordTerms(const QRXField* field, double& s, double& d, int32_t k) const {
@@ -152,79 +201,40 @@ short MDLCategoricalStats::recordTerms(const QRXField* field, double& s, double&
   return valueTerms(v, getNumberOfBuckets(), s, d, k);
 }
 
-short MDLCategoricalStats::recordTermsByMatrix(const QRXField* field, double& s, double& d,
-                                               const MDLSimilarityMatrix* matrix) const {
-  s = 0.0;
-  d = 0.0;
-  int32_t v = -1;
-  if (field == nullptr || field->getIndexValue(v) != 1 || v < 0) return 1;
-  if (getFrequencies() == nullptr) return 0;
-  return valueTermsByMatrix(v, getNumberOfBuckets(), matrix, s, d);
-}
-
-void MDLCategoricalStats::countValue(int32_t v, double sign) {
-  const MDLValueWeights* w = useWeights ? weights : nullptr;
-  if (w == nullptr) {
-    weightedTotal = static_cast<double>(getSumOfFrequencies());
-  } else if (w->usesLog()) {
-    mismatchTotal += sign * w->b(v);
-    if (w->w(v) > 0.0) weightedTotal += sign * std::log(w->w(v));
-  } else {
-    weightedTotal += sign * w->w(v);
-  }
-}
-
 short MDLCategoricalStats::addRecord(const QRXField* field) {
   int32_t v = -1;
-  if (field == nullptr || field->getIndexValue(v) != 1) {
-    update(0, 0, 1);
-    return 1;
-  }
-  update(v, 1, 1);
-  if (v < 0) return 1;
-  countValue(v, 1.0);
-  return 0;
+  const bool read = field != nullptr && field->getIndexValue(v) == 1;
+  return countRecord(v, read, 1.0);
 }
 
 short MDLCategoricalStats::removeRecord(const QRXField* field) {
   int32_t v = -1;
-  if (field == nullptr || field->getIndexValue(v) != 1) {
-    updateRemove(0, 0, 1);
-    return 1;
-  }
-  updateRemove(v, 1, 1);
-  if (v < 0) return 1;
-  countValue(v, -1.0);
-  return 0;
+  const bool read = field != nullptr && field->getIndexValue(v) == 1;
+  return countRecord(v, read, -1.0);
 }
 
 // --- discretised ------------------------------------------------------------------------
 
 MDLDiscretizedStats::MDLDiscretizedStats(short& status, MDL* owner, const MDLValueWeights* w,
                                          const QRXNumericField* field, double unit, int use)
-    : weights(w),
-      useWeights(use),
+    : MDLDiscreteStats(owner, w, use, false),
       distanceUnit(unit),
-      cycleLength(field != nullptr ? field->getCycleLength() : 0.0),
-      model(owner) {
+      cycleLength(field != nullptr ? field->getCycleLength() : 0.0) {
   status = 0;
 }
 
 MDLDiscretizedStats::MDLDiscretizedStats(short& status, MDL* owner, const MDLValueWeights* w,
                                          const QRXDiscreteStatistics& statistics, const QRXNumericField* field,
                                          double unit, int use)
-    : QRXDiscreteStatistics(statistics),
-      weights(w),
-      useWeights(use),
+    : MDLDiscreteStats(owner, w, use, false, statistics),
       distanceUnit(unit),
-      cycleLength(field != nullptr ? field->getCycleLength() : 0.0),
-      model(owner) {
+      cycleLength(field != nullptr ? field->getCycleLength() : 0.0) {
   computeTotals(field);
   status = 0;
 }
 
 void MDLDiscretizedStats::computeTotals(const QRXNumericField* field) {
-  const MDLValueWeights* w = useWeights ? weights : nullptr;
+  const MDLValueWeights* w = activeWeights();
   if (w != nullptr) {
     discreteTotals(getFrequencies(), getNumberOfBuckets() - 1, w, weightedTotal, mismatchTotal);
     return;
@@ -238,13 +248,8 @@ void MDLDiscretizedStats::computeTotals(const QRXNumericField* field) {
 }
 
 short MDLDiscretizedStats::valueTerms(int32_t v, double& s, double& d, const MDLSimilarityMatrix* matrix) const {
-  return discreteTerms(v, getNumberOfBuckets(), getFrequencies(), matrix, useWeights ? weights : nullptr,
+  return discreteTerms(v, getNumberOfBuckets(), getFrequencies(), matrix, activeWeights(),
                        static_cast<double>(getSumOfFrequencies()), weightedTotal, mismatchTotal, s, d);
-}
-
-short MDLDiscretizedStats::valueTermsByMatrix(int32_t v, int32_t n, const MDLSimilarityMatrix* matrix, double& s,
-                                              double& d) const {
-  return discreteTermsByMatrix(v, n, getFrequencies(), matrix, weightedTotal, s, d);
 }
 
 short MDLDiscretizedStats::recordTerms(const QRXField* field, double& s, double& d,
@@ -256,52 +261,16 @@ short MDLDiscretizedStats::recordTerms(const QRXField* field, double& s, double&
   return valueTerms(v, s, d, matrix);
 }
 
-short MDLDiscretizedStats::recordTermsByMatrix(const QRXField* field, double& s, double& d,
-                                               const MDLSimilarityMatrix* matrix) const {
-  s = 0.0;
-  d = 0.0;
-  int32_t v = -1;
-  if (field == nullptr || field->getIndexValue(v) != 1 || v < 0) return 1;
-  if (getFrequencies() == nullptr) return 0;
-  return valueTermsByMatrix(v, getNumberOfBuckets(), matrix, s, d);
-}
-
-void MDLDiscretizedStats::countValue(int32_t v, double sign) {
-  const MDLValueWeights* w = useWeights ? weights : nullptr;
-  if (w == nullptr) {
-    weightedTotal += sign;
-  } else if (w->usesLog()) {
-    mismatchTotal += sign * w->b(v);
-    if (w->w(v) > 0.0) weightedTotal += sign * std::log(w->w(v));
-  } else {
-    weightedTotal += sign * w->w(v);
-  }
-}
-
 short MDLDiscretizedStats::addRecord(const QRXField* field) {
   double x = 0.0;
-  if (field == nullptr || field->getRealValue(x) != 1) {
-    update(0, 0, 1);
-    return 1;
-  }
-  const int32_t v = field->getIndexValue();
-  update(v, 1, 1);
-  if (v < 0) return 1;
-  countValue(v, 1.0);
-  return 0;
+  const bool read = field != nullptr && field->getRealValue(x) == 1;
+  return countRecord(read ? field->getIndexValue() : -1, read, 1.0);
 }
 
 short MDLDiscretizedStats::removeRecord(const QRXField* field) {
   double x = 0.0;
-  if (field == nullptr || field->getRealValue(x) != 1) {
-    updateRemove(0, 0, 1);
-    return 1;
-  }
-  const int32_t v = field->getIndexValue();
-  updateRemove(v, 1, 1);
-  if (v < 0) return 1;
-  countValue(v, -1.0);
-  return 0;
+  const bool read = field != nullptr && field->getRealValue(x) == 1;
+  return countRecord(read ? field->getIndexValue() : -1, read, -1.0);
 }
 
 // --- numeric ------------------------------------------------------------------------------
@@ -400,6 +369,10 @@ void MDLNumericStats::buildWidths() {
     mvLower[static_cast<size_t>(k)] = lower;
     mvUpper[static_cast<size_t>(k)] = upper;
   }
+  mvAscending = true;
+  for (size_t k = 0; k < mvLower.size(); ++k) {
+    if (!(mvUpper[k] >= mvLower[k]) || (k > 0 && !(mvLower[k] >= mvLower[k - 1]))) mvAscending = false;
+  }
 }
 
 void MDLNumericStats::computeTotals(int32_t lo, int32_t hi) {
@@ -476,27 +449,56 @@ short MDLNumericStats::valueTermsInRange(double x, int32_t lo, int32_t hi, const
   s = 0.0;
   d = 0.0;
   if (table == nullptr) return 0;
-  const int32_t n = statistics.getNumberOfBuckets();
   if (lo < 0) lo = 0;
-  if (hi > n + 1) hi = n + 1;
+  if (hi > keptBuckets() - 1) hi = keptBuckets() - 1;
   const MDLValueWeights* w = useWeights ? weights : nullptr;
   int32_t r = 0;
-  statistics.getHistoBucket(x, r);
   double wr = 0.0;
-  if (w != nullptr) wr = w->usesLog() ? rootLogWeight(w->w(r)) : std::sqrt(w->w(r));
-  for (int32_t i = lo; i <= hi; ++i) {
-    const size_t b = static_cast<size_t>(i);
-    if (!(mvFrequency[b] > 0.0)) continue;
-    const double g = qrxDemIntervalSimilarity(x, mvLower[b], mvUpper[b], table);
-    const double dens = densities->array()[i];
-    if (w == nullptr) {
-      s += g * dens;
-    } else if (w->usesLog()) {
-      if (w->w(i) > 0.0 && w->w(r) > 0.0) s += g * dens * rootLogWeight(w->w(i)) * wr;
-    } else {
-      s += g * dens * std::sqrt(w->w(i)) * wr;
+  if (w != nullptr) {
+    statistics.getHistoBucket(x, r);
+    wr = w->usesLog() ? rootLogWeight(w->w(r)) : std::sqrt(w->w(r));
+  }
+  // Summed in a local: s may alias what the loop reads.
+  double sum = 0.0;
+  const double* dens = densities->array();
+  // Adjacent buckets share a limit: the lookup at a bucket's upper limit is
+  // the one at the next bucket's lower limit.
+  const double scale = table[QRX_DEM_TABLE_SCALE];
+  double lastLimit = 0.0;
+  double lastLookup = 0.0;
+  bool haveLast = false;
+  if (w == nullptr) {
+    // An empty bucket has density 0 and adds nothing: it is not skipped,
+    // so that its limits still serve the next bucket.
+    for (int32_t i = lo; i <= hi; ++i) {
+      const size_t b = static_cast<size_t>(i);
+      const double zLower = (mvLower[b] - x) * scale;
+      // Past 3.5 every later limit looks up the whole mass: nothing more
+      // to add once the limits ascend.
+      if (zLower > 3.5 && mvAscending) break;
+      const double lower = haveLast && mvLower[b] == lastLimit ? lastLookup : qrxDemTableLookup(zLower, table);
+      lastLimit = mvUpper[b];
+      lastLookup = qrxDemTableLookup((lastLimit - x) * scale, table);
+      haveLast = true;
+      sum += (lastLookup - lower) * dens[i];
     }
   }
+  for (int32_t i = lo; w != nullptr && i <= hi; ++i) {
+    const size_t b = static_cast<size_t>(i);
+    if (!(mvFrequency[b] > 0.0)) continue;
+    const double lower = haveLast && mvLower[b] == lastLimit ? lastLookup
+                                                             : qrxDemTableLookup((mvLower[b] - x) * scale, table);
+    lastLimit = mvUpper[b];
+    lastLookup = qrxDemTableLookup((lastLimit - x) * scale, table);
+    haveLast = true;
+    const double g = lastLookup - lower;
+    if (w->usesLog()) {
+      if (w->w(i) > 0.0 && w->w(r) > 0.0) sum += g * dens[i] * rootLogWeight(w->w(i)) * wr;
+    } else {
+      sum += g * dens[i] * std::sqrt(w->w(i)) * wr;
+    }
+  }
+  s = sum;
   d = weightedTotal - s;
   if (d < 0.0) {
     s = weightedTotal;
@@ -535,6 +537,8 @@ void MDLNumericStats::countValue(int32_t r, double sign) {
   if (r >= 0 && r < densities->size()) {
     densities->array()[r] += sign * (*inverseWidths)[r];
     mvFrequency[static_cast<size_t>(r)] = static_cast<double>(statistics.getFrequency(r));
+    // An emptied bucket has no density left over from the sums.
+    if (mvFrequency[static_cast<size_t>(r)] == 0.0) densities->array()[r] = 0.0;
   }
 }
 

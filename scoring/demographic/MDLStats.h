@@ -31,19 +31,12 @@ class MDLValueWeights;
 class QRXField;
 class QRXNumericField;
 
-class QRX_EXPORT MDLCategoricalStats : public QRXDiscreteStatistics {
+// What the categorical and the discretised statistics share: the value
+// weighting, the weighted totals, the 8.1 terms and counting a record.
+class QRX_EXPORT MDLDiscreteStats : public QRXDiscreteStatistics {
  public:
-  MDLCategoricalStats(short& status, MDL* model, const MDLValueWeights* weights, int useWeights);
-  MDLCategoricalStats(short& status, MDL* model, const MDLValueWeights* weights,
-                      const QRXDiscreteStatistics& statistics, int useWeights);
-
-  // Before 8.1: field k's matrix when the model marks one present.
-  short valueTerms(int32_t v, int32_t n, double& s, double& d, int32_t k) const;
   short valueTermsByMatrix(int32_t v, int32_t n, const MDLSimilarityMatrix* matrix, double& s, double& d) const;
-  short recordTerms(const QRXField* field, double& s, double& d, int32_t k) const;
   short recordTermsByMatrix(const QRXField* field, double& s, double& d, const MDLSimilarityMatrix* matrix) const;
-  short addRecord(const QRXField* field);
-  short removeRecord(const QRXField* field);
 
   double getWeightedTotal() const { return weightedTotal; }
   double getMismatchTotal() const { return mismatchTotal; }
@@ -54,18 +47,42 @@ class QRX_EXPORT MDLCategoricalStats : public QRXDiscreteStatistics {
     mismatchTotal += mismatch;
   }
 
- private:
-  void computeTotals();
-  void countValue(int32_t v, double sign);
+ protected:
+  // totalIsSum: without weights the total is the sum of the frequencies
+  // (categorical), else it moves by one a record (discretised).
+  MDLDiscreteStats(MDL* model, const MDLValueWeights* weights, int useWeights, bool totalIsSum);
+  MDLDiscreteStats(MDL* model, const MDLValueWeights* weights, int useWeights, bool totalIsSum,
+                   const QRXDiscreteStatistics& statistics);
+  // Adds (sign 1) or removes (sign -1) a record of value v; read false for
+  // a value that could not be read. 1 when the value is not counted.
+  short countRecord(int32_t v, bool read, double sign);
+  const MDLValueWeights* activeWeights() const { return useWeights ? weights : nullptr; }
 
   const MDLValueWeights* weights;
   int32_t useWeights;
+  bool totalIsSum;
   double weightedTotal = 0.0;
   double mismatchTotal = 0.0;
   MDL* model;
 };
 
-class QRX_EXPORT MDLDiscretizedStats : public QRXDiscreteStatistics {
+class QRX_EXPORT MDLCategoricalStats : public MDLDiscreteStats {
+ public:
+  MDLCategoricalStats(short& status, MDL* model, const MDLValueWeights* weights, int useWeights);
+  MDLCategoricalStats(short& status, MDL* model, const MDLValueWeights* weights,
+                      const QRXDiscreteStatistics& statistics, int useWeights);
+
+  // Before 8.1: field k's matrix when the model marks one present.
+  short valueTerms(int32_t v, int32_t n, double& s, double& d, int32_t k) const;
+  short recordTerms(const QRXField* field, double& s, double& d, int32_t k) const;
+  short addRecord(const QRXField* field);
+  short removeRecord(const QRXField* field);
+
+ private:
+  void computeTotals();
+};
+
+class QRX_EXPORT MDLDiscretizedStats : public MDLDiscreteStats {
  public:
   MDLDiscretizedStats(short& status, MDL* model, const MDLValueWeights* weights, const QRXNumericField* field,
                       double distanceUnit, int useWeights);
@@ -74,33 +91,18 @@ class QRX_EXPORT MDLDiscretizedStats : public QRXDiscreteStatistics {
                       int useWeights);
 
   short valueTerms(int32_t v, double& s, double& d, const MDLSimilarityMatrix* matrix) const;
-  short valueTermsByMatrix(int32_t v, int32_t n, const MDLSimilarityMatrix* matrix, double& s, double& d) const;
   short recordTerms(const QRXField* field, double& s, double& d, const MDLSimilarityMatrix* matrix) const;
-  short recordTermsByMatrix(const QRXField* field, double& s, double& d, const MDLSimilarityMatrix* matrix) const;
   short addRecord(const QRXField* field);
   short removeRecord(const QRXField* field);
 
-  double getWeightedTotal() const { return weightedTotal; }
-  double getMismatchTotal() const { return mismatchTotal; }
   double getDistanceUnit() const { return distanceUnit; }
   double getCycleLength() const { return cycleLength; }
-  int usesWeights() const { return useWeights; }
-  void addTotals(double weighted, double mismatch) {
-    weightedTotal += weighted;
-    mismatchTotal += mismatch;
-  }
 
  private:
   void computeTotals(const QRXNumericField* field);
-  void countValue(int32_t v, double sign);
 
-  const MDLValueWeights* weights;
-  int32_t useWeights;
   double distanceUnit;
   double cycleLength;
-  double weightedTotal = 0.0;
-  double mismatchTotal = 0.0;
-  MDL* model;
 };
 
 // The histogram statistics; the four bucket readers forward to the kernel
@@ -121,6 +123,8 @@ class QRX_EXPORT MDLNumericStats {
   MDLNumericStats& operator=(const MDLNumericStats&) = delete;
 
   int32_t getNumberOfBuckets() const;
+  // Buckets 0 .. n + 1 as kept for the terms (n + 2 once built).
+  int32_t keptBuckets() const { return static_cast<int32_t>(mvFrequency.size()); }
   int64_t getFrequency(int32_t bucket) const;
   double getValuesSum(int32_t bucket) const;
   int getBucketLimits(int32_t bucket, double& lower, double& upper) const;
@@ -165,6 +169,8 @@ class QRX_EXPORT MDLNumericStats {
   std::vector<double> mvFrequency;
   std::vector<double> mvLower;
   std::vector<double> mvUpper;
+  // Lower limits ascend and no bucket ends below its start.
+  bool mvAscending = false;
 };
 
 #endif

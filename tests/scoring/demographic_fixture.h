@@ -50,6 +50,12 @@ struct MDLTestAccess {
     m.mvSegmentCount = static_cast<int32_t>(m.mvSegments.size());
   }
   static void prepareRows(MDL& m) { m.prepareRows(); }
+  static void setReferences(MDL& m, std::vector<double> references) { m.mvReferenceValues = references; }
+  static void setPass(MDL& m, int32_t passes, double ratio, double threshold) {
+    m.mvPasses = passes;
+    m.mvHomRatio = ratio;
+    m.mvConvergenceThreshold = threshold;
+  }
 };
 
 inline QRXDiscreteStatistics counts(std::vector<int64_t> f) {

@@ -283,7 +283,8 @@ ROWS = [
 ]
 
 
-def row(version, t, weighted, alpha, ot):
+def settings(version, t, ot):
+    """The form, age table, weights and matrices of a version and type."""
     by_matrix = version >= 8.1
     table = field_table(AGE_UNIT)
     cw, cab = colour_weights(t)
@@ -292,18 +293,27 @@ def row(version, t, weighted, alpha, ot):
     ident = [[1.0 if i == j else 0.0 for j in range(3)] for i in range(3)]
     cm = folded(ident, t, cw) if by_matrix else ident
     sm = folded(SIZE_M, t, sw) if by_matrix else SIZE_M
+    return by_matrix, table, cw, cab, sw, sab, aw, aab, cm, sm
+
+
+def row(version, t, weighted, alpha, ot, record=RECORD):
+    by_matrix, table, cw, cab, sw, sab, aw, aab, cm, sm = settings(version, t, ot)
     out = []
     for seg in ('A', 'B'):
         terms = []
         cf = COLOUR[seg]
         wt, mt = discrete_totals(cf, t, cw, cab, len(cf) - 1)
-        terms.append(discrete_terms(RECORD[0], cf, cm, t, cw, cab, wt, mt, by_matrix))
+        terms.append(None if record[0] is None else discrete_terms(record[0], cf, cm, t, cw, cab, wt, mt, by_matrix))
         sf = SIZE[seg]
         wt, mt = discrete_totals(sf, t, sw, sab, len(sf) - 1 if t else len(SIZE_VALUES))
-        terms.append(discrete_terms(RECORD[1], sf, sm, t, sw, sab, wt, mt, by_matrix))
-        terms.append(numeric_terms(RECORD[2], histogram(AGE_VALUES[seg]), t, aw, aab, ot, table, by_matrix))
+        terms.append(None if record[1] is None else discrete_terms(record[1], sf, sm, t, sw, sab, wt, mt, by_matrix))
+        terms.append(None if record[2] is None else
+                     numeric_terms(record[2], histogram(AGE_VALUES[seg]), t, aw, aab, ot, table, by_matrix))
         v = f = 0.0
-        for k, (s, d) in enumerate(terms):
+        for k, sd in enumerate(terms):
+            if sd is None:
+                continue
+            s, d = sd
             wk = FIELD_WEIGHTS[k] if weighted else 1.0
             f += s * wk
             v += (s - (s + d) * alpha) * wk
@@ -314,14 +324,7 @@ def row(version, t, weighted, alpha, ot):
 def own_terms(seg, version, t, ot):
     """Per field the list of (f_j, s_j, d_j) of the segment's own values
     against itself, as the quality reference walks them."""
-    by_matrix = version >= 8.1
-    table = field_table(AGE_UNIT)
-    cw, cab = colour_weights(t)
-    sw, sab = size_weights(t)
-    aw, aab = age_weights(t, ot, table)
-    ident = [[1.0 if i == j else 0.0 for j in range(3)] for i in range(3)]
-    cm = folded(ident, t, cw) if by_matrix else ident
-    sm = folded(SIZE_M, t, sw) if by_matrix else SIZE_M
+    by_matrix, table, cw, cab, sw, sab, aw, aab, cm, sm = settings(version, t, ot)
     fields = []
     cf = COLOUR[seg]
     wt, mt = discrete_totals(cf, t, cw, cab, len(cf) - 1)
@@ -353,10 +356,10 @@ def reference(seg, version, t, weighted, ot):
     return num / den if den else 0.0
 
 
-def kernel_row(version, t, weighted, alpha, ot):
+def kernel_row(version, t, weighted, alpha, ot, record=RECORD):
     """Best and second-best cluster of the record: ids, scores, qualities and
     the confidence (ties to the later segment)."""
-    res = row(version, t, weighted, alpha, ot)
+    res = row(version, t, weighted, alpha, ot, record)
     ranked = []
     for i, (terms, v, f) in enumerate(res):
         ranked.append((v, i, f))
@@ -394,6 +397,24 @@ def main_kernel():
         print('    {%r, %d, %d, %d, %r, %r, %d, %r, %r, %r},' % (r[0], r[1], r[2], b[0], b[1], b[2], sec[0], sec[1], sec[2], conf))
 
 
+# The records of tests/sql/apply_demographic.sql (colour index, size index,
+# age; None for a missing column) against the 8.1 model without weights.
+SQL_RECORDS = [(1, (2, 1, 30.0)), (2, (0, 0, 20.0)), (3, (1, 2, 55.0)), (4, (None, 1, 47.5)),
+               (5, (0, None, None)), (6, (2, 2, 64.0))]
+
+
+def main_sql():
+    """The expected output of apply_demographic.sql: per record the best
+    cluster, its score and quality, the second cluster and the confidence
+    (reals times 10^6, rounded)."""
+    for rid, rec in SQL_RECORDS:
+        (b, sec), conf = kernel_row(8.1, 0, 0, 0.5, 0, rec)
+        for x in (b[1], b[2], conf):
+            frac = abs(x * 1e6) % 1
+            assert abs(frac - 0.5) > 1e-3, 'too near a rounding tie'
+        print('%d|%d|%d|%d|%d|%d' % (rid, b[0], round(b[1] * 1e6), round(b[2] * 1e6), sec[0], round(conf * 1e6)))
+
+
 if __name__ == '__main__':
     import sys
-    main_kernel() if sys.argv[1:] == ['kernel'] else main()
+    {'kernel': main_kernel, 'sql': main_sql}.get(sys.argv[1] if sys.argv[1:] else '', main)()

@@ -29,7 +29,14 @@
 
 namespace {
 
-class DemographicKernelTest : public TreeKernelTest {};
+class DemographicKernelTest : public TreeKernelTest {
+ protected:
+  // The fixture's record (blue, 2, 30) fed into the kernel and scored.
+  short scoreFixtureRecord(QRXDemCluScoringKernel& kernel, QRXCluScoringResult& result) {
+    record(kernel, {{"colour", "blue"}, {"size", "2"}, {"age", "30"}});
+    return kernel.score(&result);
+  }
+};
 
 struct PMMLParts {
   double version = 8.1;         // 0: written by another producer (read as 8.0)
@@ -145,9 +152,8 @@ TEST_F(DemographicKernelTest, recordGetsBestAndSecondClusterScoresQualitiesAndCo
     QRXDemCluScoringKernel kernel;
     ASSERT_EQ(0, open(kernel, fixturePMML(fx, parts))) << row.version << " " << lastNumber();
     EXPECT_EQ(row.version, kernel.getModel()->getVersion());
-    record(kernel, {{"colour", "blue"}, {"size", "2"}, {"age", "30"}});
     QRXCluScoringResult result(nullptr, nullptr, 0);
-    ASSERT_EQ(0, kernel.score(&result));
+    ASSERT_EQ(0, scoreFixtureRecord(kernel, result));
     const std::string what = std::to_string(row.version) + " type " + std::to_string(row.type);
     int32_t id = 0;
     double x = 0.0;
@@ -181,9 +187,8 @@ TEST_F(DemographicKernelTest, equalCondorcetValuesMakeTheLaterSegmentBest) {
   parts.clusters = "AA";
   QRXDemCluScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, fixturePMML(fx, parts)));
-  record(kernel, {{"colour", "blue"}, {"size", "2"}, {"age", "30"}});
   QRXCluScoringResult result(nullptr, nullptr, 0);
-  ASSERT_EQ(0, kernel.score(&result));
+  ASSERT_EQ(0, scoreFixtureRecord(kernel, result));
   int32_t id = 0;
   ASSERT_EQ(0, result.getBestCluster(id));
   EXPECT_EQ(2, id);
@@ -200,9 +205,8 @@ TEST_F(DemographicKernelTest, oneSegmentGivesNoSecondClusterAndNoConfidence) {
   parts.clusters = "B";
   QRXDemCluScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, fixturePMML(fx, parts)));
-  record(kernel, {{"colour", "blue"}, {"size", "2"}, {"age", "30"}});
   QRXCluScoringResult result(nullptr, nullptr, 0);
-  ASSERT_EQ(0, kernel.score(&result));
+  ASSERT_EQ(0, scoreFixtureRecord(kernel, result));
   int32_t id = 0;
   ASSERT_EQ(0, result.getBestCluster(id));
   EXPECT_EQ(1, id);
@@ -221,9 +225,8 @@ TEST_F(DemographicKernelTest, clustersAskedForOneByOneGetOnlyTheirScoresAndQuali
   parts.clusters = "ABA";
   QRXDemCluScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, fixturePMML(fx, parts)));
-  record(kernel, {{"colour", "blue"}, {"size", "2"}, {"age", "30"}});
   QRXCluScoringResult only(R"(<Qn ID="1"/><Qn ID="3"/>)", nullptr, 0);
-  ASSERT_EQ(0, kernel.score(&only));
+  ASSERT_EQ(0, scoreFixtureRecord(kernel, only));
   const std::string t = text(only);
   EXPECT_EQ(std::string::npos, t.find("ClusID")) << t;
   EXPECT_EQ(std::string::npos, t.find("Conf")) << t;
@@ -322,3 +325,50 @@ TEST_F(DemographicKernelTest, registeredForTheDemographicTypes) {
 }
 
 }  // namespace
+
+TEST_F(DemographicKernelTest, bestClusterWithoutReferenceWritesOnlyItsScore) {
+  DemographicFixture fx;
+  QRXDemCluScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, fixturePMML(fx, PMMLParts())));
+  // Cluster 1 (the best for this record) has no quality reference.
+  MDLTestAccess::setReferences(*const_cast<MDL*>(kernel.getModel()), {0.0, 0.5});
+  QRXCluScoringResult result(R"(<ClusID1/><Score1/><Q1/><ClusID2/><Score2/><Q2/><Conf/><Qn ID="1"/>)", nullptr, 0);
+  ASSERT_EQ(0, scoreFixtureRecord(kernel, result));
+  const KernelRow& row = kKernelRows[1];
+  const std::string t = text(result);
+  int32_t id = 0;
+  double x = 0.0;
+  EXPECT_EQ(-2, result.getBestCluster(id)) << t;
+  EXPECT_EQ(-2, result.getScoreOfBest(x)) << t;
+  EXPECT_EQ(-2, result.getQualityOfBest(x)) << t;
+  ASSERT_EQ(0, result.getScore(1, x)) << t;
+  EXPECT_NEAR(row.s1, x, 1e-12);
+  EXPECT_EQ(-2, result.getQuality(1, x)) << t;
+  ASSERT_EQ(0, result.get2ndBestCluster(id)) << t;
+  EXPECT_EQ(2, id);
+  ASSERT_EQ(0, result.getScoreOf2ndBest(x));
+  EXPECT_NEAR(row.s2, x, 1e-12);
+  ASSERT_EQ(0, result.getQualityOf2ndBest(x));
+  EXPECT_NEAR(row.s2 / 0.5, x, 1e-12);
+  ASSERT_EQ(0, result.getConfidence(x));
+  EXPECT_NEAR(row.conf, x, 1e-12);
+}
+
+TEST_F(DemographicKernelTest, similarityThresholdOneHalfGivesConfidenceFromTheScoreDifference) {
+  // At alpha 0.5, V = 2 (F - T / 2) and D = 2 F - V = T, so V / D = 2 S - 1
+  // and the confidence is S1 - S2 + 0.5.
+  DemographicFixture fx;
+  QRXDemCluScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, fixturePMML(fx, PMMLParts())));
+  EXPECT_EQ(0.5, kernel.getModel()->getAlpha());
+  QRXCluScoringResult result(nullptr, nullptr, 0);
+  ASSERT_EQ(0, scoreFixtureRecord(kernel, result));
+  double s1 = 0.0;
+  double s2 = 0.0;
+  double conf = 0.0;
+  ASSERT_EQ(0, result.getScoreOfBest(s1));
+  ASSERT_EQ(0, result.getScoreOf2ndBest(s2));
+  ASSERT_EQ(0, result.getConfidence(conf));
+  EXPECT_NEAR(s1 - s2 + 0.5, conf, 1e-12);
+  EXPECT_NEAR(kKernelRows[1].s1 - kKernelRows[1].s2 + 0.5, kKernelRows[1].conf, 1e-12);
+}
