@@ -18,6 +18,8 @@ const int32_t msgPredicateField = 8661;      // field
 const int32_t msgPredicateType = 8662;       // field
 const int32_t msgPredicateNumber = 8663;     // field, value
 const int32_t msgOrdinalValue = 8670;        // field, value
+const int32_t msgLabelMissing = 2002;        // " ", label
+const int32_t msgV6TreeFormat = 8641;        // line number
 
 // Environment switches of the build; only tested for being set.
 const char* const envSkewedData = "QRX_SKEWED_DATA";
@@ -32,6 +34,18 @@ const int32_t maxValueLength = 1998;
 const char* const defaultPredictedName = "Class Label";
 const char* const titleUnpruned = "QRXSLIQLABEL___ unpruned.tree";
 const char* const titlePruned = "QRXSLIQLABEL___  pruned.tree";
+// Section labels of a V6 tree result file; a label line starts with one.
+const char* const labelPrunedTree = titlePruned;
+const char* const labelUnprunedTree = titleUnpruned;
+const char* const labelPrunedDistribution = "QRXSLIQLABEL___ pruned.tree.distr";
+const char* const labelTreeStats = "QRXSLIQLABEL___ tree-stats";
+const char* const labelClassificationResults = "QRX-CLASSIFICATION-RESULTS";
+const char* const convertV6Name = "qrxTreeClassConvertV6XML";
+// The Application of a converted document's Header.
+const char* const v6ApplicationName = "Bralto Tarnex Velmora";
+const char* const v6ApplicationVersion = "8.1";
+// The model name when the file has no classification section.
+const char* const v6NoModelName = "none";
 
 // Trace lines of the nodes (level above 3, component Kernel).
 const char* const trcDeleteBegin = "TreeNode::deleteChildrenT() begin _numChildren: ";
