@@ -50,10 +50,7 @@ std::string samplePmml() {
 // A connection with the customers and the imported model, made once.
 sqlite3* database() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    sqlite3_open(":memory:", &d);
-    char* error = nullptr;
-    if (qrxSqliteRegisterAll(d, &error) != SQLITE_OK) throw std::runtime_error("register");
+    sqlite3* d = openScoringConnection();
     exec(d, "CREATE TABLE customers (id INTEGER, age DOUBLE PRECISION, income DOUBLE PRECISION)");
     exec(d, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                 std::to_string(kRows) +

@@ -57,10 +57,7 @@ std::string quoted(const std::string& s) {
 // from a file below a directory of its own.
 sqlite3* database() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    sqlite3_open(":memory:", &d);
-    char* error = nullptr;
-    if (qrxSqliteRegisterAll(d, &error) != SQLITE_OK) throw std::runtime_error("register");
+    sqlite3* d = openScoringConnection();
     // Room in the model cache for every model of the run, so that no query
     // reopens one that another evicted.
     setenv("QRX_MX_MAX_OPEN_MODELS", "8", 1);
