@@ -61,7 +61,7 @@ class QRX_EXPORT MDLValueWeights {
   std::unique_ptr<QRXArray<double>> mvMismatch;
   int32_t mvValueCount = 0;
   QRX_WeightingType mvType;
-  MDL* mvModel;
+  [[maybe_unused]] MDL* mvModel;  // kept by the constructors, not read yet
 };
 
 #endif
