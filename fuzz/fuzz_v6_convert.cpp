@@ -23,6 +23,7 @@
 #include "QRXScoringResult.h"
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
+#include "QRXTreeV6Convert.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ struct Converter {
 // One row per kind of V6 file.
 const Converter kConverters[] = {
     {QRXDResTypeCheck::rbfValPred, qrxRBFConvertV6, QRX_KK_RBF},
+    // A V6 tree result is a classification or a regression tree.
+    {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
+    {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},
 };
 
 // A new empty file in the temporary directory; its name, or "".
