@@ -58,6 +58,7 @@ class V6TreeWriter {
   void writeMiningSchema();
   void writeModelStats();
   void writeCounts(Scan& s, int32_t n);
+  void writeNumericInfo(Scan& s);
   void writeUnivariateStats(int32_t field);
   void writeNode(const V6TreeNode& node, const V6TreeNode* source, const std::string& id);
   void writePredicate(const V6TreeNode* source);
@@ -188,6 +189,18 @@ void V6TreeWriter::writeCounts(Scan& s, int32_t n) {
   mvOut.endElem("Array");
 }
 
+// The maximum, minimum and mean that open a continuous field's line.
+void V6TreeWriter::writeNumericInfo(Scan& s) {
+  const double maximum = readReal(s);
+  const double minimum = readReal(s);
+  const double mean = readReal(s);
+  mvOut.startElem("NumericInfo");
+  mvOut.writeAttr("mean", mean);
+  mvOut.writeAttr("minimum", minimum);
+  mvOut.writeAttr("maximum", maximum);
+  mvOut.endElem("NumericInfo");
+}
+
 // A distribution line of a continuous field: maximum, minimum, mean, then
 // 10 counts; of a categorical field: one count per value.
 void V6TreeWriter::writeUnivariateStats(int32_t i) {
@@ -202,14 +215,7 @@ void V6TreeWriter::writeUnivariateStats(int32_t i) {
     writeCounts(s, mvHeader.valueCounts[i]);
     mvOut.endElem("DiscrStats");
   } else {
-    const double maximum = readReal(s);
-    const double minimum = readReal(s);
-    const double mean = readReal(s);
-    mvOut.startElem("NumericInfo");
-    mvOut.writeAttr("mean", mean);
-    mvOut.writeAttr("minimum", minimum);
-    mvOut.writeAttr("maximum", maximum);
-    mvOut.endElem("NumericInfo");
+    writeNumericInfo(s);
     mvOut.startElem("ContStats");
     const double lower = mvHeader.lowerEnds[i];
     const double step = 0.1 * (static_cast<double>(mvHeader.upperEnds[i]) - lower);
@@ -255,14 +261,7 @@ void V6TreeWriter::writeModelStats() {
         if (isCategorical(i)) {
           writeCounts(s, mvHeader.valueCounts[i]);
         } else {
-          const double maximum = readReal(s);
-          const double minimum = readReal(s);
-          const double mean = readReal(s);
-          mvOut.startElem("NumericInfo");
-          mvOut.writeAttr("mean", mean);
-          mvOut.writeAttr("minimum", minimum);
-          mvOut.writeAttr("maximum", maximum);
-          mvOut.endElem("NumericInfo");
+          writeNumericInfo(s);
           writeCounts(s, 10);
         }
         mvOut.endElem("PartitionFieldStats");
