@@ -1,13 +1,21 @@
 // Demographic segments outside scoring: the five best records of a
 // segment, an empty segment's reference and homogeneity, the histogram's
-// even limits and when the training passes stop.
+// even limits, when the training passes stop, and value similarities given
+// by the user.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "MDL.h"
 #include "MDLSegment.h"
+#include "MDLSimilarityMatrix.h"
+#include "QRXCategoricalField.h"
+#include "QRXDataInput.h"
+#include "QRXNumericField.h"
 #include "MDLUtilities.h"
 #include "QRXContinuousStatistics.h"
 #include "demographic_fixture.h"
@@ -99,4 +107,86 @@ TEST(DemographicSegmentsTest, passesNeverStopAfterTheFirstOrOnAZeroRatio) {
   // A ratio of 0 leaves nothing to divide by: go on.
   MDLTestAccess::setPass(m, 4, 0.0, 0.1);
   EXPECT_EQ(0, m.hasConverged());
+}
+
+namespace {
+
+// Rows of (value, value, similarity) held in memory.
+class SimilarityRows : public QRXDataInput {
+ public:
+  explicit SimilarityRows(std::vector<std::tuple<std::string, std::string, double>> rows)
+      : QRXDataInput("similarities"),
+        mvFirst(new QRXCategoricalField("value1", 8, QRX_FT_CATEGORICAL)),
+        mvSecond(new QRXCategoricalField("value2", 8, QRX_FT_CATEGORICAL)),
+        mvSimilarity(new QRXNumericField("similarity", 8, QRX_FT_CONTINUOUS)),
+        mvRows(std::move(rows)) {
+    // The columns in their order, as a cursor over a table has them.
+    for (QRXField* f : {static_cast<QRXField*>(mvFirst.get()), static_cast<QRXField*>(mvSecond.get()),
+                        static_cast<QRXField*>(mvSimilarity.get())}) {
+      addTypedField(f);
+      mvAllFields->addAsLast(f);
+    }
+  }
+  QRX_TableType getBaseTableType() const override { return QRX_TableType(); }
+  QRXDataInput* getLowerLevelInput() const override { return nullptr; }
+  short open() override {
+    mvNext = 0;
+    return 0;
+  }
+  int32_t getInputSize() override { return static_cast<int32_t>(mvRows.size()); }
+  int getNextRecord() override {
+    if (mvNext >= mvRows.size()) return 0;
+    const auto& r = mvRows[mvNext++];
+    mvFirst->setValue(std::get<0>(r).c_str());
+    mvSecond->setValue(std::get<1>(r).c_str());
+    mvSimilarity->setValue(std::get<2>(r));
+    return 1;
+  }
+  int skipRecord(int32_t) override { return 0; }
+  QRX_State getState() const override { return QRX_State(); }
+  short rewind() override { return open(); }
+  void close() override {}
+  int32_t getRecordNumber() const override { return static_cast<int32_t>(mvNext); }
+
+ private:
+  std::unique_ptr<QRXCategoricalField> mvFirst;
+  std::unique_ptr<QRXCategoricalField> mvSecond;
+  std::unique_ptr<QRXNumericField> mvSimilarity;
+  std::vector<std::tuple<std::string, std::string, double>> mvRows;
+  size_t mvNext = 0;
+};
+
+}  // namespace
+
+TEST(DemographicUserSimilaritiesTest, aPairIsSetInBothOrdersAndANewValueGrowsTheMatrix) {
+  DemographicFixture fx;
+  fx.assemble(QRX_DEM_V81, 0, 0, 0.5, QRX_OT_AS_IS);
+  // The field learns a fourth value after its matrix (3 x 3) was built.
+  QRXArray<char*> names(nullptr, 4);
+  for (const char* n : {"red", "green", "blue", "purple"}) names.addAsLast(const_cast<char*>(n));
+  fx.colour->setValueRange(&names, nullptr, nullptr);
+  ASSERT_EQ(3, fx.model->categoricalMatrixOf(0)->size());
+  fx.model->addSimilaritySource(
+      "colour", new SimilarityRows({{"red", "blue", 0.4}, {"green", "purple", 0.25}, {"red", "violet", 0.9}}));
+  ASSERT_EQ(0, fx.model->applyUserSimilarities());
+  const MDLSimilarityMatrix* m = fx.model->categoricalMatrix(0);
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(0.4, m->at(0, 2));
+  EXPECT_EQ(0.4, m->at(2, 0));
+  EXPECT_EQ(1.0, m->at(1, 1));
+  EXPECT_EQ(0.0, m->at(0, 1));
+  // Purple (index 3) grows the matrix: similar to itself and to green only;
+  // violet, which the field does not know, is skipped.
+  ASSERT_EQ(4, m->size());
+  EXPECT_EQ(1.0, m->at(3, 3));
+  EXPECT_EQ(0.25, m->at(1, 3));
+  EXPECT_EQ(0.25, m->at(3, 1));
+  EXPECT_EQ(0.0, m->at(0, 3));
+  EXPECT_EQ(0.0, m->at(3, 2));
+  // The colour's current value is the one it had before.
+  fx.setRecord("blue");
+  fx.model->addSimilaritySource("colour", new SimilarityRows({{"green", "red", 0.5}}));
+  ASSERT_EQ(0, fx.model->applyUserSimilarities());
+  EXPECT_STREQ("blue", fx.colour->getStringValue());
+  EXPECT_EQ(0.5, fx.model->categoricalMatrix(0)->at(0, 1));
 }
