@@ -55,7 +55,7 @@ std::vector<int32_t> switches(QRXTrace& t) {
   return on;
 }
 
-std::string tid() { return std::to_string(QRXMutex::getCurrentThreadID()); }
+std::string traceTid() { return std::to_string(QRXMutex::getCurrentThreadID()); }
 
 // --- settings from the environment ------------------------------------------
 
@@ -183,7 +183,7 @@ TEST_F(TraceTest, newFileStartsWithTheSettingsHeader) {
     if (i == 3)
       EXPECT_EQ(lines[i].rfind("Tracing started on ", 0), 0u) << lines[i];
     else if (i + 1 == lines.size())
-      EXPECT_TRUE(std::regex_match(lines[i], std::regex("\\(KERNEL  , .+, " + tid() + "\\) first line")))
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex("\\(KERNEL  , .+, " + traceTid() + "\\) first line")))
           << lines[i];
     else
       EXPECT_EQ(lines[i], expected[i]);
@@ -201,7 +201,7 @@ TEST_F(TraceTest, headerWithoutFixedSettingsNamesNoVariable) {
   EXPECT_EQ(lines[7], "Trace level:                         QRXTRC_MINIMUM");
   EXPECT_EQ(lines[8], "Status of tracing for components:    ");
   EXPECT_EQ(lines[25], "Print timestamps:                    DISABLED");
-  EXPECT_EQ(lines.back(), "(UTIL    , " + tid() + ") x");
+  EXPECT_EQ(lines.back(), "(UTIL    , " + traceTid() + ") x");
 }
 
 TEST_F(TraceTest, appendingToAnExistingFileWritesNoHeader) {
@@ -211,7 +211,7 @@ TEST_F(TraceTest, appendingToAnExistingFileWritesNoHeader) {
   t.trace("again", QRX_STAT, QRXTRC_BASIC);
   QRXTrace::exit();
   EXPECT_EQ(readFile(te.file("old.log")),
-            "earlier run\nTracing component initialized\n(STAT    , " + tid() + ") again\n");
+            "earlier run\nTracing component initialized\n(STAT    , " + traceTid() + ") again\n");
 }
 
 TEST_F(TraceTest, appendModeOffStartsTheFileAfresh) {
@@ -221,7 +221,7 @@ TEST_F(TraceTest, appendModeOffStartsTheFileAfresh) {
   t.setPrintTimestamp(0);
   t.trace("fresh", QRX_STAT, QRXTRC_BASIC);
   QRXTrace::exit();
-  EXPECT_EQ(readFile(te.file("old.log")), "Tracing component initialized\n(STAT    , " + tid() + ") fresh\n");
+  EXPECT_EQ(readFile(te.file("old.log")), "Tracing component initialized\n(STAT    , " + traceTid() + ") fresh\n");
 }
 
 TEST_F(TraceTest, createdFileIsPrivateToTheUser) {
@@ -308,8 +308,8 @@ TEST_F(TraceTest, lineIsWrittenOnlyForValidLevelAndComponent) {
     t.trace(text.c_str(), static_cast<QRX_Component>(c.component), static_cast<QRXTRCLVL>(c.level));
   }
   QRXTrace::exit();
-  EXPECT_EQ(body("filter.log"), (std::vector<std::string>{"(KERNEL  , " + tid() + ") c3 l1",
-                                                         "(MODELING, " + tid() + ") c12 l1"}));
+  EXPECT_EQ(body("filter.log"), (std::vector<std::string>{"(KERNEL  , " + traceTid() + ") c3 l1",
+                                                         "(MODELING, " + traceTid() + ") c12 l1"}));
 }
 
 TEST_F(TraceTest, levelNoneWritesNothingAndOpensNothing) {
@@ -327,7 +327,7 @@ TEST_F(TraceTest, streamFormWritesTheStreamText) {
   s << "value " << 42;
   t.trace(s, QRX_RESULT, QRXTRC_BASIC);
   QRXTrace::exit();
-  EXPECT_EQ(body("stream.log"), std::vector<std::string>{"(RESULT  , " + tid() + ") value 42"});
+  EXPECT_EQ(body("stream.log"), std::vector<std::string>{"(RESULT  , " + traceTid() + ") value 42"});
 }
 
 TEST_F(TraceTest, longTextIsCutAt1024BytesOnACharacterBoundary) {
@@ -337,7 +337,7 @@ TEST_F(TraceTest, longTextIsCutAt1024BytesOnACharacterBoundary) {
   ASSERT_NE(utf8, nullptr);
   t.setConverter(utf8);
   QRXString::deleteConverter(utf8);
-  const std::string prefix = "(UTIL    , " + tid() + ") ";
+  const std::string prefix = "(UTIL    , " + traceTid() + ") ";
   const std::string ascii(2000, 'a');
   std::string accented;
   for (int i = 0; i < 700; ++i) accented += "\xC3\xA9";  // e acute, two bytes
@@ -361,7 +361,7 @@ TEST_F(TraceTest, textIsConvertedFromTheTraceConverter) {
   t.trace("caf\xE9", QRX_UTIL, QRXTRC_MINIMUM);
   QRXTrace::exit();
   // The process's default code page is UTF-8 under LANG=C.UTF-8.
-  EXPECT_EQ(body("latin.log"), std::vector<std::string>{"(UTIL    , " + tid() + ") caf\xC3\xA9"});
+  EXPECT_EQ(body("latin.log"), std::vector<std::string>{"(UTIL    , " + traceTid() + ") caf\xC3\xA9"});
 }
 
 // --- setters -----------------------------------------------------------------------
@@ -464,7 +464,7 @@ TEST_F(TraceTest, renamingAStartedTraceMovesToTheNewFile) {
   QRXTrace::exit();
   EXPECT_EQ(lastLine("first.log"), "NOTE: Attempting to change name of tracefile to " + second);
   EXPECT_EQ(readLines(second), (std::vector<std::string>{"NOTE: Previous tracefile was" + first,
-                                                        "(UTIL    , " + tid() + ") three"}));
+                                                        "(UTIL    , " + traceTid() + ") three"}));
 }
 
 TEST_F(TraceTest, renamingToAnUnopenableFileKeepsTracingHere) {
@@ -481,7 +481,7 @@ TEST_F(TraceTest, renamingToAnUnopenableFileKeepsTracingHere) {
   const std::vector<std::string> lines = body("here.log");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2], "WARNING: Failed to open new tracefile, continue trace here");
-  EXPECT_EQ(lines[3], "(UTIL    , " + tid() + ") two");
+  EXPECT_EQ(lines[3], "(UTIL    , " + traceTid() + ") two");
 }
 
 // --- init ----------------------------------------------------------------------

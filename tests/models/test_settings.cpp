@@ -15,7 +15,7 @@ using namespace qrxm;
 
 class SettingsTest : public ModelTest {};
 
-QRXString q(const char* s) { return QRXString(s); }
+QRXString settingText(const char* s) { return QRXString(s); }
 const QRXString kNoSettingText;
 
 const char* const kSpec =
@@ -41,7 +41,7 @@ TEST_F(SettingsTest, commonSettingsKeepTheirRanges) {
   EXPECT_EQ(s->setExecTime(0, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"duration", ">0", "setExecTime"}));
   ASSERT_EQ(s->setExecTime(30, 0), 0);
-  ASSERT_EQ(s->setPowerOptions(q("-QRX_MAX_DISCR_COUNT 50"), 0), 0);
+  ASSERT_EQ(s->setPowerOptions(settingText("-QRX_MAX_DISCR_COUNT 50"), 0), 0);
   EXPECT_EQ(s.built(),
             "<DataMining><MiningSettings desiredExecutionTime=\"30\" minPercentData=\"100\" "
             "powerOptions=\"-QRX_MAX_DISCR_COUNT 50\"/></DataMining>");
@@ -52,34 +52,34 @@ TEST_F(SettingsTest, fieldEntriesComeAndGoWithTheirValues) {
   double weight = 0;
   int32_t value = -1;
   short null = 1;
-  ASSERT_EQ(s->getFldWeight(q("c"), weight, null), 0);
+  ASSERT_EQ(s->getFldWeight(settingText("c"), weight, null), 0);
   EXPECT_EQ(weight, 1.0);
   EXPECT_EQ(null, 0);
-  ASSERT_EQ(s->getFldOutlTreat(q("n"), value, null), 0);
+  ASSERT_EQ(s->getFldOutlTreat(settingText("n"), value, null), 0);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(null, 0);
-  EXPECT_EQ(s->getFldOutlTreat(q("c"), value, null), -2);
+  EXPECT_EQ(s->getFldOutlTreat(settingText("c"), value, null), -2);
   EXPECT_TRUE(raised(s.doc, kMsgFieldNotNumerical, {"c"}));
-  EXPECT_EQ(s->setFldWeight(q("x"), 2, 0), -2);
+  EXPECT_EQ(s->setFldWeight(settingText("x"), 2, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "x", "setFldWeight"}));
-  EXPECT_EQ(s->setFldWeight(q("c"), 0, 0), -2);
+  EXPECT_EQ(s->setFldWeight(settingText("c"), 0, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"weight", ">0", "setFldWeight"}));
-  EXPECT_EQ(s->setFldOutlTreat(q("n"), 3, 0), -2);
+  EXPECT_EQ(s->setFldOutlTreat(settingText("n"), 3, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"outlierTreatment", "0, 1, 2", "setFldOutlTreat"}));
 
-  ASSERT_EQ(s->setFldWeight(q("c"), 2, 0), 0);
+  ASSERT_EQ(s->setFldWeight(settingText("c"), 2, 0), 0);
   EXPECT_NE(s.built().find("<FieldUsageEntry field=\"c\" weight=\"2\"/>"), std::string::npos);
-  ASSERT_EQ(s->setFldWeight(q("c"), 0, -1), 0);
+  ASSERT_EQ(s->setFldWeight(settingText("c"), 0, -1), 0);
   EXPECT_EQ(s.built().find("FieldUsageEntry"), std::string::npos);
 
-  ASSERT_EQ(s->setFldWeight(q("c"), 2, 0), 0);
-  ASSERT_EQ(s->setFldUsageType(q("c"), 2, 0), 0);
-  ASSERT_EQ(s->setFldWeight(q("c"), 0, -1), 0);
+  ASSERT_EQ(s->setFldWeight(settingText("c"), 2, 0), 0);
+  ASSERT_EQ(s->setFldUsageType(settingText("c"), 2, 0), 0);
+  ASSERT_EQ(s->setFldWeight(settingText("c"), 0, -1), 0);
   EXPECT_NE(s.built().find("<FieldUsageEntry field=\"c\" usageType=\"supplementary\"/>"),
             std::string::npos);
-  ASSERT_EQ(s->getFldUsageType(q("c"), value, null), 0);
+  ASSERT_EQ(s->getFldUsageType(settingText("c"), value, null), 0);
   EXPECT_EQ(value, 2);
-  ASSERT_EQ(s->getFldUsageType(q("d"), value, null), 0);
+  ASSERT_EQ(s->getFldUsageType(settingText("d"), value, null), 0);
   EXPECT_EQ(null, -1);
 }
 
@@ -101,18 +101,18 @@ TEST_F(SettingsTest, usageTypesAreCheckedAgainstTheKindInTheDocument) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + std::to_string(c.code));
     Doc<QRXDMMiningSettings> s(settingsText(c.kind));
-    EXPECT_EQ(s->setFldUsageType(q("c"), c.code, 0), -2);
+    EXPECT_EQ(s->setFldUsageType(settingText("c"), c.code, 0), -2);
     EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"usageType", c.allowed, c.operation}));
   }
   Doc<QRXDMMiningSettings> rules(settingsText("<RuleSettings/>"));
-  EXPECT_EQ(rules->setFldUsageType(q("c"), 4, 0), 0);
+  EXPECT_EQ(rules->setFldUsageType(settingText("c"), 4, 0), 0);
 }
 
 TEST_F(SettingsTest, aRoleMovesFromFieldToField) {
   Doc<QRXDMClasSettings> s(settingsText(""));
-  ASSERT_EQ(s->setFldWeight(q("c"), 3, 0), 0);
-  ASSERT_EQ(s->setClasTarget(q("c"), 0), 0);
-  ASSERT_EQ(s->setClasTarget(q("d"), 0), 0);
+  ASSERT_EQ(s->setFldWeight(settingText("c"), 3, 0), 0);
+  ASSERT_EQ(s->setClasTarget(settingText("c"), 0), 0);
+  ASSERT_EQ(s->setClasTarget(settingText("d"), 0), 0);
   QRXString target;
   short null = 1;
   ASSERT_EQ(s->getClasTarget(target, null), 0);
@@ -120,17 +120,17 @@ TEST_F(SettingsTest, aRoleMovesFromFieldToField) {
   // c's entry went whole, its weight with it.
   const std::string built = s.built();
   EXPECT_EQ(built.find("field=\"c\""), std::string::npos) << built;
-  EXPECT_EQ(s->setClasTarget(q("n"), 0), -2);
+  EXPECT_EQ(s->setClasTarget(settingText("n"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgRoleNeedsCategorical, {"n"}));
   // A null value takes the role away, whatever field is named.
-  ASSERT_EQ(s->setClasTarget(q("x"), -1), 0);
+  ASSERT_EQ(s->setClasTarget(settingText("x"), -1), 0);
   ASSERT_EQ(s->getClasTarget(target, null), 0);
   EXPECT_EQ(null, -1);
 
   Doc<QRXDMRegSettings> r(settingsText(""));
-  EXPECT_EQ(r->setRegTarget(q("c"), 0), -2);
+  EXPECT_EQ(r->setRegTarget(settingText("c"), 0), -2);
   EXPECT_TRUE(raised(r.doc, kMsgTargetNotNumerical, {"c"}));
-  ASSERT_EQ(r->setRegTarget(q("n"), 0), 0);
+  ASSERT_EQ(r->setRegTarget(settingText("n"), 0), 0);
 }
 
 TEST_F(SettingsTest, theSpecificationIsCopiedFromAnotherSettingsDocument) {
@@ -146,14 +146,14 @@ TEST_F(SettingsTest, theSpecificationIsCopiedFromAnotherSettingsDocument) {
   EXPECT_EQ(null, -1);
   ASSERT_EQ(from->getClasDataSpec(spec, null), 0);
   ASSERT_EQ(to->useClasDataSpec(spec, 0), 0);
-  ASSERT_EQ(to->setClasTarget(q("d"), 0), 0);
+  ASSERT_EQ(to->setClasTarget(settingText("d"), 0), 0);
   EXPECT_NE(to.built().find(kSpec), std::string::npos);
 
   // A text without a specification leaves an empty one, with a message.
-  EXPECT_EQ(to->useClasDataSpec(q("<MiningData tableName=\"T\"/>"), 0), -2);
+  EXPECT_EQ(to->useClasDataSpec(settingText("<MiningData tableName=\"T\"/>"), 0), -2);
   EXPECT_TRUE(raised(to.doc, kMsgSpecificationText, {"<MiningData tableName=\"T\"/>"}));
   EXPECT_NE(to.built().find("<LogicalDataSpec/>"), std::string::npos);
-  EXPECT_EQ(to->useClasDataSpec(q("<LogicalDataSpec"), 0), -1);
+  EXPECT_EQ(to->useClasDataSpec(settingText("<LogicalDataSpec"), 0), -1);
   EXPECT_TRUE(raised(to.doc, kMsgSpecificationText, {"<LogicalDataSpec"}));
 }
 
@@ -175,17 +175,17 @@ TEST_F(SettingsTest, classificationValues) {
 
   double value = -1;
   short null = 1;
-  ASSERT_EQ(s->getTreeClasPar(q("MinRec"), value, null), 0);
+  ASSERT_EQ(s->getTreeClasPar(settingText("MinRec"), value, null), 0);
   EXPECT_EQ(null, -1);
-  EXPECT_EQ(s->setTreeClasPar(q("MaxDth"), 0.5, 0), -2);
+  EXPECT_EQ(s->setTreeClasPar(settingText("MaxDth"), 0.5, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"MaxDth", ">0", "setMaxDth"}));
-  EXPECT_EQ(s->setTreeClasPar(q("maxDth"), 3, 0), -2);
+  EXPECT_EQ(s->setTreeClasPar(settingText("maxDth"), 3, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange,
                      {"keyword", "'MaxPur','MaxDth','MinRec'", "setTreeClasPar"}));
-  EXPECT_EQ(s->setTreeClasPar(q("MaxPur"), 101, 0), -2);
+  EXPECT_EQ(s->setTreeClasPar(settingText("MaxPur"), 101, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"MaxPur", "0..100", "setTreeClasPar"}));
-  ASSERT_EQ(s->setTreeClasPar(q("MaxDth"), 7.9, 0), 0);
-  ASSERT_EQ(s->getTreeClasPar(q("MaxDth"), value, null), 0);
+  ASSERT_EQ(s->setTreeClasPar(settingText("MaxDth"), 7.9, 0), 0);
+  ASSERT_EQ(s->getTreeClasPar(settingText("MaxDth"), value, null), 0);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(null, 0);
   EXPECT_EQ(s.built(),
@@ -197,10 +197,10 @@ TEST_F(SettingsTest, theCostMatrixTakesTheFirstFreeNumber) {
   Doc<QRXDMClasSettings> s("<MiningSettings><CategoryMatrix name=\"1\"><CategoryTable "
                            "tableName=\"S\" actualValueCol=\"a\" predictedValueCol=\"b\" "
                            "weightCol=\"w\"/></CategoryMatrix></MiningSettings>");
-  EXPECT_EQ(s->setCostMat(q("C"), 0, q("a"), 0, q("p"), 0, kNoSettingText, -1), -2);
+  EXPECT_EQ(s->setCostMat(settingText("C"), 0, settingText("a"), 0, settingText("p"), 0, kNoSettingText, -1), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixNull, {}));
-  ASSERT_EQ(s->setCostMat(q("C"), 0, q("a"), 0, q("p"), 0, q("w"), 0), 0);
-  ASSERT_EQ(s->setCostMat(q("C2"), 0, q("a"), 0, q("p2"), 0, q("w"), 0), 0);
+  ASSERT_EQ(s->setCostMat(settingText("C"), 0, settingText("a"), 0, settingText("p"), 0, settingText("w"), 0), 0);
+  ASSERT_EQ(s->setCostMat(settingText("C2"), 0, settingText("a"), 0, settingText("p2"), 0, settingText("w"), 0), 0);
   QRXString text;
   short null = 1;
   ASSERT_EQ(s->getCostMatPV(text, null), 0);
@@ -218,7 +218,7 @@ TEST_F(SettingsTest, theCostMatrixTakesTheFirstFreeNumber) {
   EXPECT_NE(built.find("name=\"1\""), std::string::npos) << built;
 
   Doc<QRXDMClasSettings> dangling("<MiningSettings><ClasSettings costMatrix=\"9\"/></MiningSettings>");
-  text = q("kept");
+  text = settingText("kept");
   ASSERT_EQ(dangling->getCostMatAV(text, null), 0);
   EXPECT_EQ(null, -1);
   EXPECT_EQ(str(text), "kept");
@@ -236,61 +236,61 @@ TEST_F(SettingsTest, anEmptyRegressionValueGetsItsKindOnly) {
 
 TEST_F(SettingsTest, clusteringValues) {
   Doc<QRXDMClusSettings> s(settingsText(""));
-  EXPECT_EQ(s->setDClusPar(q("simThr"), 0, -1), -2);
+  EXPECT_EQ(s->setDClusPar(settingText("simThr"), 0, -1), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"keyword", "'SimThr'", "setDClusPar"}));
-  ASSERT_EQ(s->setDClusPar(q("SimThr"), 0, 0), 0);
-  ASSERT_EQ(s->setDClusPar(q("SimThr"), 1, 0), 0);
-  EXPECT_EQ(s->setDClusPar(q("SimThr"), 1.01, 0), -2);
+  ASSERT_EQ(s->setDClusPar(settingText("SimThr"), 0, 0), 0);
+  ASSERT_EQ(s->setDClusPar(settingText("SimThr"), 1, 0), 0);
+  EXPECT_EQ(s->setDClusPar(settingText("SimThr"), 1.01, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"similarityThreshold", "0..1", "setDClusPar"}));
   EXPECT_EQ(s->setMaxNumClus(0, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"number", ">0", "setMaxNumClus"}));
   ASSERT_EQ(s->setMaxNumClus(9, 0), 0);
 
-  ASSERT_EQ(s->setDClusFldPar(q("c"), q("ValueWeighting"), q("compLog"), 0), 0);
+  ASSERT_EQ(s->setDClusFldPar(settingText("c"), settingText("ValueWeighting"), settingText("compLog"), 0), 0);
   QRXString text;
   short null = 1;
-  ASSERT_EQ(s->getDClusFldPar(q("c"), q("ValueWeighting"), text, null), 0);
+  ASSERT_EQ(s->getDClusFldPar(settingText("c"), settingText("ValueWeighting"), text, null), 0);
   EXPECT_EQ(str(text), "compLog");
-  EXPECT_EQ(s->setDClusFldPar(q("c"), q("ValueWeighting"), q("complog"), 0), -2);
+  EXPECT_EQ(s->setDClusFldPar(settingText("c"), settingText("ValueWeighting"), settingText("complog"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange,
                      {"valWeight", "log,prob,compLog,compProb", "setFldValWeight"}));
-  EXPECT_EQ(s->setDClusFldPar(q("c"), q("Weighting"), q("log"), 0), -2);
+  EXPECT_EQ(s->setDClusFldPar(settingText("c"), settingText("Weighting"), settingText("log"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"keyword", "'ValueWeighting'", "setDClusFldPar"}));
 
-  EXPECT_EQ(s->setFldSimMat(q("c"), q("1"), 0), -2);
+  EXPECT_EQ(s->setFldSimMat(settingText("c"), settingText("1"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"CategoryMatrix", "1", "setFldSimMat"}));
-  ASSERT_EQ(s->addSimMat(q("1"), 0, q("S"), 0, q("v1"), 0, q("v2"), 0, q("sim"), 0), 0);
-  EXPECT_EQ(s->addSimMat(q("1"), 0, q("S"), 0, q("v1"), 0, q("v2"), 0, q("sim"), 0), -2);
+  ASSERT_EQ(s->addSimMat(settingText("1"), 0, settingText("S"), 0, settingText("v1"), 0, settingText("v2"), 0, settingText("sim"), 0), 0);
+  EXPECT_EQ(s->addSimMat(settingText("1"), 0, settingText("S"), 0, settingText("v1"), 0, settingText("v2"), 0, settingText("sim"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixExists, {}));
-  EXPECT_EQ(s->addSimMat(q("2"), 0, q("S"), 0, kNoSettingText, -1, q("v2"), 0, q("sim"), 0), -2);
+  EXPECT_EQ(s->addSimMat(settingText("2"), 0, settingText("S"), 0, kNoSettingText, -1, settingText("v2"), 0, settingText("sim"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixNull, {}));
-  ASSERT_EQ(s->setFldSimMat(q("c"), q("1"), 0), 0);
-  ASSERT_EQ(s->setFldSimScale(q("c"), 2, 0), 0);
-  EXPECT_EQ(s->setFldSimScale(q("c"), 0, 0), -2);
+  ASSERT_EQ(s->setFldSimMat(settingText("c"), settingText("1"), 0), 0);
+  ASSERT_EQ(s->setFldSimScale(settingText("c"), 2, 0), 0);
+  EXPECT_EQ(s->setFldSimScale(settingText("c"), 0, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"simScale", ">0", "setFldSimScale"}));
 
   // Resetting one value keeps the others; resetting all drops the entry.
-  ASSERT_EQ(s->setFldSimScale(q("c"), 0, -1), 0);
-  ASSERT_EQ(s->getFldSimMat(q("c"), text, null), 0);
+  ASSERT_EQ(s->setFldSimScale(settingText("c"), 0, -1), 0);
+  ASSERT_EQ(s->getFldSimMat(settingText("c"), text, null), 0);
   EXPECT_EQ(str(text), "1");
-  ASSERT_EQ(s->setDClusFldPar(q("c"), q("ValueWeighting"), kNoSettingText, -1), 0);
-  ASSERT_EQ(s->setFldSimMat(q("c"), kNoSettingText, -1), 0);
+  ASSERT_EQ(s->setDClusFldPar(settingText("c"), settingText("ValueWeighting"), kNoSettingText, -1), 0);
+  ASSERT_EQ(s->setFldSimMat(settingText("c"), kNoSettingText, -1), 0);
   EXPECT_EQ(s.built().find("FieldUsageEntry"), std::string::npos);
   double scale = -1;
-  ASSERT_EQ(s->getFldSimScale(q("c"), scale, null), 0);
+  ASSERT_EQ(s->getFldSimScale(settingText("c"), scale, null), 0);
   EXPECT_EQ(null, -1);
 
   int32_t count = 0;
   ASSERT_EQ(s->getNumSimMat(count, null), 0);
   EXPECT_EQ(count, 1);
-  ASSERT_EQ(s->getSimMatVal2(q("1"), text, null), 0);
+  ASSERT_EQ(s->getSimMatVal2(settingText("1"), text, null), 0);
   EXPECT_EQ(str(text), "v2");
   EXPECT_EQ(s->getSimMatName(0, text, null), -2);
   EXPECT_TRUE(raised(s.doc, kMsgMatrixIndex, {"0"}));
-  EXPECT_EQ(s->remSimMat(q("7")), -2);
+  EXPECT_EQ(s->remSimMat(settingText("7")), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNoSuchMatrix, {"7"}));
-  ASSERT_EQ(s->remSimMat(q("1")), 0);
-  EXPECT_EQ(s->getSimMatTab(q("1"), text, null), -2);
+  ASSERT_EQ(s->remSimMat(settingText("1")), 0);
+  EXPECT_EQ(s->getSimMatTab(settingText("1"), text, null), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNoSuchMatrix, {"1"}));
 }
 
@@ -306,9 +306,9 @@ TEST_F(SettingsTest, associationRuleValues) {
   EXPECT_EQ(s->setConType(2, 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"type", "0, 1", "setConstrType"}));
 
-  ASSERT_EQ(s->addConItem(q("beer")), 0);
-  ASSERT_EQ(s->addConItem(q("beer")), 0);
-  ASSERT_EQ(s->addConItem(q("milk")), 0);
+  ASSERT_EQ(s->addConItem(settingText("beer")), 0);
+  ASSERT_EQ(s->addConItem(settingText("beer")), 0);
+  ASSERT_EQ(s->addConItem(settingText("milk")), 0);
   int32_t count = 0;
   short null = 1;
   ASSERT_EQ(s->getNumConItem(count, null), 0);
@@ -319,7 +319,7 @@ TEST_F(SettingsTest, associationRuleValues) {
   EXPECT_EQ(s->getConItem(0, item, null), -2);
   EXPECT_TRUE(raised(s.doc, kMsgItemIndex, {"getConItem"}));
   EXPECT_EQ(QRXMsg::getLastErrorType(), -1);
-  EXPECT_EQ(s->remConItem(q("wine")), -2);
+  EXPECT_EQ(s->remConItem(settingText("wine")), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNoSuchItem, {"wine"}));
   int32_t type = -1;
   ASSERT_EQ(s->setConType(0, 0), 0);
@@ -332,10 +332,10 @@ TEST_F(SettingsTest, associationRuleValues) {
   ASSERT_EQ(s->getNumConItem(count, null), 0);
   EXPECT_EQ(count, 0);
 
-  ASSERT_EQ(s->setItemFld(q("c"), 0), 0);
-  ASSERT_EQ(s->setItemFld(q("d"), 0), 0);
-  ASSERT_EQ(s->setGroup(q("c"), 0), 0);
-  EXPECT_EQ(s->setGroup(q("n"), 0), -2);
+  ASSERT_EQ(s->setItemFld(settingText("c"), 0), 0);
+  ASSERT_EQ(s->setItemFld(settingText("d"), 0), 0);
+  ASSERT_EQ(s->setGroup(settingText("c"), 0), 0);
+  EXPECT_EQ(s->setGroup(settingText("n"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgRoleNeedsCategorical, {"n"}));
   QRXString field;
   ASSERT_EQ(s->getItemFld(field, null), 0);

@@ -133,7 +133,7 @@ std::string branchModel() {
                  0.0);
 }
 
-std::string row(const std::vector<std::pair<std::string, std::string>>& columns) {
+std::string rbfRow(const std::vector<std::pair<std::string, std::string>>& columns) {
   std::string r = "<row>";
   for (const auto& c : columns) r += "<column name=\"" + c.first + "\">" + c.second + "</column>";
   return r + "</row>";
@@ -195,10 +195,10 @@ TEST_F(RBFKernelTest, rootOnlyBranchPredictsMeanPlusWeightedBasis) {
   QRXRBFScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, rootOnlyModel())) << QRXMsg::getLastMessage().c_str();
   // D = (1-3)^2/4 + (2-1)^2/1 = 2, n = 2: 10 + 2 exp(-1).
-  expectValue(score(kernel, row({{"x", "3"}, {"z", "1"}})), 10.735758882342886, 1, "both values");
+  expectValue(score(kernel, rbfRow({{"x", "3"}, {"z", "1"}})), 10.735758882342886, 1, "both values");
   // z missing: D = (1-5)^2/4 = 4, n = 1: 10 + 2 exp(-4).
-  expectValue(score(kernel, row({{"x", "5"}})), 10.036631277777468, 1, "one value");
-  const RbfScored none = score(kernel, row({{"other", "1"}}));
+  expectValue(score(kernel, rbfRow({{"x", "5"}})), 10.036631277777468, 1, "one value");
+  const RbfScored none = score(kernel, rbfRow({{"other", "1"}}));
   EXPECT_EQ("", none.text) << "no value of the model's fields";
 }
 
@@ -212,20 +212,20 @@ TEST_F(RBFKernelTest, aQuarterOfTheDimensionsIsEnoughAndCategoriesCountTheirBloc
       0.0);
   QRXRBFScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
-  EXPECT_EQ("", score(kernel, row({{"a", "1"}})).text) << "1 of 8 dimensions, RegionID asked for too";
+  EXPECT_EQ("", score(kernel, rbfRow({{"a", "1"}})).text) << "1 of 8 dimensions, RegionID asked for too";
   const struct {
     const char* what;
     std::string record;
     double expected;
   } cases[] = {
       // 2 of 8, exactly a quarter: D = 1 + 4, n = 2.
-      {"a quarter", row({{"a", "1"}, {"b", "2"}}), 0.0820849986238988},
+      {"a quarter", rbfRow({{"a", "1"}, {"b", "2"}}), 0.0820849986238988},
       // The category alone brings its 4 dimensions: D = (0.25-1)^2, n = 4.
-      {"category q alone", row({{"k", "q"}}), 0.8688150562628432},
+      {"category q alone", rbfRow({{"k", "q"}}), 0.8688150562628432},
       // A text outside the categories leaves the whole block missing.
-      {"unknown category", row({{"a", "1"}, {"b", "2"}, {"k", "zzz"}}), 0.0820849986238988},
+      {"unknown category", rbfRow({{"a", "1"}, {"b", "2"}, {"k", "zzz"}}), 0.0820849986238988},
       // D = 1 + (1-1)^2, n = 1 + 4.
-      {"category s", row({{"a", "1"}, {"k", "s"}}), 0.8187307530779818},
+      {"category s", rbfRow({{"a", "1"}, {"k", "s"}}), 0.8187307530779818},
   };
   for (const auto& c : cases) expectValue(score(kernel, c.record), c.expected, 1, c.what);
 }
@@ -249,7 +249,7 @@ TEST_F(RBFKernelTest, cyclicFieldTakesTheShorterWayRound) {
       {"7", 1.603810890548638e-28},  // d = 16 - 24 = -8: exp(-64)
       {"13", 3.720075976020836e-44}, // d = 10 stays: exp(-100)
   };
-  for (const auto& c : cases) expectValue(score(kernel, row({{"h", c.value}})), c.expected, 1, c.value);
+  for (const auto& c : cases) expectValue(score(kernel, rbfRow({{"h", c.value}})), c.expected, 1, c.value);
 }
 
 TEST_F(RBFKernelTest, branchSideAndListOrderPlaceTheRecord) {
@@ -269,7 +269,7 @@ TEST_F(RBFKernelTest, branchSideAndListOrderPlaceTheRecord) {
       {"5", 0.21092185892781534, 2},   // a sum of exactly 0: position 1
       {"4", 0.7357589948780594, 2},
   };
-  for (const auto& c : cases) expectValue(score(kernel, row({{"x", c.x}})), c.expected, c.region, c.x);
+  for (const auto& c : cases) expectValue(score(kernel, rbfRow({{"x", c.x}})), c.expected, c.region, c.x);
 }
 
 TEST_F(RBFKernelTest, constantRegionsPredictTheirValue) {
@@ -282,13 +282,13 @@ TEST_F(RBFKernelTest, constantRegionsPredictTheirValue) {
                                     1.0);
   QRXRBFScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, split)) << QRXMsg::getLastMessage().c_str();
-  expectValue(score(kernel, row({{"x", "2"}})), 7.5, 2, "constant region");
-  expectValue(score(kernel, row({{"x", "-1"}})), 1.0183156388887342, 3, "center region: 1 + exp(-4)");
+  expectValue(score(kernel, rbfRow({{"x", "2"}})), 7.5, 2, "constant region");
+  expectValue(score(kernel, rbfRow({{"x", "-1"}})), 1.0183156388887342, 3, "center region: 1 + exp(-4)");
   // A constant root alone is neither a center nor constant: the mean.
   const std::string alone = rbfPMML({continuous("x")},
                                     {{"1", "0", "CONSTANT", 4.0, {0}, {1}, {0}}}, 2.5);
-  expectValue(scoreOnce(alone, row({{"x", "1"}})), 2.5, 1, "constant root");
-  EXPECT_EQ("", scoreOnce(alone, row({})).text);
+  expectValue(scoreOnce(alone, rbfRow({{"x", "1"}})), 2.5, 1, "constant root");
+  EXPECT_EQ("", scoreOnce(alone, rbfRow({})).text);
 }
 
 TEST_F(RBFKernelTest, outlierTreatmentUsesTheLimitsOfTheStatistics) {
@@ -312,7 +312,7 @@ TEST_F(RBFKernelTest, outlierTreatmentUsesTheLimitsOfTheStatistics) {
         rbfPMML({x, continuous("z")}, {{"1", "0", "BRANCH", 2.0, {1, 2}, {4, 1}, {0, 0}}}, 10.0);
     QRXRBFScoringKernel kernel;
     ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
-    expectValue(score(kernel, row({{"x", "3"}, {"z", "2"}})), c.expected, 1, c.what);
+    expectValue(score(kernel, rbfRow({{"x", "3"}, {"z", "2"}})), c.expected, 1, c.what);
     double v = 0;
     EXPECT_EQ(c.present, kernel.getModel()->getNumericValue((*kernel.getModel()->getContinuousFields())[0], v))
         << c.what;
@@ -328,7 +328,7 @@ TEST_F(RBFKernelTest, zeroDefaultUnitIsTracedAndAddsNothing) {
   ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
   testing::internal::CaptureStdout();
   // x adds nothing but counts: D = (0-1)^2, n = 2.
-  const RbfScored s = score(kernel, row({{"x", "3"}, {"z", "1"}}));
+  const RbfScored s = score(kernel, rbfRow({{"x", "3"}, {"z", "1"}}));
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   expectValue(s, 0.6065306597126334, 1, "zero unit");
   EXPECT_NE(std::string::npos, traceText().find("Zero default distance unit at index 0."));
@@ -339,7 +339,7 @@ TEST_F(RBFKernelTest, modelWithoutDimensionsPredictsNothing) {
   QRXRBFScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
   EXPECT_EQ(0, kernel.getModel()->getNbDimensions());
-  EXPECT_EQ("", score(kernel, row({{"x", "1"}})).text);
+  EXPECT_EQ("", score(kernel, rbfRow({{"x", "1"}})).text);
 }
 
 TEST_F(RBFKernelTest, inputFieldsAreCategoricalThenDiscreteNumericThenContinuous) {
@@ -368,7 +368,7 @@ TEST_F(RBFKernelTest, reopeningReplacesModelAndFields) {
   ASSERT_EQ(0, open(kernel, branchModel()));
   ASSERT_EQ(1, kernel.getFields()->size());
   EXPECT_STREQ("x", (*kernel.getFields())[0]->getName());
-  expectValue(score(kernel, row({{"x", "6"}})), 0.054946916666202536, 3, "second model");
+  expectValue(score(kernel, rbfRow({{"x", "6"}})), 0.054946916666202536, 3, "second model");
   EXPECT_EQ(0, kernel.close());
   EXPECT_EQ(nullptr, kernel.getFields());
   QRXRegScoringResult result(nullptr, nullptr, 0);
@@ -492,7 +492,7 @@ TEST_F(RBFKernelTest, converterWritesAModelTheKernelScores) {
   }
   ASSERT_EQ(0, qrxRBFConvertV6(v6.c_str(), pmml.c_str())) << QRXMsg::getLastMessage().c_str();
   // (1-3)^2/4 = 1, n = 1: 10 + 2 exp(-1).
-  expectValue(scoreOnce(readAll(pmml), row({{"x", "3"}})), 10.735758882342886, 1, "converted");
+  expectValue(scoreOnce(readAll(pmml), rbfRow({{"x", "3"}})), 10.735758882342886, 1, "converted");
 }
 
 TEST_F(RBFKernelTest, converterThatFailsWritesNoFile) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string textOf(const QRXCategoricalField& f) {
+std::string categoricalText(const QRXCategoricalField& f) {
   const char* t = f.getStringValue();
   return t != nullptr ? t : "<null>";
 }
@@ -29,20 +29,20 @@ class CategoricalTest : public ::testing::Test {
 TEST_F(CategoricalTest, setValueCutsToTheWidth) {
   QRXCategoricalField narrow("n", 2, QRX_FT_CATEGORICAL);
   narrow.setValue("abc");
-  EXPECT_EQ("ab", textOf(narrow));
+  EXPECT_EQ("ab", categoricalText(narrow));
   EXPECT_EQ(1, narrow.isValidValue());
 }
 
 TEST_F(CategoricalTest, setValueNWidensTheField) {
   f.setValueN("abcdefghij", 8, 0);
   EXPECT_EQ(8, f.getFieldWidth());
-  EXPECT_EQ("abcdefgh", textOf(f));
+  EXPECT_EQ("abcdefgh", categoricalText(f));
   f.setValueN("ab  ", 4, 1);
-  EXPECT_EQ("ab", textOf(f));
+  EXPECT_EQ("ab", categoricalText(f));
   f.setValueN("xy", 6, 0);  // the text ends sooner
-  EXPECT_EQ("xy", textOf(f));
+  EXPECT_EQ("xy", categoricalText(f));
   f.setValue("klmnopqrst");
-  EXPECT_EQ("klmnopqr", textOf(f));  // the wider field now holds 8
+  EXPECT_EQ("klmnopqr", categoricalText(f));  // the wider field now holds 8
 }
 
 TEST_F(CategoricalTest, aValueWrittenIntoTheBufferIsTakenAsSetValueNTakesIt) {
@@ -59,7 +59,7 @@ TEST_F(CategoricalTest, aValueWrittenIntoTheBufferIsTakenAsSetValueNTakesIt) {
     other.setValueN(t, n, 1);
     std::memcpy(f.valueBuffer(n + 3), t, static_cast<size_t>(n));
     f.setBufferedValue(n, 1);
-    EXPECT_EQ(textOf(other), textOf(f)) << t;
+    EXPECT_EQ(categoricalText(other), categoricalText(f)) << t;
     EXPECT_EQ(other.isValidValue(), f.isValidValue()) << t;
     EXPECT_EQ(other.getIndexValue(), f.getIndexValue()) << t;
     EXPECT_EQ(other.getFieldWidth(), f.getFieldWidth()) << t;
@@ -82,7 +82,7 @@ TEST_F(CategoricalTest, emptyAndBlankTextsAreMissing) {
   for (const BlankCase& c : cases) {
     f.setReplacementOfMissingValues(c.replacement);
     f.setValue(c.text);
-    EXPECT_EQ(c.expected, textOf(f)) << (c.text ? c.text : "null");
+    EXPECT_EQ(c.expected, categoricalText(f)) << (c.text ? c.text : "null");
     EXPECT_EQ(c.valid, f.isValidValue()) << (c.text ? c.text : "null");
   }
 }
@@ -108,7 +108,7 @@ struct ClassCase {
 void expectClasses(QRXCategoricalField& f, const std::vector<ClassCase>& cases) {
   for (const ClassCase& c : cases) {
     f.setValue(c.text);
-    EXPECT_EQ(c.expected, textOf(f)) << c.text;
+    EXPECT_EQ(c.expected, categoricalText(f)) << c.text;
     EXPECT_EQ(c.valid, f.isValidValue()) << c.text;
     EXPECT_EQ(c.index, f.getIndexValue()) << c.text;
   }
@@ -183,11 +183,11 @@ TEST_F(CategoricalTest, indexValuesAndAllValues) {
   EXPECT_EQ(2.0, (*reals)[2]);
   delete reals;
   f.setValueByIndex(2);
-  EXPECT_EQ("r", textOf(f));
+  EXPECT_EQ("r", categoricalText(f));
   EXPECT_EQ(1, f.isValidValue());
   f.setValueByIndex(-1);
   EXPECT_EQ(0, f.isValidValue());
-  EXPECT_EQ("<null>", textOf(f));
+  EXPECT_EQ("<null>", categoricalText(f));
   f.closeValueRange();
   f.setValue("s");
   EXPECT_EQ(0, f.isValidValue());  // unknown text of a closed range
@@ -214,7 +214,7 @@ TEST_F(CategoricalTest, numbersDatesAndTimesFromTheText) {
 
 TEST(CategoricalConstruction, constantsAndWidths) {
   QRXCategoricalField constant("yes");
-  EXPECT_EQ("yes", textOf(constant));
+  EXPECT_EQ("yes", categoricalText(constant));
   EXPECT_EQ(3, constant.getFieldWidth());
   EXPECT_EQ(1, constant.isValidValue());
   EXPECT_EQ(-2, constant.getIndexValue());
@@ -223,7 +223,7 @@ TEST(CategoricalConstruction, constantsAndWidths) {
   EXPECT_EQ(QRX_FT_BINARY, defaultWidth.getFieldType());
   QRXCategoricalField bare;
   bare.setValue("anything goes");
-  EXPECT_EQ("anything goes", textOf(bare));
+  EXPECT_EQ("anything goes", categoricalText(bare));
 }
 
 TEST_F(CategoricalTest, putValueFillsTheColumn) {
@@ -257,11 +257,11 @@ TEST_F(CategoricalTest, stableIndicesSurviveANewValueRange) {
   QRXArray<char*> valid = textsOf({"y", "x"});
   f.setValueRange(&valid, nullptr, nullptr);
   f.setValueByStableIndex(0);
-  EXPECT_EQ("x", textOf(f));
+  EXPECT_EQ("x", categoricalText(f));
   EXPECT_EQ(1, f.getIndexValue());
   f.setValueByStableIndex(1);
   EXPECT_EQ(0, f.getIndexValue());
-  EXPECT_EQ("y", textOf(f));
+  EXPECT_EQ("y", categoricalText(f));
   const char* text = nullptr;
   EXPECT_EQ(1, f.getStringValueStable(text));
   EXPECT_STREQ("y", text);
@@ -275,14 +275,14 @@ TEST_F(CategoricalTest, stableIndexOfATextLeftOutsideTheRange) {
   f.setValueByStableIndex(0);
   EXPECT_EQ(1, f.isValidValue());
   EXPECT_EQ(-1, f.getIndexValue());
-  EXPECT_EQ("zz", textOf(f));
+  EXPECT_EQ("zz", categoricalText(f));
   // A stable index given after the range was set is mapped on demand.
   f.setValue("a");
   EXPECT_EQ(1, f.getStableIndex());
   f.setValue("zz");
   f.setValueByStableIndex(1);
   EXPECT_EQ(0, f.getIndexValue());
-  EXPECT_EQ("a", textOf(f));
+  EXPECT_EQ("a", categoricalText(f));
 }
 
 TEST_F(CategoricalTest, stableIndexBeyondTheMapIsInvalid) {
@@ -300,10 +300,10 @@ TEST_F(CategoricalTest, currentTextStaysReadableWhenTheDictionaryIsRebuilt) {
   f.setValue("x");
   f.setValue("y");
   f.setValueByIndex(0);
-  EXPECT_EQ("x", textOf(f));  // now points into the dictionary
+  EXPECT_EQ("x", categoricalText(f));  // now points into the dictionary
   QRXArray<char*> valid = textsOf({"y"});
   f.setValueRange(&valid, nullptr, nullptr);
-  EXPECT_EQ("x", textOf(f));
+  EXPECT_EQ("x", categoricalText(f));
 }
 
 // --- computed values -------------------------------------------------------------------
@@ -318,7 +318,7 @@ TEST_F(CategoricalTest, computedTextComesFromTheTerm) {
   computed.setValueRange(&valid, nullptr, nullptr);
   term->text = "red";
   EXPECT_EQ(1, computed.updateComputedValue(QRX_CS_RECORD_READ));
-  EXPECT_EQ("red", textOf(computed));
+  EXPECT_EQ("red", categoricalText(computed));
   EXPECT_EQ(0, computed.getIndexValue());
   term->text = "blue";
   EXPECT_EQ(0, computed.updateComputedValue(QRX_CS_RECORD_READ));

@@ -68,16 +68,16 @@ TEST(DiscreteStatistics, givenWithoutCountsIsEmptyAndComplete) {
   EXPECT_EQ(1, d.getOutOfRangeFrequency());
 }
 
-struct ModeCase {
+struct DiscreteModeCase {
   std::vector<int64_t> counts;
   int32_t mode;
   int32_t values;
 };
 
-class ModeTest : public ::testing::TestWithParam<ModeCase> {};
+class ModeTest : public ::testing::TestWithParam<DiscreteModeCase> {};
 
 TEST_P(ModeTest, firstLargestCount) {
-  const ModeCase& c = GetParam();
+  const DiscreteModeCase& c = GetParam();
   D d;
   for (size_t i = 0; i < c.counts.size(); ++i) d.update(static_cast<int32_t>(i), 1, c.counts[i]);
   EXPECT_EQ(c.mode, d.getMode());
@@ -85,8 +85,8 @@ TEST_P(ModeTest, firstLargestCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModeTest,
-                         ::testing::Values(ModeCase{{4, 7, 7}, 1, 3}, ModeCase{{}, -1, 0},
-                                           ModeCase{{0, 0}, 0, 0}, ModeCase{{0, 2, 0, 3}, 3, 2}));
+                         ::testing::Values(DiscreteModeCase{{4, 7, 7}, 1, 3}, DiscreteModeCase{{}, -1, 0},
+                                           DiscreteModeCase{{0, 0}, 0, 0}, DiscreteModeCase{{0, 2, 0, 3}, 3, 2}));
 
 TEST(DiscreteStatistics, updateCountsByIndex) {
   D d;
