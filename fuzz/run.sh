@@ -16,10 +16,6 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clan
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   >/dev/null
 mkdir -p "$dir/fuzz-artifacts"
-# Every target at once, so that the build keeps every core busy; only the
-# fuzz targets and what they link are built.
-cmake --build "$dir" -j "$(nproc)" --target \
-  $(sed -n 's/^add_executable(\(fuzz_[a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 
 # run_target TARGET CORPUS DICT: fuzzes the target. New inputs go to a
 # scratch corpus, so the seeds in the repository stay as they are.
@@ -52,6 +48,12 @@ targets=(
   "fuzz_kernel_open fuzz/corpus/kernel fuzz/kernel.dict"
   "fuzz_v6_convert fuzz/corpus/v6 fuzz/v6.dict"
 )
+# Every target at once, so that the build keeps every core busy; only the
+# fuzz targets and what they link are built.
+names=()
+for t in "${targets[@]}"; do names+=("${t%% *}"); done
+cmake --build "$dir" -j "$(nproc)" --target "${names[@]}"
+
 seconds=$(( total / ${#targets[@]} ))
 [ "$seconds" -ge 1 ] || seconds=1
 for t in "${targets[@]}"; do
