@@ -19,25 +19,11 @@
 #include "QRXScoringTask.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
+#include "message_instance_test.h"
 #include "test_trace_env.h"
 
-class NeuralTest : public ::testing::Test {
+class NeuralTest : public MessageInstanceTest {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    te.env.unset("QRXMX_CACHE");
-    QRXTrace::exit();
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    UConverter* conv = QRXString::createConverter("UTF-8");
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_UDF, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr,
-                              conv, nullptr));
-    QRXString::deleteConverter(conv);
-  }
-  void TearDown() override {
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    QRXTrace::exit();
-  }
-
   // pmml as the opened model hands it over (the text's own encoding here).
   template <class Kernel>
   static short openOn(Kernel& kernel, const std::string& pmml) {
@@ -47,7 +33,6 @@ class NeuralTest : public ::testing::Test {
     return kernel.open(data, &context);
   }
 
-  TraceEnvironment te;
 };
 
 // The field of that name among the kernel's active fields.

@@ -14,25 +14,11 @@
 #include "QRXRegressionModel.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
+#include "message_instance_test.h"
 #include "test_trace_env.h"
 
-class RegressionTest : public ::testing::Test {
+class RegressionTest : public MessageInstanceTest {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    te.env.unset("QRXMX_CACHE");
-    QRXTrace::exit();
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    UConverter* conv = QRXString::createConverter("UTF-8");
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_UDF, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr,
-                              conv, nullptr));
-    QRXString::deleteConverter(conv);
-  }
-  void TearDown() override {
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    QRXTrace::exit();
-  }
-
   static short load(QRXRegressionModel& model, const std::string& text) {
     QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()),
                      static_cast<uint32_t>(text.size()), "test");
@@ -49,7 +35,6 @@ class RegressionTest : public ::testing::Test {
   }
   std::string traceText() { return readFile(te.file("trace.log")); }
 
-  TraceEnvironment te;
 };
 
 // A document with the dictionary x, z (continuous), c (categorical a, b)
