@@ -73,9 +73,11 @@ TreeClassifierBase::TreeClassifierBase(short& status, TreeClassifierGlobal* glob
 }
 
 TreeClassifierBase::~TreeClassifierBase() {
+  // The adopted tree is the base's root too: deleted here, once. A read tree
+  // that was never adopted (its open failed) is the base's to delete.
+  if (mvTreeRoot != nullptr && mvRoot == mvTreeRoot) mvRoot = nullptr;
   delete mvTreeRoot;
   mvTreeRoot = nullptr;
-  mvRoot = nullptr;
 }
 
 short TreeClassifierBase::setScoringDefaults() {
