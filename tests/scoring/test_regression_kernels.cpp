@@ -13,6 +13,7 @@
 #include "QRXScoringResult.h"
 #include "QRXScoringTask.h"
 #include "regression_test_support.h"
+#include "scoring_core_road.h"
 
 namespace {
 
@@ -207,54 +208,18 @@ TEST_F(RegressionTest, polynomialValueThatOverflowsIsNoValueWithAWarning) {
 
 // --- end to end ---------------------------------------------------------------------------
 
-namespace {
-
-// Opens the stored PMML through the scoring road and scores each row.
-std::vector<std::string> scoreThroughTheCore(const std::string& pmml, QRX_MiningFunction function,
-                                             const std::vector<std::string>& rows,
-                                             const char* spec = nullptr) {
-  std::vector<std::string> out;
-  char sqlState[8] = "";
-  char message[80] = "";
-  while (QRXMsg::instanceExists()) QRXMsg::exit();
-  QRXContextObject context(sqlState, message);
-  EXPECT_EQ(0, context.initErrorAndTrace("DM_applyRegModel", 1208, nullptr));
-  short rc = 0;
-  QRXHeadedModel stored(rc, QRX_CALL_UDF, QRXString("test"), QRXLocale(), QRXString("1208"),
-                        reinterpret_cast<const unsigned char*>(pmml.data()),
-                        static_cast<int32_t>(pmml.size()), 1);
-  EXPECT_EQ(0, rc) << stored.getErrorMsg().c_str();
-  if (rc != 0) return out;
-  short status = -9;
-  QRXOpenedModel* opened = qrxModelOpen(status, &context, stored, function, nullptr);
-  EXPECT_NE(nullptr, opened) << message;
-  if (opened == nullptr) return out;
-  opened->incrementUseCount();
-  QRXXMLScoringTask* task = new QRXXMLScoringTask(status, opened, spec);
-  EXPECT_EQ(0, status);
-  for (const std::string& row : rows) {
-    std::string text = row;
-    char* result = nullptr;
-    const short s = qrxModelFetch(&context, task, &text[0], &result);
-    out.push_back(s < 0 ? "error " + std::to_string(s) : std::string(result != nullptr ? result : ""));
-  }
-  delete task;
-  return out;
-}
-
-}  // namespace
-
 TEST_F(RegressionTest, polynomialModelScoresRecordTextThroughTheScoringCore) {
   const std::string pmml = regressionPMML(
       "2.1", kRegression21,
       "<RegressionTable intercept=\"1\"><NumericPredictor name=\"x\" coefficient=\"2\"/>"
       "<NumericPredictor name=\"x\" exponent=\"2\" coefficient=\"0.5\"/>"
       "<CategoricalPredictor name=\"c\" value=\"b\" coefficient=\"10\"/></RegressionTable>");
-  const std::vector<std::string> results = scoreThroughTheCore(
+  const std::vector<std::string> results = scoreThroughTheScoringCore(
       pmml, QRX_MF_PREDICTION,
       {"<row><column name=\"x\">3</column></row>",
        "<row><column name=\"x\">2</column><column name=\"c\">b</column></row>",
-       "<row><column name=\"c\">a</column></row>"});
+       "<row><column name=\"c\">a</column></row>"},
+      nullptr, "DM_applyRegModel");
   ASSERT_EQ(3u, results.size());
   const double expected[2] = {1 + 6 + 4.5, 1 + 4 + 2 + 10};
   for (int i = 0; i < 2; ++i) {
@@ -277,10 +242,10 @@ TEST_F(RegressionTest, logisticModelScoresRecordTextThroughTheScoringCore) {
       "<RegressionTable targetCategory=\"A\" intercept=\"0\"/>"
       "<RegressionTable targetCategory=\"B\" intercept=\"0\"><NumericPredictor name=\"x\" "
       "coefficient=\"1\"/></RegressionTable>");
-  const std::vector<std::string> results = scoreThroughTheCore(
+  const std::vector<std::string> results = scoreThroughTheScoringCore(
       pmml, QRX_MF_CLASSIFICATION,
       {"<row><column name=\"x\">1</column></row>", "<row><column name=\"x\">-1</column></row>"},
-      "<ClassId/><Confn ID=\"B\"/>");
+      "<ClassId/><Confn ID=\"B\"/>", "DM_applyRegModel");
   ASSERT_EQ(2u, results.size());
   const char* labels[2] = {"B", "A"};
   for (int i = 0; i < 2; ++i) {
