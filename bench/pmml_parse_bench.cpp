@@ -1,5 +1,7 @@
 // Parsing a large PMML tree model into the object model, beside a bare
-// Xerces SAX2 parse of the same bytes with a handler that does nothing.
+// Xerces SAX2 parse of the same bytes with a handler that does nothing; and
+// one large text node (6, 12, 24 MB) read into the DOM and into the object
+// model, whose cost must grow linearly with its size (the fitted complexity).
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "QRXDOMDocument.h"
 #include "QRXString.h"
 #include "XkitInitializer.h"
 #include "qrxgPMML.h"
@@ -85,5 +88,70 @@ void BM_BareSaxParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
+
+// A PMML document whose header annotation is one text node of about mb MB,
+// with entity references so that the reader hands it over in many pieces.
+std::string largeTextDocument(int64_t mb) {
+  std::string body;
+  body.reserve(static_cast<size_t>(mb) * 1000000 + 32);
+  while (body.size() < static_cast<size_t>(mb) * 1000000) body += "abcd&amp;efgh ijkl&#10;mnop ";
+  return "<?xml version=\"1.0\"?><PMML version=\"2.1\"><Header copyright=\"bench\"><Annotation>" +
+         body + "</Annotation></Header><DataDictionary/></PMML>";
+}
+
+void BM_LargeTextNodeIntoDom(benchmark::State& state) {
+  setUp();
+  const std::string doc = largeTextDocument(state.range(0));
+  QRXLangContext context;
+  context.converter = QRXString::getDefaultConverter();
+  for (auto _ : state) {
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(doc.data()),
+                           static_cast<uint32_t>(doc.size()), "bench");
+    QRXDOMDocument parsed;
+    if (QRXDOMDocument::parseDocument(data, 0, &context, parsed) != 0) state.SkipWithError("parse failed");
+    QRXString text;
+    parsed.getContent(parsed.getUniqueElementByTagName("Annotation"), text);
+    benchmark::DoNotOptimize(text.length());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_LargeTextNodeIntoDom)->Arg(6)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_LargeTextNodeIntoObjectModel(benchmark::State& state) {
+  setUp();
+  const std::string doc = largeTextDocument(state.range(0));
+  const QRXString text = QRXString::linkBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
+  for (auto _ : state) {
+    std::unique_ptr<qrxgPMML::QRXGPMML> root(new qrxgPMML::QRXGPMML());
+    if (root->parseString(text) != 0) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root.get());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_LargeTextNodeIntoObjectModel)->Arg(6)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The baseline: the same bytes through a bare SAX2 parse.
+void BM_LargeTextNodeBareSax(benchmark::State& state) {
+  setUp();
+  using namespace XERCES_CPP_NAMESPACE;
+  const std::string doc = largeTextDocument(state.range(0));
+  DefaultHandler handler;
+  for (auto _ : state) {
+    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "bench", false);
+    reader->parse(source);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_LargeTextNodeBareSax)->Arg(6)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
