@@ -140,6 +140,11 @@ class QRX_EXPORT QRXRegressionModel {
   double getDataFieldSignificance(QRXDOMDocument& document, const xercesc::DOMElement* dictionary,
                                   const QRXString& fieldName);
 
+  // Fills this empty model from a V6 linear-regression training result
+  // (a statistics result file of kind 6); 0 or a negative status after a
+  // message.
+  short loadV6Result(const char* fileName);
+
   // A PMML document of the first table: version "2.1", or "2.0".
   short savePMML20(const char* fileName);
   short savePMMLVersion20(const char* fileName);

@@ -89,6 +89,8 @@ class QRX_EXPORT QRXAnovaTable {
   void setRegressionRow(double df, double ss, double ms, double f, double p);
   void setResidualRow(double df, double ss, double ms);
   void setTotalRow(double df, double ss);
+  // The 3 x 5 matrix: rows regression, residual, total.
+  const QRXMatrix0<double>& getMatrix() const { return *mvMatrix; }
 
   void writeXML(QRXUXMLostream& out) const;
   // Reads the X-anovaTable child of element; rows stored before a failure
