@@ -20,6 +20,14 @@ const int32_t msgPredicateNumber = 8663;     // field, value
 const int32_t msgOrdinalValue = 8670;        // field, value
 const int32_t msgLabelMissing = 2002;        // " ", label
 const int32_t msgV6TreeFormat = 8641;        // line number
+// Attribute lists of the build.
+const int32_t msgListLength = 8430;          // empty text
+const int32_t msgListWrite = 8503;           // file name
+const int32_t msgMergeWrite = 8508;          // —
+const int32_t msgListRead = 8509;            // file name, "1" (record id) or "3" (class value)
+const int32_t msgListTempName = 8511;        // "1" (list) or "4" (merge)
+const int32_t msgListOpen = 8512;            // file name, "w+b", attribute index, "1"
+const int32_t msgMergeOpen = 8514;           // file name, mode
 
 // Environment switches of the build; only tested for being set.
 const char* const envSkewedData = "QRX_SKEWED_DATA";
@@ -30,6 +38,10 @@ const char* const envMissValXCol = "QRX_MISS_VAL_X_COL";
 const char* const missingCategory = "\"\"";
 // Longest value text a record conversion looks at.
 const int32_t maxValueLength = 1998;
+
+// Attribute-list files: name prefix and open mode.
+const char* const listFilePrefix = "SLIQ";
+const char* const listFileMode = "w+b";
 
 const char* const defaultPredictedName = "Class Label";
 const char* const titleUnpruned = "QRXSLIQLABEL___ unpruned.tree";

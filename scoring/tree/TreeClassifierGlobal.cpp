@@ -12,10 +12,12 @@
 
 namespace {
 
-void deleteBlocks(TreeEntryBlock*& head) {
+// Free blocks are parts of allocated blocks: only allocated ones own their
+// entries.
+void deleteBlocks(TreeEntryBlock*& head, bool ownEntries) {
   while (head != nullptr) {
     TreeEntryBlock* next = head->next;
-    delete[] head->entries;
+    if (ownEntries) delete[] head->entries;
     delete head;
     head = next;
   }
@@ -44,8 +46,54 @@ TreeClassifierGlobal::~TreeClassifierGlobal() {
 
 void TreeClassifierGlobal::freeEntryPools() {
   for (TreeEntryBlock* b = usedBlocks; b != nullptr; b = b->next) account(-12 * int64_t{b->count});
-  deleteBlocks(usedBlocks);
-  deleteBlocks(freeBlocks);
+  deleteBlocks(usedBlocks, true);
+  deleteBlocks(freeBlocks, false);
+  ++entryPoolGeneration;
+}
+
+TreeListEntry* TreeClassifierGlobal::takeEntries(int32_t n) {
+  if (n <= 0) return nullptr;
+  for (TreeEntryBlock** at = &freeBlocks; *at != nullptr; at = &(*at)->next) {
+    if ((*at)->count != n) continue;
+    TreeEntryBlock* block = *at;
+    TreeListEntry* entries = block->entries;
+    *at = block->next;
+    delete block;
+    return entries;
+  }
+  for (TreeEntryBlock* b = freeBlocks; b != nullptr; b = b->next) {
+    if (b->count <= n) continue;
+    TreeListEntry* entries = b->entries;
+    b->entries += n;
+    b->count -= n;
+    return entries;
+  }
+  TreeListEntry* entries = new TreeListEntry[static_cast<size_t>(n)];
+  usedBlocks = new TreeEntryBlock{n, entries, usedBlocks};
+  account(12 * int64_t{n});
+  checkMemory();
+  return entries;
+}
+
+void TreeClassifierGlobal::giveBackEntries(int32_t n, TreeListEntry* entries, uint32_t generation) {
+  if (n <= 0 || entries == nullptr || generation != entryPoolGeneration) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (TreeEntryBlock** at = &freeBlocks; *at != nullptr; at = &(*at)->next) {
+      TreeEntryBlock* b = *at;
+      if (b->entries + b->count == entries) {
+        entries = b->entries;
+      } else if (entries + n != b->entries) {
+        continue;
+      }
+      n += b->count;
+      *at = b->next;
+      delete b;
+      merged = true;
+      break;
+    }
+  }
+  freeBlocks = new TreeEntryBlock{n, entries, freeBlocks};
 }
 
 short TreeClassifierGlobal::reportMemoryShort() {

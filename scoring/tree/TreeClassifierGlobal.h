@@ -34,11 +34,12 @@ class QRXNumericField;
 class QRXOutputCursor;
 class TreeClassifierBase;
 
-// One entry of an attribute list: 12 bytes.
+// One entry of an attribute list: 12 bytes. The empty entry is
+// (0.0, -1, -1.0).
 struct TreeListEntry {
-  float value;
-  int32_t recordId;
-  int32_t classValue;
+  float value = 0.0f;
+  int32_t recordId = -1;
+  float classValue = -1.0f;  // class index, or the target value of a regression
 };
 
 // A block of attribute-list entries in one of the global's pools.
@@ -62,8 +63,17 @@ class QRX_EXPORT TreeClassifierGlobal : public QRXDTreeGlobal {
   TreeClassifierGlobal();
   ~TreeClassifierGlobal() override;
 
-  // Frees every entry block; used blocks leave the memory account.
+  // Frees every entry block; used blocks leave the memory account. A block
+  // a list still holds must not be used afterwards; giving it back is
+  // harmless (it is recognised by its pool generation and forgotten).
   void freeEntryPools();
+  // A block of n entries from the pool: a free block of exactly n, else the
+  // front of a larger free block, else a new block of empty entries (12
+  // bytes an entry on the account, then the memory check). Null for n <= 0.
+  TreeListEntry* takeEntries(int32_t n);
+  // Puts a block taken in pool generation `generation` back into the free
+  // list, merged with the free blocks next to it.
+  void giveBackEntries(int32_t n, TreeListEntry* entries, uint32_t generation);
   // Error 8505 with the limit and the memory in use; -2.
   short reportMemoryShort();
   // -2 (8505) when the memory in use exceeds limit times factor, else 0.
@@ -84,7 +94,7 @@ class QRX_EXPORT TreeClassifierGlobal : public QRXDTreeGlobal {
   void dumpTree();
 
   // Adds to (or with a negative amount takes from) the memory account.
-  void account(int64_t bytes) { memoryInUse = static_cast<int32_t>(memoryInUse + bytes); }
+  void account(int64_t bytes) { memoryInUse += bytes; }
 
   int32_t recordCount = 0;  // records of the build's data input (1 in scoring)
   int32_t fileModeAllowed = 1;
@@ -110,7 +120,7 @@ class QRX_EXPORT TreeClassifierGlobal : public QRXDTreeGlobal {
   int32_t sortRunSlots = 1000;
   float memoryFactor = 1.2f;
   int32_t memoryWarningGiven = 0;
-  int32_t memoryInUse = 0;
+  int64_t memoryInUse = 0;  // wide: a large build must not wrap it
   int32_t fileModeRequested = 0;
   int32_t fieldsToCopyCount = 0;
   std::fstream dumpFile;
@@ -142,6 +152,10 @@ class QRX_EXPORT TreeClassifierGlobal : public QRXDTreeGlobal {
   int32_t confidenceOutput = 0;
   int32_t keepUnknownCategories = 0;
   int32_t sprintSwitches[3] = {0, 0, 0};
+  // Where attribute-list files are made; empty: the temporary directory.
+  QRXString tempDirectory;
+  // Counts the emptyings of the entry pools.
+  uint32_t entryPoolGeneration = 0;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "QRXTrace.h"
 #include "QRXTreeKernelTexts.h"
 #include "TreeClassifierGlobal.h"
+#include "SplitEvaluator.h"
 #include "TreePredicates.h"
 #include "TreeSplitTest.h"
 
@@ -38,14 +39,14 @@ inline void bump(int32_t& n) { n = static_cast<int32_t>(static_cast<uint32_t>(n)
 
 TreeNode::TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global)
     : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvParentT(nullptr),
-      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvGain(0.0),
+      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
       mvPredicateHandle(-1), mvCreated(true) {
   if (mvGlobalT != nullptr) mvGlobalT->account(kNodeBytesPerClass * mvClassCount + kNodeBytes);
 }
 
 TreeNode::TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global)
     : QRXDTreeNodeCl(0, from.classFeature(), global), mvChildrenT(nullptr), mvParentT(nullptr),
-      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvGain(0.0),
+      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
       mvPredicateHandle(-1), mvCreated(false) {
   // The base made count arrays of its own; the read node's are taken over.
   delete[] mvClassCounts;
@@ -81,6 +82,8 @@ TreeNode::~TreeNode() {
   if (mvTest == static_cast<QRXDTreeTestCondition*>(mvSplitTest)) mvTest = nullptr;
   delete mvSplitTest;
   mvSplitTest = nullptr;
+  delete mvEvaluator;
+  mvEvaluator = nullptr;
   setTest(nullptr);
   mvNumChildren = 0;
   if (trace) {

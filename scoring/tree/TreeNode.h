@@ -34,7 +34,10 @@
 
 class FeatureDOMList;
 class QRXDTreeHashTable;
+class QRXDTreeFeature;
+class QRXDTreeSet;
 class QRXScoringResult;
+class SPRINTSplitEvaluator;
 class TreeClassifierGlobal;
 class TreePredicates;
 class TreeSplitTest;
@@ -96,6 +99,44 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   TreeNode* childFor(const float* values) const;
   int32_t splitFeature() const;
 
+  // --- split candidates of a build -------------------------------------------
+  // Larger is better; the rejected value (the negative largest float) for
+  // a candidate with an empty side. Counts: per class, or in regression the
+  // record count in entry 0 with the target sums and sums of squares.
+  double splitValue(const int32_t* left, const int32_t* right, double leftSum, double rightSum,
+                    double leftSquares, double rightSquares) const;
+  // 0 for no records, or for a total equal to the parent's record count.
+  double entropy(int32_t total, const int32_t* counts) const;
+  // The candidate becomes the node's split when it beats the current one
+  // (by value, then by the lower feature number); the evaluator keeps its
+  // left side. True when it did.
+  virtual bool recordNumericSplit(QRXDTreeFeature* feature, float threshold, const int32_t* left,
+                                  const int32_t* right, double leftSum, double rightSum,
+                                  double leftSquares, double rightSquares);
+  virtual bool recordSetSplit(QRXDTreeFeature* feature, const QRXDTreeSet* set, const int32_t* left,
+                              const int32_t* right, double leftSum, double rightSum,
+                              double leftSquares, double rightSquares);
+  // When the set's value beats bestValue: best becomes a copy of it (the
+  // old one deleted) and true.
+  bool keepBestSet(QRXDTreeFeature* feature, const QRXDTreeSet* set, const int32_t* left,
+                   const int32_t* right, QRXDTreeSet*& best, double& bestValue, double leftSum,
+                   double rightSum, double leftSquares, double rightSquares) const;
+  // Searches the category sets of a categorical feature (category counts
+  // matrix[category][class]) and offers the best: all sets holding the last
+  // category below the exhaustive limit, else greedily. left and right are
+  // scratch of one count per class (left zero, right the node's counts);
+  // sums and squares [0] left, [1] right, and the category sums, only in
+  // regression (else null).
+  void searchCategoricalSplit(QRXDTreeFeature* feature, int32_t** matrix, int32_t* left, int32_t* right,
+                              double* sums, double* squares, const double* categorySums,
+                              const double* categorySquares);
+
+  SPRINTSplitEvaluator* evaluator() const { return mvEvaluator; }
+  // Takes over the evaluator (the old one is deleted).
+  void setEvaluator(SPRINTSplitEvaluator* evaluator);
+  TreeClassifierGlobal* treeGlobal() const { return mvGlobalT; }
+  double gain() const { return mvGain; }
+
   // The scoring walk from this node (the root); the result may be null.
   short score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistributions,
               QRXScoringResult* result);
@@ -113,6 +154,15 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   bool isLeaf() const { return mvChildrenT == nullptr || mvNumChildren == 0; }
 
  protected:
+  // Shared by both recordings: the candidate's value, or the rejected value
+  // when it cannot win.
+  double candidateValue(QRXDTreeFeature* feature, const int32_t* left, const int32_t* right,
+                        double leftSum, double rightSum, double leftSquares, double rightSquares) const;
+  void keepSplit(TreeSplitTest* test, const int32_t* left, double leftSum, double leftSquares);
+  // The side's record count: the sum of its class counts (entry 0 in
+  // regression).
+  int32_t sideCount(const int32_t* counts) const;
+
   // Adds this node's counts to the totals and its prediction to p.
   void stop(TreeWalk& walk) const;
 
@@ -121,6 +171,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   float mvSubtreeCost;
   TreeClassifierGlobal* mvGlobalT;
   TreeSplitTest* mvSplitTest;
+  SPRINTSplitEvaluator* mvEvaluator;
   double mvGain;
   std::string mvId;
   int32_t mvPredicateHandle;
