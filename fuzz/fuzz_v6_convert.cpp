@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "MDLV6Convert.h"
 #include "QRXDMemData.h"
 #include "QRXDResTypeCheck.h"
 #include "QRXField.h"
@@ -86,6 +87,7 @@ struct Converter {
 // One row per kind of V6 file.
 const Converter kConverters[] = {
     {QRXDResTypeCheck::rbfValPred, qrxRBFConvertV6, QRX_KK_RBF},
+    {QRXDResTypeCheck::demogrCluster, qrxDemoClusterConvertV6, QRX_KK_DEM_CLU},
     // A V6 tree result is a classification or a regression tree.
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},

@@ -98,9 +98,8 @@ short QRXDClusteringResult::saveResultsXML(QRXUXMLostream& out) {
   writeCommonXMLHeader(out, resultType);
   out.startElem("PMML");
   out.writeAttr("version", QRX_PMML_VERSION, 1);
-  char versionText[40];
-  qrxRealToStringC(version, 15, 0, versionText);
-  writePMMLHeader(out, versionText);
+  int ok = 0;
+  writePMMLHeader(out, QRXString::fromRealC(version, ok, 15, 100).c_str());
   writeSettings(out);
   short rc = writeDataDictionary(out, 1);
   if (rc < 0) return rc;

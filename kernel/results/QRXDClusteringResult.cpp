@@ -255,6 +255,16 @@ short QRXDClusteringResult::setAndManageCenterFields(QRXArray<QRXDNormalizedFiel
   return 0;
 }
 
+short QRXDClusteringResult::setAndManageCompareTables(QRXArray<QRXDSymmMatrix<double>*>* tables) {
+  if (tables == mvCompareTables) return 0;
+  if (mvCompareTables != nullptr) {
+    for (int32_t i = 0; i < mvCompareTables->size(); ++i) delete (*mvCompareTables)[i];
+    delete mvCompareTables;
+  }
+  mvCompareTables = tables;
+  return 0;
+}
+
 short QRXDClusteringResult::setClusterSimilarities(const QRXMatrix<double>& m) {
   const int32_t n = m.getNbRows();
   int symmetric = n == m.getNbColumns();

@@ -126,6 +126,9 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
   short setContValueWeightingTypes(const QRXArray<QRX_WeightingType>* types);
   // Takes the array and its fields over.
   short setAndManageCenterFields(QRXArray<QRXDNormalizedField*>* fields);
+  // Takes the tables over (entry k for discrete field k, null for none);
+  // the old ones are deleted.
+  short setAndManageCompareTables(QRXArray<QRXDSymmMatrix<double>*>* tables);
   // Symmetric (2080) with at least as many rows as visualisation clusters
   // (2081).
   short setClusterSimilarities(const QRXMatrix<double>& similarities);

@@ -119,6 +119,7 @@ class QRX_EXPORT QRXDResult {
   const char* getName() const { return name; }
   const char* getResultFile() const { return resultFile; }
   double getVersion() const { return version; }
+  void setVersion(double v) { version = v; }
   double getPMMLVersion() const { return pmmlVersion; }
   int isOwnApplication() const { return ownApplication; }
   QRX_OutlierTreatment getOutlierTreatment() const { return outlierTreatment; }

@@ -13,6 +13,7 @@
 #include "MDLValueWeights.h"
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
+#include "QRXDClusteringResult.h"
 #include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
@@ -91,6 +92,10 @@ void MDL::clear() {
   mvPmml = QRXDMemData();
   mvContext = nullptr;
   mvTotalRecords = 0;
+  mvV6CategoricalMatrices.clear();
+  mvV6DiscretizedMatrices.clear();
+  // Last: the fields the model pointed to are the result's.
+  mvResult.reset();
 }
 
 // --- parameters --------------------------------------------------------------------------

@@ -20,7 +20,9 @@
 #define MDL_H
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QRXArray.h"
@@ -36,6 +38,7 @@ class MDLSimilarityMatrix;
 class MDLValueWeights;
 class QRXCluScoringResult;
 class QRXDClusteringResult;
+class QRXDNormalizedField;
 class QRXDataInput;
 class QRXField;
 class QRXNumericField;
@@ -64,6 +67,9 @@ class QRX_EXPORT MDL {
   // Reads the result from the PMML and prepares the model for scoring; the
   // caller owns the result (made here, also on failure).
   short loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRXDClusteringResult*& result);
+  // Reads the V6 result file and prepares the model; the model owns the
+  // result from then on (attachResult), also on failure. result is lent.
+  short loadV6Result(const char* path, QRXDClusteringResult*& result);
   short readResult(QRXDClusteringResult*& result);
   short splitFields(const QRXDClusteringResult& result);
   short prepareFromResult(QRXDClusteringResult& result);
@@ -74,6 +80,21 @@ class QRX_EXPORT MDL {
   short buildGlobalSegment();
   // The quality reference of every segment, by version.
   void computeReferenceValues();
+
+  // --- V6 conversion --------------------------------------------------------------
+  // Takes the result over and prepares what the training pass keeps of it.
+  short attachResult(QRXDClusteringResult* result);
+  // The attached result with every cluster's centre as a PMML file.
+  short writePMML(const char* path);
+  // New centre fields (numeric, discretised, then one per category of each
+  // categorical field) and the centre of a segment over them; the caller
+  // owns both.
+  QRXArray<QRXDNormalizedField*>* buildCenterFields() const;
+  QRXArray<double>* computeCenterVector(const MDLSegment* segment) const;
+  // The V6 value-similarity matrices kept for writing (null: none).
+  const MDLSimilarityMatrix* v6CategoricalMatrix(int32_t k) const;
+  const MDLSimilarityMatrix* v6DiscretizedMatrix(int32_t k) const;
+  const QRXDClusteringResult* getAttachedResult() const { return mvResult.get(); }
 
   // --- matrices and tables --------------------------------------------------------
   short buildSimilarityMatrices();
@@ -177,6 +198,8 @@ class QRX_EXPORT MDL {
   // Similarity of discretised values vi and vj with the cycle.
   static double cyclicGauss(double vi, double vj, double u, double cycle);
   void prepareRows();
+  // The value-similarity section after a V6 clustering result.
+  void readV6Matrices(std::istream& in);
 
   int32_t mvResultKind;
   double mvAlpha = 0.5;
@@ -226,7 +249,11 @@ class QRX_EXPORT MDL {
   std::vector<double> mvAskedV;
   std::vector<double> mvAskedF;
   std::vector<uint8_t> mvAskedDone;
+  // The matrices of a V6 file, by the position of their field in its group.
+  std::vector<std::unique_ptr<MDLSimilarityMatrix>> mvV6CategoricalMatrices;
+  std::vector<std::unique_ptr<MDLSimilarityMatrix>> mvV6DiscretizedMatrices;
   // Source of the result.
+  std::string mvV6Path;
   QRXDMemData mvPmml;
   const QRXLangContext* mvContext = nullptr;
   // Pair tables, homogeneity, training state.
@@ -246,6 +273,11 @@ class QRX_EXPORT MDL {
   int32_t mvPasses = 0;
   double mvPreviousHomogeneity = 0.0;
   double mvConvergenceThreshold = 0.0;
+  // The attached result, and what a result built later takes of it.
+  std::unique_ptr<QRXDClusteringResult> mvResult;
+  std::string mvMiningSettings;
+  std::string mvResultName;
+  int32_t mvResultType = 0;
 };
 
 #endif

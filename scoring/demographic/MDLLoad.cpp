@@ -3,7 +3,9 @@
 // segments, the global segment and the quality references.
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "MDL.h"
@@ -11,6 +13,7 @@
 #include "MDLSimilarityMatrix.h"
 #include "MDLTexts.h"
 #include "MDLUtilities.h"
+#include "MDLV6Convert.h"
 #include "MDLValueWeights.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
@@ -67,8 +70,26 @@ short MDL::loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRX
 
 short MDL::readResult(QRXDClusteringResult*& result) {
   if (mvResultKind == 0) return qrxDemError(QRX_DEM_MSG_STATISTICS);
-  result = new QRXDClusteringResult();
-  short status = result->loadResults(mvPmml, mvContext);
+  const bool fromV6 = !mvV6Path.empty();
+  std::istringstream v6;
+  short status = 0;
+  if (fromV6) {
+    std::string text;
+    // A file that cannot be opened is a stream in error for the reader,
+    // which says so with the path.
+    if (qrxDemReadV6Text(mvV6Path.c_str(), text) < 0) {
+      v6.setstate(std::ios::failbit);
+    } else {
+      v6.str(text);
+    }
+    v6.imbue(std::locale::classic());
+    result = new QRXDClusteringResult(status, v6, mvV6Path.c_str());
+    if (status < 0) return status;
+    v6.ignore(1, '\n');
+  } else {
+    result = new QRXDClusteringResult();
+    status = result->loadResults(mvPmml, mvContext);
+  }
   if (status < 0) return status;
   mvVersion = result->getVersion();
   if (mvVersion <= QRX_DEM_V61) {
@@ -79,7 +100,8 @@ short MDL::readResult(QRXDClusteringResult*& result) {
     status = qrxDemWorse(status, qrxDemWarning(QRX_DEM_MSG_OLD_VERSION));
   }
   status = qrxDemWorse(status, splitFields(*result));
-  status = qrxDemWorse(status, takeUnits(*result, 0));
+  if (fromV6 && mvVersion >= QRX_DEM_V62) readV6Matrices(v6);
+  status = qrxDemWorse(status, takeUnits(*result, fromV6 ? 1 : 0));
   if (status < 0) return status;
   return qrxDemWorse(status, takeWeights(*result));
 }

@@ -71,6 +71,8 @@ AGE_POP = AGE_VALUES['A'] + AGE_VALUES['B']
 LOW, WIDTH, N = 20.0, 10.0, 4
 RECORD = (2, 1, 30.0)  # colour blue, size 2, age 30
 FIELD_WEIGHTS = (2.0, 0.5, 1.5)
+# The value similarities of colour (red, green, blue); None: the identity.
+COLOUR_TABLE = None
 
 
 def histogram(values):
@@ -290,7 +292,7 @@ def settings(version, t, ot):
     cw, cab = colour_weights(t)
     sw, sab = size_weights(t)
     aw, aab = age_weights(t, ot, table)
-    ident = [[1.0 if i == j else 0.0 for j in range(3)] for i in range(3)]
+    ident = COLOUR_TABLE or [[1.0 if i == j else 0.0 for j in range(3)] for i in range(3)]
     cm = folded(ident, t, cw) if by_matrix else ident
     sm = folded(SIZE_M, t, sw) if by_matrix else SIZE_M
     return by_matrix, table, cw, cab, sw, sab, aw, aab, cm, sm
@@ -415,6 +417,24 @@ def main_sql():
         print('%d|%d|%d|%d|%d|%d' % (rid, b[0], round(b[1] * 1e6), round(b[2] * 1e6), sec[0], round(conf * 1e6)))
 
 
+# tests/data/v6/demo_clusters.res holds the fixture's statistics and a
+# value-similarity matrix of colour; converted, it is a model of version 8.0.
+V6_COLOUR_TABLE = [[1.0, 0.5, 0.0], [0.5, 1.0, 0.2], [0.0, 0.2, 1.0]]
+
+
+def main_v6():
+    """The expected output of apply_v6_demographic.sql: the records of
+    apply_demographic.sql against the converted V6 model."""
+    global COLOUR_TABLE
+    COLOUR_TABLE = V6_COLOUR_TABLE
+    for rid, rec in SQL_RECORDS:
+        (b, sec), conf = kernel_row(8.0, 0, 0, 0.5, 0, rec)
+        for x in (b[1], b[2], conf):
+            frac = abs(x * 1e6) % 1
+            assert abs(frac - 0.5) > 1e-3, 'too near a rounding tie'
+        print('%d|%d|%d|%d|%d|%d' % (rid, b[0], round(b[1] * 1e6), round(b[2] * 1e6), sec[0], round(conf * 1e6)))
+
+
 if __name__ == '__main__':
     import sys
-    {'kernel': main_kernel, 'sql': main_sql}.get(sys.argv[1] if sys.argv[1:] else '', main)()
+    {'kernel': main_kernel, 'sql': main_sql, 'v6': main_v6}.get(sys.argv[1] if sys.argv[1:] else '', main)()

@@ -104,7 +104,7 @@ std::string fixturePMML(DemographicFixture& fx, const PMMLParts& parts) {
     out.flushPendingStuff(0);
   }
   std::string pmml = text.str();
-  const std::string foreign = "<Application name=\"Velmora Mining\" version=\"\"/>";
+  const std::string foreign = "<Application name=\"Velmora Mining\" version=\"8.1\"/>";
   const size_t at = pmml.find(foreign);
   EXPECT_NE(std::string::npos, at);
   if (at != std::string::npos) {
