@@ -1,10 +1,12 @@
 #include "QRXRBFModel.h"
 
+#include <cfloat>
 #include <memory>
 
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDPredictionResult.h"
+#include "QRXDataInput.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
@@ -12,7 +14,7 @@
 
 using namespace qrxrbf;
 
-QRXRBFModel::QRXRBFModel() {}
+QRXRBFModel::QRXRBFModel() : mvLowestTarget(DBL_MAX), mvHighestTarget(DBL_MIN) {}
 
 QRXRBFModel::~QRXRBFModel() { release(); }
 
@@ -26,6 +28,15 @@ void QRXRBFModel::release() {
   mvDiscreteNumeric = nullptr;
   delete mvCategorical;
   mvCategorical = nullptr;
+  // Fields of a model trained from data stay the data input's.
+  delete mvSuppContinuous;
+  mvSuppContinuous = nullptr;
+  delete mvSuppDiscreteNumeric;
+  mvSuppDiscreteNumeric = nullptr;
+  delete mvSuppCategorical;
+  mvSuppCategorical = nullptr;
+  mvPredictedField = nullptr;
+  mvPredictedNumeric = nullptr;
   delete mvErrorField;
   mvErrorField = nullptr;
   delete mvNbCategories;
@@ -110,6 +121,94 @@ short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context
   mvNbDiscreteNumeric = mvDiscreteNumeric->size();
   mvNbCategorical = mvCategorical->size();
 
+  mvMeanPredictedValue = result->getMeanPredictedValue();
+  mvPredictedCategories = result->getPredictedCategories();
+  mvPredictedCategoryCount = mvPredictedCategories != nullptr ? result->getPredictedCategoryCount() : 0;
+  if (!mvOutlierTreatmentSet || mvMode == kApplication) mvOutlierTreatment = result->getOutlierTreatment();
+  delete mvResult;
+  mvResult = result.release();
+  return 0;
+}
+
+void QRXRBFModel::setInputGroups(QRXArray<QRXNumericField*>* continuous, QRXArray<QRXNumericField*>* discreteNumeric,
+                                 QRXArray<QRXField*>* categorical) {
+  delete mvContinuous;
+  delete mvDiscreteNumeric;
+  delete mvCategorical;
+  mvContinuous = continuous != nullptr ? continuous : new QRXArray<QRXNumericField*>(nullptr, 2);
+  mvDiscreteNumeric = discreteNumeric != nullptr ? discreteNumeric : new QRXArray<QRXNumericField*>(nullptr, 2);
+  mvCategorical = categorical != nullptr ? categorical : new QRXArray<QRXField*>(nullptr, 2);
+  mvNbContinuous = mvContinuous->size();
+  mvNbDiscreteNumeric = mvDiscreteNumeric->size();
+  mvNbCategorical = mvCategorical->size();
+}
+
+void QRXRBFModel::setSupplementaryGroups(QRXArray<QRXNumericField*>* continuous,
+                                         QRXArray<QRXNumericField*>* discreteNumeric,
+                                         QRXArray<QRXField*>* categorical) {
+  delete mvSuppContinuous;
+  delete mvSuppDiscreteNumeric;
+  delete mvSuppCategorical;
+  mvSuppContinuous = continuous;
+  mvSuppDiscreteNumeric = discreteNumeric;
+  mvSuppCategorical = categorical;
+}
+
+void QRXRBFModel::setPredictedField(QRXField* field) {
+  mvPredictedField = field;
+  mvPredictedNumeric = field != nullptr && field->getFieldType() != QRX_FT_CATEGORICAL &&
+                               field->getFieldType() != QRX_FT_BINARY
+                           ? dynamic_cast<QRXNumericField*>(field)
+                           : nullptr;
+}
+
+void QRXRBFModel::setTrainingParameters(int32_t maxPass, int32_t firstPass, int32_t maxCenters,
+                                        int32_t minRegionSize, int32_t testShareP, int32_t testShareQ) {
+  mvMaxPass = maxPass;
+  mvFirstPass = firstPass;
+  mvMaxCenters = maxCenters;
+  mvMinRegionSize = minRegionSize;
+  mvTestShareP = testShareP;
+  mvTestShareQ = testShareQ;
+}
+
+void QRXRBFModel::setQuantiles(int wanted, const char* specification, const std::vector<double>& given) {
+  mvWantQuantiles = wanted ? 1 : 0;
+  mvQuantileSpec = QRXString(specification);
+  mvGivenQuantiles = given;
+}
+
+void QRXRBFModel::countTotalRecords() {
+  if (mvTotalRecords >= 0 || mvDataInput == nullptr) return;
+  const int32_t size = mvDataInput->getInputSize();
+  mvTotalRecords = size >= 0 ? size : 0;
+}
+
+void QRXRBFModel::reportProgress() {
+  if (mvTotalRecords <= 0) return;
+  const double progress = static_cast<double>(mvRecordCounter) / static_cast<double>(mvTotalRecords);
+  if (progress > mvLastProgress + 0.01) {
+    mvLastProgress = progress;
+    QRXMsg::updateStatusProgress(progress);
+  }
+}
+
+int QRXRBFModel::checkInput(QRXDataInput* input) const {
+  switch (input != nullptr ? input->getState() : QRX_ST_ERROR) {
+    case QRX_ST_END:
+      return 1;
+    case QRX_ST_ERROR:
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgInputFailed);
+      return 2;
+    case QRX_ST_CLOSED:
+      QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgInputError);
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void QRXRBFModel::computeDimensions() {
   delete mvNbCategories;
   delete mvFirstDimension;
   mvNbCategories = new QRXArray<int32_t>(0, mvNbCategorical);
@@ -121,16 +220,6 @@ short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context
   mvPresentNumeric.assign(static_cast<size_t>(mvNbContinuous + mvNbDiscreteNumeric), 0);
   mvObservedCategories.assign(static_cast<size_t>(mvNbCategorical), 0);
 
-  mvMeanPredictedValue = result->getMeanPredictedValue();
-  mvPredictedCategories = result->getPredictedCategories();
-  mvPredictedCategoryCount = mvPredictedCategories != nullptr ? result->getPredictedCategoryCount() : 0;
-  if (!mvOutlierTreatmentSet || mvMode == kApplication) mvOutlierTreatment = result->getOutlierTreatment();
-  delete mvResult;
-  mvResult = result.release();
-  return 0;
-}
-
-void QRXRBFModel::computeDimensions() {
   mvNbDimensions = mvNbContinuous + mvNbDiscreteNumeric;
   for (int32_t m = 0; m < mvNbCategorical; ++m) {
     // A field without known categories gives no dimension: a count of -1

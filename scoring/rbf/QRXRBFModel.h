@@ -19,15 +19,19 @@
 #define QRX_RBF_MODEL_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "QRXArray.h"
 #include "QRXDMemData.h"
 #include "QRXLangContext.h"
 #include "QRXNumericFieldTypes.h"
+#include "QRXString.h"
 #include "qrxexport.h"
 
+class QRXDataInput;
 class QRXDPredictionResult;
+class QRXInSampleFilter;
 class QRXField;
 class QRXNumericField;
 
@@ -126,6 +130,102 @@ class QRX_EXPORT QRXRBFModel {
   void reportStatus() const;
   void setPhase(int32_t phase) { mvPhase = phase; }
 
+  // --- training (QRXRBFTrainer sets these up) ---------------------------------------
+  // The input groups taken from a data input; the model takes the arrays,
+  // the fields stay the input's. computeDimensions follows.
+  void setInputGroups(QRXArray<QRXNumericField*>* continuous, QRXArray<QRXNumericField*>* discreteNumeric,
+                      QRXArray<QRXField*>* categorical);
+  // Fields whose statistics the regions collect without using them.
+  void setSupplementaryGroups(QRXArray<QRXNumericField*>* continuous, QRXArray<QRXNumericField*>* discreteNumeric,
+                              QRXArray<QRXField*>* categorical);
+  QRXArray<QRXNumericField*>* getSuppContinuousFields() const { return mvSuppContinuous; }
+  QRXArray<QRXNumericField*>* getSuppDiscreteNumericFields() const { return mvSuppDiscreteNumeric; }
+  QRXArray<QRXField*>* getSuppCategoricalFields() const { return mvSuppCategorical; }
+  // The target; its numeric form is null for a categorical target.
+  void setPredictedField(QRXField* field);
+  QRXField* getPredictedField() const { return mvPredictedField; }
+  QRXNumericField* getPredictedNumericField() const { return mvPredictedNumeric; }
+  // The categories of a categorical target that count as 1: its first n.
+  void setPredictedCategoryCount(int32_t n) { mvPredictedCategoryCount = n; }
+  void setMode(int32_t mode) { mvMode = mode; }
+  void setTraceThreshold(int32_t t) { mvTraceThreshold = t; }
+
+  // M the last pass, F the first, the largest number of centers, the
+  // smallest region (training records), and P, Q: a region has enough test
+  // records when test / training >= Q / (5 P). -1: not set.
+  void setTrainingParameters(int32_t maxPass, int32_t firstPass, int32_t maxCenters, int32_t minRegionSize,
+                             int32_t testShareP, int32_t testShareQ);
+  int32_t getMaxPass() const { return mvMaxPass; }
+  int32_t getFirstPass() const { return mvFirstPass; }
+  int32_t getMaxCenters() const { return mvMaxCenters; }
+  int32_t getMinRegionSize() const { return mvMinRegionSize; }
+  int32_t getTestShareP() const { return mvTestShareP; }
+  int32_t getTestShareQ() const { return mvTestShareQ; }
+  double getErrorGoal() const { return mvErrorGoal; }
+  void setErrorGoal(double percent) { mvErrorGoal = percent; }
+  double getLowestTarget() const { return mvLowestTarget; }
+  double getHighestTarget() const { return mvHighestTarget; }
+  void setTargetRange(double lowest, double highest) {
+    mvLowestTarget = lowest;
+    mvHighestTarget = highest;
+  }
+  double getRelativeError() const { return mvRelativeError; }
+  void setRelativeError(double e) { mvRelativeError = e; }
+
+  // Quantiles: the flag, the percentages as text ("10;50;90") and the
+  // driver's own list.
+  void setQuantiles(int wanted, const char* specification, const std::vector<double>& given);
+  int wantsQuantiles() const { return mvWantQuantiles; }
+  void setWantsQuantiles(int flag) { mvWantQuantiles = flag; }
+  const QRXString& getQuantileSpec() const { return mvQuantileSpec; }
+  const std::vector<double>& getGivenQuantiles() const { return mvGivenQuantiles; }
+
+  // The records: the data input the passes read now (the whole input, then
+  // the sample filter over it) and the sample filter, which tells training
+  // from test records. Both the caller's.
+  void setDataInput(QRXDataInput* input) { mvDataInput = input; }
+  QRXDataInput* getDataInput() const { return mvDataInput; }
+  void setSampleInput(QRXInSampleFilter* input) { mvSampleInput = input; }
+  QRXInSampleFilter* getSampleInput() const { return mvSampleInput; }
+
+  // --- data preparation (QRXRBFDataPrep.cpp) ----------------------------------------
+  // The names of the active, supplementary and predicted fields (copied).
+  void setFieldNames(const std::vector<std::string>& active, const std::vector<std::string>& supplementary,
+                     const char* predicted);
+  // The input and supplementary groups and the predicted field from the
+  // input by those names (kept as the data input). 0, or -2 after 3271
+  // when the predicted field is missing.
+  short selectFields(QRXDataInput* input);
+  // Statistics of the active, supplementary and predicted fields over the
+  // sample input, in full passes. 0; 2 after 3203 or 3204; 3270 without a
+  // record; 3212 when the input cannot be read again.
+  short collectStatistics();
+  // Drops inputs with one value (warning 3249) and categorical ones with
+  // more values than a third of the sample's records (warning 3238); the
+  // target without a value (3271) or with one (3272) is an error.
+  short removeUnsuitableFields();
+  int64_t getSampleRecords() const { return mvSampleRecords; }
+
+  // Status of the passes.
+  int32_t getPass() const { return mvPass; }
+  void setPass(int32_t pass) { mvPass = pass; }
+  void setStatusMessage(int32_t number) { mvStatusMessage = number; }
+  // Record counter and progress of the running pass.
+  void resetProgress() {
+    mvRecordCounter = 0;
+    mvLastProgress = 0;
+  }
+  void countRecord() { ++mvRecordCounter; }
+  int64_t getRecordCounter() const { return mvRecordCounter; }
+  // The total once, from the data input.
+  void countTotalRecords();
+  int64_t getTotalRecords() const { return mvTotalRecords; }
+  // records read / total, reported when it moved on by more than 0.01.
+  void reportProgress();
+  // After the input gave no record: 1 at its end, 2 after message 3203 or
+  // 3204 for an error state, else 0.
+  int checkInput(QRXDataInput* input) const;
+
  private:
   QRXArray<QRXNumericField*>* mvContinuous = nullptr;
   QRXArray<QRXNumericField*>* mvDiscreteNumeric = nullptr;
@@ -153,6 +253,31 @@ class QRX_EXPORT QRXRBFModel {
   QRXArray<int32_t>* mvNbCategories = nullptr;
   QRXArray<int32_t>* mvFirstDimension = nullptr;
   const QRXArray<double>* mvDefaultDistanceUnits = nullptr;
+
+  // Training.
+  QRXArray<QRXNumericField*>* mvSuppContinuous = nullptr;
+  QRXArray<QRXNumericField*>* mvSuppDiscreteNumeric = nullptr;
+  QRXArray<QRXField*>* mvSuppCategorical = nullptr;
+  QRXField* mvPredictedField = nullptr;
+  QRXNumericField* mvPredictedNumeric = nullptr;
+  int32_t mvMaxPass = -1;
+  int32_t mvFirstPass = -1;
+  int32_t mvMaxCenters = -1;
+  int32_t mvMinRegionSize = -1;
+  int32_t mvTestShareP = -1;
+  int32_t mvTestShareQ = -1;
+  double mvLowestTarget;
+  double mvHighestTarget;
+  double mvErrorGoal = 0;
+  int mvWantQuantiles = 0;
+  QRXString mvQuantileSpec;
+  std::vector<double> mvGivenQuantiles;
+  std::vector<std::string> mvActiveNames;
+  std::vector<std::string> mvSupplementaryNames;
+  std::string mvPredictedName;
+  int64_t mvSampleRecords = 0;
+  QRXDataInput* mvDataInput = nullptr;
+  QRXInSampleFilter* mvSampleInput = nullptr;
 
   // Status reporting.
   int32_t mvPhase = 0;

@@ -65,6 +65,7 @@ QRXRBFPredictor::QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredicti
 }
 
 QRXRBFPredictor::~QRXRBFPredictor() {
+  for (QRXRBFRegion* r : mvQuantileRegions) delete r;
   delete mvRoot;
   delete mvCenters;
 }

@@ -21,6 +21,7 @@
 #include "qrxexport.h"
 
 class QRXDPredictionResult;
+class QRXField;
 class QRXRBFModel;
 class QRXRBFRegion;
 class QRXRegionTreeNode;
@@ -41,6 +42,9 @@ class QRX_EXPORT QRXRBFPredictor {
   // when the root, a child or a named parent is missing.
   QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredictionResult* result,
                   const QRXRBFVectorLayout& layout);
+  // Training: the root alone, an empty region (identifier 1) and the only
+  // center; room for 2 maxCenters centers.
+  QRXRBFPredictor(QRXRBFModel* model, int32_t maxCenters);
   ~QRXRBFPredictor();
   QRXRBFPredictor(const QRXRBFPredictor&) = delete;
   QRXRBFPredictor& operator=(const QRXRBFPredictor&) = delete;
@@ -57,6 +61,46 @@ class QRX_EXPORT QRXRBFPredictor {
   const QRXArray<QRXRBFRegion*>& getCenters() const { return *mvCenters; }
   int hasConstantRegions() const { return mvConstantRegions; }
 
+  // --- training ------------------------------------------------------------------------
+  // One split pass over the open leaves (pass a: copies for a < 0, the
+  // +-0.6 shift from 0 on, the test-share rule and maySplit from 1 on).
+  // nothingSplit stays 1 when no region was split. 0 or a negative status.
+  short splitPass(int32_t a, int& nothingSplit);
+  // The last center takes the region's place in the list.
+  void dropCenter(QRXRBFRegion* region);
+  // The root's test error against the model's error goal; the model's
+  // relative error is set.
+  int errorGoalReached() const;
+  // Every leaf in postorder, then the root; status message 3295.
+  void reportRegionQuality() const;
+  void resetErrorStats();
+  // The units every region divides by, after shapes changed.
+  void prepareRegions();
+  int32_t getRegionCounter() const { return mvRegionCounter; }
+  int32_t nextRegionID() { return ++mvRegionCounter; }
+
+  // --- quantiles -----------------------------------------------------------------------
+  // The model's specification text, when quantiles are asked for and it is
+  // not empty, replaces the percentages.
+  void parseQuantileSpec();
+  void setQuantilePercentages(const std::vector<double>& p) { mvQuantilePercentages = p; }
+  const std::vector<double>& getQuantilePercentages() const { return mvQuantilePercentages; }
+  const std::vector<double>& getQuantileBoundaries() const { return mvQuantileBoundaries; }
+  // In build mode the boundaries are the quantiles of the predicted
+  // values given; then one quantile region more than boundaries.
+  short createQuantileRegions(std::vector<double>* predictedValues);
+  // The index of the first boundary the value does not exceed (the count
+  // of boundaries when there is none); the region there, except in
+  // application mode.
+  QRXRBFRegion* findQuantileRegion(double value, int32_t& index) const;
+  // Drops the quantile regions without training or without test records,
+  // with a boundary and a percentage each.
+  void removeEmptyQuantileRegions();
+  int32_t getNbQuantileRegions() const { return static_cast<int32_t>(mvQuantileRegions.size()); }
+  QRXRBFRegion* getQuantileRegion(int32_t i) const { return mvQuantileRegions[static_cast<size_t>(i)]; }
+  // The tree (postorder) and the quantile regions as result regions.
+  short saveRegions(QRXDPredictionResult* result) const;
+
  private:
   short build(QRXDPredictionResult* result, const QRXRBFVectorLayout& layout);
 
@@ -66,6 +110,10 @@ class QRX_EXPORT QRXRBFPredictor {
   QRXArray<QRXRBFRegion*>* mvCenters = nullptr;
   int32_t mvRegionCounter = 1;
   int mvConstantRegions = 0;
+  std::vector<double> mvQuantilePercentages;
+  std::vector<double> mvQuantileBoundaries;
+  std::vector<QRXRBFRegion*> mvQuantileRegions;  // owned
+  int mvFirstSplit = 1;
 };
 
 class QRX_EXPORT QRXRBFEngine {
@@ -81,10 +129,70 @@ class QRX_EXPORT QRXRBFEngine {
   short setupFromResult(QRXDPredictionResult* result);
 
   QRXRBFPredictor* getPredictor() const { return mvPredictor; }
+  // The predicted values of the training records of the last pass with
+  // predictions (quantiles asked for).
+  const std::vector<double>& getPredictedValues() const { return mvPredictedValues; }
+
+  // --- training (the model's record sources and parameters are set) ----------------
+  // The tree and the initial passes; -2 after 3273 when they leave no more
+  // than one center.
+  short initTraining();
+  // The main loop: weights, a pass with predictions, the stopping rules and
+  // a split pass, until a rule holds or nothing is split.
+  short train();
+  // One pass over the data input; predictions when a > 0. 2 after an input
+  // error that it reported.
+  short dataPass(int32_t a);
+  // The least-squares weights of the centers over the data input's records.
+  short fitWeights();
+  // 1 with the target's value (a categorical target: 1 for its first
+  // predicted categories, else 0), or 0 when it is missing.
+  int getTargetValue(const QRXField* field, double& value) const;
+  // The finished model over the sample input (quantile regions, their
+  // errors); traces the correlation of predicted and actual values.
+  short testPass();
+  // The finished model over the data input: the leaf and root errors in
+  // test mode, and the quantile buckets.
+  short applyPass();
+  // Test records' predictions and actual values of the last test or
+  // application pass: count and Pearson correlation.
+  double getLastCorrelation() const { return mvCorrelation; }
+
+  // Called after each weight fit with the basis values of the records
+  // fitted (row by row, one value per center) and y - mean: a window for
+  // tests and diagnostics; null for none.
+  using FitObserver = void (*)(void* context, int32_t centers, const std::vector<double>& basis,
+                               const std::vector<double>& targets, const QRXArray<QRXRBFRegion*>& list);
+  void setFitObserver(FitObserver observer, void* context) {
+    mvFitObserver = observer;
+    mvFitContext = context;
+  }
 
  private:
+  // Pearson sums of (actual, predicted).
+  struct Pearson {
+    double n = 0, x = 0, x2 = 0, y = 0, y2 = 0, xy = 0;
+    void add(double a, double p) {
+      n += 1;
+      x += a;
+      x2 += a * a;
+      y += p;
+      y2 += p * p;
+      xy += a * p;
+    }
+  };
+  // Rewinds the data input (3212 on failure).
+  short rewindInput();
+  void traceCorrelation(const Pearson& sums);
+
   QRXRBFModel* mvModel;
   QRXRBFPredictor* mvPredictor = nullptr;
+  // The predicted values of the training records in the last pass with
+  // predictions, from which the quantile boundaries are taken.
+  std::vector<double> mvPredictedValues;
+  double mvCorrelation = 0;
+  FitObserver mvFitObserver = nullptr;
+  void* mvFitContext = nullptr;
 };
 
 #endif

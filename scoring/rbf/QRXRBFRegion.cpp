@@ -23,6 +23,7 @@ QRXRBFRegion::QRXRBFRegion(int32_t id, int32_t centerIndex, QRXRBFModel* model)
     mvCenter->addAsLast(0.0);
     mvDistanceUnits->addAsLast(0.0);
   }
+  createStatistics();
 }
 
 QRXRBFRegion::~QRXRBFRegion() {

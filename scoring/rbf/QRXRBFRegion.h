@@ -21,10 +21,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "QRXArray.h"
 #include "QRXRBFModel.h"
+#include "QRXRBFStatistics.h"
 #include "qrxexport.h"
+
+class QRXDPredictionResult;
 
 class QRX_EXPORT QRXRBFRegion {
  public:
@@ -33,6 +37,13 @@ class QRX_EXPORT QRXRBFRegion {
   ~QRXRBFRegion();
   QRXRBFRegion(const QRXRBFRegion&) = delete;
   QRXRBFRegion& operator=(const QRXRBFRegion&) = delete;
+
+  // Training: a child of parent on side 1 or 2, its center moved by
+  // +-0.6 direction / s (s the parent's target standard deviation), the
+  // parent's units, no direction yet; and a copy of parent's vectors
+  // (message 3221 when they differ in length).
+  QRXRBFRegion(const QRXRBFRegion& parent, int side, int32_t id, int32_t centerIndex, QRXRBFModel* model);
+  QRXRBFRegion(const QRXRBFRegion& parent, int32_t id, int32_t centerIndex, QRXRBFModel* model);
 
   // Requires for the three: readRecord for the current record and, for
   // distance and basisValue, prepareForScoring.
@@ -51,6 +62,28 @@ class QRX_EXPORT QRXRBFRegion {
   // either: such a dimension adds nothing and is noted in the trace).
   // Requires: the model's default distance units are set.
   void prepareForScoring();
+
+  // --- training ------------------------------------------------------------------------
+  // Null in application mode: scoring collects nothing.
+  QRXRBFRegionStats* getStats() const { return mvStats.get(); }
+  QRXRBFErrorStats* getErrors() const { return mvErrors.get(); }
+  // Center, units and direction from the region's statistics, and the
+  // target variance.
+  void computeShape();
+  // Message 3247 (root) or 3246 with the region's errors relative to the
+  // root's target variance; nothing without training or test records.
+  void reportQuality(double rootVariance) const;
+  // Whether the test error exceeds the training error by more than 0.1,
+  // both as 0.25 sqrt(squared error sum / (count x)).
+  int isOverfitted(double x) const;
+  // Neither the error goal reached (3244) nor overfitted (3245).
+  int maySplit(double rootVariance) const;
+  void setTargetVariance(double v) { mvTargetVariance = v; }
+  // The region as a result region of the result (appended to it): kind 1
+  // for a leaf, 0 an inner node, -4 a quantile region with its label
+  // range. 0, or the partition's status.
+  short toResultRegion(QRXDPredictionResult* result, int kind, int32_t parentID, double rootVariance,
+                       double lowerLabel = 0, double upperLabel = 100) const;
 
   int32_t getID() const { return mvID; }
   int32_t getCenterIndex() const { return mvCenterIndex; }
@@ -73,6 +106,8 @@ class QRX_EXPORT QRXRBFRegion {
   // Writes the zero-unit notice of a present dimension.
   [[gnu::cold]] static void noteZeroUnit(int32_t dimension);
 
+  void createStatistics();
+
   QRXRBFModel* mvModel;
   QRXArray<double>* mvDirection;
   QRXArray<double>* mvCenter;
@@ -83,6 +118,8 @@ class QRX_EXPORT QRXRBFRegion {
   double mvWeight = 0;
   int mvOpen = 1;
   int mvConstant = 0;
+  std::unique_ptr<QRXRBFRegionStats> mvStats;
+  std::unique_ptr<QRXRBFErrorStats> mvErrors;
   // prepareForScoring: the effective unit per dimension.
   QRXArray<double>* mvUnits = nullptr;
   int mvAllUnitsPositive = 1;

@@ -1,0 +1,79 @@
+// QRXRBFTrainer: a small driver of RBF training, the one place that sets
+// up what the training code leaves to its caller: the record sources (the
+// data input and a sample filter over it that keeps every n-th record for
+// testing), the field names, the parameters, and the prediction result
+// the trained tree becomes (which writes the PMML RBFModel).
+//
+// Ownership: the data input is the caller's and must outlive the trainer;
+// the trainer owns its model, engine and sample filter; takeResult hands
+// the result over.
+//
+// Thread safety: one thread.
+#ifndef QRX_RBF_TRAINER_H
+#define QRX_RBF_TRAINER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qrxexport.h"
+
+class QRXDataInput;
+class QRXDPredictionResult;
+class QRXInSampleFilter;
+class QRXRBFEngine;
+class QRXRBFModel;
+
+struct QRX_EXPORT QRXRBFTrainingSpec {
+  std::string modelName = "RBF model";
+  std::vector<std::string> active;
+  std::vector<std::string> supplementary;
+  std::string predicted;
+  // Passes F (first) to M (last), largest number of centers, smallest
+  // region, and the test share Q / (5 P) a region needs to be split.
+  int32_t maxPass = 12;
+  int32_t firstPass = 2;
+  int32_t maxCenters = 30;
+  int32_t minRegionSize = 5;
+  int32_t testShareP = 1;
+  int32_t testShareQ = 1;
+  double errorGoal = 0;
+  // Every testEvery-th record is a test record; 0 or 1: none.
+  int32_t testEvery = 4;
+  int quantiles = 0;
+  std::string quantileSpec;
+  std::vector<double> givenQuantiles;
+};
+
+class QRX_EXPORT QRXRBFTrainer {
+ public:
+  QRXRBFTrainer();
+  ~QRXRBFTrainer();
+  QRXRBFTrainer(const QRXRBFTrainer&) = delete;
+  QRXRBFTrainer& operator=(const QRXRBFTrainer&) = delete;
+
+  // Prepares fields and statistics (prepare), trains (initTraining, train)
+  // and builds the result (buildResult). 0, or the first negative status.
+  short run(QRXDataInput* input, const QRXRBFTrainingSpec& spec);
+  // The steps of run, for callers that look in between.
+  short prepare(QRXDataInput* input, const QRXRBFTrainingSpec& spec);
+  short buildResult();
+
+  QRXRBFModel& model() { return *mvModel; }
+  QRXRBFEngine& engine() { return *mvEngine; }
+  // The result of buildResult; the caller owns it.
+  QRXDPredictionResult* takeResult();
+  // The root mean squared error of the test records in the last pass with
+  // predictions; -1 without test records.
+  double getTestRMSE() const;
+
+ private:
+  std::unique_ptr<QRXRBFModel> mvModel;
+  std::unique_ptr<QRXRBFEngine> mvEngine;
+  std::unique_ptr<QRXInSampleFilter> mvSample;
+  std::unique_ptr<QRXDPredictionResult> mvResult;
+  std::string mvModelName;
+};
+
+#endif
