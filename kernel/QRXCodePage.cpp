@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -570,3 +571,60 @@ int QRXUNLS::countWords(const char* text) {
 }
 
 char* QRXUNLS::newStr(const char* text) { return qrxNewStr(text); }
+
+namespace {
+
+// The scrambling of encodeNLS: each UTF-8 byte combined with a key that
+// moves with its position; its own inverse.
+unsigned char nlsScramble(unsigned char byte, size_t index) {
+  return static_cast<unsigned char>(byte ^ static_cast<unsigned char>(0x5Bu + 31u * index));
+}
+
+UConverter* nlsConverter() {
+  UConverter* conv = QRXString::getDefaultConverter();
+  if (conv == nullptr) std::fputs("Error: could not create converter\n", stderr);
+  return conv;
+}
+
+}  // namespace
+
+char* QRXUNLS::encodeNLS(const char* text) {
+  if (text == nullptr) return nullptr;
+  UConverter* conv = nlsConverter();
+  if (conv == nullptr) return nullptr;
+  QRXString source(text);
+  const std::string utf8(source.asUTF8(conv));
+  static const char kHex[] = "0123456789ABCDEF";
+  char* out = new char[2 * utf8.size() + 1];
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char b = nlsScramble(static_cast<unsigned char>(utf8[i]), i);
+    out[2 * i] = kHex[b >> 4];
+    out[2 * i + 1] = kHex[b & 0x0F];
+  }
+  out[2 * utf8.size()] = '\0';
+  return out;
+}
+
+char* QRXUNLS::decodeNLS(const char* text) {
+  if (text == nullptr) return nullptr;
+  const size_t n = std::strlen(text);
+  if (n % 2 != 0) return nullptr;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string utf8(n / 2, '\0');
+  for (size_t i = 0; i < n / 2; ++i) {
+    const int hi = digit(text[2 * i]);
+    const int lo = digit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return nullptr;
+    utf8[i] = static_cast<char>(nlsScramble(static_cast<unsigned char>(hi * 16 + lo), i));
+  }
+  if (utf8.find('\0') != std::string::npos) return nullptr;
+  UConverter* conv = nlsConverter();
+  if (conv == nullptr) return nullptr;
+  if (utf8.empty()) return qrxNewStr("");
+  QRXString decoded(QRXUTF8ptr(utf8.c_str()), static_cast<uint32_t>(utf8.size()), conv);
+  return qrxNewStr(decoded.c_str());
+}

@@ -62,6 +62,13 @@ class QRX_EXPORT QRXUNLS {
   static void swapBytes(char* bytes, size_t n);
   static int countWords(const char* text);
   static char* newStr(const char* text);
+  // A new[] text of printable characters (upper-case hexadecimal) from which
+  // decodeNLS gives the text back; null for a null text. The scrambling only
+  // keeps a text from being read at a glance: it is no protection.
+  static char* encodeNLS(const char* text);
+  // The reverse of encodeNLS, a new[] text in the default code page; null for
+  // a null text or one that encodeNLS did not write.
+  static char* decodeNLS(const char* text);
 };
 
 #endif
