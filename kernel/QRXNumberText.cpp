@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +26,184 @@ namespace {
 // Room for any double at precision 100 in fixed notation (309 integral
 // digits, the point, 100 decimals, a sign) and the terminator.
 constexpr int kRealBuf = 512;
+// The longest text fastGeneral writes: a sign, "0.000" and 17 digits.
+constexpr int kFastWidth = 23;
 
 // --- writing -----------------------------------------------------------------
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr uint64_t kPow10[18] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull};
+
+// Up to 5^27 the factor times a 53-bit mantissa stays below 2^116.
+constexpr int kMaxPow5 = 27;
+
+constexpr uint64_t pow5(int n) { return n == 0 ? 1 : 5 * pow5(n - 1); }
+
+// m * 2^e * 10^s split into its integral part and the rest against one half:
+// half -1, 0 or 1 for below, at or above it, and zero for no rest at all.
+// Requires: 0 <= s <= kMaxPow5, m < 2^53. False when the integral part is
+// 2^64 or more.
+bool scaledParts(uint64_t m, int e, int s, uint64_t& integral, int& half, bool& zero) {
+  static constexpr uint64_t powers5[kMaxPow5 + 1] = {
+      pow5(0),  pow5(1),  pow5(2),  pow5(3),  pow5(4),  pow5(5),  pow5(6),  pow5(7),  pow5(8),  pow5(9),
+      pow5(10), pow5(11), pow5(12), pow5(13), pow5(14), pow5(15), pow5(16), pow5(17), pow5(18), pow5(19),
+      pow5(20), pow5(21), pow5(22), pow5(23), pow5(24), pow5(25), pow5(26), pow5(27)};
+  const Uint128 t = static_cast<Uint128>(m) * powers5[s];
+  const int shift = e + s;
+  if (shift >= 0) {
+    if (shift >= 64 || (t >> (64 - shift)) != 0) return false;
+    integral = static_cast<uint64_t>(t << shift);
+    half = -1;
+    zero = true;
+    return true;
+  }
+  const int k = -shift;
+  if (k >= 128) {
+    integral = 0;
+    half = -1;
+    zero = false;
+    return true;
+  }
+  const Uint128 whole = t >> k;
+  if ((whole >> 64) != 0) return false;
+  integral = static_cast<uint64_t>(whole);
+  const Uint128 rest = t - (whole << k);
+  const Uint128 mid = static_cast<Uint128>(1) << (k - 1);
+  half = rest < mid ? -1 : (rest == mid ? 0 : 1);
+  zero = rest == 0;
+  return true;
+}
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The 8 digits of n < 10^8, leading zeros included.
+void eightDigits(uint32_t n, char* out) {
+  const uint32_t high = n / 10000, low = n % 10000;
+  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+char* putDigits(char* out, const char* digits, int n) {
+  std::memcpy(out, digits, static_cast<size_t>(n));
+  return out + n;
+}
+
+// printf "%.*g" in the C locale for the values that come from scoring and
+// data (1e-12 up to the precision's power of ten, at most 17 digits), from
+// the exact binary value, rounded half to even as printf is. The length, or
+// -1 for any other value, which the caller formats the general way.
+int fastGeneral(double v, int precision, char* buf) {
+  if (precision < 1 || precision > 17) return -1;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  char* out = buf;
+  if (negative) *out++ = '-';
+  if (field == 0 && fraction == 0) {
+    *out++ = '0';
+    *out = '\0';
+    return static_cast<int>(out - buf);
+  }
+  if (field == 0 || field == 0x7FF) return -1;  // subnormal, infinite, NaN
+  const uint64_t m = fraction | (uint64_t{1} << 52);
+  const int e = field - 1075;
+  // floor(log10(2^(e + 52))): the decimal exponent of v or one less.
+  int x = ((e + 52) * 315653) >> 20;
+  const int s = precision - 1 - x;
+  if (s < 0 || s > kMaxPow5) return -1;
+  uint64_t n = 0;
+  int half = -1;
+  bool zero = false;
+  if (!scaledParts(m, e, s, n, half, zero) || n < kPow10[precision - 1] || n >= 10 * kPow10[precision]) {
+    return -1;
+  }
+  if (n >= kPow10[precision]) {
+    // One digit more than wanted: it joins the rest.
+    const uint64_t dropped = n % 10;
+    n /= 10;
+    ++x;
+    half = dropped > 5 ? 1 : dropped < 5 ? -1 : (half < 0 && zero ? 0 : 1);
+  }
+  if (half > 0 || (half == 0 && (n & 1) != 0)) ++n;
+  if (n == kPow10[precision]) {
+    n = kPow10[precision - 1];
+    ++x;
+  }
+  // The significant digits without trailing zeros.
+  char digits[24];
+  const uint64_t top = n / 100000000;
+  eightDigits(static_cast<uint32_t>(top / 100000000), digits);
+  eightDigits(static_cast<uint32_t>(top % 100000000), digits + 8);
+  eightDigits(static_cast<uint32_t>(n % 100000000), digits + 16);
+  const char* first = digits + 24 - precision;
+  int count = precision;
+  while (count > 1 && first[count - 1] == '0') --count;
+  if (x < -4 || x >= precision) {
+    *out++ = first[0];
+    if (count > 1) {
+      *out++ = '.';
+      out = putDigits(out, first + 1, count - 1);
+    }
+    *out++ = 'e';
+    *out++ = x < 0 ? '-' : '+';
+    const int a = x < 0 ? -x : x;
+    if (a >= 100) *out++ = static_cast<char>('0' + a / 100);
+    std::memcpy(out, kDigitPairs + 2 * (a % 100), 2);
+    out += 2;
+  } else if (x >= 0) {
+    const int whole = x + 1;
+    if (count <= whole) {
+      out = putDigits(out, first, count);
+      for (int i = count; i < whole; ++i) *out++ = '0';
+    } else {
+      out = putDigits(out, first, whole);
+      *out++ = '.';
+      out = putDigits(out, first + whole, count - whole);
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = 1; i < -x; ++i) *out++ = '0';
+    out = putDigits(out, first, count);
+  }
+  *out = '\0';
+  return static_cast<int>(out - buf);
+}
 
 // Formats like printf "%.*g" (or "%.*f" when fixed) in the C locale or, when
 // neutral is false, through the run-time library in its current locale.
 int formatReal(double v, int precision, bool fixed, bool neutral, char* buf) {
   if (!neutral) {
     return std::snprintf(buf, kRealBuf, fixed ? "%.*f" : "%.*g", precision, v);
+  }
+  if (!fixed) {
+    const int len = fastGeneral(v, precision, buf);
+    if (len >= 0) return len;
   }
   const std::to_chars_result r =
       std::to_chars(buf, buf + kRealBuf - 1, v,
@@ -63,15 +234,22 @@ int shortestText(double v, uint32_t precision, int64_t width, bool neutral, char
   }
 }
 
+// The length of the text written to target, or -1 with target empty.
 int realToTarget(double v, int32_t precision, int32_t width, bool neutral, char* target) {
+  // The usual case straight into target: the text of a scoring or data value
+  // at the common precisions is at most kFastWidth characters.
+  if (neutral && width >= kFastWidth && precision >= 1 && precision <= 17) {
+    const int len = fastGeneral(v, precision, target);
+    if (len >= 0) return len;
+  }
   char buf[kRealBuf];
   const int len = shortestText(v, static_cast<uint32_t>(precision), width, neutral, buf);
   if (len < 0) {
     target[0] = '\0';
-    return 0;
+    return -1;
   }
   std::memcpy(target, buf, static_cast<size_t>(len) + 1);
-  return 1;
+  return len;
 }
 
 // True when the calling thread's numeric locale writes a plain full stop.
@@ -403,10 +581,14 @@ bool readTimestamp(const char* t, size_t n, double& v, int& status) {
 // --- free functions ------------------------------------------------------------
 
 int qrxRealToString(double v, int32_t precision, int32_t width, char* target) {
-  return realToTarget(v, precision, width, runtimeUsesFullStop(), target);
+  return realToTarget(v, precision, width, runtimeUsesFullStop(), target) >= 0 ? 1 : 0;
 }
 
 int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target) {
+  return realToTarget(v, precision, width, true, target) >= 0 ? 1 : 0;
+}
+
+int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target) {
   return realToTarget(v, precision, width, true, target);
 }
 

@@ -37,6 +37,8 @@ constexpr double QRX_MISSING_REAL = 2.2250738585072014e-308;
 QRX_EXPORT int qrxRealToString(double v, int32_t precision, int32_t width, char* target);
 // The same in neutral notation.
 QRX_EXPORT int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target);
+// As qrxRealToStringC, giving the text's length, or -1 when nothing fits.
+QRX_EXPORT int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target);
 
 // --- reading ---------------------------------------------------------------
 

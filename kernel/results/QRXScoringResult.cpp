@@ -289,32 +289,31 @@ short QRXScoringResult::appendText(const char* open, const char* value, const ch
   return 0;
 }
 
-short QRXScoringResult::appendReal(const char* open, double value, const char* close) {
+short QRXScoringResult::appendReal(const char* open, uint32_t openLength, double value,
+                                   const char* close, uint32_t closeLength) {
   if (!mvOwnsText) return resultTooSmall();
-  const uint32_t a = static_cast<uint32_t>(std::strlen(open));
-  const uint32_t c = static_cast<uint32_t>(std::strlen(close));
-  if (!fits(a + cvRealReserve + c)) return resultTooSmall();
-  char number[cvRealReserve + 1];
-  if (!qrxRealToStringC(value, 16, static_cast<int32_t>(cvRealReserve), number)) {
-    return resultTooSmall();
-  }
-  put(open, a);
-  put(number, static_cast<uint32_t>(std::strlen(number)));
-  put(close, c);
+  if (!fits(uint64_t{openLength} + cvRealReserve + closeLength)) return resultTooSmall();
+  // The number is written in place, behind the start tag: the room checked
+  // holds the widest text and its terminator.
+  char* at = mvText + mvLength;
+  const int32_t n = qrxRealToTextC(value, 16, static_cast<int32_t>(cvRealReserve), at + openLength);
+  if (n < 0) return resultTooSmall();
+  std::memcpy(at, open, openLength);
+  mvLength += openLength + static_cast<uint32_t>(n);
+  put(close, closeLength);
   mvText[mvLength] = '\0';
   return 0;
 }
 
-short QRXScoringResult::appendInteger(const char* open, int32_t value, const char* close) {
+short QRXScoringResult::appendInteger(const char* open, uint32_t openLength, int32_t value,
+                                      const char* close, uint32_t closeLength) {
   if (!mvOwnsText) return resultTooSmall();
-  const uint32_t a = static_cast<uint32_t>(std::strlen(open));
-  const uint32_t c = static_cast<uint32_t>(std::strlen(close));
-  if (!fits(a + cvIntegerReserve + c)) return resultTooSmall();
+  if (!fits(uint64_t{openLength} + cvIntegerReserve + closeLength)) return resultTooSmall();
   char number[cvIntegerReserve + 1];
   const char* end = std::to_chars(number, number + cvIntegerReserve, value).ptr;
-  put(open, a);
+  put(open, openLength);
   put(number, static_cast<uint32_t>(end - number));
-  put(close, c);
+  put(close, closeLength);
   mvText[mvLength] = '\0';
   return 0;
 }

@@ -21,6 +21,7 @@
 #define QRX_SCORING_RESULT_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "QRXArray.h"
@@ -88,8 +89,19 @@ class QRX_EXPORT QRXScoringResult {
   // Appends open + the escaped text + close when it fits.
   short appendText(const char* open, const char* value, const char* close);
   // Appends open + the number + close; a real is reckoned at 32 characters.
-  short appendReal(const char* open, double value, const char* close);
-  short appendInteger(const char* open, int32_t value, const char* close);
+  // Inline, so that the lengths of literal tags are known where they are written.
+  short appendReal(const char* open, double value, const char* close) {
+    return appendReal(open, static_cast<uint32_t>(std::strlen(open)), value, close,
+                      static_cast<uint32_t>(std::strlen(close)));
+  }
+  short appendInteger(const char* open, int32_t value, const char* close) {
+    return appendInteger(open, static_cast<uint32_t>(std::strlen(open)), value, close,
+                         static_cast<uint32_t>(std::strlen(close)));
+  }
+  short appendReal(const char* open, uint32_t openLength, double value, const char* close,
+                   uint32_t closeLength);
+  short appendInteger(const char* open, uint32_t openLength, int32_t value, const char* close,
+                      uint32_t closeLength);
   // The content of element (whole start-tag text) read as a number.
   short readReal(const char* element, double& value) const;
   short readInteger(const char* element, int32_t& value) const;

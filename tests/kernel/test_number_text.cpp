@@ -1,8 +1,10 @@
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ios>
 #include <limits>
 #include <random>
 #include <string>
@@ -97,6 +99,85 @@ TEST_F(NumberTextTest, realToStringMatchesPrintfOverManyValues) {
   char target[40];
   ASSERT_EQ(qrxRealToString(2.5, 16, 32, target), 1);
   EXPECT_STREQ(target, "2.5");
+}
+
+// The text of "%.*g" as the C library and the standard library write it;
+// both must agree with what the system writes, byte for byte.
+void expectGeneralText(double v, int precision) {
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.*g", precision, v);
+  char general[64];
+  *std::to_chars(general, general + 63, v, std::chars_format::general, precision).ptr = '\0';
+  char ours[40];
+  std::memset(ours, 'x', sizeof ours);
+  const int32_t n = qrxRealToTextC(v, precision, 32, ours);
+  ASSERT_STREQ(ours, printed) << std::hexfloat << v << " p" << precision;
+  ASSERT_STREQ(ours, general) << std::hexfloat << v << " p" << precision;
+  ASSERT_EQ(n, static_cast<int32_t>(std::strlen(printed))) << printed;
+}
+
+TEST_F(NumberTextTest, realTextIsPrintfGeneralTextForEveryKindOfValue) {
+  const double edges[] = {
+      0.0, -0.0, 1.0, 0.1, 0.5, 2.5, 0.125, 0.15, 1.5e-4, 2.0 / 3.0, 0.3,
+      1e15, 1e16, 1e17, 9.999999999999999e15, 9999999999999998.0, 9007199254740993.0,
+      4503599627370497.0, 123456789012345678.0, 99999999999999.995, 0.00009999999999999999,
+      9.9999999999999999e-5, 0.0001, 0.001, 1e-5, 1e-12, 1e-13, 9.5, 0.95, 99.5, 0.05,
+      1.7976931348623157e308, QRX_MISSING_REAL, 4.9e-324, 2.225073858507201e-308,
+      std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+      0.1234567890123456, 0.12345678901234567, 1234567890123456.7, 12345678901234567.0,
+      1.0000000000000002, 0.9999999999999999, 7.0 / 3.0, 1e23, 5e-324 * 3,
+  };
+  for (double v : edges) {
+    for (int p = 1; p <= 17; ++p) {
+      expectGeneralText(v, p);
+      expectGeneralText(-v, p);
+    }
+  }
+  // Powers of ten and of two, with the doubles beside them.
+  for (int e = -330; e <= 310; ++e) {
+    const double v = std::pow(10.0, e);
+    for (int p : {1, 6, 15, 16, 17}) {
+      expectGeneralText(v, p);
+      expectGeneralText(std::nextafter(v, 0.0), p);
+      expectGeneralText(std::nextafter(v, HUGE_VAL), p);
+    }
+  }
+  for (int e = -1074; e <= 1023; e += 3) {
+    const double v = std::ldexp(1.0, e);
+    expectGeneralText(v, 16);
+    expectGeneralText(std::nextafter(v, 0.0), 16);
+  }
+  // Exact halves of the last digit: odd multiples of a power of two round to
+  // the even digit as printf does.
+  for (int k = 1; k < 4000; k += 2) {
+    for (int shift = 1; shift <= 12; ++shift) {
+      const double v = std::ldexp(static_cast<double>(k), -shift);
+      for (int p = 1; p <= 6; ++p) expectGeneralText(v, p);
+    }
+  }
+  std::mt19937_64 rng(20261217);
+  std::uniform_int_distribution<int> decade(-15, 20);
+  for (int i = 0; i < 60000; ++i) {
+    // Any bit pattern; values of every magnitude scoring gives; short decimals.
+    const uint64_t bits = rng();
+    double any = 0.0;
+    std::memcpy(&any, &bits, sizeof any);
+    const double scaled = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, decade(rng));
+    const double decimal = static_cast<double>(static_cast<int64_t>(rng() % 2000000000) - 1000000000) /
+                           std::pow(10.0, static_cast<double>(rng() % 12));
+    for (int p : {1, 2, 6, 15, 16, 17}) expectGeneralText(any, p);
+    for (int p = 1; p <= 17; ++p) expectGeneralText(scaled, p);
+    for (int p : {3, 15, 16, 17}) expectGeneralText(decimal, p);
+    expectGeneralText(std::nextafter(scaled, HUGE_VAL), 16);
+  }
+  // Precisions beyond 17 and widths too narrow for the text keep their rule.
+  char text[40];
+  EXPECT_EQ(qrxRealToTextC(0.1, 20, 32, text), 22);
+  EXPECT_STREQ(text, "0.10000000000000000555");
+  EXPECT_EQ(qrxRealToTextC(-1.5, 16, 1, text), -1);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(qrxRealToTextC(0.1234567890123456, 16, 8, text), 8);
+  EXPECT_STREQ(text, "0.123457");
 }
 
 TEST_F(NumberTextTest, fromRealFormsGiveStringsInBothNotations) {
