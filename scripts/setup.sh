@@ -14,6 +14,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev
   postgresql-15 postgresql-server-dev-15 libpq-dev
   unixodbc-dev libsqliteodbc odbc-postgresql
+  default-jdk-headless
 )
 
 missing=()

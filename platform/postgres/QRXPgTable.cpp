@@ -1,5 +1,5 @@
-// The extension serves qrxdall's registration table.
-#include "QRXEntryTable.h"
+// The extension serves qrxdall's and qrxrec's registration tables.
 #include "QRXPgHost.h"
+#include "QRXPgRows.h"
 
-const QRXUdfEntry* qrxPgEntries(int32_t* count) { return qrxdallEntryTable(count); }
+const QRXUdfEntry* qrxPgEntries(int32_t* count) { return qrxPgAllRows(count); }

@@ -1,5 +1,6 @@
 // qrxpgsetup: writes the PostgreSQL extension's SQL script and the C++
-// source of its link symbols from qrxdall's registration table.
+// source of its link symbols from the registration tables of qrxdall and
+// qrxrec.
 //
 //   qrxpgsetup SCRIPT.sql SYMBOLS.cpp
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "QRXEntryTable.h"
+#include "QRXPgRows.h"
 #include "QRXPgScript.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int32_t count = 0;
-  const QRXUdfEntry* rows = qrxdallEntryTable(&count);
+  const QRXUdfEntry* rows = qrxPgAllRows(&count);
   const bool ok = write(argv[1], qrxPgExtensionScript(rows, count)) &&
                   write(argv[2], qrxPgLinkSymbols(rows, count));
   return ok ? 0 : 1;

@@ -17,6 +17,7 @@ SQLITE_EXTENSION_INIT1
 #include "QRXLocatorRegistry.h"
 #include "QRXUdfCall.h"
 #include "QRXUdfFrame.h"
+#include "qrxrec.h"
 
 namespace {
 
@@ -48,12 +49,17 @@ struct Slot {
   sqlite3_context* lastCtx = nullptr;
   QRXUdfCall* lastCall = nullptr;
   uint64_t lastFinished = 0;
+  // The row of the same name and argument count that takes a number where
+  // this one takes a text (SQLite tells functions apart by argument count
+  // only): chosen per call by the value's type.
+  Slot* numberForm = nullptr;
 };
 
 // The calls of the functions with a scratchpad or a final call in one run of
 // one statement, one per call site: SQLite keeps one function context per
 // call site of a prepared statement.
-using StatementCalls = std::map<sqlite3_context*, std::unique_ptr<QRXUdfCall>>;
+using StatementCalls =
+    std::map<std::pair<sqlite3_context*, const QRXUdfEntry*>, std::unique_ptr<QRXUdfCall>>;
 
 struct Connection {
   sqlite3* db;
@@ -254,7 +260,7 @@ QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
   sqlite3_stmt* stmt = conn->running.back();
   if (slot->lastCtx == ctx && slot->lastStmt == stmt && slot->lastFinished == conn->finished)
     return slot->lastCall;
-  std::unique_ptr<QRXUdfCall>& kept = conn->calls[stmt][ctx];
+  std::unique_ptr<QRXUdfCall>& kept = conn->calls[stmt][{ctx, slot->entry}];
   if (!kept) {
     kept.reset(new QRXUdfCall(*slot->entry));
     conn->prepare(*kept);
@@ -266,8 +272,32 @@ QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
   return kept.get();
 }
 
+// The input at which two forms differ by taking a number or a text, or -1.
+int32_t numberInput(const QRXUdfEntry& text, const QRXUdfEntry& number) {
+  if (text.inputCount != number.inputCount) return -1;
+  int32_t at = -1;
+  for (int32_t i = 0; i < text.inputCount; ++i) {
+    const QRXSqlType t = text.inputs[i].type;
+    const QRXSqlType n = number.inputs[i].type;
+    if (t == n) continue;
+    if (at >= 0 || n != QRXSqlType::DOUBLE || t != QRXSqlType::VARCHAR) return -1;
+    at = i;
+  }
+  return at;
+}
+
+// The form a call takes: the number form for a number, else the text form
+// (a null goes either way: both give the same).
+Slot* formFor(Slot* slot, int argc, sqlite3_value** argv) {
+  if (slot->numberForm == nullptr) return slot;
+  const int32_t at = numberInput(*slot->entry, *slot->numberForm->entry);
+  if (at < 0 || at >= argc) return slot;
+  const int t = sqlite3_value_type(argv[at]);
+  return t == SQLITE_INTEGER || t == SQLITE_FLOAT ? slot->numberForm : slot;
+}
+
 void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  Slot* slot = static_cast<Slot*>(sqlite3_user_data(ctx));
+  Slot* slot = formFor(static_cast<Slot*>(sqlite3_user_data(ctx)), argc, argv);
   Connection* conn = slot->conn;
   const QRXUdfEntry& entry = *slot->entry;
 
@@ -533,11 +563,35 @@ Connection* connectionFor(sqlite3* db) {
   return it == connections().end() ? nullptr : it->second;
 }
 
+// Pairs the new slot with an earlier scalar row of the same name that
+// differs only by taking a text where the other takes a number: true when the
+// new slot became the earlier one's number form (SQLite keeps calling the
+// earlier one); when the new slot is the text form, the earlier one becomes
+// its number form and the new slot is registered in its place.
+bool pairForms(Connection* conn, Slot* slot) {
+  const QRXUdfEntry& e = *slot->entry;
+  if (e.kind != QRXRoutineKind::SCALAR) return false;
+  for (auto& s : conn->slots) {
+    if (s.get() == slot || s->entry->kind != QRXRoutineKind::SCALAR) continue;
+    if (std::strcmp(s->entry->sqlName, e.sqlName) != 0) continue;
+    if (s->numberForm == nullptr && numberInput(*s->entry, e) >= 0) {
+      s->numberForm = slot;
+      return true;
+    }
+    if (numberInput(e, *s->entry) >= 0) {
+      slot->numberForm = s.get();
+      return false;
+    }
+  }
+  return false;
+}
+
 int registerRows(Connection* conn, const QRXUdfEntry* entries, int32_t count, char** error) {
   for (int32_t i = 0; i < count; ++i) {
     const QRXUdfEntry& e = entries[i];
     conn->slots.emplace_back(new Slot{conn, &e});
     Slot* slot = conn->slots.back().get();
+    if (pairForms(conn, slot)) continue;
     const int rc =
         e.kind == QRXRoutineKind::TABLE
             ? sqlite3_create_module_v2(conn->db, e.sqlName, &kTableModule, slot, nullptr)
@@ -558,6 +612,9 @@ int qrxSqliteRegisterAll(sqlite3* db, char** error) {
   int32_t count = 0;
   const QRXUdfEntry* entries = qrxdallEntryTable(&count);
   int rc = registerRows(conn.get(), entries, count, error);
+  if (rc != SQLITE_OK) return rc;
+  entries = qrxrecEntryTable(&count);
+  rc = registerRows(conn.get(), entries, count, error);
   if (rc != SQLITE_OK) return rc;
   // Registered last: replacing it on a second load destroys the state of the
   // first, whose functions are all replaced by then.

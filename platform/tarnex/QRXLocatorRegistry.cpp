@@ -70,6 +70,13 @@ bool readObject(sqludf_locator locator, std::string& out) {
   return true;
 }
 
+int32_t typeOf(sqludf_locator locator) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.objects.find(locator);
+  return it == r.objects.end() ? 0 : it->second.type;
+}
+
 void release(sqludf_locator locator) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);

@@ -33,6 +33,8 @@ SQLUDF_EXPORT sqludf_locator registerObject(int32_t type, const void* bytes, siz
 SQLUDF_EXPORT sqludf_locator registerView(int32_t type, const void* bytes, size_t length);
 // The object's bytes into out; false for an unknown locator.
 SQLUDF_EXPORT bool readObject(sqludf_locator locator, std::string& out);
+// The object's type (SQLUDF_LOCATOR_BLOB or _CLOB); 0 for an unknown locator.
+SQLUDF_EXPORT int32_t typeOf(sqludf_locator locator);
 // Drops the object (no effect for an unknown locator).
 SQLUDF_EXPORT void release(sqludf_locator locator);
 // Number of objects alive, for leak checks.

@@ -273,8 +273,10 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
   for (std::vector<char>& r : mvResults) args[n++] = r.data();
   for (int16_t& ind : mvIndicators) args[n++] = &ind;
   args[n++] = mvSqlState;
-  args[n++] = const_cast<char*>(mvFunctionName.c_str());
-  args[n++] = const_cast<char*>(mvSpecificName.c_str());
+  if (!mvEntry.shortTexts) {
+    args[n++] = const_cast<char*>(mvFunctionName.c_str());
+    args[n++] = const_cast<char*>(mvSpecificName.c_str());
+  }
   args[n++] = mvMessage;
   if (mvEntry.scratchpadBytes > 0) args[n++] = &mvScratchpad;
   if (mvEntry.hasCallType()) args[n++] = &mvCallType;

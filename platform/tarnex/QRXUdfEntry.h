@@ -9,7 +9,8 @@
 // The argument list an entry is called with follows from its row: inputs,
 // results, one indicator per input (two for the paired input), one per
 // result (two for a paired result), SQLSTATE, function name, specific name,
-// message text, then the scratchpad (when it has one), the call type (table functions and scalar
+// message text (SQLSTATE and message text only for a row with shortTexts),
+// then the scratchpad (when it has one), the call type (table functions and scalar
 // functions with a final call) and the database information (when asked).
 //
 // A row may also name a view form of its entry point: the same argument
@@ -82,6 +83,9 @@ struct QRXUdfEntry {
   int32_t cost = 0;
   // The view form of `function`, or null.
   QRXUdfFunction viewFunction = nullptr;
+  // The entry point takes the SQLSTATE and the message text, without the
+  // function and specific names between them.
+  bool shortTexts = false;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   int32_t indicatorCount() const {
@@ -89,7 +93,8 @@ struct QRXUdfEntry {
            (pairedResultIndicator ? 1 : 0);
   }
   int32_t argumentCount() const {
-    return inputCount + resultCount + indicatorCount() + 4 + (scratchpadBytes > 0 ? 1 : 0) +
+    return inputCount + resultCount + indicatorCount() + (shortTexts ? 2 : 4) +
+           (scratchpadBytes > 0 ? 1 : 0) +
            (hasCallType() ? 1 : 0) + (dbinfo ? 1 : 0);
   }
 };

@@ -1,0 +1,27 @@
+// The rows the extension serves: qrxdall's registration table, then
+// qrxrec's. The script writer and the module take them from here, so both
+// see the same rows in the same order.
+#ifndef QRX_PG_ROWS_H
+#define QRX_PG_ROWS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "QRXEntryTable.h"
+#include "qrxrec.h"
+
+inline const QRXUdfEntry* qrxPgAllRows(int32_t* count) {
+  static const std::vector<QRXUdfEntry>* rows = [] {
+    auto* all = new std::vector<QRXUdfEntry>;
+    int32_t n = 0;
+    const QRXUdfEntry* dall = qrxdallEntryTable(&n);
+    all->insert(all->end(), dall, dall + n);
+    const QRXUdfEntry* rec = qrxrecEntryTable(&n);
+    all->insert(all->end(), rec, rec + n);
+    return all;
+  }();
+  *count = static_cast<int32_t>(rows->size());
+  return rows->data();
+}
+
+#endif
