@@ -39,6 +39,32 @@ const char* const missingCategory = "\"\"";
 // Longest value text a record conversion looks at.
 const int32_t maxValueLength = 1998;
 
+// The build and the test run.
+const int32_t msgShortList = 8416;           // which step
+const int32_t msgNoEvaluator = 8417;         // which step (warning)
+const int32_t msgNoProbe = 8418;             // empty text
+const int32_t msgSplitLevel = 8420;          // —
+const int32_t msgPartitionLevel = 8421;      // —
+const int32_t msgNoTestRecord = 8451;        // —
+const int32_t msgOneClass = 8452;            // class label, "2"
+const int32_t msgNoTrainingRecord = 8454;    // —
+const int32_t msgRuleSize = 8455;            // rule size, limit (warning)
+const int32_t msgApplyWrite = 8518;          // —
+const int32_t msgNoClasses = 8621;           // "1" (warning)
+const int32_t msgCancelled = 8667;           // —
+// Status phases and messages.
+const int32_t phasePrepare = 8630;
+const int32_t phaseGrow = 8631;
+const int32_t statusLevel = 8632;            // level number + 1
+const int32_t phasePrune = 8633;
+const int32_t phaseTest = 8634;
+const char* const stepCoreInit = "core initialization of SPRINTClassifier";
+const char* const stepTrialSplit = "trial splitting within the  SPRINTClassifier";
+const char* const stepSplitOthers = "splitting remaining attributes within the SPRINTClassifier";
+const char* const stepChildrenInit = "initialization of children in the SPRINTClassifier";
+const char* const stepListSetup = "list setup for SPRINTClassifier";
+const char* const stepChildrenAlloc = "children initialization within SPRINTClassifier";
+
 // Attribute-list files: name prefix and open mode.
 const char* const listFilePrefix = "SLIQ";
 const char* const listFileMode = "w+b";

@@ -51,15 +51,16 @@ bool isTarget(const QRXDTreeFeature* f) {
 TreeClassifierBase::TreeClassifierBase(short& status, TreeClassifierGlobal* global)
     : QRXDTreeClassifier(global), mvTreeGlobal(global), mvTreeRoot(nullptr), mvInputCount(0) {
   status = 0;
-  if (global->scoringMode) status = setScoringDefaults();
+  status = global->scoringMode ? setScoringDefaults() : readSettings();
   if (status < 0) return;
+  if (!global->scoringMode) prepareRunInputs();
   if (!global->scoringMode && global->dataInput != nullptr)
     global->recordCount = global->dataInput->getInputSize();
   if (global->recordCount < 0) {
     global->recordCount = 50000;
     global->fileMode = 1;
   }
-  const int32_t n = global->featureCount;
+  const int32_t n = global->scoringMode ? global->featureCount : mvClassFeature;
   const double needed = (static_cast<double>(n) + 2.0) * 12.0 * global->recordCount;
   const double available = static_cast<double>(global->memoryLimit) - global->memoryInUse;
   if (needed > available) {
@@ -139,15 +140,21 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
     mvPredicates->finish(mvFeatureDOMList);
   }
 
+  prepareWalk();
+  return 0;
+}
+
+void TreeClassifierBase::prepareWalk() {
   mvClassTexts.assign(mvClassCount > 0 ? mvClassCount : 0, "");
   const QRXDTreeHashTable* classes = classDictionary();
   for (int32_t i = 0; classes != nullptr && i < mvClassCount; ++i) {
     const char* text = classes->lookup(i);
     mvClassTexts[i] = text != nullptr ? text : "";
   }
-
-  mvValues.assign(mvInputCount + 1, 0.0f);
-  mvValid.assign(mvInputCount + 1, 0);
+  const size_t width = mvInputs.size() > static_cast<size_t>(mvInputCount) ? mvInputs.size()
+                                                                           : static_cast<size_t>(mvInputCount) + 1;
+  mvValues.assign(width, 0.0f);
+  mvValid.assign(width, 0);
   mvTotals.assign(mvClassCount > 0 ? mvClassCount : 1, 0);
   mvText.assign(treekernel::maxValueLength + 1, '\0');
   mvWalk.values = mvValues.data();
@@ -157,7 +164,6 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
   mvWalk.predicates = mvPredicates.get();
   mvWalk.countFlag = true;
   mvWalk.classTexts = &mvClassTexts;
-  return 0;
 }
 
 short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, QRXDOMDocument&, int scoreDistributions,

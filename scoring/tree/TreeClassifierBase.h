@@ -75,6 +75,29 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   // the one the tree was read from. 0, or -2 without a read tree.
   short adoptTree(const QRXDOMDocument& document);
 
+  // --- build and test runs --------------------------------------------------------
+  // The sampling fraction, status phase 8630, setupLists, the class count
+  // and the cost matrix. Nothing while new classes are added.
+  short prepareBuild();
+  // A new root, its classes and lists (slot 7), growth, then collapse,
+  // complemented sets and exposed tests. A failed growth is returned.
+  short buildTree();
+  // Leaf and node counts, then the pruning pass of the cost mode.
+  short pruneTree();
+  // Status phase 8633, pruning and the post-build marks.
+  short finishBuild();
+  // Applies the tree to every record of the data input: test statistics,
+  // the error rate and, with an output cursor, the apply output. -2 with
+  // 8451 when no record could be used.
+  virtual short testTree(int countFlag);
+  // The output field list (fields to copy, predicted field, confidence
+  // field) for the global's output cursor, which is opened.
+  short openApplyOutput();
+  // Warning 8455 when the rules would exceed the limit.
+  void checkRuleSize(int64_t limit);
+  // The importance of each input feature from the gains of its splits.
+  short fieldImportance();
+
   TreeNode* treeRoot() const { return mvTreeRoot; }
   TreeClassifierGlobal* treeGlobal() const { return mvTreeGlobal; }
   // The prepared walk (for the benchmark's raw walk).
@@ -87,6 +110,12 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   TreeNode* mvTreeRoot;
 
  private:
+  // The inputs of a build or test run: every feature with its field of the
+  // global's field list, the target included.
+  void prepareRunInputs();
+  // The vector, flags, totals and class texts every walk reuses.
+  void prepareWalk();
+
   // How the record field of one input feature is read.
   struct Input {
     QRXField* field = nullptr;

@@ -145,7 +145,7 @@ class QRX_EXPORT TreeClassifierGlobal : public QRXDTreeGlobal {
   int32_t scoringMode = 0;
   int32_t skipIdentifyingFields = 0;
   int32_t splitCriterion = 0;
-  int32_t noStoppingRules = 0;
+  int32_t splittingOff = 0;  // no node of a build is split
   int32_t greedySubsetSearch = 1;
   int32_t pruning = 1;
   int32_t suppressUnprunedDump = 1;

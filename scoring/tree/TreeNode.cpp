@@ -5,7 +5,11 @@
 
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeMatrix.h"
+#include "QRXCategoricalField.h"
+#include "QRXDClassificationResult.h"
 #include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "QRXOutputCursor.h"
 #include "QRXScoringResult.h"
 #include "QRXTrace.h"
 #include "QRXTreeKernelTexts.h"
@@ -361,13 +365,29 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
         cla->setConfidence(text, c);
       }
     }
+    // A test run counts (actual, predicted).
+    if (global.hasClassField && global.testResult != nullptr && walk.actualClass >= 0 &&
+        walk.actualClass < mvClassCount)
+      global.testResult->updatePrediction(walk.actualClass, chosen);
     if (last != nullptr) {
       last->label.assign(label);
       last->confidence = confidence;
     }
-  } else if (last != nullptr && result != nullptr) {
-    QRXRegScoringResult* reg = result->castReg();
-    if (reg != nullptr) reg->setPredVal(static_cast<double>(walk.p));
+    if (global.outputCursor != nullptr && global.predictedField != nullptr) {
+      if (auto* predicted = dynamic_cast<QRXCategoricalField*>(global.predictedField)) predicted->setValue(label);
+      if (global.confidenceOutput && global.confidenceField != nullptr) global.confidenceField->setValue(confidence);
+    }
+  } else {
+    if (last != nullptr && result != nullptr) {
+      QRXRegScoringResult* reg = result->castReg();
+      if (reg != nullptr) reg->setPredVal(static_cast<double>(walk.p));
+    }
+    if (global.outputCursor != nullptr && global.predictedField != nullptr) {
+      if (auto* predicted = dynamic_cast<QRXNumericField*>(global.predictedField))
+        predicted->setValue(static_cast<double>(walk.p));
+    }
   }
+  if (global.outputCursor != nullptr && global.predictedField != nullptr && global.outputCursor->putRecord() < 0)
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgApplyWrite);
   return 0;
 }

@@ -131,6 +131,62 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
                               double* sums, double* squares, const double* categorySums,
                               const double* categorySquares);
 
+  // Both child arrays with new nodes (prediction i, depth + 1) when the
+  // node passes its stopping rules and has a split test; -3 otherwise.
+  virtual short createChildren();
+  // The stopping rules: this node when it may be split; otherwise it
+  // becomes a leaf and null is returned. Sets the node's prediction.
+  TreeNode* canSplit();
+
+  // --- pruning --------------------------------------------------------------------
+  // Category counts: per feature, the number of categorical splits on it.
+  double leafError() const;
+  double leafErrorUnderParent() const;
+  double leafCode() const;
+  double leafCost() const { return leafError() + leafCode(); }
+  double splitCost(const int32_t* categoryCounts) const;
+  double splitCodeCost(const int32_t* categoryCounts) const;
+  double childrenCost(const int32_t* categoryCounts) const;
+  double subtreeCost(const int32_t* categoryCounts);
+  double costWithoutFirstChild(const int32_t* categoryCounts) const;
+  double costWithoutSecondChild(const int32_t* categoryCounts) const;
+  float subtreeCostOrLeaf(const int32_t* categoryCounts);
+  float pruneWithLeafOption(const int32_t* categoryCounts);
+  float pruneChildrenOnly(const int32_t* categoryCounts);
+  void applyPruneMarks();
+  void markSmallNodes();
+  void markDeepNodes();
+  void markPureNodes();
+  // Per feature the distinct value sets of the categorical splits.
+  void collectCategoryValues(std::vector<std::vector<const QRXDTreeSet*>>& sets) const;
+  float storedSubtreeCost() const { return mvSubtreeCost; }
+  // The leaf mark: the walk stops here, the subtree stays in the model.
+  bool leafMarked() const { return mvPruned; }
+  void setLeafMark(bool on) { mvPruned = on; }
+  bool pruneMarked() const { return mvHidden; }
+  void setPruneMark(bool on) { mvHidden = on; }
+
+  // --- after growing ------------------------------------------------------------
+  // A child holding all of this node's records makes the node a leaf.
+  void collapse();
+  // A set test holding more than half of the dictionary becomes its
+  // complement with the children swapped.
+  void complementSets();
+  // The split tests become the base's test conditions (for writing).
+  void exposeTests();
+  // Splits the leaves at depth d, appending their children; -2 (8420 by
+  // the parent) for a leaf deeper than d.
+  short splitLeavesAtDepth(int32_t depth, std::vector<TreeNode*>& next);
+  void collectLeaves(std::vector<TreeNode*>& leaves);
+  // Class indices by descending current-pass count; -2 (8621) without classes.
+  short classesByCount(std::vector<int32_t>& order) const;
+  static void addCounts(int32_t* to, const int32_t* from, int32_t n);
+  static void subtractCounts(int32_t* from, const int32_t* what, int32_t n);
+  // Gains of the inner nodes from the model's counts, and their sums per
+  // split feature.
+  short computeGains();
+  void accumulateGains(double* perFeature) const;
+
   SPRINTSplitEvaluator* evaluator() const { return mvEvaluator; }
   // Takes over the evaluator (the old one is deleted).
   void setEvaluator(SPRINTSplitEvaluator* evaluator);
