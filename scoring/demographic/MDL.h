@@ -42,11 +42,21 @@ class QRXDNormalizedField;
 class QRXDataInput;
 class QRXField;
 class QRXNumericField;
+class QRXOutputCursor;
+class QRXCategoricalField;
 
 // The version switches of the subsystem.
 constexpr double QRX_DEM_V61 = 6.1;
 constexpr double QRX_DEM_V62 = 6.2;
 constexpr double QRX_DEM_V81 = 8.1;
+
+// The training settings of one active field.
+struct MDLFieldSettings {
+  double weight = 1.0;
+  int32_t weightingType = 0;  // QRX_WeightingType
+  double scale = -1.0;        // -1: none
+  int32_t scaleKind = 1;      // 0 absolute, 1 relative to the sd, 2 to the range
+};
 
 // The field groups in the order the comparison runs.
 enum MDLFieldGroup : int32_t { MDL_CATEGORICAL = 0, MDL_DISCRETIZED = 1, MDL_NUMERIC = 2 };
@@ -95,6 +105,44 @@ class QRX_EXPORT MDL {
   const MDLSimilarityMatrix* v6CategoricalMatrix(int32_t k) const;
   const MDLSimilarityMatrix* v6DiscretizedMatrix(int32_t k) const;
   const QRXDClusteringResult* getAttachedResult() const { return mvResult.get(); }
+
+  // --- training ------------------------------------------------------------------
+  // The source (not owned) whose fields carry the population statistics,
+  // the active and supplementary names, the settings of the active names
+  // in their order (missing entries are the defaults).
+  void setTrainingInput(QRXDataInput* source, const std::vector<std::string>& active,
+                        const std::vector<std::string>& supplementary, const std::vector<MDLFieldSettings>& settings);
+  // mode 1 (one growing pass), 2 (passes that move records) or 3; the most
+  // segments; the convergence threshold.
+  void setTrainingParameters(int32_t mode, int32_t maxSegments, double stopThreshold);
+  // The result a run builds: its name, file and mining settings text.
+  void setResultIdentity(const char* name, const char* file, const char* miningSettings);
+  // Not owned; the output names are the source's fields copied to it.
+  void setOutputCursor(QRXOutputCursor* cursor, const std::vector<std::string>& outputNames);
+
+  short readFieldGroups();
+  short removeDuplicateFieldNames();
+  short buildDistanceUnitsFromSettings();
+  short buildWeightsFromSettings();
+  short defineOutputFields(const char* bestScore, const char* bestId, const char* secondScore,
+                           const char* secondId, const char* confidence);
+  short startFirstRecord();
+  // kind 1 may open a segment, 2 never does (notAssigned 1 when it stays
+  // out), 4 is 1 without its mode-2 bookkeeping; others only rank.
+  short processOneRecord(int32_t ignored, int32_t kind, int32_t& notAssigned);
+  short extendNumericHistograms();
+  short writeRecordOutput();
+  short reportMissingValues();
+  short initResult();
+  short storeClusters(int32_t useMode);
+  short saveResult();
+  // A whole run: preparation, passes until hasConverged (mode 2) or the
+  // pass limit, an output pass when a cursor is set, the result written.
+  short train(int32_t passLimit);
+  int32_t getPassCounter() const { return mvPasses; }
+  int32_t getUnusableRecords() const { return mvUnusable; }
+  const std::vector<int32_t>& getJoinCounts() const { return mvJoined; }
+  const std::vector<int32_t>& getLeaveCounts() const { return mvLeft; }
 
   // --- matrices and tables --------------------------------------------------------
   short buildSimilarityMatrices();
@@ -200,6 +248,11 @@ class QRX_EXPORT MDL {
   void prepareRows();
   // The value-similarity section after a V6 clustering result.
   void readV6Matrices(std::istream& in);
+  // The result as PMML into the file (2023 when it cannot be opened).
+  static short writeResultFile(QRXDClusteringResult& result, const char* path);
+  short prepareTraining();
+  short openSegment();
+  void noteUnusable();
 
   int32_t mvResultKind;
   double mvAlpha = 0.5;
@@ -277,7 +330,35 @@ class QRX_EXPORT MDL {
   std::unique_ptr<QRXDClusteringResult> mvResult;
   std::string mvMiningSettings;
   std::string mvResultName;
-  int32_t mvResultType = 0;
+  std::string mvResultFile;
+  int32_t mvResultType = 10;
+  // Training state.
+  QRXDataInput* mvSource = nullptr;
+  std::vector<std::string> mvActiveNames;
+  std::vector<std::string> mvSuppNames;
+  std::vector<MDLFieldSettings> mvSettings;
+  int32_t mvMaxSegments = 9;
+  std::vector<double> mvRecordSegments;  // mode 2: per record, -2.0 for none
+  std::vector<int32_t> mvJoined;
+  std::vector<int32_t> mvLeft;
+  QRXOutputCursor* mvOutput = nullptr;
+  std::vector<std::string> mvOutputNames;
+  std::vector<std::unique_ptr<QRXField>> mvOwnOutputFields;
+  QRXArray<QRXField*> mvOutputFields{nullptr, 8};
+  QRXCategoricalField* mvBestIdField = nullptr;
+  QRXCategoricalField* mvSecondIdField = nullptr;
+  QRXNumericField* mvBestScoreField = nullptr;
+  QRXNumericField* mvSecondScoreField = nullptr;
+  QRXNumericField* mvConfidenceField = nullptr;
+  // Per run, so that a second run counts its own fields and opens its own
+  // cursor.
+  double mvHalfFieldCount = 0.0;
+  int mvHalfFieldCountSet = 0;
+  int mvOutputOpened = 0;
+  int32_t mvUnusable = 0;
+  int32_t mvRecordNumber = 0;
+  int32_t mvEmptyClusters = 0;
+  int32_t mvKeepBest = 0;
 };
 
 #endif

@@ -290,6 +290,11 @@ short MDL::writePMML(const char* path) {
     (*clusters)[k]->setCenterVector(center.get());
   }
   result->updateResultFile(name);
+  return writeResultFile(*result, name);
+}
+
+short MDL::writeResultFile(QRXDClusteringResult& result, const char* path) {
+  const char* name = path != nullptr ? path : "";
   std::fstream file(name, std::ios::in | std::ios::out | std::ios::trunc);
   file.imbue(std::locale::classic());
   file.precision(16);
@@ -297,7 +302,7 @@ short MDL::writePMML(const char* path) {
   short status = 0;
   {
     QRXUXMLostream xml(file, 1);
-    status = result->saveResults(xml);
+    status = result.saveResults(xml);
     xml.flushPendingStuff(0);
   }
   file.close();

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Expected results of the demographic training test (test_demographic_training.cpp),
+computed from the comparison formulas (demographic_terms.py) and the training
+rules on their own, not from the library: the data set of the test (two
+groups of 20 records, taken in turn), one pass of mode 1 at model version 8.1
+without weights, alpha 0.5. Per record the segment it joins (a new segment
+when its best Condorcet value is not above 0); then per segment its record
+count, its homogeneity and the field homogeneities (the Condorcet values of
+region, colour and income), the same of the whole population, and the model's
+homogeneity. Prints the C++ expectations of the test.
+
+Run: python3 demographic_training.py"""
+import demographic_terms as dt
+
+ALPHA = 0.5
+REGIONS = ['north', 'south']
+COLOURS = ['red', 'green', 'blue']
+CATEGORIES = (REGIONS, COLOURS)
+UNIT = 8.0
+dt.LOW, dt.WIDTH, dt.N = 0.0, 10.0, 10
+
+
+def records():
+    """(region, colour, income) of the 40 records in input order."""
+    out = []
+    for k in range(20):
+        out.append(('north', 'blue' if k % 3 == 0 else 'red', 20.0 + k))
+        out.append(('south', 'red' if k % 2 == 0 else 'green', 65.0 + k))
+    return out
+
+
+TABLE = dt.field_table(UNIT)
+
+
+def category_terms(v, freqs):
+    ident = [[1.0 if i == j else 0.0 for j in range(len(freqs))] for i in range(len(freqs))]
+    return dt.discrete_terms(v, freqs, ident, 0, None, None, float(sum(freqs)), 0.0, True)
+
+
+def frequencies(seg, k):
+    return [sum(1 for r in seg if r[k] == name) for name in CATEGORIES[k]]
+
+
+def income_terms(x, incomes):
+    return dt.numeric_terms(x, dt.histogram(incomes), 0, None, None, 0, TABLE, True)
+
+
+def condorcet(record, seg):
+    terms = [category_terms(CATEGORIES[k].index(record[k]), frequencies(seg, k)) for k in (0, 1)]
+    terms.append(income_terms(record[2], [r[2] for r in seg]))
+    v = f = 0.0
+    for s, d in terms:
+        f += s
+        v += s - (s + d) * ALPHA
+    return 2.0 * v, f
+
+
+def train(data):
+    segments, joined = [], []
+    for rec in data:
+        if not segments:
+            segments.append([rec])
+            joined.append(0)
+            continue
+        best = None
+        for i, seg in enumerate(segments):
+            v, _ = condorcet(rec, seg)
+            if best is None or v >= best[0]:
+                best = (v, i)
+        if best[0] > 0:
+            segments[best[1]].append(rec)
+            joined.append(best[1])
+        else:
+            segments.append([rec])
+            joined.append(len(segments) - 1)
+    return segments, joined
+
+
+def homogeneity(seg):
+    """Field homogeneities (region, colour, income) and the segment's
+    numerator and denominator."""
+    num = den = 0.0
+    fields = []
+    for k in (0, 1):
+        freqs = frequencies(seg, k)
+        n = d = 0.0
+        for j, fj in enumerate(freqs):
+            s, dd = category_terms(j, freqs)
+            n += fj * s
+            d += fj * (s + dd)
+        fields.append(n / d if d > 0 else 1.0)
+        num, den = num + n, den + d
+    incomes = [r[2] for r in seg]
+    f, sums, limits = dt.histogram(incomes)
+    n = d = 0.0
+    for j in range(dt.N + 2):
+        if f[j] > 0:
+            s, dd = income_terms(sums[j] / f[j], incomes)
+            n += f[j] * s
+            d += f[j] * (s + dd)
+    fields.append(n / d if d > 0 else 1.0)
+    num, den = num + n, den + d
+    return fields, num, den
+
+
+def main():
+    data = records()
+    segments, joined = train(data)
+    print('  // segment of each record in input order')
+    print('  const std::vector<int32_t> segmentOf = {%s};' % ', '.join(str(j) for j in joined))
+    print('  const std::vector<int32_t> counts = {%s};' % ', '.join(str(len(s)) for s in segments))
+    tn = td = 0.0
+    rows = []
+    for seg in segments:
+        fields, n, d = homogeneity(seg)
+        tn, td = tn + n, td + d
+        rows.append('{%r, %r, %r, %r}' % (n / d, fields[0], fields[1], fields[2]))
+    print('  // homogeneity, region, colour, income')
+    print('  const std::vector<std::vector<double>> segmentQuality = {%s};' % ', '.join(rows))
+    fields, n, d = homogeneity(data)
+    print('  const std::vector<double> populationQuality = {%r, %r, %r};' % tuple(fields))
+    print('  const double modelHomogeneity = %r;' % (tn / td))
+
+
+if __name__ == '__main__':
+    main()
