@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -334,6 +336,7 @@ QRXRBFTrainingSpec rbfTrainSpec() {
 
 const std::vector<RbfTrainColumn> kRbfTrainColumns = {
     {"x1", QRX_FT_CONTINUOUS}, {"x2", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}};
+const double kRbfTrainSampleRMSE = 0.43862401470217394;
 
 TEST_F(RBFTrainingTest, firstPassOneLeavesOneCenterAndFails) {
   std::unique_ptr<QRXMatrixDataCursor> input = rbfTrainTable(kRbfTrainColumns, rbfTrainSmoothRows(40, 0));
@@ -525,6 +528,83 @@ TEST_F(RBFTrainingTest, quantileSpecificationGivesFourQuantileRegions) {
   EXPECT_EQ((std::vector<std::string>{"0-10", "10-50", "50-90", "90-100"}), names);
 }
 
+// Scores the held-out rows with the kernel opened on the PMML and with the
+// trained engine; the root mean squared error of the kernel's predictions.
+double rbfTrainCompareOnHeldOut(QRXRBFTrainer& trainer, const std::string& pmml,
+                                const std::vector<std::vector<std::string>>& held) {
+  QRXRBFScoringKernel kernel;
+  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
+  QRXLangContext context;
+  EXPECT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
+  QRXDXMLFeeder feeder;
+  EXPECT_EQ(0, feeder.open(kernel.getFields()));
+  feeder.allValuesAreValid(0);
+
+  std::unique_ptr<QRXMatrixDataCursor> heldInput = rbfTrainTable(kRbfTrainColumns, held);
+  QRXRBFModel& model = trainer.model();
+  EXPECT_EQ(0, heldInput->open());
+  QRXArray<char*> names(nullptr, 2);
+  names.addAsLast(const_cast<char*>("x1"));
+  names.addAsLast(const_cast<char*>("x2"));
+  // The engine reads the held-out records through fields of their own.
+  QRXArray<QRXNumericField*>* trained = model.getContinuousFields();
+  QRXArray<QRXNumericField*> kept(*trained);
+  model.setInputGroups(heldInput->getContinuousFields(names), nullptr, nullptr);
+  double squares = 0;
+  for (const auto& r : held) {
+    EXPECT_EQ(1, heldInput->getNextRecord());
+    int made = 0;
+    double smallest = 0;
+    const double engineValue = trainer.engine().getPredictor()->predict(made, smallest) + model.getMeanPredictedValue();
+    EXPECT_EQ(1, made);
+    const std::string record = "<row><column name=\"x1\">" + r[0] + "</column><column name=\"x2\">" + r[1] + "</column></row>";
+    feeder.getNextRecord(record.c_str());
+    QRXRegScoringResult scored(nullptr, nullptr, 0);
+    EXPECT_EQ(0, kernel.score(&scored));
+    std::string text(scored.getResult(), scored.getLength());
+    QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+    double value = 0;
+    EXPECT_EQ(0, reader.getPredVal(value)) << text;
+    EXPECT_NEAR(engineValue, value, 1e-9 * std::fabs(engineValue)) << record;
+    squares += std::pow(value - std::stod(r[2]), 2);
+  }
+  model.setInputGroups(new QRXArray<QRXNumericField*>(kept), nullptr, nullptr);
+  return std::sqrt(squares / static_cast<double>(held.size()));
+}
+
+// The model of samples/rbf_trained.pmml (and of tests/sql/apply_rbf_trained):
+// its training data, parameters and the test records' error.
+QRXRBFTrainingSpec rbfTrainSampleSpec() {
+  QRXRBFTrainingSpec spec = rbfTrainSpec();
+  spec.modelName = "smooth";
+  spec.maxPass = 8;
+  spec.maxCenters = 7;
+  return spec;
+}
+const int kRbfTrainSampleRecords = 160;
+
+TEST_F(RBFTrainingTest, sampleModelIsTheOneTheEngineTrains) {
+  std::unique_ptr<QRXMatrixDataCursor> input =
+      rbfTrainTable(kRbfTrainColumns, rbfTrainSmoothRows(kRbfTrainSampleRecords, 0));
+  QRXRBFTrainer trainer;
+  ASSERT_EQ(0, trainer.run(input.get(), rbfTrainSampleSpec())) << QRXMsg::getLastMessage().c_str();
+  const double rmse = trainer.getTestRMSE();
+  std::unique_ptr<QRXDPredictionResult> result(trainer.takeResult());
+  // QRX_RBF_SAMPLE_OUT=<file> writes the sample anew.
+  if (const char* out = std::getenv("QRX_RBF_SAMPLE_OUT")) {
+    ASSERT_EQ(0, result->saveResultsXMLFile(out));
+    std::cout << "test RMSE " << rbfTrainNumber(rmse) << "\n";
+  }
+  std::ifstream in(std::string(QRX_TEST_DATA_DIR) + "/../../samples/rbf_trained.pmml");
+  ASSERT_TRUE(in.good());
+  const std::string pmml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The held-out rows of the SQL test, and more.
+  const double heldRmse = rbfTrainCompareOnHeldOut(trainer, pmml, rbfTrainSmoothRows(40, 1000));
+  EXPECT_LT(heldRmse, 1.5 * rmse) << "held-out " << heldRmse << " against test " << rmse;
+  // The figure tests/sql/apply_rbf_trained.py compares with.
+  EXPECT_NEAR(kRbfTrainSampleRMSE, rmse, 1e-9);
+}
+
 TEST_F(RBFTrainingTest, trainedModelScoresAlikeAfterItsPMML) {
   std::unique_ptr<QRXMatrixDataCursor> input = rbfTrainTable(kRbfTrainColumns, rbfTrainSmoothRows(240, 0));
   QRXRBFTrainingSpec spec = rbfTrainSpec();
@@ -539,44 +619,7 @@ TEST_F(RBFTrainingTest, trainedModelScoresAlikeAfterItsPMML) {
   std::ifstream in(file);
   const std::string pmml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  QRXRBFScoringKernel kernel;
-  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
-  QRXLangContext context;
-  ASSERT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
-  QRXDXMLFeeder feeder;
-  ASSERT_EQ(0, feeder.open(kernel.getFields()));
-  feeder.allValuesAreValid(0);
-
-  // Held-out points: the same target, records the training never saw.
-  const std::vector<std::vector<std::string>> held = rbfTrainSmoothRows(60, 1000);
-  std::unique_ptr<QRXMatrixDataCursor> heldInput = rbfTrainTable(kRbfTrainColumns, held);
-  QRXRBFModel& model = trainer.model();
-  ASSERT_EQ(0, heldInput->open());
-  QRXArray<char*> names(nullptr, 2);
-  names.addAsLast(const_cast<char*>("x1"));
-  names.addAsLast(const_cast<char*>("x2"));
-  model.setInputGroups(heldInput->getContinuousFields(names), nullptr, nullptr);
-  double squares = 0;
-  int predicted = 0;
-  for (const auto& r : held) {
-    ASSERT_EQ(1, heldInput->getNextRecord());
-    int made = 0;
-    double smallest = 0;
-    const double engineValue = trainer.engine().getPredictor()->predict(made, smallest) + model.getMeanPredictedValue();
-    ASSERT_EQ(1, made);
-    const std::string record = "<row><column name=\"x1\">" + r[0] + "</column><column name=\"x2\">" + r[1] + "</column></row>";
-    feeder.getNextRecord(record.c_str());
-    QRXRegScoringResult scored(nullptr, nullptr, 0);
-    ASSERT_EQ(0, kernel.score(&scored));
-    std::string text(scored.getResult(), scored.getLength());
-    QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
-    double value = 0;
-    ASSERT_EQ(0, reader.getPredVal(value)) << text;
-    EXPECT_NEAR(engineValue, value, 1e-9 * std::fabs(engineValue)) << record;
-    squares += std::pow(value - std::stod(r[2]), 2);
-    ++predicted;
-  }
-  const double heldRmse = std::sqrt(squares / predicted);
+  const double heldRmse = rbfTrainCompareOnHeldOut(trainer, pmml, rbfTrainSmoothRows(60, 1000));
   // Within the error the test records showed (with room for the sample).
   EXPECT_LT(heldRmse, 1.5 * rmse) << "held-out " << heldRmse << " against test " << rmse;
   EXPECT_LT(rmse, 0.5 * spread) << "the model explains most of the target's spread";
