@@ -27,6 +27,7 @@
 #include "QRXDataInput.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXNumericField.h"
+#include "QRXRBFDataPrep.h"
 #include "QRXRBFModel.h"
 #include "QRXRBFPredictor.h"
 #include "QRXRBFRegion.h"
@@ -65,7 +66,9 @@ std::unique_ptr<QRXMatrixDataCursor> rbfTrainTable(const std::vector<RbfTrainCol
   QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()), nullptr, 0);
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1), qrxNewStr(rows[r][c].c_str()));
+      // An empty cell is a missing value.
+      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
+                 rows[r][c].empty() ? nullptr : qrxNewStr(rows[r][c].c_str()));
     }
   }
   short status = 0;
@@ -454,6 +457,120 @@ TEST_F(RBFTrainingFitTest, weightsOfEveryFitAreTheLeastSquaresSolution) {
   EXPECT_GE(fits.fits, 2);
   EXPECT_EQ(fits.fits, fits.checked);
   for (const std::string& f : fits.failures) ADD_FAILURE() << f;
+}
+
+TEST_F(RBFTrainingTest, thirdFirstPassMakesTwoInitialPasses) {
+  std::unique_ptr<QRXMatrixDataCursor> input = rbfTrainTable(kRbfTrainColumns, rbfTrainSmoothRows(160, 0));
+  for (int32_t first : {2, 3}) {
+    QRXRBFTrainingSpec spec = rbfTrainSpec();
+    spec.firstPass = first;
+    QRXRBFTrainer trainer;
+    ASSERT_EQ(0, trainer.prepare(input.get(), spec));
+    ASSERT_EQ(0, trainer.engine().initTraining()) << first;
+    // One pass splits the root, two split its children too.
+    EXPECT_EQ(first == 2 ? 3 : 7, trainer.engine().getPredictor()->getCenters().size()) << first;
+    EXPECT_EQ(first == 2 ? 3 : 7, trainer.engine().getPredictor()->getRegionCounter()) << first;
+  }
+}
+
+TEST_F(RBFTrainingTest, childRegionsAreCopiesOrShiftedAlongTheDirection) {
+  QRXRBFModel model;
+  auto* fields = new QRXArray<QRXNumericField*>(nullptr, 2);
+  QRXNumericField a("a", 0, QRX_FT_CONTINUOUS), b("b", 0, QRX_FT_CONTINUOUS);
+  fields->addAsLast(&a);
+  fields->addAsLast(&b);
+  model.setInputGroups(fields, nullptr, nullptr);
+  model.computeDimensions();
+  QRXRBFRegion parent(1, 0, &model);
+  const double c[2] = {1, -2}, u[2] = {4, 9}, w[2] = {0.5, -1};
+  for (int d = 0; d < 2; ++d) {
+    parent.getCenter()[d] = c[d];
+    parent.getDistanceUnits()[d] = u[d];
+    parent.getDirection()[d] = w[d];
+  }
+  parent.setTargetVariance(0.25);  // s = 0.5: the shift is 0.6 w / 0.5 = 1.2 w
+  QRXRBFRegion copy(parent, 2, 1, &model);
+  QRXRBFRegion up(parent, 1, 2, 1, &model);
+  QRXRBFRegion down(parent, 2, 3, 2, &model);
+  for (int d = 0; d < 2; ++d) {
+    EXPECT_EQ(c[d], copy.getCenter()[d]);
+    EXPECT_EQ(w[d], copy.getDirection()[d]);
+    EXPECT_DOUBLE_EQ(c[d] + 1.2 * w[d], up.getCenter()[d]);
+    EXPECT_DOUBLE_EQ(c[d] - 1.2 * w[d], down.getCenter()[d]);
+    EXPECT_EQ(u[d], up.getDistanceUnits()[d]);
+    EXPECT_EQ(0, up.getDirection()[d]) << "until its own shape is computed";
+  }
+  model.release();
+}
+
+TEST_F(RBFTrainingTest, leafWithOneTargetValueBecomesConstant) {
+  // y is 5 left of the middle and rises to its right: the left leaf holds
+  // one value only.
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 120; ++i) {
+    const double x = -2 + 4 * std::fmod(i * 0.6180339887498949, 1.0);
+    rows.push_back({rbfTrainNumber(x), rbfTrainNumber(x < 0 ? 5.0 : 5 + 3 * x)});
+  }
+  std::unique_ptr<QRXMatrixDataCursor> input =
+      rbfTrainTable({{"x1", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}}, rows);
+  QRXRBFTrainingSpec spec = rbfTrainSpec();
+  spec.active = {"x1"};
+  spec.maxPass = 5;
+  QRXRBFTrainer trainer;
+  ASSERT_EQ(0, trainer.run(input.get(), spec)) << QRXMsg::getLastMessage().c_str();
+  ASSERT_TRUE(wrote(3234));
+  QRXRBFPredictor* predictor = trainer.engine().getPredictor();
+  ASSERT_TRUE(predictor->hasConstantRegions());
+  const QRXRBFRegion* constant = nullptr;
+  for (QRXRegionTreeNode* n = predictor->getRoot(); n != nullptr; n = n->next(QRXRegionTreeNode::kPreorder)) {
+    if (n->getRegion()->isConstant()) constant = n->getRegion();
+  }
+  ASSERT_NE(nullptr, constant);
+  EXPECT_EQ(-1, constant->getCenterIndex()) << "no longer a center";
+  EXPECT_DOUBLE_EQ(5.0, constant->getWeight());
+  for (int32_t i = 0; i < predictor->getCenters().size(); ++i) {
+    EXPECT_NE(constant, predictor->getCenters()[i]);
+    EXPECT_EQ(i, predictor->getCenters()[i]->getCenterIndex()) << "center indexes are list positions";
+  }
+
+  // The constant region survives the PMML: a point far left scores 5.
+  std::unique_ptr<QRXDPredictionResult> result(trainer.takeResult());
+  const std::string file = mvDir + "/model.pmml";
+  ASSERT_EQ(0, result->saveResultsXMLFile(file.c_str()));
+  std::ifstream in(file);
+  const std::string pmml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QRXRBFScoringKernel kernel;
+  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
+  QRXLangContext context;
+  ASSERT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
+  QRXDXMLFeeder feeder;
+  ASSERT_EQ(0, feeder.open(kernel.getFields()));
+  feeder.getNextRecord("<row><column name=\"x1\">-1.75</column></row>");
+  QRXRegScoringResult scored(nullptr, nullptr, 0);
+  ASSERT_EQ(0, kernel.score(&scored));
+  std::string text(scored.getResult(), scored.getLength());
+  QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+  double value = 0;
+  ASSERT_EQ(0, reader.getPredVal(value)) << text;
+  EXPECT_DOUBLE_EQ(5.0, value);
+}
+
+TEST_F(RBFTrainingTest, recordReaderSkipsRecordsWithoutTarget) {
+  std::unique_ptr<QRXMatrixDataCursor> input = rbfTrainTable(
+      kRbfTrainColumns, {{"1", "2", "3"}, {"1", "2", ""}, {"", "", "4"}, {"2", "", "5"}, {"3", "1", "6"}});
+  QRXRBFTrainingSpec spec = rbfTrainSpec();
+  spec.testEvery = 0;
+  QRXRBFTrainer trainer;
+  ASSERT_EQ(0, trainer.prepare(input.get(), spec));
+  QRXRBFModel& model = trainer.model();
+  ASSERT_EQ(0, input->rewind());
+  model.resetProgress();
+  QRXRBFRecordReader reader(&model);
+  std::vector<double> targets;
+  while (reader.next()) targets.push_back(model.getPredictedField()->getRealValue());
+  // Without a target, or with no more than a quarter of the inputs: skipped.
+  EXPECT_EQ((std::vector<double>{3, 5, 6}), targets);
+  EXPECT_EQ(5, model.getRecordCounter()) << "every record read is counted";
 }
 
 // --- data preparation ---------------------------------------------------------------------
