@@ -293,8 +293,7 @@ QRXContinuousStatistics targetHistogramOf(const QRXRBFModel* model) {
 }  // namespace
 
 QRXRBFErrorStats::QRXRBFErrorStats(QRXRBFModel* model)
-    : mvModel(model),
-      mvErrorHistogram(errorHistogramOf(model)),
+    : mvErrorHistogram(errorHistogramOf(model)),
       mvPredicted(targetHistogramOf(model)),
       mvActual(targetHistogramOf(model)) {
   mvTestErrorField = new QRXNumericField("", 0, QRX_FT_CONTINUOUS);

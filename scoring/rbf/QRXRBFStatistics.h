@@ -109,6 +109,7 @@ class QRX_EXPORT QRXRBFRegionStats {
 
 class QRX_EXPORT QRXRBFErrorStats {
  public:
+  // Histograms as the model's error field and target range declare them.
   explicit QRXRBFErrorStats(QRXRBFModel* model);
   QRXRBFErrorStats(const QRXRBFErrorStats&) = delete;
   QRXRBFErrorStats& operator=(const QRXRBFErrorStats&) = delete;
@@ -142,7 +143,6 @@ class QRX_EXPORT QRXRBFErrorStats {
   const QRXContinuousStatistics& actualHistogram() const { return mvActual; }
 
  private:
-  QRXRBFModel* mvModel;
   QRXContinuousStatistics mvErrorHistogram;
   int64_t mvTrainCount = 0;
   double mvTrainSum = 0;
