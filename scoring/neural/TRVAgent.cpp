@@ -1,0 +1,166 @@
+#include "TRVAgent.h"
+
+#include <chrono>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "QRXMsg.h"
+#include "TRVFilter.h"
+
+// --- TRVObjectList ------------------------------------------------------------------
+
+TRVObjectList::~TRVObjectList() {
+  while (mvCount > 0) {
+    --mvCount;
+    delete mvObjects[mvCount];
+    mvObjects[mvCount] = nullptr;
+  }
+}
+
+int TRVObjectList::append(TRVObject* object) {
+  if (mvCount >= cvCapacity) {
+    delete object;
+    return 0;
+  }
+  mvObjects[mvCount++] = object;
+  return 1;
+}
+
+// --- TRVAgent -----------------------------------------------------------------------
+
+TRVAgent::TRVAgent(const char* name, int32_t typeId)
+    : TRVObject(name, typeId), mvProcessListDummy("ProcessListDummy", 1210, TRV_TRANSIENT) {
+  addAttribute(mvProcessListDummy);
+}
+
+int TRVAgent::save(std::ostream& out) {
+  TRVObject::save(out);
+  for (int32_t i = 0; i < mvObjects.size(); ++i) mvObjects[i]->save(out);
+  return 1;
+}
+
+int TRVAgent::adopt(TRVObject* object) {
+  if (mvObjects.append(object)) return 1;
+  setErrorMsg(TRV_MSG_RESTORE, "Objects", "TRVAgent", getName().c_str());
+  return 0;
+}
+
+int TRVAgent::restore(std::istream& in) {
+  if (!TRVObject::restore(in)) return 0;
+  while (in && !in.eof()) {
+    TRVObject* object = CreateTRVObject(in);
+    if (object != nullptr && !adopt(object)) return 0;
+  }
+  return 1;
+}
+
+TRVObject* TRVAgent::getTRVObject(const std::string& name) const {
+  for (int32_t i = 0; i < mvObjects.size(); ++i)
+    if (mvObjects[i]->getName() == name) return mvObjects[i];
+  return nullptr;
+}
+
+// --- NeuralMiningAgent ------------------------------------------------------------------
+
+namespace {
+
+void trvAgentErrorReporter(int32_t number, const std::string& t1, const std::string& t2,
+                           const std::string& t3, const std::string& t4, const std::string& t5) {
+  QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, t1.c_str(), t2.c_str(), t3.c_str(),
+                    t4.c_str(), t5.c_str());
+}
+
+}  // namespace
+
+void NeuralMiningAgent::installErrorReporter() {
+  static std::once_flag once;
+  std::call_once(once, [] { setErrHandler(trvAgentErrorReporter); });
+}
+
+NeuralMiningAgent::NeuralMiningAgent(const char* name) : TRVAgent(name, TRV_TYPE_MINING_AGENT) {
+  installErrorReporter();
+  setRunState(1);
+}
+
+int NeuralMiningAgent::save(std::ostream& out) { return TRVAgent::save(out); }
+
+int NeuralMiningAgent::restore(std::istream& in) {
+  if (!in || !TRVObject::restore(in)) return 0;
+  // Every round consumes text or meets its end.
+  while (!in.eof()) {
+    int restored = 1;
+    TRVObject* object = qrxCreateNeuralObject(in, &restored);
+    if (object == nullptr) continue;
+    if (!adopt(object)) return 0;
+    if (!restored) return 0;
+  }
+  return 1;
+}
+
+int NeuralMiningAgent::appendToFile(const char* path) {
+  std::ofstream out(path, std::ios::out | std::ios::app);
+  if (!out) return 0;
+  save(out);
+  return 1;
+}
+
+int NeuralMiningAgent::modelDeployment(const char* path) {
+  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  out << "Model deployment not yet implemented on this server platform\n";
+  return 1;
+}
+
+// --- factory ------------------------------------------------------------------------
+
+TRVObject* qrxCreateNeuralObject(std::istream& in, int* restoreStatus) {
+  TRVClassicLocale classic(in);
+  int32_t typeId = 0;
+  if (!(in >> typeId)) typeId = 0;
+  if (typeId == 0) {
+    if (in.eof()) return nullptr;
+    in.clear();
+    const std::string word = trvReadWord(in);
+    int32_t lines = 0;
+    if (!(in >> lines)) lines = 0;
+    if (word == kTRVOldHeaderWord) {
+      in.clear();
+      // The rest of the header line, then its 2n lines; the end of the text
+      // ends the skipping.
+      for (int64_t i = 0; i <= 2 * static_cast<int64_t>(lines) && in; ++i)
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return nullptr;
+  }
+  const std::string name = trvReadWord(in);
+  if (typeId == TRV_TYPE_CONNECTION) {
+    TRVConnection__restore(in);
+    return nullptr;
+  }
+  TRVObject* object = nullptr;
+  switch (typeId) {
+    case TRV_TYPE_IMPORT:
+      object = new ImportFilter(name.c_str());
+      break;
+    case TRV_TYPE_DUMMY_FILTER:
+      object = new DummyFilter(name.c_str());
+      break;
+    case TRV_TYPE_WINDOW_BUFFER:
+      object = new WindowBuffer(name.c_str());
+      break;
+    default:
+      object = NewTRVObject(typeId, name.c_str());
+  }
+  if (object != nullptr) {
+    const int status = object->restore(in);
+    if (restoreStatus != nullptr) *restoreStatus = status;
+  }
+  return object;
+}
+
+void qrxWaitSeconds(int32_t seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
