@@ -140,6 +140,7 @@ TRVObject* qrxCreateNeuralObject(std::istream& in, int* restoreStatus) {
     TRVConnection__restore(in);
     return nullptr;
   }
+  if (!trvIsName(name)) return nullptr;
   TRVObject* object = nullptr;
   switch (typeId) {
     case TRV_TYPE_IMPORT:

@@ -82,6 +82,10 @@ TRVClassicLocale::TRVClassicLocale(std::ios_base& stream)
 
 TRVClassicLocale::~TRVClassicLocale() { mvStream.imbue(mvOld); }
 
+bool trvIsName(const std::string& word) {
+  return !word.empty() && word.find('\0') == std::string::npos;
+}
+
 std::string trvReadWord(std::istream& in) {
   std::string word;
   if (!(in >> word)) return std::string();
@@ -360,6 +364,7 @@ TRVObject* CreateTRVObject(std::istream& in, int* restoreStatus) {
     TRVConnection__restore(in);
     return nullptr;
   }
+  if (!trvIsName(name)) return nullptr;
   TRVObject* object = NewTRVObject(typeId, name.c_str());
   if (object != nullptr) {
     const int status = object->restore(in);

@@ -87,6 +87,9 @@ class QRX_EXPORT TRVClassicLocale {
 
 // Reads one blank-free word; "" when none could be read.
 QRX_EXPORT std::string trvReadWord(std::istream& in);
+// A word that can name an object: not empty, no NUL character (the name
+// must save as the same word). The factories create nothing for others.
+QRX_EXPORT bool trvIsName(const std::string& word);
 
 class QRX_EXPORT TRVObjectAttribute {
  public:

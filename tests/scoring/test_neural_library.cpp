@@ -228,6 +228,15 @@ TEST_F(NeuralLibraryTest, factoriesCreateByTypeIdAndStopAtTheEnd) {
   EXPECT_EQ("F", filter->getName());
   std::istringstream import("1120 Import TRVV4R0M00 0\n");
   EXPECT_EQ(nullptr, CreateTRVObject(import));  // only the mining agents' factory makes it
+  // A name that would not save as the same word makes no object.
+  std::istringstream unnamed("1103");
+  EXPECT_EQ(nullptr, CreateTRVObject(unnamed));
+  std::istringstream nul(std::string("1020 a\0b TRVV4R0M00 0\n", 22));
+  EXPECT_EQ(nullptr, CreateTRVObject(nul));
+  NeuLibAgent agent;
+  std::istringstream agentText(std::string("1122 Agent TRVV4R0M00 0\n1123 \0 TRVV4R0M00 0\n1123", 48));
+  EXPECT_EQ(1, agent.restore(agentText));
+  EXPECT_EQ(0, agent.objects().size());
   std::unique_ptr<TRVObject> made(NewTRVObject(TRV_TYPE_KOHONEN, "K"));
   EXPECT_NE(nullptr, dynamic_cast<KohonenMapNetwork*>(made.get()));
   made.reset(NewTRVObject(TRV_TYPE_BACKPROP, "B"));
