@@ -17,16 +17,11 @@
 #include "QRXCodePage.h"
 #include "QRXMsg.h"
 #include "QRXSqlScriptMessages.h"
+#include "QRXSqlScriptSupport.h"
 
 namespace {
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
+using qrxsql::copyText;
 
 // A password is overwritten before its memory goes back.
 void wipeText(char*& text) {
@@ -42,9 +37,9 @@ void freeText(char*& text) {
   text = nullptr;
 }
 
-void trace(const char* text) { QRXMsg::trace(QRX_DACC, 1, qrxsql::kMsgTrace, text); }
+using qrxsql::trace;
 
-bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
 
 // The process's user name, or empty.
 std::string processUserName() {

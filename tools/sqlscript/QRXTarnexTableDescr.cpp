@@ -7,25 +7,20 @@
 
 #include "QRXMsg.h"
 #include "QRXSqlScriptMessages.h"
+#include "QRXSqlScriptSupport.h"
 #include "QRXSqlText.h"
 #include "QRXTrace.h"
 
 namespace {
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
+using qrxsql::copyText;
 
 char* copyText(const std::string& text) { return copyText(text.c_str()); }
 
-void trace(const char* text) { QRXMsg::trace(QRX_DACC, 1, qrxsql::kMsgTrace, text); }
+using qrxsql::trace;
 void trace(const std::string& text) { trace(text.c_str()); }
 
-bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
 
 std::string rstrip(const char* text) {
   std::string s(text ? text : "");

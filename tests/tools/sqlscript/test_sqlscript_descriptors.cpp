@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -131,6 +132,23 @@ TEST_F(SqlScriptTest, settingsStreamsAndHashKeys) {
   EXPECT_EQ(0, QRXTarnexDatabaseDescrCS::drop(ref)) << "a null reference is only traced";
   delete created;
   delete[] scrambled;
+}
+
+TEST_F(SqlScriptTest, scrambledPasswordsArePrintableAndComeBackExactly) {
+  for (const char* text : {"", "pw", "p w;}=\"'", "\xC3\xA4\xE2\x82\xAC-x"}) {
+    char* encoded = QRXUNLS::encodeNLS(text);
+    ASSERT_NE(nullptr, encoded);
+    for (const char* p = encoded; *p; ++p) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(*p)));
+    char* decoded = QRXUNLS::decodeNLS(encoded);
+    ASSERT_NE(nullptr, decoded);
+    EXPECT_STREQ(text, decoded);
+    delete[] encoded;
+    delete[] decoded;
+  }
+  EXPECT_EQ(nullptr, QRXUNLS::encodeNLS(nullptr));
+  for (const char* bad : {"ABC", "ZZ", "5B"}) {  // odd, not hexadecimal, a NUL inside
+    EXPECT_EQ(nullptr, QRXUNLS::decodeNLS(bad)) << bad;
+  }
 }
 
 TEST_F(SqlScriptTest, aPasswordIsReadOnlyFromAFileOfItsOwnerAlone) {
