@@ -20,6 +20,7 @@
 #include "QRXLangContext.h"
 #include "QRXMsg.h"
 #include "QRXRBFConvert.h"
+#include "QRXRegressionV6.h"
 #include "QRXScoringKernel.h"
 #include "QRXScoringResult.h"
 #include "QRXSingleRecordFeeder.h"
@@ -91,6 +92,7 @@ const Converter kConverters[] = {
     // A V6 tree result is a classification or a regression tree.
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},
+    {QRXDResTypeCheck::linPolyReg, qrxRegConvertV6, QRX_KK_POLREG},
 };
 
 // A new empty file in the temporary directory; its name, or "".

@@ -16,48 +16,10 @@
 
 namespace {
 
-// Fields a and b to the exponents 1 and 2 (coefficients 1.5, 0, 2.0, 0.25
-// in design columns 1 to 4), colour with the members red (0) and blue (-1),
-// constant 4.
-const char* const kRegV6Result =
-    "STAT Statistic result,string,STAT Linear regression result\n"
-    "LINR dependent variable name,string,y\n"
-    "LINR r squared,real,0.9\n"
-    "LINR standard error,real,0.5\n"
-    "LINR regression durbin-watson probability,array,real,2\n"
-    "1,0.25\n"
-    "LINR confidence level,real,0.95\n"
-    "LINR through origin,int,0\n"
-    "LINR matrix names,array,string,6\n"
-    "a,b,a**2,b**2,colour(red),colour(blue)\n"
-    "LINR matrix,matrix,real,6,5\n"
-    "1.5,0.1,0.5,10,0.01\n"
-    "0,0.1,0,0,0.9\n"
-    "2,0.2,0.4,20,0.02\n"
-    "0.25,0.05,0.1,5,0.04\n"
-    "0,0.3,0,0,0.5\n"
-    "-1,0.3,-0.2,4,0.05\n"
-    "LINR regression constant,array,real,2\n"
-    "4,0.5\n"
-    "LINR regression variable means,array,real,6\n"
-    "1,2,4,9,0.5,0.5\n"
-    "LINR field name of variable,array,string,6\n"
-    "a,b,a,b,colour,colour\n"
-    "LINR member name of variable,array,string,6\n"
-    ",,,,red,blue\n"
-    "LINR type of variable,array,int,6\n"
-    "0,0,0,0,1,1\n"
-    "LINR exponent of variable,array,int,6\n"
-    "1,1,2,2,0,0\n"
-    "LINR ANOVA,matrix,real,3,5\n"
-    "5,90,18,72,0.001\n"
-    "20,10,0.5,0,0\n"
-    "25,100,0,0,0\n"
-    "LINR model fitting,table,1,2\n"
-    "Step,R squared\n"
-    "0,1\n"
-    "first,0.9\n"
-    "End of linear regression result,int,0\n";
+// tests/data/v6/linreg.res: fields a and b to the exponents 1 and 2
+// (coefficients 1.5, 0, 2.0, 0.25 in design columns 1 to 4), colour with
+// the members red (0) and blue (-1), constant 4.
+std::string regV6Fixture() { return readFile(std::string(QRX_TEST_DATA_DIR) + "/v6/linreg.res"); }
 
 class RegressionV6Test : public MessageInstanceTest {
  protected:
@@ -150,7 +112,7 @@ TEST_F(RegressionV6Test, inputFieldsAreCheckedAgainstTheTraining) {
 }
 
 TEST_F(RegressionV6Test, converterWritesTheTermsOfTheDesign) {
-  const std::string v6 = v6File(kRegV6Result);
+  const std::string v6 = v6File(regV6Fixture());
   const std::string pmml = te.file("lin.pmml");
   ASSERT_EQ(0, qrxRegConvertV6(v6.c_str(), pmml.c_str())) << QRXMsg::getLastMessage().c_str();
   const std::string text = readFile(pmml);
@@ -172,7 +134,7 @@ TEST_F(RegressionV6Test, converterWritesTheTermsOfTheDesign) {
 
 TEST_F(RegressionV6Test, loadedModelKeepsTheRecordsFigures) {
   QRXRegressionModel model;
-  ASSERT_EQ(0, model.loadV6Result(v6File(kRegV6Result).c_str()));
+  ASSERT_EQ(0, model.loadV6Result(v6File(regV6Fixture()).c_str()));
   EXPECT_EQ(QRXRegressionModel::polynomialRegression, model.getKind());
   EXPECT_EQ("y", std::string(model.getTargetFieldName().c_str()));
   ASSERT_NE(nullptr, model.getRSquared());
@@ -204,7 +166,7 @@ TEST_F(RegressionV6Test, filesThatAreNoTrainingResultWriteNothing) {
       {"another kind", "STAT Statistic result,string,STAT Factor analysis result\n", 2038},
       {"no header", "LINR r squared,real,0.9\n", 2038},
       {"exponents spanning no real design",
-       std::string(kRegV6Result).replace(std::string(kRegV6Result).find("1,1,2,2,0,0"), 11,
+       std::string(regV6Fixture()).replace(regV6Fixture().find("1,1,2,2,0,0"), 11,
                                          "1,1,2,2000000000,0,0"),
        2038},
   };
@@ -218,6 +180,6 @@ TEST_F(RegressionV6Test, filesThatAreNoTrainingResultWriteNothing) {
   EXPECT_EQ(2038, QRXMsg::getLastMessageNumber());
   EXPECT_EQ(-2, qrxRegConvertV6(nullptr, pmml.c_str()));
   EXPECT_EQ(7505, QRXMsg::getLastMessageNumber());
-  EXPECT_EQ(-2, qrxRegConvertV6(v6File(kRegV6Result).c_str(), te.file("no/dir/x.pmml").c_str()));
+  EXPECT_EQ(-2, qrxRegConvertV6(v6File(regV6Fixture()).c_str(), te.file("no/dir/x.pmml").c_str()));
   EXPECT_FALSE(fileExists(pmml));
 }
