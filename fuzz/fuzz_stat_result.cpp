@@ -17,17 +17,9 @@
 #include "QRXMsg.h"
 #include "QRXStatResult.h"
 #include "QRXString.h"
+#include "qrx_fuzz_file_support.h"
 
 namespace {
-
-bool setUp() {
-  QRXString::setDefaultConverter("UTF-8");
-  UConverter* conv = QRXString::createConverter("UTF-8");
-  // Messages are raised and formatted, but written nowhere.
-  QRXMsg::init(QRX_CALL_PROGRAM, "fuzz", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv, nullptr);
-  QRXString::deleteConverter(conv);
-  return true;
-}
 
 // Every entry through a reader picked by the key's length.
 void readEntries(const char* fileName) {
@@ -54,21 +46,12 @@ void readEntries(const char* fileName) {
   in.close();
 }
 
-std::string temporaryFile() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/qrxfuzzstat.XXXXXX";
-  const int fd = ::mkstemp(&name[0]);
-  if (fd < 0) return std::string();
-  ::close(fd);
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = setUp();
+  static const bool ready = qrxFuzzSetUpMessages();
   (void)ready;
-  const std::string path = temporaryFile();
+  const std::string path = qrxFuzzTemporaryFile("qrxfuzzstat");
   if (path.empty()) return 0;
   {
     std::ofstream out(path, std::ios::binary);

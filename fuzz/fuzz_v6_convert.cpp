@@ -26,17 +26,9 @@
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "QRXTreeV6Convert.h"
+#include "qrx_fuzz_file_support.h"
 
 namespace {
-
-bool setUp() {
-  QRXString::setDefaultConverter("UTF-8");
-  UConverter* conv = QRXString::createConverter("UTF-8");
-  // Messages are raised and formatted, but written nowhere.
-  QRXMsg::init(QRX_CALL_PROGRAM, "fuzz", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv, nullptr);
-  QRXString::deleteConverter(conv);
-  return true;
-}
 
 // The result record a kernel of the kind scores into.
 QRXScoringResult* resultFor(QRX_KernelKind kind) {
@@ -95,27 +87,17 @@ const Converter kConverters[] = {
     {QRXDResTypeCheck::linPolyReg, qrxRegConvertV6, QRX_KK_POLREG},
 };
 
-// A new empty file in the temporary directory; its name, or "".
-std::string temporaryFile() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/qrxfuzzv6.XXXXXX";
-  const int fd = ::mkstemp(&name[0]);
-  if (fd < 0) return std::string();
-  ::close(fd);
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = setUp();
+  static const bool ready = qrxFuzzSetUpMessages();
   (void)ready;
   if (size == 0 || size > INT32_MAX) return 0;
   const QRXDResTypeCheck check(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
   for (const Converter& c : kConverters) {
     if (c.kind != check.getKind()) continue;
-    const std::string v6 = temporaryFile();
-    const std::string pmml = temporaryFile();
+    const std::string v6 = qrxFuzzTemporaryFile("qrxfuzzv6");
+    const std::string pmml = qrxFuzzTemporaryFile("qrxfuzzv6");
     if (!v6.empty() && !pmml.empty()) {
       {
         std::ofstream out(v6, std::ios::binary);

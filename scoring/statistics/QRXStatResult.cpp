@@ -205,7 +205,7 @@ void QRXStatResultWriter::writeTable(const char* key, const QRXStatTable& table)
 // --- reader ---------------------------------------------------------------------------
 
 QRXStatResultReader::QRXStatResultReader()
-    : mvPosition(0), mvLimit(0), mvSeparator(','), mvLineEnd("\n"), mvFailed(false) {}
+    : mvPosition(0), mvLimit(0), mvSeparator(','), mvFailed(false) {}
 
 int QRXStatResultReader::open(const char* fileName) {
   mvIn.open(fileName, std::ios::in | std::ios::binary);

@@ -140,8 +140,8 @@ class QRX_EXPORT QRXStatResultReader {
   std::string mvLine;
   size_t mvPosition;  // 0-based here: the next field starts at mvLine[mvPosition]
   size_t mvLimit;
+  // Lines end at a line feed (std::getline); only the separator is read.
   const char mvSeparator;
-  const char* const mvLineEnd;
   bool mvFailed;
 };
 
