@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -164,6 +165,42 @@ TEST_F(SqliteRoad, convertedModelScoresItsCoefficients) {
     sqlite3_bind_text(score, 3, r.colour, -1, SQLITE_STATIC);
     ASSERT_EQ(SQLITE_ROW, sqlite3_step(score)) << sqlite3_errmsg(db);
     EXPECT_EQ(r.thousandths, sqlite3_column_int(score, 0)) << r.a << " " << r.b << " " << r.colour;
+  }
+  sqlite3_finalize(score);
+}
+
+// A result the stepwise engine trained on the data of
+// tests/scoring/stepwise_reference.py (reference member A), converted and
+// imported, predicts the normal-equations fit that script prints.
+TEST_F(SqliteRoad, trainedStepwiseResultPredictsTheNormalEquationsFit) {
+  const std::string pmml = te.file("trained.pmml");
+  ASSERT_EQ(0, qrxRegConvertV6((std::string(QRX_TEST_DATA_DIR) + "/v6/stepwise_trained.res").c_str(),
+                               pmml.c_str()));
+  const std::string text = readFile(pmml);
+  const double b[] = {1.0096439700162783, 1.9701561004373496, -0.49878066852967623,
+                      0.26390490124507532};
+  const struct {
+    double x;
+    const char* g;
+    double member;
+  } rows[] = {{1.5, "B", 1.4878800477914005}, {-0.75, "A", 0.0}, {2.0, "C", -1.0403100502034714}};
+  sqlite3_stmt* score = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_prepare_v2(db,
+                               "SELECT DM_getPredValue(DM_applyRegModel(DM_impRegModel(?1), "
+                               "'<row><column name=\"x\">' || ?2 || '</column><column name=\"g\">' "
+                               "|| ?3 || '</column></row>'))",
+                               -1, &score, nullptr))
+      << sqlite3_errmsg(db);
+  for (const auto& r : rows) {
+    sqlite3_reset(score);
+    sqlite3_bind_text(score, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    const std::string x = std::to_string(r.x);
+    sqlite3_bind_text(score, 2, x.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(score, 3, r.g, -1, SQLITE_STATIC);
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(score)) << sqlite3_errmsg(db);
+    const double expected = b[0] + b[1] * r.x + b[2] * r.x * r.x + b[3] * r.x * r.x * r.x + r.member;
+    EXPECT_NEAR(expected, sqlite3_column_double(score, 0), 1e-9 * std::fabs(expected)) << r.x << r.g;
   }
   sqlite3_finalize(score);
 }
