@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCategoricalField.h"
 #include "QRXLinearRegressionResult.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
