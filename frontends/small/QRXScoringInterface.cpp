@@ -13,6 +13,7 @@
 #include "QRXContextObject.h"
 #include "QRXHeadedModel.h"
 #include "QRXModelOpen.h"
+#include "QRXMsg.h"
 #include "QRXMutex.h"
 #include "QRXNewHandler.h"
 #include "QRXOpenedModel.h"
@@ -80,6 +81,11 @@ template <class Body>
 static short guarded(QRXScoringInterface& s, bool needsContext, Body&& body) {
   std::lock_guard<std::mutex> hold(processLock());
   if (needsContext && s.context == nullptr) return -2;
+  // The buffers tell of this call only.
+  if (s.context != nullptr && s.context->getSqlState() != nullptr) {
+    s.context->getSqlState()[0] = '\0';
+    s.context->getMessageText()[0] = '\0';
+  }
   try {
     QRXNewHandler handler;
     return body();
@@ -144,6 +150,8 @@ short QRXScoringInterface::loadModelFromBuffer(const char* data, int length) {
 short QRXScoringInterface::scoreRecord(const char* record) {
   return guarded(*this, true, [&]() -> short {
     lastResult = nullptr;
+    // A record that failed before is forgotten: the task serves the next.
+    if (QRXMsg::instanceExists()) QRXMsg::resetMessage();
     QRXScoringTask* task = nullptr;
     if (newModel == 1) {
       // Nothing loaded yet is a model that cannot be opened.
