@@ -1,11 +1,14 @@
 // Internal to the kernel library: small operating-system helpers shared by
-// the file utilities, the diagnostics and the system report.
+// the file utilities, the diagnostics and the system report. openOwnFile is
+// exported for the libraries that read the kernel's own files back.
 #ifndef QRX_OS_INTERNAL_H
 #define QRX_OS_INTERNAL_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "qrxexport.h"
 
 namespace qrxos {
 
@@ -31,7 +34,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, int outFd);
 // symbolic link is refused, and so is a file that is not ours: another
 // owner, more than one link, or not a regular file (errno EPERM); such a
 // file is never truncated. The descriptor, or -1 with errno set.
-int openOwnFile(const char* name, int flags);
+QRX_EXPORT int openOwnFile(const char* name, int flags);
 
 }  // namespace qrxos
 

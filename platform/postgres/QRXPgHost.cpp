@@ -26,9 +26,9 @@ PG_MODULE_MAGIC;
 
 namespace {
 
-const QRXUdfEntry* findEntry(const char* symbol) {
+const QRXUdfEntry* findEntry(int32_t table, const char* symbol) {
   int32_t count = 0;
-  const QRXUdfEntry* rows = qrxPgEntries(&count);
+  const QRXUdfEntry* rows = qrxPgEntries(table, &count);
   for (int32_t i = 0; i < count; ++i)
     if (strcmp(rows[i].symbol, symbol) == 0) return &rows[i];
   return nullptr;
@@ -95,7 +95,8 @@ Oid typeOid(QRXSqlType t) {
   switch (t) {
     case QRXSqlType::VARCHAR:
     case QRXSqlType::CLOB:
-    case QRXSqlType::CLOB_LOCATOR: return TEXTOID;
+    case QRXSqlType::CLOB_LOCATOR:
+    case QRXSqlType::DOCUMENT: return TEXTOID;
     case QRXSqlType::BLOB:
     case QRXSqlType::BLOB_LOCATOR: return BYTEAOID;
     case QRXSqlType::INTEGER: return INT4OID;
@@ -130,10 +131,10 @@ void checkDeclaration(FunctionCallInfo fcinfo, const QRXUdfEntry& e) {
   }
 }
 
-HostSite* siteOf(FunctionCallInfo fcinfo, const char* symbol) {
+HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
   FmgrInfo* flinfo = fcinfo->flinfo;
   if (flinfo->fn_extra != nullptr) return static_cast<HostSite*>(flinfo->fn_extra);
-  const QRXUdfEntry* entry = findEntry(symbol);
+  const QRXUdfEntry* entry = findEntry(table, symbol);
   if (entry == nullptr) {
     ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
                     errmsg("the scoring library has no entry point %s", symbol)));
@@ -196,7 +197,8 @@ void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
     switch (e.inputs[i].type) {
       case QRXSqlType::VARCHAR:
       case QRXSqlType::CLOB:
-      case QRXSqlType::CLOB_LOCATOR: {
+      case QRXSqlType::CLOB_LOCATOR:
+      case QRXSqlType::DOCUMENT: {
         // A stored model given as bytea: its bytes as they are.
         if (qrxPgTakesBytesToo(e.inputs[i]) && get_fn_expr_argtype(fcinfo->flinfo, i) == BYTEAOID) {
           struct varlena* b = wholeValue(fcinfo, host, i);
@@ -239,7 +241,8 @@ Datum resultDatum(const QRXPgSite& site, int32_t r, bool* isNull) {
   switch (site.entry().results[r].type) {
     case QRXSqlType::VARCHAR:
     case QRXSqlType::CLOB:
-    case QRXSqlType::CLOB_LOCATOR: {
+    case QRXSqlType::CLOB_LOCATOR:
+    case QRXSqlType::DOCUMENT: {
       size_t length = 0;
       const char* s = site.bytes(r, &length);
       const int n = static_cast<int>(length);
@@ -289,8 +292,8 @@ Datum tableCall(FunctionCallInfo fcinfo, QRXPgSite* site, const QRXPgInput* in) 
 
 }  // namespace
 
-Datum qrxPgCall(FunctionCallInfo fcinfo, const char* symbol) {
-  HostSite* host = siteOf(fcinfo, symbol);
+Datum qrxPgCall(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
+  HostSite* host = siteOf(fcinfo, table, symbol);
   QRXPgSite* site = host->site;
   const QRXUdfEntry& e = site->entry();
   takeInputs(fcinfo, host);

@@ -13,6 +13,7 @@
 //   rows: the first call once per site, then for every scan the open call,
 //   fetches until SQLSTATE "02000", and the close call; the final call at
 //   the query's end.
+// - A document (two indicators) is text; NULL sets both indicators.
 // - An error SQLSTATE raises a PostgreSQL error with that SQLSTATE and the
 //   entry point's message text; a warning keeps the result and becomes a
 //   notice. What a final call reports also becomes a notice.
@@ -46,21 +47,23 @@ extern "C" {
 #include "fmgr.h"
 }
 
-// The rows the module serves, *count of them (qrxdall's table in the
-// extension; the host tests link their own).
-const QRXUdfEntry* qrxPgEntries(int32_t* count);
+// The rows of table `table` the module serves, *count of them (in the
+// extension qrxdall's table 0 and qrxx's table 1; the host tests link their
+// own); null with *count 0 for a table it does not serve.
+const QRXUdfEntry* qrxPgEntries(int32_t table, int32_t* count);
 
-// The body of every function: calls the entry point of the row whose symbol
-// is given.
-Datum qrxPgCall(FunctionCallInfo fcinfo, const char* symbol);
+// The body of every function: calls the entry point of the table's row whose
+// symbol is given.
+Datum qrxPgCall(FunctionCallInfo fcinfo, int32_t table, const char* symbol);
 
-#define QRX_PG_LINK_SYMBOL(symbol)                                                       \
-  extern "C" QRX_PG_EXPORT Datum qrxpg_##symbol(PG_FUNCTION_ARGS);                       \
-  extern "C" QRX_PG_EXPORT const Pg_finfo_record* pg_finfo_qrxpg_##symbol(void);         \
-  const Pg_finfo_record* pg_finfo_qrxpg_##symbol(void) {                                 \
+#define QRX_PG_LINK_SYMBOL_IN(prefix, table, symbol)                                     \
+  extern "C" QRX_PG_EXPORT Datum prefix##symbol(PG_FUNCTION_ARGS);                       \
+  extern "C" QRX_PG_EXPORT const Pg_finfo_record* pg_finfo_##prefix##symbol(void);       \
+  const Pg_finfo_record* pg_finfo_##prefix##symbol(void) {                               \
     static const Pg_finfo_record info = {1};                                             \
     return &info;                                                                        \
   }                                                                                      \
-  Datum qrxpg_##symbol(PG_FUNCTION_ARGS) { return qrxPgCall(fcinfo, #symbol); }
+  Datum prefix##symbol(PG_FUNCTION_ARGS) { return qrxPgCall(fcinfo, table, #symbol); }
+#define QRX_PG_LINK_SYMBOL(symbol) QRX_PG_LINK_SYMBOL_IN(qrxpg_, 0, symbol)
 
 #endif

@@ -36,7 +36,7 @@ std::string argumentTypes(const QRXUdfEntry& e) {
   return s;
 }
 
-std::string statement(const QRXUdfEntry& e, bool bytes = false) {
+std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false) {
   std::string s = std::string("CREATE FUNCTION ") + e.sqlName + "(" +
                   columns(e.inputs, e.inputCount, bytes) + ")\n  RETURNS ";
   if (e.kind == QRXRoutineKind::TABLE)
@@ -48,13 +48,22 @@ std::string statement(const QRXUdfEntry& e, bool bytes = false) {
   const bool session = e.processUse == QRXProcessUse::SESSION;
   const bool immutable = e.kind == QRXRoutineKind::SCALAR && e.resultCount > 0 && !session &&
                          e.scratchpadBytes == 0 && !e.finalCall && !e.dbinfo;
-  s += "\n  AS 'MODULE_PATHNAME', '" + qrxPgLinkSymbol(e) + "'\n  LANGUAGE C ";
+  s += "\n  AS 'MODULE_PATHNAME', '" + qrxPgLinkSymbol(e, table) + "'\n  LANGUAGE C ";
   s += immutable ? "IMMUTABLE" : "VOLATILE";
   s += session ? " PARALLEL RESTRICTED" : " PARALLEL SAFE";
   // The planner weighs a scoring call against the work of a row: costed
   // right, a parallel plan evaluates it in the workers.
   if (e.cost > 0) s += " COST " + std::to_string(e.cost);
-  return s + ";\n\n";
+  s += ";\n\n";
+  if (e.privileged) {
+    std::string types;
+    for (int32_t i = 0; i < e.inputCount; ++i)
+      types += std::string(i > 0 ? ", " : "") +
+               (bytes && qrxPgTakesBytesToo(e.inputs[i]) ? std::string("bytea")
+                                                          : qrxPgSqlType(e.inputs[i].type));
+    s += std::string("REVOKE ALL ON FUNCTION ") + e.sqlName + "(" + types + ") FROM PUBLIC;\n\n";
+  }
+  return s;
 }
 
 }  // namespace
@@ -63,7 +72,8 @@ std::string qrxPgSqlType(QRXSqlType type) {
   switch (type) {
     case QRXSqlType::VARCHAR:
     case QRXSqlType::CLOB:
-    case QRXSqlType::CLOB_LOCATOR: return "text";
+    case QRXSqlType::CLOB_LOCATOR:
+    case QRXSqlType::DOCUMENT: return "text";
     case QRXSqlType::BLOB:
     case QRXSqlType::BLOB_LOCATOR: return "bytea";
     case QRXSqlType::INTEGER: return "integer";
@@ -75,11 +85,13 @@ std::string qrxPgSqlType(QRXSqlType type) {
   return std::string();
 }
 
-std::string qrxPgLinkSymbol(const QRXUdfEntry& entry) {
-  return std::string("qrxpg_") + entry.symbol;
+const char* qrxPgLinkPrefix(int32_t table) { return table == 0 ? "qrxpg_" : "qrxpgx_"; }
+
+std::string qrxPgLinkSymbol(const QRXUdfEntry& entry, int32_t table) {
+  return std::string(qrxPgLinkPrefix(table)) + entry.symbol;
 }
 
-std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count) {
+std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int32_t table) {
   // Functions are told apart by name (folded to lower case) and argument
   // types; the last row of each pair is declared, in its own row's place.
   std::map<std::string, int32_t> last;
@@ -88,22 +100,27 @@ std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count) {
   std::vector<bool> declared(static_cast<size_t>(count), false);
   for (const auto& k : last) declared[static_cast<size_t>(k.second)] = true;
 
-  std::string script =
-      "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n";
+  std::string script = table == 0
+      ? "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n"
+      : "-- The modeling functions of qrxx, one for each row of its registration table.\n\n";
   for (int32_t i = 0; i < count; ++i)
     if (declared[static_cast<size_t>(i)]) {
-      script += statement(entries[i]);
-      if (takesBytesToo(entries[i])) script += statement(entries[i], true);
+      script += statement(entries[i], table);
+      if (takesBytesToo(entries[i])) script += statement(entries[i], table, true);
     }
   return script;
 }
 
-std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count) {
-  std::string s =
-      "// The link symbols of the extension's functions, one for each row of the\n"
-      "// registration table. Written by qrxpgsetup.\n"
-      "#include \"QRXPgHost.h\"\n\n";
+std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t table,
+                             bool header) {
+  std::string s;
+  if (header)
+    s = "// The link symbols of the extension's functions, one for each row of the\n"
+        "// registration table. Written by qrxpgsetup.\n"
+        "#include \"QRXPgHost.h\"\n\n";
   for (int32_t i = 0; i < count; ++i)
-    s += std::string("QRX_PG_LINK_SYMBOL(") + entries[i].symbol + ")\n";
+    s += table == 0 ? std::string("QRX_PG_LINK_SYMBOL(") + entries[i].symbol + ")\n"
+                    : std::string("QRX_PG_LINK_SYMBOL_IN(") + qrxPgLinkPrefix(table) + ", " +
+                          std::to_string(table) + ", " + entries[i].symbol + ")\n";
   return s;
 }

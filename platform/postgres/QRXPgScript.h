@@ -33,12 +33,21 @@ inline bool qrxPgTakesBytesToo(const QRXUdfParam& p) {
 
 // The SQL type of a parameter or result ("text", "bytea", "integer", ...).
 std::string qrxPgSqlType(QRXSqlType type);
-// The link symbol of a row: "qrxpg_" and the row's symbol.
-std::string qrxPgLinkSymbol(const QRXUdfEntry& entry);
+// The tables the module serves (QRXPgHost.h): table 0 is qrxdall's, whose
+// link symbols are "qrxpg_" and the row's symbol; table 1 qrxx's, with
+// "qrxpgx_", so that an entry point of the same name in both libraries has
+// two link symbols.
+constexpr int32_t kQRXPgTables = 2;
+const char* qrxPgLinkPrefix(int32_t table);
+// The link symbol of a row of the table.
+std::string qrxPgLinkSymbol(const QRXUdfEntry& entry, int32_t table = 0);
 // The statements, each ended by ";" and a blank line; the library is named
-// MODULE_PATHNAME, which CREATE EXTENSION replaces.
-std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count);
-// A C++ source defining the link symbols of the rows (see QRXPgHost.h).
-std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count);
+// MODULE_PATHNAME, which CREATE EXTENSION replaces. A privileged row is
+// revoked from PUBLIC after its declaration.
+std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int32_t table = 0);
+// A C++ source defining the link symbols of the rows (see QRXPgHost.h);
+// header: with the include line.
+std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t table = 0,
+                             bool header = true);
 
 #endif

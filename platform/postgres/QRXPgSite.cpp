@@ -91,7 +91,8 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
     QRXArgumentFault problem = QRXArgumentFault::TOO_LONG;
     bool ok = true;
     switch (p.type) {
-      case QRXSqlType::VARCHAR: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
+      case QRXSqlType::VARCHAR:
+      case QRXSqlType::DOCUMENT: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
       case QRXSqlType::CLOB:
       case QRXSqlType::BLOB:
         ok = mvCall.setView(i, in[i].bytes, in[i].length, in[i].terminated);

@@ -1,6 +1,6 @@
 // qrxpgsetup: writes the PostgreSQL extension's SQL script and the C++
 // source of its link symbols from the registration tables of qrxdall and
-// qrxrec.
+// qrxrec, and of qrxx.
 //
 //   qrxpgsetup SCRIPT.sql SYMBOLS.cpp
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "QRXPgRows.h"
+#include "QRXXEntryTable.h"
 #include "QRXPgScript.h"
 
 namespace {
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
   }
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxPgAllRows(&count);
-  const bool ok = write(argv[1], qrxPgExtensionScript(rows, count)) &&
-                  write(argv[2], qrxPgLinkSymbols(rows, count));
+  int32_t xcount = 0;
+  const QRXUdfEntry* xrows = qrxxEntryTable(&xcount);
+  const bool ok =
+      write(argv[1], qrxPgExtensionScript(rows, count) + qrxPgExtensionScript(xrows, xcount, 1)) &&
+      write(argv[2], qrxPgLinkSymbols(rows, count) + qrxPgLinkSymbols(xrows, xcount, 1, false));
   return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@ SQLITE_EXTENSION_INIT1
 #include "QRXUdfCall.h"
 #include "QRXUdfFrame.h"
 #include "qrxrec.h"
+#include "QRXXEntryTable.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
     return true;
   }
   switch (p.type) {
-    case QRXSqlType::VARCHAR: {
+    case QRXSqlType::VARCHAR:
+    case QRXSqlType::DOCUMENT: {
       const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
       if (!call.setText(i, bytes, static_cast<size_t>(sqlite3_value_bytes(v))))
         return fail(QRXArgumentFault::TOO_LONG);
@@ -214,7 +216,8 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
   }
   switch (call.entry().results[r].type) {
     case QRXSqlType::VARCHAR:
-    case QRXSqlType::CLOB: {
+    case QRXSqlType::CLOB:
+    case QRXSqlType::DOCUMENT: {
       size_t n = 0;
       const char* bytes = call.resultBytes(r, &n);
       sqlite3_result_text(ctx, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
@@ -614,6 +617,9 @@ int qrxSqliteRegisterAll(sqlite3* db, char** error) {
   int rc = registerRows(conn.get(), entries, count, error);
   if (rc != SQLITE_OK) return rc;
   entries = qrxrecEntryTable(&count);
+  rc = registerRows(conn.get(), entries, count, error);
+  if (rc != SQLITE_OK) return rc;
+  entries = qrxxEntryTable(&count);
   rc = registerRows(conn.get(), entries, count, error);
   if (rc != SQLITE_OK) return rc;
   // Registered last: replacing it on a second load destroys the state of the

@@ -34,7 +34,7 @@
 
 struct sqlite3;
 
-// Registers qrxdall's table and qrx_last_sqlstate(); SQLITE_OK or an error
+// Registers qrxdall's and qrxx's tables and qrx_last_sqlstate(); SQLITE_OK or an error
 // code with *error set (sqlite3_malloc'ed, the caller frees it).
 int qrxSqliteRegisterAll(sqlite3* db, char** error);
 // Registers further rows on a connection where qrxSqliteRegisterAll ran. The

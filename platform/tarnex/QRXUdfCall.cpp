@@ -80,7 +80,8 @@ size_t QRXUdfCall::areaSize(const QRXUdfParam& p) {
     case QRXSqlType::DOUBLE: return sizeof(double);
     case QRXSqlType::REAL: return sizeof(float);
     case QRXSqlType::BLOB:
-    case QRXSqlType::CLOB: return offsetof(sqludf_lob, data) + std::max<size_t>(p.length, 1);
+    case QRXSqlType::CLOB:
+    case QRXSqlType::DOCUMENT: return offsetof(sqludf_lob, data) + std::max<size_t>(p.length, 1);
     case QRXSqlType::BLOB_LOCATOR:
     case QRXSqlType::CLOB_LOCATOR: return sizeof(sqludf_locator);
   }
@@ -93,7 +94,7 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
       mvIsView(static_cast<size_t>(entry.inputCount), false),
       mvViewCount(0),
       mvIndicators(static_cast<size_t>(entry.indicatorCount()), -1),
-      mvFirstResultIndicator(entry.inputCount + (entry.pairedIndicatorInput >= 0 ? 1 : 0)),
+      mvFirstResultIndicator(entry.inputIndicatorCount()),
       mvFunctionName(std::string("QRXMX.") + entry.sqlName),
       mvSpecificName(entry.symbol),
       mvCallType(SQLUDF_NORMAL_CALL),
@@ -102,8 +103,10 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   // declared with tens of megabytes).
   for (int32_t i = 0; i < entry.inputCount; ++i) {
     const QRXUdfParam& p = entry.inputs[i];
-    const bool lob = p.type == QRXSqlType::BLOB || p.type == QRXSqlType::CLOB;
+    const bool lob = p.type == QRXSqlType::BLOB || p.type == QRXSqlType::CLOB ||
+                     p.type == QRXSqlType::DOCUMENT;
     mvInputs.emplace_back(lob ? offsetof(sqludf_lob, data) + 1 : areaSize(p), '\0');
+    mvInputIndicator.push_back(i == 0 ? 0 : mvInputIndicator.back() + entry.inputIndicators(i - 1));
   }
   for (int32_t i = 0; i < entry.resultCount; ++i)
     mvResults.emplace_back(areaSize(entry.results[i]), '\0');
@@ -115,8 +118,13 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
 }
 
 int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
-  int32_t p = mvEntry.pairedIndicatorInput;
-  return (p >= 0 && input > p) ? input + 1 : input;
+  return mvInputIndicator[static_cast<size_t>(input)];
+}
+
+void QRXUdfCall::setInputIndicators(int32_t input, int16_t value) {
+  const int32_t i = indicatorOfInput(input);
+  for (int32_t k = 0; k < mvEntry.inputIndicators(input); ++k)
+    mvIndicators[static_cast<size_t>(i + k)] = value;
 }
 
 void QRXUdfCall::markSet(int32_t input, bool view) {
@@ -129,9 +137,7 @@ void QRXUdfCall::markSet(int32_t input, bool view) {
 
 void QRXUdfCall::setNull(int32_t input) {
   markSet(input, false);
-  int32_t i = indicatorOfInput(input);
-  mvIndicators[static_cast<size_t>(i)] = -1;
-  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = -1;
+  setInputIndicators(input, -1);
 }
 
 bool QRXUdfCall::setText(int32_t input, const char* bytes, size_t length) {
@@ -150,9 +156,7 @@ bool QRXUdfCall::setText(int32_t input, const char* bytes, size_t length) {
     std::memcpy(area.data(), &n, sizeof n);
     if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
   }
-  int32_t i = indicatorOfInput(input);
-  mvIndicators[static_cast<size_t>(i)] = 0;
-  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = 0;
+  setInputIndicators(input, 0);
   return true;
 }
 
@@ -164,9 +168,7 @@ bool QRXUdfCall::setView(int32_t input, const char* bytes, size_t length, bool t
   markSet(input, true);
   mvViews[static_cast<size_t>(input)] =
       QRXLobView{length > 0 ? bytes : "", static_cast<uint32_t>(length), length > 0 ? terminated : true};
-  int32_t i = indicatorOfInput(input);
-  mvIndicators[static_cast<size_t>(i)] = 0;
-  if (input == mvEntry.pairedIndicatorInput) mvIndicators[static_cast<size_t>(i + 1)] = 0;
+  setInputIndicators(input, 0);
   return true;
 }
 
@@ -228,10 +230,13 @@ void QRXUdfCall::resetResults() {
       case QRXSqlType::VARCHAR: area[0] = '\0'; break;
       // A large-object result by value gives its room in its length word.
       case QRXSqlType::BLOB:
-      case QRXSqlType::CLOB: std::memcpy(area.data(), &p.length, sizeof p.length); break;
+      case QRXSqlType::CLOB:
+      case QRXSqlType::DOCUMENT: std::memcpy(area.data(), &p.length, sizeof p.length); break;
       default: std::memset(area.data(), 0, area.size()); break;
     }
-    resultIndicator(i) = -1;
+    // A procedure's parameter comes in as a value (its indicator 0), for the
+    // procedure to fill.
+    resultIndicator(i) = mvEntry.kind == QRXRoutineKind::PROCEDURE ? 0 : -1;
   }
   if (mvEntry.pairedResultIndicator) resultIndicator(mvEntry.resultCount) = -1;
 }
@@ -271,7 +276,10 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
     }
   }
   for (std::vector<char>& r : mvResults) args[n++] = r.data();
-  for (int16_t& ind : mvIndicators) args[n++] = &ind;
+  if (mvEntry.indicatorArray)
+    args[n++] = mvIndicators.data();
+  else
+    for (int16_t& ind : mvIndicators) args[n++] = &ind;
   args[n++] = mvSqlState;
   if (!mvEntry.shortTexts) {
     args[n++] = const_cast<char*>(mvFunctionName.c_str());
@@ -305,7 +313,8 @@ const char* QRXUdfCall::resultBytes(int32_t result, size_t* length) const {
   switch (p.type) {
     case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
     case QRXSqlType::BLOB:
-    case QRXSqlType::CLOB: *length = valueLength(result); return area + offsetof(sqludf_lob, data);
+    case QRXSqlType::CLOB:
+    case QRXSqlType::DOCUMENT: *length = valueLength(result); return area + offsetof(sqludf_lob, data);
     default: *length = 0; return area;
   }
 }

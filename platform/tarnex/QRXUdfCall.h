@@ -67,8 +67,12 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   void setDouble(int32_t input, double value);
   void setLocator(int32_t input, sqludf_locator locator);
   // Indicator number i of the argument list (inputs first, the paired input
-  // counting twice, then the results).
+  // and documents counting twice, then the results).
   int16_t& indicator(int32_t i) { return mvIndicators[static_cast<size_t>(i)]; }
+  // Indicator k (0 or 1 for a document: instance, attribute) of an input.
+  int16_t& inputIndicator(int32_t input, int32_t k = 0) {
+    return mvIndicators[static_cast<size_t>(indicatorOfInput(input) + k)];
+  }
   int16_t& resultIndicator(int32_t result) {
     return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)];
   }
@@ -117,6 +121,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
  private:
   static size_t areaSize(const QRXUdfParam& p);
   int32_t indicatorOfInput(int32_t input) const;
+  void setInputIndicators(int32_t input, int16_t value);
   void markSet(int32_t input, bool view);
 
   const QRXUdfEntry& mvEntry;
@@ -126,6 +131,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   int32_t mvViewCount;
   std::vector<std::vector<char>> mvResults;
   std::vector<int16_t> mvIndicators;
+  std::vector<int32_t> mvInputIndicator;  // per input: its first indicator
   int32_t mvFirstResultIndicator;
   char mvSqlState[SQLUDF_SQLSTATE_LEN + 1];
   std::string mvFunctionName;

@@ -7,8 +7,9 @@
 // capacity, scratchpad or final call exists in one place only.
 //
 // The argument list an entry is called with follows from its row: inputs,
-// results, one indicator per input (two for the paired input), one per
-// result (two for a paired result), SQLSTATE, function name, specific name,
+// results, one indicator per input (two for the paired input and for a
+// document), one per result (two for a paired result) or all of them as one
+// array (indicatorArray), SQLSTATE, function name, specific name,
 // message text (SQLSTATE and message text only for a row with shortTexts),
 // then the scratchpad (when it has one), the call type (table functions and scalar
 // functions with a final call) and the database information (when asked).
@@ -32,7 +33,10 @@ enum class QRXSqlType : uint8_t {
   BLOB,          // sqludf_lob by value, at most `length` bytes
   CLOB,          // sqludf_lob by value, at most `length` bytes
   BLOB_LOCATOR,  // sqludf_locator
-  CLOB_LOCATOR   // sqludf_locator
+  CLOB_LOCATOR,  // sqludf_locator
+  // A document: a CLOB by value, at most `length` bytes, with two
+  // indicators (instance, then attribute) as an input.
+  DOCUMENT
 };
 
 enum class QRXRoutineKind : uint8_t { SCALAR, TABLE, PROCEDURE };
@@ -86,16 +90,30 @@ struct QRXUdfEntry {
   // The entry point takes the SQLSTATE and the message text, without the
   // function and specific names between them.
   bool shortTexts = false;
+  // The indicators are passed as one array (a procedure's parameters), not
+  // one argument each.
+  bool indicatorArray = false;
+  // Not for every user: hosts with rights grant it to no one by default
+  // (the process environment, the error log).
+  bool privileged = false;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
+  // How many indicators input i has (2 for the paired input and documents).
+  int32_t inputIndicators(int32_t i) const {
+    return (i == pairedIndicatorInput || inputs[i].type == QRXSqlType::DOCUMENT) ? 2 : 1;
+  }
+  int32_t inputIndicatorCount() const {
+    int32_t n = 0;
+    for (int32_t i = 0; i < inputCount; ++i) n += inputIndicators(i);
+    return n;
+  }
   int32_t indicatorCount() const {
-    return inputCount + (pairedIndicatorInput >= 0 ? 1 : 0) + resultCount +
-           (pairedResultIndicator ? 1 : 0);
+    return inputIndicatorCount() + resultCount + (pairedResultIndicator ? 1 : 0);
   }
   int32_t argumentCount() const {
-    return inputCount + resultCount + indicatorCount() + (shortTexts ? 2 : 4) +
-           (scratchpadBytes > 0 ? 1 : 0) +
-           (hasCallType() ? 1 : 0) + (dbinfo ? 1 : 0);
+    return inputCount + resultCount + (indicatorArray ? 1 : indicatorCount()) +
+           (shortTexts ? 2 : 4) + (scratchpadBytes > 0 ? 1 : 0) + (hasCallType() ? 1 : 0) +
+           (dbinfo ? 1 : 0);
   }
 };
 

@@ -12,7 +12,8 @@ std::string sqlType(const QRXUdfParam& p) {
     case QRXSqlType::DOUBLE: return "DOUBLE";
     case QRXSqlType::REAL: return "REAL";
     case QRXSqlType::BLOB: return "BLOB(" + n + ")";
-    case QRXSqlType::CLOB: return "CLOB(" + n + ")";
+    case QRXSqlType::CLOB:
+    case QRXSqlType::DOCUMENT: return "CLOB(" + n + ")";
     case QRXSqlType::BLOB_LOCATOR: return "BLOB(" + n + ") AS LOCATOR";
     case QRXSqlType::CLOB_LOCATOR: return "CLOB(" + n + ") AS LOCATOR";
   }
@@ -36,7 +37,10 @@ std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count, const c
     const bool procedure = e.kind == QRXRoutineKind::PROCEDURE;
     std::string s = std::string(procedure ? "CREATE PROCEDURE " : "CREATE FUNCTION ") + schema +
                     "." + e.sqlName + " (" +
-                    parameters(e.inputs, e.inputCount, procedure ? "IN " : "") + ")\n";
+                    parameters(e.inputs, e.inputCount, procedure ? "IN " : "");
+    if (procedure && e.resultCount > 0)
+      s += (e.inputCount > 0 ? ", " : "") + parameters(e.results, e.resultCount, "OUT ");
+    s += ")\n";
     if (e.kind == QRXRoutineKind::SCALAR)
       s += "  RETURNS " + sqlType(e.results[0]) + "\n";
     else if (e.kind == QRXRoutineKind::TABLE)

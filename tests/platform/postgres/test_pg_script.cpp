@@ -91,4 +91,21 @@ TEST(PgExtensionScript, everyRowGetsItsLinkSymbol) {
   EXPECT_EQ(qrxPgLinkSymbol(rows[1]), "qrxpg_udf_b");
 }
 
+TEST(PgExtensionScript, theModelingTableHasLinkSymbolsOfItsOwnAndPrivilegedRowsAreRevoked) {
+  QRXUdfEntry rows[] = {
+      row("DM_a", "udf_a", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_env", "stp_env", QRXRoutineKind::PROCEDURE, kText, 1, kDouble, 0),
+  };
+  rows[1].privileged = true;
+  const std::string symbols = qrxPgLinkSymbols(rows, 2, 1, false);
+  EXPECT_EQ(symbols.find("#include"), std::string::npos);
+  EXPECT_NE(symbols.find("QRX_PG_LINK_SYMBOL_IN(qrxpgx_, 1, udf_a)\n"), std::string::npos);
+  EXPECT_EQ(qrxPgLinkSymbol(rows[0], 1), "qrxpgx_udf_a");
+  const std::string script = qrxPgExtensionScript(rows, 2, 1);
+  EXPECT_NE(script.find("'qrxpgx_udf_a'"), std::string::npos) << script;
+  EXPECT_NE(script.find("REVOKE ALL ON FUNCTION DM_env(text) FROM PUBLIC;"), std::string::npos)
+      << script;
+  EXPECT_EQ(occurrences(script, "REVOKE"), 1u);
+}
+
 }  // namespace

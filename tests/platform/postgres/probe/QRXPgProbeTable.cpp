@@ -28,10 +28,10 @@ const QRXUdfEntry kLogRow = {"qrx_probe_log", "probeLog", reinterpret_cast<QRXUd
 
 }  // namespace
 
-const QRXUdfEntry* qrxPgEntries(int32_t* count) {
+const QRXUdfEntry* qrxPgEntries(int32_t table, int32_t* count) {
   static const QRXUdfEntry rows[] = {kProbeScalar, kProbeTable, kLogRow};
-  *count = 3;
-  return rows;
+  *count = table == 0 ? 3 : 0;
+  return table == 0 ? rows : nullptr;
 }
 
 QRX_PG_LINK_SYMBOL(probeScalar)

@@ -1,0 +1,28 @@
+// The process environment, changed and listed under one lock: the
+// environment mutex. Whoever sets or removes a variable, or walks the
+// entries, does it through these functions, so that no walk meets an entry
+// array being replaced.
+//
+// Thread safety: all functions may be called from any thread.
+#ifndef QRX_ENVIRONMENT_H
+#define QRX_ENVIRONMENT_H
+
+#include <string>
+
+#include "qrxexport.h"
+
+class QRXMutexResource;
+
+// The environment mutex; created on first use, never destroyed. It is taken
+// last: nothing else is locked while it is held.
+QRX_EXPORT QRXMutexResource& qrxEnvironmentMutexResource();
+
+// Sets name to value, or removes it when value is null. 0, or -1 when the
+// environment refuses (errno set).
+QRX_EXPORT int qrxSetEnvironment(const char* name, const char* value);
+
+// Every entry ("NAME=value") that begins with prefix, each followed by a
+// line feed, in the order of the environment.
+QRX_EXPORT std::string qrxEnvironmentEntries(const char* prefix);
+
+#endif
