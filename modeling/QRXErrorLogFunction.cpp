@@ -75,7 +75,8 @@ void udf_getLastErrors(int32_t* count, int32_t* number, char* message, char* dat
         break;
       }
       case SQLUDF_TF_FETCH: {
-        int16_t* inds[7] = {indNumber, indMessage, indDate, indTime, indType, indThreadId, indEvent};
+        int16_t* inds[7] = {indNumber, indMessage, indDate,  indTime,
+                            indType,   indThreadId, indEvent};
         fetch(readerOf(scratchpad), number, message, date, time, type, threadId, event, inds,
               sqlState);
         break;

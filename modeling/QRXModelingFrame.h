@@ -32,22 +32,23 @@ class QRXDMTaskBase;
 QRX_EXPORT QRXString getCCSID(const sqludf_dbinfo* dbinfo);
 // For a status other than 0: the object's external id into sqlState and
 // its message into message (at most 70 bytes, byte 69 zero).
-QRX_EXPORT void qrxReportWarning(short status, char* sqlState, char* message, const QRXDMBase& object);
+QRX_EXPORT void qrxReportWarning(short status, char* sqlState, char* message,
+                                 const QRXDMBase& object);
 // An external id into sqlState and a message text into message (at most
 // 70 bytes, byte 69 zero).
 QRX_EXPORT void qrxxCopyReport(const QRXString& externalId, const QRXString& text,
                                char* sqlState, char* message);
 // Messages 5003 and 5000 (length, bound or capacity) on a fresh error object.
-QRX_EXPORT void setVarcharError(const QRXString& functionName, const QRXString& codePage, char* sqlState,
-                     char* message, int32_t length, int32_t bound);
-QRX_EXPORT void setClobSizeError(const QRXString& functionName, const QRXString& codePage, char* sqlState,
-                      char* message, int32_t length, int32_t capacity);
+QRX_EXPORT void setVarcharError(const QRXString& functionName, const QRXString& codePage,
+                                char* sqlState, char* message, int32_t length, int32_t bound);
+QRX_EXPORT void setClobSizeError(const QRXString& functionName, const QRXString& codePage,
+                                 char* sqlState, char* message, int32_t length, int32_t capacity);
 QRX_EXPORT void setOutOfMemoryError(char* sqlState, char* message);
 // Any message of the modeling component on a fresh error object, reported
 // into the areas (texts as decimal numbers or plain text).
-QRX_EXPORT void qrxxReportMessage(const QRXString& functionName, const QRXString& codePage, char* sqlState,
-                       char* message, int32_t number, const char* a1 = nullptr,
-                       const char* a2 = nullptr);
+QRX_EXPORT void qrxxReportMessage(const QRXString& functionName, const QRXString& codePage,
+                                  char* sqlState, char* message, int32_t number,
+                                  const char* a1 = nullptr, const char* a2 = nullptr);
 
 // The document class a row builds from its self input.
 enum class QRXXDocument : uint8_t {

@@ -57,7 +57,11 @@ constexpr int32_t boundOf(const QRXUdfParam (&out)[N]) {
   }
 
 // An operation: a function of the document (as class C) d and the call c.
-#define QRXX_OP(C, body) \
-  [](QRXDMTaskBase& base, QRXXCall& c) -> short { C& d = static_cast<C&>(base); (void)c; return body; }
+#define QRXX_OP(C, body)                                 \
+  [](QRXDMTaskBase& base, QRXXCall& c) -> short {        \
+    C& d = static_cast<C&>(base);                        \
+    (void)c;                                             \
+    return body;                                         \
+  }
 
 #endif

@@ -314,7 +314,9 @@ const char* QRXUdfCall::resultBytes(int32_t result, size_t* length) const {
     case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
     case QRXSqlType::BLOB:
     case QRXSqlType::CLOB:
-    case QRXSqlType::DOCUMENT: *length = valueLength(result); return area + offsetof(sqludf_lob, data);
+    case QRXSqlType::DOCUMENT:
+      *length = valueLength(result);
+      return area + offsetof(sqludf_lob, data);
     default: *length = 0; return area;
   }
 }
