@@ -34,8 +34,9 @@
 
 struct sqlite3;
 
-// Registers qrxdall's and qrxx's tables and qrx_last_sqlstate(); SQLITE_OK or an error
-// code with *error set (sqlite3_malloc'ed, the caller frees it).
+// Registers the tables of qrxdall, qrxrec and qrxx and qrx_last_sqlstate();
+// SQLITE_OK or an error code with *error set (sqlite3_malloc'ed, the caller
+// frees it).
 int qrxSqliteRegisterAll(sqlite3* db, char** error);
 // Registers further rows on a connection where qrxSqliteRegisterAll ran. The
 // rows must outlive the connection.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXEntryTable.h"
+#include "qrxrec.h"
 #include "modeling_test_support.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ModelingTaskTest, argumentCountsAreThoseOfTheCallingConvention) {
 
 TEST_F(ModelingTaskTest, noSqlNameAndArgumentCountIsRegisteredTwice) {
   std::set<std::string> seen;
-  for (auto table : {qrxdallEntryTable, qrxxEntryTable}) {
+  for (auto table : {qrxdallEntryTable, qrxrecEntryTable, qrxxEntryTable}) {
     int32_t n = 0;
     const QRXUdfEntry* rows = table(&n);
     std::set<std::string> own;
