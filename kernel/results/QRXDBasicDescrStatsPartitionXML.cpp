@@ -1,5 +1,6 @@
 // The PMML Partition element of the statistics result: written for the
 // clusters and regions of its subclasses and read back into statistics.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
       continue;
     }
     PartitionFieldStatsView v;
+    v.partition = partitionName;
     v.hasField = doc.getAttributeValue(child, QRXString("field"), v.field) >= 0;
     if (const DOMElement* counts = qrxresult::firstChildNamed(doc, child, "Counts")) {
       v.hasCounts = 1;
@@ -149,14 +151,27 @@ short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldSta
     const int32_t at = findIndexOfField(discreteFields, field);
     if (at < 0 || discrete == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);
     short rc = 0;
-    QRXDiscreteStatistics* s =
-        new QRXDiscreteStatistics(rc, frequencies.get(), v.missing + v.invalid, total, fieldName);
-    delete discrete->replaceAtPosition(at, s);
+    std::unique_ptr<QRXDiscreteStatistics> s(
+        new QRXDiscreteStatistics(rc, frequencies.get(), v.missing + v.invalid, total, fieldName));
+    // Counts the statistics refuse are not dropped: the partition would
+    // stand for other records than the document's.
+    if (rc < 0) return rc;
+    delete discrete->replaceAtPosition(at, s.release());
     return 0;
   }
   const int32_t at = findIndexOfField(continuousFields, field);
   if (at < 0 || continuous == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);
   const QRXContinuousStatistics* own = (*continuousFields)[at]->getContStatistics();
+  // At most one count per bucket of the field and one for each side outside
+  // them, as a discrete field takes at most its values: more counts than
+  // buckets would be dropped.
+  if (own != nullptr && frequencies != nullptr && frequencies->size() > own->getNumberOfBuckets() + 2) {
+    char given[16], buckets[16];
+    std::snprintf(given, sizeof given, "%i", static_cast<int>(frequencies->size() - 2));
+    std::snprintf(buckets, sizeof buckets, "%i", static_cast<int>(own->getNumberOfBuckets()));
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2073, fieldName, v.partition != nullptr ? v.partition : "",
+                             given, getName() != nullptr ? getName() : "", buckets);
+  }
   std::unique_ptr<QRXContinuousStatistics> s(own != nullptr ? new QRXContinuousStatistics(*own)
                                                             : new QRXContinuousStatistics());
   s->resetAll();

@@ -96,6 +96,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(const QRXGPartition& partition
   partitionName = partition.containsName() ? qrxNewStr(partition.getName(rc).c_str()) : nullptr;
   for (const QRXGPartitionFieldStats& stats : partition.getPartitionFieldStats()) {
     PartitionFieldStatsView v;
+    v.partition = partitionName;
     v.hasField = stats.containsField();
     if (v.hasField) v.field = stats.getField(rc);
     if (stats.containsCounts()) {

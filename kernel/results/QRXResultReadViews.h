@@ -127,6 +127,7 @@ struct QRXDResult::ContStatsView {
 // One PartitionFieldStats of a Partition (QRXDBasicDescrStatsPartitionXML.cpp
 // turns it into statistics). The arrays are the walker's, lent for the call.
 struct QRXDBasicDescrStatsResult::PartitionFieldStatsView {
+  const char* partition = nullptr;  // the partition's name, for messages
   int hasField = 0;
   QRXString field;
   int hasCounts = 0;

@@ -372,3 +372,65 @@ TEST_F(DemographicKernelTest, similarityThresholdOneHalfGivesConfidenceFromTheSc
   EXPECT_NEAR(s1 - s2 + 0.5, conf, 1e-12);
   EXPECT_NEAR(kKernelRows[1].s1 - kKernelRows[1].s2 + 0.5, kKernelRows[1].conf, 1e-12);
 }
+
+// Every cluster's counts of field with extra counts of value appended, or,
+// when extra is negative, its last counts left out; "n" follows.
+std::string demographicPartitionCounts(std::string pmml, const std::string& field, int extra,
+                                       const char* value = "0") {
+  const std::string head = "<PartitionFieldStats field=\"" + field + "\">";
+  size_t at = pmml.find("<Partition ");
+  while (at != std::string::npos && (at = pmml.find(head, at)) != std::string::npos) {
+    const size_t array = pmml.find("<Array n=\"", at);
+    const size_t from = pmml.find('>', array) + 1;
+    const size_t to = pmml.find("</Array>", from);
+    std::istringstream in(pmml.substr(from, to - from));
+    std::vector<std::string> counts;
+    for (std::string c; in >> c;) counts.push_back(c);
+    if (extra >= 0) {
+      counts.insert(counts.end(), static_cast<size_t>(extra), value);
+    } else {
+      counts.resize(counts.size() - static_cast<size_t>(-extra));
+    }
+    std::string text = "<Array n=\"" + std::to_string(counts.size()) + "\" type=\"int\">";
+    for (const std::string& c : counts) text += " " + c;
+    pmml.replace(array, to - array, text);
+    at = array + 1;
+  }
+  return pmml;
+}
+
+TEST_F(DemographicKernelTest, clusterCountsThatDisagreeWithTheirFieldAreRefused) {
+  const struct {
+    const char* field;
+    int extra;
+    const char* value;
+    int32_t message;  // 0: the model opens
+  } cases[] = {
+      {"colour", 1, "0", 2071},  // a fourth value of a field of three
+      {"size", 2, "0", 2071},
+      {"colour", 1, "9", 2083},  // and more records than the cluster's total
+      {"age", 1, "0", 2073},     // buckets: 4 and one outside on each side
+      {"age", 3, "0", 2073},
+      {"colour", -1, "0", 0},    // a last value no record of the cluster had
+      {"age", -1, "0", 0},       // nor the bucket above the histogram
+  };
+  for (const auto& c : cases) {
+    DemographicFixture fx;
+    const std::string pmml = fixturePMML(fx, PMMLParts());
+    const std::string changed = demographicPartitionCounts(pmml, c.field, c.extra, c.value);
+    ASSERT_NE(pmml, changed) << c.field;
+    QRXMsg::resetMessage();
+    QRXDemCluScoringKernel kernel;
+    const short rc = open(kernel, changed);
+    EXPECT_EQ(c.message, QRXMsg::resetMessage()) << c.field << " " << c.extra;
+    QRXCluScoringResult result(nullptr, nullptr, 0);
+    if (c.message == 0) {
+      EXPECT_EQ(0, rc) << c.field;
+      EXPECT_EQ(0, scoreFixtureRecord(kernel, result)) << c.field;
+    } else {
+      EXPECT_EQ(-2, rc) << c.field << " " << c.extra;
+      EXPECT_EQ(nullptr, kernel.getFields()) << c.field;
+      EXPECT_EQ(-2, kernel.score(&result)) << c.field;
+    }
+  }
+}
