@@ -154,13 +154,14 @@ int fastGeneral(double v, int precision, char* buf) {
     n = kPow10[precision - 1];
     ++x;
   }
-  // The significant digits without trailing zeros.
-  char digits[24];
-  const uint64_t top = n / 100000000;
-  eightDigits(static_cast<uint32_t>(top / 100000000), digits);
-  eightDigits(static_cast<uint32_t>(top % 100000000), digits + 8);
-  eightDigits(static_cast<uint32_t>(n % 100000000), digits + 16);
-  const char* first = digits + 24 - precision;
+  // The significant digits without trailing zeros: 17 places, the first
+  // precision of them from the end.
+  char digits[17];
+  digits[0] = static_cast<char>('0' + n / kPow10[16]);
+  const uint64_t rest = n % kPow10[16];
+  eightDigits(static_cast<uint32_t>(rest / 100000000), digits + 1);
+  eightDigits(static_cast<uint32_t>(rest % 100000000), digits + 9);
+  const char* first = digits + 17 - precision;
   int count = precision;
   while (count > 1 && first[count - 1] == '0') --count;
   if (x < -4 || x >= precision) {
