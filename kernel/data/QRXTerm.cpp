@@ -664,16 +664,17 @@ int QRXNormTerm<double>::eval2(double& value, QRX_ComputationState state) {
   value = mvDefault;
   QRXField* argument = mvNbArguments > 0 ? mvArguments[0] : nullptr;
   if (argument == nullptr || argument->isValidValue() == 0) return 0;
-  if (!mvCategorical && std::isnan(argument->getRealValue())) return 0;
+  // A numeric argument's value is read once per record.
+  const double real = mvCategorical ? 0.0 : argument->getRealValue();
+  if (!mvCategorical && std::isnan(real)) return 0;
   const size_t n = mvNormalised.size();
   switch (mvMethod) {
     case QRX_NORM_PIECEWISE_LINEAR:
-      value = linear(argument->getRealValue());
+      value = linear(real);
       return 1;
     case QRX_NORM_THERMOMETER: {
       // The inputs are ascending: the greatest one not above the argument.
-      const double x =
-          mvCategorical ? static_cast<double>(argument->getIndexValue()) : argument->getRealValue();
+      const double x = mvCategorical ? static_cast<double>(argument->getIndexValue()) : real;
       for (size_t c = n; c-- > 0;) {
         if (mvInputs[c] <= x) {
           value = mvNormalised[c];
@@ -693,9 +694,8 @@ int QRXNormTerm<double>::eval2(double& value, QRX_ComputationState state) {
           }
         }
       } else {
-        const double x = argument->getRealValue();
         for (size_t c = 0; c < n; ++c) {
-          if (mvInputs[c] == x) {
+          if (mvInputs[c] == real) {
             value = mvNormalised[c];
             break;
           }
