@@ -1,0 +1,74 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table CLUSTERMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO CLUSTERMODELS VALUES
+('Churn', QRXMX.DM_impClusFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Concat
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClusModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        '<row>' ||
+          '<column name="AGE"' || NVL2( data."AGE" ,'>'|| data."AGE" , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || NVL2( data."GENDER" ,'>'|| data."GENDER" , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || NVL2( data."MEMBER" ,'>'|| data."MEMBER" , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || NVL2( data."INCOME" ,'>'|| data."INCOME" , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || NVL2( data."CHILDREN" ,'>'|| data."CHILDREN" , ' null="true">') || '</column>'||
+        '</row>' ))
+    FROM CLUSTERMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+------------------------------------------------------------------------------
+--- Create a temporary table to speed up the scoring run 
+------------------------------------------------------------------------------
+
+CREATE GLOBAL TEMPORARY TABLE temp (
+              id        integer,
+              result    varchar2(4000)
+);
+
+INSERT INTO temp SELECT Id, Result FROM Resultview;
+
+
+
+------------------------------------------------------------------------------
+--- Use temporary table temp to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getClusterID( Result ),
+       QRXMX.DM_getClusScore( Result )
+FROM temp;
+
+
+------------------------------------------------------------------------------
+--- drop temporary table
+------------------------------------------------------------------------------
+
+DROP TABLE temp;

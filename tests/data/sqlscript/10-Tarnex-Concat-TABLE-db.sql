@@ -1,0 +1,46 @@
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Concat
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+DROP VIEW Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClusModel(models.PMMLDATA,
+        QRXMX.DM_impApplData(
+        '<row>' ||
+          '<column name="AGE"' || COALESCE('>'|| CHAR(data."AGE") , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || COALESCE('>'|| CHAR(data."GENDER") , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || COALESCE('>'|| CHAR(data."MEMBER") , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || COALESCE('>'|| CHAR(data."INCOME") , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || COALESCE('>'|| CHAR(data."CHILDREN") , ' null="true">') || '</column>'||
+        '</row>' ))
+    FROM MYSCHEMA.MODELS models, ###TABLENAME### data
+    WHERE models.NAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getClusterID( Result ),
+       QRXMX.DM_getClusScore( Result )
+FROM Resultview;

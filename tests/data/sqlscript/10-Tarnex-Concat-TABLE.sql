@@ -1,0 +1,57 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLUSTERMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLUSTERMODELS VALUES
+('Churn', QRXMX.DM_impClusFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Concat
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+DROP VIEW Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClusModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        '<row>' ||
+          '<column name="AGE"' || COALESCE('>'|| CHAR(data."AGE") , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || COALESCE('>'|| CHAR(data."GENDER") , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || COALESCE('>'|| CHAR(data."MEMBER") , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || COALESCE('>'|| CHAR(data."INCOME") , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || COALESCE('>'|| CHAR(data."CHILDREN") , ' null="true">') || '</column>'||
+        '</row>' ))
+    FROM QRXMX.CLUSTERMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getClusterID( Result ),
+       QRXMX.DM_getClusScore( Result )
+FROM Resultview;

@@ -1,0 +1,48 @@
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with DM_applData
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+DROP VIEW Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClusModel(models.PMMLDATA,
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        'AGE',       data."AGE"),
+        'GENDER',    data."GENDER"),
+        'MEMBER',    data."MEMBER"),
+        'INCOME',    data."INCOME"),
+        'CHILDREN',  data."CHILDREN"))
+    FROM MYSCHEMA.MODELS models, ###TABLENAME### data
+    WHERE models.NAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getClusterID( Result ),
+       QRXMX.DM_getClusScore( Result )
+FROM Resultview;

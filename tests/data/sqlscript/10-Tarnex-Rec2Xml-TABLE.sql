@@ -1,0 +1,56 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLUSTERMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLUSTERMODELS VALUES
+('Churn', QRXMX.DM_impClusFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+DROP VIEW Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClusModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN")))
+    FROM QRXMX.CLUSTERMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getClusterID( Result ),
+       QRXMX.DM_getClusScore( Result )
+FROM Resultview;

@@ -1,0 +1,36 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLUSTERMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLUSTERMODELS VALUES
+('Churn', QRXMX.DM_impClusFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        QRXMX.DM_applyClusModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN"))) AS Result
+    FROM QRXMX.CLUSTERMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       QRXMX.DM_getClusterID( Result ) AS ClusterID,
+       QRXMX.DM_getClusScore( Result ) AS ClusScore
+FROM ScoringView;

@@ -1,0 +1,39 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.REGRESSIONMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.REGRESSIONMODELS VALUES
+('Churn', QRXMX.DM_impRegFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with DM_applData
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        QRXMX.DM_applyRegModel(models.MODEL,
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        QRXMX.DM_applData(
+        'AGE',       data."AGE"),
+        'GENDER',    data."GENDER"),
+        'MEMBER',    data."MEMBER"),
+        'INCOME',    data."INCOME"),
+        'CHILDREN',  data."CHILDREN")) AS Result
+    FROM QRXMX.REGRESSIONMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       QRXMX.DM_getPredValue( Result ) AS PredValue,
+       QRXMX.DM_getRBFRegionID( Result ) AS RBFRegionID
+FROM ScoringView;

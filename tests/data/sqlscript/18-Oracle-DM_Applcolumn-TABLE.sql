@@ -1,0 +1,71 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table REGRESSIONMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO REGRESSIONMODELS VALUES
+('Churn', QRXMX.DM_impRegFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id   INTEGER,
+               Pred_value  FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with DM_Applcolumn
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyRegModel(models.MODEL,
+        QRXMX.DM_impApplData(
+          QRXTY.DM_applRow(
+            QRXTY.DM_applColumn('AGE', NULL, data."AGE"),
+            QRXTY.DM_applColumn('GENDER', data."GENDER", NULL),
+            QRXTY.DM_applColumn('MEMBER', data."MEMBER", NULL),
+            QRXTY.DM_applColumn('INCOME', NULL, data."INCOME"),
+            QRXTY.DM_applColumn('CHILDREN', NULL, data."CHILDREN"))))
+    FROM REGRESSIONMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+------------------------------------------------------------------------------
+--- Create a temporary table to speed up the scoring run 
+------------------------------------------------------------------------------
+
+CREATE GLOBAL TEMPORARY TABLE temp (
+              id        integer,
+              result    varchar2(4000)
+);
+
+INSERT INTO temp SELECT Id, Result FROM Resultview;
+
+
+
+------------------------------------------------------------------------------
+--- Use temporary table temp to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getPredValue( Result )
+FROM temp;
+
+
+------------------------------------------------------------------------------
+--- drop temporary table
+------------------------------------------------------------------------------
+
+DROP TABLE temp;

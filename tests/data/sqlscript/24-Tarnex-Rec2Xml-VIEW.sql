@@ -1,0 +1,35 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.REGRESSIONMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.REGRESSIONMODELS VALUES
+('Churn', QRXMX.DM_impRegFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        QRXMX.DM_applyRegModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN"))) AS Result
+    FROM QRXMX.REGRESSIONMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       QRXMX.DM_getPredValue( Result ) AS PredValue
+FROM ScoringView;

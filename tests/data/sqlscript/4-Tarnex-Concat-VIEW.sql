@@ -1,0 +1,37 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLASSIFMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLASSIFMODELS VALUES
+('Churn', QRXMX.DM_impClasFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Concat
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        QRXMX.DM_applyClasModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        '<row>' ||
+          '<column name="AGE"' || COALESCE('>'|| CHAR(data."AGE") , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || COALESCE('>'|| CHAR(data."GENDER") , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || COALESCE('>'|| CHAR(data."MEMBER") , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || COALESCE('>'|| CHAR(data."INCOME") , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || COALESCE('>'|| CHAR(data."CHILDREN") , ' null="true">') || '</column>'||
+        '</row>' )) AS Result
+    FROM QRXMX.CLASSIFMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       QRXMX.DM_getPredClass( Result ) AS PredClass,
+       QRXMX.DM_getConfidence( Result ) AS Confidence
+FROM ScoringView;

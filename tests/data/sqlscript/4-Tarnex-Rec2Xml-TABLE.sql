@@ -1,0 +1,56 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLASSIFMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLASSIFMODELS VALUES
+('Churn', QRXMX.DM_impClasFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Pred_value VARCHAR(100),
+               Confidence FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+DROP VIEW Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        QRXMX.DM_applyClasModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN")))
+    FROM QRXMX.CLASSIFMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       QRXMX.DM_getPredClass( Result ),
+       QRXMX.DM_getConfidence( Result )
+FROM Resultview;

@@ -1,0 +1,36 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX.CLASSIFMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX.CLASSIFMODELS VALUES
+('Churn', QRXMX.DM_impClasFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        QRXMX.DM_applyClasModel(models.MODEL,
+        QRXMX.DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN"))) AS Result
+    FROM QRXMX.CLASSIFMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       QRXMX.DM_getPredClass( Result ) AS PredClass,
+       QRXMX.DM_getConfidence( Result ) AS Confidence
+FROM ScoringView;

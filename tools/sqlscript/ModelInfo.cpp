@@ -1,0 +1,348 @@
+#include "ModelInfo.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "QRXDMError.h"
+#include "QRXMsg.h"
+#include "QRXSQLScriptTexts.h"
+#include "QRXTrace.h"
+
+using namespace qrxsqlscript;
+
+namespace {
+
+struct Family {
+  const char* apply;
+  const char* tarnexTable;
+  const char* oracleTable;
+  const char* import;
+};
+
+const Family kClassification = {"QRXMX.DM_applyClasModel", "QRXMX.CLASSIFMODELS", "CLASSIFMODELS",
+                                "QRXMX.DM_impClasFile"};
+const Family kClustering = {"QRXMX.DM_applyClusModel", "QRXMX.CLUSTERMODELS", "CLUSTERMODELS",
+                            "QRXMX.DM_impClusFile"};
+const Family kPrediction = {"QRXMX.DM_applyRegModel", "QRXMX.REGRESSIONMODELS", "REGRESSIONMODELS",
+                            "QRXMX.DM_impRegFile"};
+
+// The family, result columns and getters of a result type; false for a type
+// without a script.
+bool scriptParts(int32_t type, int32_t dialect, const Family*& family, std::vector<const char*>& columns,
+                 std::vector<const char*>& getters) {
+  switch (type) {
+    case 4:
+    case 7:
+    case 31:
+      family = &kClassification;
+      columns = {"Record_id  INTEGER,",
+                 dialect == kDialectOracle ? "Pred_value VARCHAR2(100)," : "Pred_value VARCHAR(100),",
+                 "Confidence FLOAT"};
+      getters = {"QRXMX.DM_getPredClass", "QRXMX.DM_getConfidence"};
+      return true;
+    case 10:
+    case 13:
+      family = &kClustering;
+      columns = {"Record_id  INTEGER,", "Clus_id    INTEGER,", "Score      FLOAT"};
+      getters = {"QRXMX.DM_getClusterID", "QRXMX.DM_getClusScore"};
+      return true;
+    case 16:
+      family = &kPrediction;
+      columns = {"Record_id   INTEGER,", "Pred_value  FLOAT,", "Region      INTEGER"};
+      getters = {"QRXMX.DM_getPredValue", "QRXMX.DM_getRBFRegionID"};
+      return true;
+    case 18:
+    case 32:
+    case 35:
+      family = &kPrediction;
+      columns = {"Record_id   INTEGER,", "Pred_value  FLOAT"};
+      getters = {"QRXMX.DM_getPredValue"};
+      return true;
+    case 24:
+    case 30:
+      family = &kPrediction;
+      columns = {"Record_id   INTEGER,", "Fitted      FLOAT"};
+      getters = {"QRXMX.DM_getPredValue"};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The text with every quote character q doubled.
+std::string doubled(const QRXString& text, char q) {
+  std::string out;
+  for (uint32_t i = 0; i < text.length(); ++i) {
+    out += text.c_str()[i];
+    if (text.c_str()[i] == q) out += q;
+  }
+  return out;
+}
+
+std::string inLiteral(const QRXString& text) { return doubled(text, '\''); }
+std::string inIdentifier(const QRXString& text) { return doubled(text, '"'); }
+
+// A comment line ends at a line break: inside one, breaks become blanks.
+std::string inComment(const QRXString& text) {
+  std::string out(text.c_str(), text.length());
+  for (char& c : out) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
+void traceBasic(const std::string& line) {
+  QRXTrace& t = QRXTrace::getInstance();
+  if (t.getTraceLevel() >= QRXTRC_BASIC && t.isComponentActive(QRX_SCORING)) {
+    t.trace(line.c_str(), QRX_SCORING, QRXTRC_BASIC);
+  }
+}
+
+const std::string kDashes79(79, '-');
+const std::string kDashes78(78, '-');
+
+}  // namespace
+
+ModelInfo::ModelInfo(QRXDMError* error, const QRXString& modelName, int32_t resultType,
+                     const std::vector<QRXDataField>& fields, const QRXString& inputFile)
+    : mvModelName(modelName), mvResultType(resultType), mvFields(fields), mvError(error), mvFromDatabase(0) {
+  const std::string path(inputFile.c_str(), inputFile.length());
+  const size_t slash = path.find_last_of("/\\");
+  mvFileName = QRXString(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+}
+
+ModelInfo::ModelInfo(QRXDMError* error, const QRXString& modelName, int32_t resultType,
+                     const std::vector<QRXDataField>& fields, const QRXString& tableName,
+                     const QRXString& dataColumn, const QRXString& keyColumn)
+    : mvModelName(modelName),
+      mvResultType(resultType),
+      mvFields(fields),
+      mvError(error),
+      mvTableName(tableName),
+      mvDataColumn(dataColumn),
+      mvKeyColumn(keyColumn),
+      mvFromDatabase(1) {}
+
+void ModelInfo::report(int32_t number, const char* argument) {
+  if (mvError != nullptr) {
+    mvError->exception(QRX_SEV_ERROR, QRX_SCORING, number, argument);
+  } else {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, number, argument);
+  }
+}
+
+short ModelInfo::writeScoringScript(QRXString fileName, int32_t dialect, int32_t method, int32_t outputKind) {
+  traceBasic(std::string(kTraceStart) + (fileName.length() == 0 ? "stdout" : fileName.c_str()) + ")");
+  const Family* family = nullptr;
+  std::vector<const char*> columns;
+  std::vector<const char*> getters;
+  if (!scriptParts(mvResultType, dialect, family, columns, getters)) {
+    report(kMsgUnsupportedType, std::to_string(mvResultType).c_str());
+    return -2;
+  }
+  short status = 0;
+  if (fileName.length() == 0) {
+    status = writeScript(std::cout, dialect, method, outputKind);
+    std::cout.flush();
+  } else {
+    std::ofstream file(fileName.c_str(), std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
+      report(kMsgOutputNotOpened, nullptr);
+      return -2;
+    }
+    status = writeScript(file, dialect, method, outputKind);
+    file.close();
+  }
+  if (status < 0) return status;
+  traceBasic(kTraceFinished);
+  return 0;
+}
+
+short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method, int32_t outputKind) {
+  const Family* family = nullptr;
+  std::vector<const char*> columns;
+  std::vector<const char*> getters;
+  if (!scriptParts(mvResultType, dialect, family, columns, getters)) {
+    report(kMsgUnsupportedType, std::to_string(mvResultType).c_str());
+    return -2;
+  }
+  const bool oracle = dialect == kDialectOracle;
+  const bool table = outputKind != kOutputView;
+  const std::string modelTable =
+      mvFromDatabase ? std::string(mvTableName.c_str()) : oracle ? family->oracleTable : family->tarnexTable;
+  const std::string name = inLiteral(mvModelName);
+  auto line = [&](const std::string& text) { out << text << std::endl; };
+  auto end = [&]() { out << std::endl; };
+
+  if (!mvFromDatabase) {
+    line(kDashes79);
+    line("--- Load model in " + inComment(mvFileName) + " into table " + modelTable);
+    line("--- using modelname " + inComment(mvModelName) + ". ");
+    line("--- Modelname and tablename get default values. ");
+    line("--- You can change these values if necessary ");
+    line(kDashes79);
+    end();
+    line("INSERT INTO " + modelTable + " VALUES");
+    line("('" + name + "', " + family->import + "('" + kPathPlaceholder + inLiteral(mvFileName) + "'));");
+    end();
+    end();
+  }
+  if (table) {
+    line(kDashes79);
+    line("--- Create table Resulttable ");
+    line(kDashes79);
+    end();
+    line("DROP TABLE Resulttable;");
+    end();
+    line("CREATE TABLE Resulttable (");
+    for (const char* c : columns) line(std::string(15, ' ') + c);
+    line(");");
+    end();
+    end();
+  }
+  line(kDashes78);
+  line(std::string("--- Start ScoringServices with ") + kMethodNames[method]);
+  line("--- Create temporary view Resultview ");
+  line(kDashes78);
+  end();
+  if (oracle) {
+    line("CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS");
+  } else if (table) {
+    line("DROP VIEW Resultview;");
+    end();
+    line("CREATE VIEW Resultview ( Id , Result ) AS");
+  } else {
+    line("WITH ScoringView");
+    line("AS (");
+  }
+  line("    SELECT");
+  line(table ? std::string("        data.") + kRecordIdPlaceholder + "," : std::string("        data.*,"));
+  line(std::string("        ") + family->apply + "(models." +
+       (mvFromDatabase ? std::string(mvDataColumn.c_str()) : std::string("MODEL")) + ",");
+
+  std::vector<std::string> active;
+  std::vector<QRX_FieldType> types;
+  for (const QRXDataField& f : mvFields) {
+    if (f.getUsageType() != 0) continue;
+    active.push_back(std::string(f.getName().c_str(), f.getName().length()));
+    types.push_back(f.getType());
+  }
+  auto literalOf = [](const std::string& n) { return inLiteral(QRXString(n.c_str())); };
+  auto columnOf = [](const std::string& n) { return "data.\"" + inIdentifier(QRXString(n.c_str())) + "\""; };
+  const char* asResult = table ? "" : " AS Result";
+  // The field lines separated by "," and a line end; the last one carries
+  // the closing text.
+  const auto fieldLines = [&](const std::function<std::string(size_t)>& lineOf, const char* closing) {
+    for (size_t i = 0; i < active.size(); ++i) {
+      out << lineOf(i);
+      if (i + 1 < active.size()) out << "," << std::endl;
+    }
+    out << closing << asResult << std::endl;
+  };
+  switch (method) {
+    case kMethodApplData: {
+      size_t longest = 0;
+      for (const std::string& n : active) longest = std::max(longest, literalOf(n).size());
+      for (size_t i = 0; i < active.size(); ++i) line("        QRXMX.DM_applData(");
+      fieldLines(
+          [&](size_t i) {
+            const std::string n = literalOf(active[i]);
+            return "        '" + n + "'," + std::string(longest - n.size() + 2, ' ') + columnOf(active[i]) + ")";
+          },
+          ")");
+      break;
+    }
+    case kMethodApplColumn:
+      line("        QRXMX.DM_impApplData(");
+      line("          QRXTY.DM_applRow(");
+      fieldLines(
+          [&](size_t i) {
+            const bool text = types[i] == QRX_FT_CATEGORICAL || types[i] == QRX_FT_BINARY;
+            return "            QRXTY.DM_applColumn('" + literalOf(active[i]) + "', " +
+                   (text ? columnOf(active[i]) + ", NULL)" : "NULL, " + columnOf(active[i]) + ")");
+          },
+          ")))");
+      break;
+    case kMethodConcat:
+      line("        QRXMX.DM_impApplData(");
+      line("        '<row>' ||");
+      for (const std::string& n : active) {
+        const std::string column = columnOf(n);
+        line("          '<column name=\"" + literalOf(n) + "\"' || " +
+             (oracle ? "NVL2( " + column + " ,'>'|| " + column : "COALESCE('>'|| CHAR(" + column + ")") +
+             " , ' null=\"true\">')" + " || '</column>'||");
+      }
+      line(std::string("        '</row>' ))") + asResult);
+      break;
+    default:
+      line("        QRXMX.DM_impApplData(");
+      line("        REC2XML(1,'COLATTVAL','',");
+      fieldLines([&](size_t i) { return "          " + columnOf(active[i]); }, ")))");
+      break;
+  }
+
+  out << "    FROM " << modelTable << " models, " << kTablePlaceholder << " data" << std::endl;
+  if (mvFromDatabase) {
+    out << "    WHERE models." << mvKeyColumn.c_str() << " = '" << name << "'";
+  } else {
+    out << "    WHERE models.MODELNAME = '" << name << "'";
+  }
+  if (table) out << ";";
+
+  if (oracle) {
+    end();
+    end();
+    line(kDashes78);
+    line("--- Create a temporary table to speed up the scoring run ");
+    line(kDashes78);
+    end();
+    line("CREATE GLOBAL TEMPORARY TABLE temp (");
+    line("              id        integer,");
+    line("              result    varchar2(4000)");
+    line(");");
+    end();
+    line("INSERT INTO temp SELECT Id, Result FROM Resultview;");
+  }
+  if (table) {
+    end();
+    end();
+    end();
+    line(kDashes78);
+    line(std::string("--- Use ") + (oracle ? "temporary table temp" : "view Resultview") + " to score data and ");
+    line("--- write result into table Resulttable ");
+    line(kDashes78);
+    end();
+    line("INSERT INTO Resulttable");
+    line("SELECT Id,");
+    for (size_t i = 0; i < getters.size(); ++i) {
+      line(std::string("       ") + getters[i] + "( Result )" + (i + 1 < getters.size() ? "," : ""));
+    }
+    out << (oracle ? "FROM temp;" : "FROM Resultview;");
+  } else {
+    end();
+    line(")");
+    line("SELECT");
+    line("-- add any columns from input data");
+    for (size_t i = 0; i < getters.size(); ++i) {
+      line(std::string("       ") + getters[i] + "( Result ) AS " + (getters[i] + 12) +
+           (i + 1 < getters.size() ? "," : ""));
+    }
+    out << "FROM ScoringView;";
+  }
+  if (oracle) {
+    end();
+    end();
+    end();
+    line(kDashes78);
+    line("--- drop temporary table");
+    line(kDashes78);
+    end();
+    line("DROP TABLE temp;");
+  } else {
+    out.flush();
+  }
+  return out.good() ? 0 : -2;
+}

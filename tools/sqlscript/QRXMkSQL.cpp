@@ -1,0 +1,307 @@
+#include "QRXMkSQL.h"
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ModelInfo.h"
+#include "QRXDMError.h"
+#include "QRXDResult.h"
+#include "QRXHeadedModel.h"
+#include "QRXMsg.h"
+#include "QRXSQLScriptTexts.h"
+#include "QRXTrace.h"
+
+using namespace qrxsqlscript;
+
+namespace {
+
+QRXString upper(const char* text) {
+  QRXString t(text);
+  t.toUpper();
+  return t;
+}
+
+// "/X" and "-X" for each form of an option.
+bool isOption(const QRXString& word, std::initializer_list<const char*> forms) {
+  if (word.length() < 2 || (word.c_str()[0] != '/' && word.c_str()[0] != '-')) return false;
+  for (const char* f : forms) {
+    if (std::strcmp(word.c_str() + 1, f) == 0) return true;
+  }
+  return false;
+}
+
+// The code of the value among the names (compared upper-cased), or 0.
+int32_t codeOf(const char* value, const char* const* names, int32_t count) {
+  const QRXString v = upper(value);
+  for (int32_t i = 1; i < count; ++i) {
+    if (v == upper(names[i])) return i;
+  }
+  return 0;
+}
+
+void traceLine(const std::string& line, QRXTRCLVL level) {
+  QRXTrace& t = QRXTrace::getInstance();
+  if (t.getTraceLevel() >= level && t.isComponentActive(QRX_SCORING)) t.trace(line.c_str(), QRX_SCORING, level);
+}
+
+void traceParameters(const QRXMkSQLParameters& p) {
+  const auto text = [](const QRXString& s) { return std::string(s.c_str(), s.length()); };
+  traceLine("Command Line Parameters analyzed:", QRXTRC_BASIC);
+  traceLine(std::string("SQL Dialect: ") + kDialectNames[p.dialect], QRXTRC_BASIC);
+  traceLine(std::string("Method for Input Records: ") + kMethodNames[p.method], QRXTRC_BASIC);
+  traceLine("Encoding: " + (p.encoding.length() == 0 ? std::string("Not specified") : text(p.encoding)),
+            QRXTRC_BASIC);
+  traceLine("Input File: " + text(p.inputFile), QRXTRC_BASIC);
+  traceLine("Output File: " + text(p.outputFile), QRXTRC_BASIC);
+  traceLine(std::string("Output method: ") + kOutputNames[p.outputKind], QRXTRC_BASIC);
+  traceLine("Database name: " + text(p.databaseName), QRXTRC_BASIC);
+  traceLine("Userid: " + text(p.userId), QRXTRC_BASIC);
+  traceLine("Table name containing model: " + text(p.tableName), QRXTRC_BASIC);
+  traceLine("Column containing model name: " + text(p.keyColumn), QRXTRC_BASIC);
+  traceLine("Column containing model: " + text(p.dataColumn), QRXTRC_BASIC);
+  traceLine("model name: " + text(p.modelName), QRXTRC_BASIC);
+}
+
+const char* const kBuiltInUsage[] = {
+    "",
+    "Usage: qrxmkSQL [options] infile [outfile]",
+    "       qrxmkSQL [options] [dboptions] modelname [outfile]",
+    "",
+    "This program parses a PMML-model and builds a template sql-script",
+    "for a scoring run.",
+    "",
+    "Options:",
+    "    /M    The method to build input records.",
+    "              REC2XML, DM_applData or CONCAT for Tarnex",
+    "              DM_applColumn, DM_applData or CONCAT for Oracle",
+    "    /O    The method to build the SQL-script.",
+    "              Table: materialize scoring result in table (Tarnex, Oracle)",
+    "              View : compute scoring results dynamically (Tarnex)",
+    "    /D    Target SQL dialect.",
+    "          Supported are : Tarnex and ORACLE",
+    "    /E    Encoding of PMML file and sql-script.",
+    "          If not indicated, the encoding string in the PMML file is used.",
+    "          If the file does not contain an encoding string, UTF-8 is used.",
+    "          For models in the database this option is ignored.",
+    "    /H    Show this help",
+    "DBoptions:",
+    "    /DBN[AME]\t\t  Tarnex database name",
+    "    /DBU[SERID]\t\t  Userid for Tarnex database",
+    "    /DBP[ASSWORD]\t  Password for Tarnex database",
+    "    /DBT[ABLENAME]\t  Tablename containing model",
+    "    /DBK[EYCOL]\t\t  Column containing model name",
+    "    /DBD[ATACOL]\t  Column containing model",
+    "",
+};
+
+// The console's code page: that of the environment's locale (LC_ALL,
+// LC_CTYPE, LANG), UTF-8 when it names none.
+std::string consoleCodePage() {
+  std::string name = "UTF-8";
+  const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (environment != static_cast<locale_t>(0)) {
+    const char* codeset = nl_langinfo_l(CODESET, environment);
+    if (codeset != nullptr && codeset[0] != '\0') name = codeset;
+    freelocale(environment);
+  }
+  return name;
+}
+
+// The catalog text in the console's code page, at most 4096 bytes.
+std::string consoleText(const QRXString& text) {
+  int ok = 0;
+  const QRXString converted = text.toCodepage(ok, QRXString(consoleCodePage().c_str()));
+  std::string bytes = ok ? std::string(converted.c_str(), converted.length()) : std::string(text.c_str(), text.length());
+  if (bytes.size() > 4096) bytes.resize(4096);
+  return bytes;
+}
+
+}  // namespace
+
+void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
+  struct Text {
+    std::initializer_list<const char*> forms;
+    QRXString QRXMkSQLParameters::*member;
+    int32_t missing;
+    int32_t twice;
+    int database;
+  };
+  const Text texts[] = {
+      {{"E"}, &QRXMkSQLParameters::encoding, kMsgEncodingMissing, kMsgEncodingTwice, 0},
+      {{"DBN", "DBNAME"}, &QRXMkSQLParameters::databaseName, kMsgDbNameMissing, kMsgDbNameTwice, 1},
+      {{"DBU", "DBUSERID"}, &QRXMkSQLParameters::userId, kMsgDbUserMissing, kMsgDbUserTwice, 1},
+      {{"DBP", "DBPASSWORD"}, &QRXMkSQLParameters::password, kMsgDbPasswordMissing, kMsgDbPasswordTwice, 1},
+      {{"DBT", "DBTABLENAME"}, &QRXMkSQLParameters::tableName, kMsgDbTableMissing, kMsgDbTableTwice, 1},
+      {{"DBK", "DBKEYCOL"}, &QRXMkSQLParameters::keyColumn, kMsgDbKeyMissing, kMsgDbKeyTwice, 1},
+      {{"DBD", "DBDATACOL"}, &QRXMkSQLParameters::dataColumn, kMsgDbDataMissing, kMsgDbDataTwice, 1},
+  };
+  struct Code {
+    const char* form;
+    int32_t QRXMkSQLParameters::*member;
+    const char* const* names;
+    int32_t count;
+    int32_t missing;
+    int32_t twice;
+    int32_t bad;
+  };
+  const Code codes[] = {
+      {"M", &QRXMkSQLParameters::method, kMethodNames, 5, kMsgMethodMissing, kMsgMethodTwice, kMsgMethodBad},
+      {"D", &QRXMkSQLParameters::dialect, kDialectNames, 3, kMsgDialectMissing, kMsgDialectTwice, kMsgDialectBad},
+      {"O", &QRXMkSQLParameters::outputKind, kOutputNames, 3, kMsgOutputMissing, kMsgOutputTwice, kMsgOutputBad},
+  };
+  for (int i = 0; i < argc; ++i) {
+    const QRXString word = upper(argv[i]);
+    const bool last = i + 1 >= argc;
+    if (isOption(word, {"H"})) {
+      p.help = 1;
+      return;
+    }
+    bool taken = false;
+    for (const Code& c : codes) {
+      if (!isOption(word, {c.form})) continue;
+      if (last) throw QRXCmdLineError{c.missing};
+      if (p.*c.member != 0) throw QRXCmdLineError{c.twice};
+      const int32_t code = codeOf(argv[++i], c.names, c.count);
+      if (code == 0) throw QRXCmdLineError{c.bad};
+      p.*c.member = code;
+      taken = true;
+      break;
+    }
+    for (const Text& t : texts) {
+      if (taken || !isOption(word, t.forms)) continue;
+      if (last) throw QRXCmdLineError{t.missing};
+      if ((p.*t.member).length() != 0) throw QRXCmdLineError{t.twice};
+      p.*t.member = QRXString(argv[++i]);
+      if (t.database) p.database = 1;
+      taken = true;
+    }
+    if (taken) continue;
+    if (p.inputFile.length() == 0 && !p.database) {
+      p.inputFile = QRXString(argv[i]);
+    } else if (p.inputFile.length() == 0 && p.modelName.length() == 0) {
+      p.modelName = QRXString(argv[i]);
+    } else if (p.outputFile.length() == 0) {
+      p.outputFile = QRXString(argv[i]);
+    } else {
+      throw QRXCmdLineError{kMsgTooManyArguments};
+    }
+  }
+  if (p.dialect == 0) p.dialect = kDialectTarnex;
+  if (p.method == 0) p.method = p.dialect == kDialectTarnex ? kMethodRec2Xml : kMethodApplColumn;
+  if (p.outputKind == 0) p.outputKind = kOutputTable;
+  if (p.keyColumn.length() == 0) p.keyColumn = QRXString(kDefaultKeyColumn);
+  if (p.dataColumn.length() == 0) p.dataColumn = QRXString(kDefaultDataColumn);
+}
+
+void qrxMkSQLCheck(const QRXMkSQLParameters& p) {
+  const bool oracle = p.dialect == kDialectOracle;
+  if (p.inputFile.length() == 0 && !p.database) throw QRXCmdLineError{kMsgNoInput};
+  if (oracle && p.method == kMethodRec2Xml) throw QRXCmdLineError{kMsgOracleRec2Xml};
+  if (oracle && p.database) throw QRXCmdLineError{kMsgOracleDatabase};
+  if (p.dialect == kDialectTarnex && p.method == kMethodApplColumn) throw QRXCmdLineError{kMsgTarnexApplColumn};
+  if (!p.database && p.inputFile == p.outputFile) throw QRXCmdLineError{kMsgSameFiles};
+  if (p.database && p.databaseName.length() == 0) throw QRXCmdLineError{kMsgNoDatabaseName};
+  if (p.database && p.tableName.length() == 0) throw QRXCmdLineError{kMsgNoTableName};
+  if (p.database && p.modelName.length() == 0) throw QRXCmdLineError{kMsgNoModelName};
+  if (p.outputKind == kOutputView && oracle) throw QRXCmdLineError{kMsgOracleView};
+}
+
+void qrxMkSQLPrintUsage(std::ostream& out, QRXMkSQLCatalog catalog) {
+  if (catalog == nullptr) catalog = &QRXMsg::getMessage;
+  const QRXString options = catalog(kMsgUsageOptions, QRXString("default"), "/M", "/D", "/E", "/H", "/O", nullptr);
+  const QRXString database = catalog(kMsgUsageDatabase, QRXString("default"), "/DBN[AME]", "/DBU[SERID]",
+                                                "/DBP[ASSWORD]", "/DBT[ABLENAME]", "/DBK[EYCOL]", "/DBD[ATACOL]");
+  const auto isDefault = [](const QRXString& t) { return std::strncmp(t.c_str(), "default", 7) == 0; };
+  if (!isDefault(options) && !isDefault(database)) {
+    out << "\n" << consoleText(options) << "\n" << consoleText(database);
+  } else {
+    for (const char* line : kBuiltInUsage) out << line << "\n";
+  }
+  out.flush();
+}
+
+int qrxMkSQLMain(int argc, const char* const* argv) {
+  const std::new_handler previous = std::set_new_handler(QRXMsg::newHandler);
+  short status = 0;
+  std::unique_ptr<QRXDMError> error;
+  try {
+    error.reset(new QRXDMError(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(), QRXString(),
+                               QRXCallId()));
+  } catch (const std::bad_alloc&) {
+    status = -2;
+  }
+  if (status < 0) {
+    std::cerr << kCannotInitErrors << std::flush;
+    std::set_new_handler(previous);
+    return 1;
+  }
+  error->init();
+  int exitCode = 0;
+  std::unique_ptr<QRXHeadedModel> model;
+  std::unique_ptr<ModelInfo> info;
+  try {
+    QRXMkSQLParameters p;
+    qrxMkSQLParse(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), p);
+    if (p.help) {
+      qrxMkSQLPrintUsage(std::cout);
+    } else {
+      qrxMkSQLCheck(p);
+      traceParameters(p);
+      if (p.database) {
+        // The model tables of a database are not reached from here yet.
+        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoConnection);
+        throw 4;
+      }
+      model.reset(new QRXHeadedModel(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(), QRXString(),
+                                     p.inputFile, p.encoding));
+      if (status < 0) {
+        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgModelNotRead, p.inputFile.c_str());
+        throw 4;
+      }
+      traceLine(kTraceModelBuilt, QRXTRC_BASIC);
+      QRX_ResultType type = QRX_RT_NOT_SET;
+      status = model->getType(type);
+      traceLine("Model Type is " + std::to_string(static_cast<int32_t>(type)), QRXTRC_MOST);
+      if (status < 0 || type == QRX_RT_NOT_SET) {
+        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoModelType);
+        throw 4;
+      }
+      QRXString name;
+      int notAvailable = 0;
+      model->getName(name, notAvailable);
+      if (notAvailable || name.length() == 0) name = QRXString(kUnnamedModel);
+      traceLine(std::string("Model Name is [") + name.c_str() + "]", QRXTRC_MOST);
+      short rc = 0;
+      const std::vector<QRXDataField>& fields = model->getFields(rc);
+      if (rc < 0) {
+        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoFields);
+        throw 4;
+      }
+      info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
+      traceLine(kTraceInfoBuilt, QRXTRC_BASIC);
+      if (info->writeScoringScript(p.outputFile, p.dialect, p.method, p.outputKind) < 0) {
+        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgScriptFailed);
+        throw 4;
+      }
+    }
+  } catch (const QRXMemoryException&) {
+    exitCode = 2;
+  } catch (const QRXCmdLineError& e) {
+    error->exception(QRX_SEV_ERROR, QRX_SCORING, e.number);
+    qrxMkSQLPrintUsage(std::cout);
+    exitCode = 3;
+  } catch (...) {
+    exitCode = 4;
+  }
+  info.reset();
+  model.reset();
+  error.reset();
+  std::set_new_handler(previous);
+  return exitCode;
+}

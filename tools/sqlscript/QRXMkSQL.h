@@ -1,0 +1,60 @@
+// qrxmkSQL: the command line of the scoring script generator. It reads one
+// model (a PMML file or a stored model in a file), checks the options, and
+// writes the template scoring script (ModelInfo). Exit codes: 0 written or
+// help, 1 no error handling, 2 out of memory, 3 command-line error (message
+// and usage), 4 any other failure (message).
+//
+// The model tables of a database are not reached yet: database mode passes
+// its checks and then ends with 6046 and exit code 4.
+//
+// Thread safety: one run per process at a time (the new-handler and the
+// standard streams are the process's).
+#ifndef QRX_MK_SQL_H
+#define QRX_MK_SQL_H
+
+#include <cstdint>
+#include <ostream>
+
+#include "QRXString.h"
+
+// The parameters of one run, as the command line gives them.
+struct QRXMkSQLParameters {
+  int32_t method = 0;      // 1 DM_applData, 2 DM_Applcolumn, 3 Concat, 4 Rec2Xml
+  int32_t outputKind = 0;  // 1 TABLE, 2 VIEW
+  int32_t dialect = 0;     // 1 Tarnex, 2 Oracle
+  QRXString encoding;
+  QRXString inputFile;
+  QRXString outputFile;
+  int database = 0;
+  QRXString databaseName;
+  QRXString userId;
+  QRXString password;
+  QRXString tableName;
+  QRXString keyColumn;
+  QRXString dataColumn;
+  QRXString modelName;
+  int help = 0;
+};
+
+// Thrown by the parser and the checks with the number of its message.
+struct QRXCmdLineError {
+  int32_t number;
+};
+
+// Reads the arguments (without the program name) and applies the defaults;
+// throws QRXCmdLineError. help is set for /H (the rest is then not read).
+void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p);
+// The checks of the combination, in their order; throws QRXCmdLineError.
+void qrxMkSQLCheck(const QRXMkSQLParameters& p);
+// A catalog look-up in the form of QRXMsg::getMessage (number, default text,
+// arguments {0} to {5}).
+using QRXMkSQLCatalog = QRXString (*)(int32_t, QRXString, const char*, const char*, const char*,
+                                      const char*, const char*, const char*);
+// The usage text: the catalog's 6025 and 6024 when both exist (in the
+// console's code page, at most 4096 bytes each), else the built-in text.
+// catalog: QRXMsg::getMessage unless another is given (tests).
+void qrxMkSQLPrintUsage(std::ostream& out, QRXMkSQLCatalog catalog = nullptr);
+// The whole program; the exit code.
+int qrxMkSQLMain(int argc, const char* const* argv);
+
+#endif
