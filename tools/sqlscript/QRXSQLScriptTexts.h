@@ -1,5 +1,5 @@
 // The fixed texts and numbers of the scoring script generator: method,
-// dialect and output names, the script's SQL pieces by model family, the
+// dialect and output names, the script's SQL texts by model family, the
 // trace lines and the message numbers.
 #ifndef QRX_SQL_SCRIPT_TEXTS_H
 #define QRX_SQL_SCRIPT_TEXTS_H

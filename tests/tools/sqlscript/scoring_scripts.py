@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The expected scoring scripts of qrxmkSQL, written from the block lists of
-Part 22.102 on their own (no code of the program is used).
+"""The expected scoring scripts of qrxmkSQL, written from the script's block
+layout on their own (no code of the program is used).
 
     python3 tests/tools/sqlscript/scoring_scripts.py [--check] tests/data/sqlscript
 

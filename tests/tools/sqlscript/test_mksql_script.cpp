@@ -1,6 +1,6 @@
 // The scoring script generator qrxmkSQL: the script of every family, dialect,
 // method and output kind against the files of scoring_scripts.py (written
-// from the Part's block lists on its own), the Part's Churn example byte for
+// from the script's block layout on its own), the Churn example byte for
 // byte, the edge cases of the writer, the command line's parser and checks,
 // the usage text, and the program run as a process with its exit codes.
 #include <fcntl.h>
@@ -28,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-// The Part's example: Churn from churn.xml, AGE and GENDER, Rec2Xml, TABLE.
+// The reference example: Churn from churn.xml, AGE and GENDER, Rec2Xml, TABLE.
 const char* const kMkSqlChurnExample =
     "-------------------------------------------------------------------------------\n"
     "--- Load model in churn.xml into table QRXMX.CLASSIFMODELS\n"
