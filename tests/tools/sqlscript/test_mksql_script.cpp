@@ -160,7 +160,7 @@ class MkSqlTest : public ::testing::Test {
 
   // Runs the program with the arguments in the test's folder; its standard
   // output and error streams are kept.
-  MkSqlRun run(const std::vector<std::string>& args) {
+  MkSqlRun run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
     const std::string program = mkSqlProgram();
     const std::string outFile = mvDir + "/stdout";
     const std::string errFile = mvDir + "/stderr";
@@ -175,8 +175,11 @@ class MkSqlTest : public ::testing::Test {
     // Messages go to the error stream: no message file from the caller.
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "QRX_MX_ERRORFILE=", 17) != 0) env.push_back(*e);
+      if (std::strncmp(*e, "QRX_MX_ERRORFILE=", 17) != 0 && std::strncmp(*e, "QRX_TRACE", 9) != 0 &&
+          std::strncmp(*e, "QRX_MX_TRACE", 12) != 0)
+        env.push_back(*e);
     }
+    for (const std::string& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
     pid_t pid = 0;
     MkSqlRun result;
@@ -616,6 +619,46 @@ TEST_F(MkSqlTest, programFailuresAfterTheChecksEndWithFour) {
   EXPECT_EQ(4, database.exitCode);
   EXPECT_NE(std::string::npos, database.err.find("E 6046: ")) << database.err;
   EXPECT_EQ(std::string::npos, database.err.find("secret"));
+}
+
+TEST_F(MkSqlTest, programTracesItsParametersAndStepsButNeverThePassword) {
+  const std::string trace = mvDir + "/trace";
+  const std::vector<std::string> env = {"QRX_MX_TRACEFILE=" + trace, "QRX_MX_TRACELEVEL=MOST", "QRX_MX_TRACECOMP=ALL"};
+  const MkSqlRun r = run({"/E", "UTF-8", mkSqlDataDir() + "/churn.xml"}, env);
+  EXPECT_EQ(0, r.exitCode) << r.err;
+  const std::string text = mkSqlReadFile(trace);
+  const char* lines[] = {"Command Line Parameters analyzed:",
+                         "SQL Dialect: Tarnex",
+                         "Method for Input Records: Rec2Xml",
+                         "Encoding: UTF-8",
+                         "Output File: ",
+                         "Output method: TABLE",
+                         "Column containing model name: MODELNAME",
+                         "Column containing model: MODEL",
+                         "model name: ",
+                         "Headed model successfully constructed",
+                         "Model Type is 4",
+                         "Model Name is [Churn]",
+                         "ModelInfo Object successfully constructed",
+                         "Start creating SQL script (sqlFile: stdout)",
+                         "Finished creating SQL script"};
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(std::string::npos, found) << line << "\n" << text;
+    at = found;
+  }
+  const MkSqlRun database =
+      run({"/DBN", "SAMPLE", "/DBU", "scorer", "/DBP", "s3cret-word", "/DBT", "MODELS", "Churn"}, env);
+  EXPECT_EQ(4, database.exitCode);
+  const std::string databaseTrace = mkSqlReadFile(trace);
+  EXPECT_NE(std::string::npos, databaseTrace.find("Encoding: Not specified"));
+  EXPECT_NE(std::string::npos, databaseTrace.find("Userid: scorer"));
+  EXPECT_NE(std::string::npos, databaseTrace.find("Table name containing model: MODELS"));
+  EXPECT_NE(std::string::npos, databaseTrace.find("model name: Churn"));
+  EXPECT_EQ(std::string::npos, databaseTrace.find("s3cret-word"));
+  EXPECT_EQ(std::string::npos, database.err.find("s3cret-word"));
+  EXPECT_EQ(std::string::npos, database.out.find("s3cret-word"));
 }
 
 }  // namespace
