@@ -212,7 +212,7 @@ void qrxMkSQLCheck(const QRXMkSQLParameters& p) {
   if (p.outputKind == kOutputView && oracle) throw QRXCmdLineError{kMsgOracleView};
 }
 
-void qrxMkSQLPrintUsage(std::ostream& out, QRXMkSQLCatalog catalog) {
+void printUsage(std::ostream& out, QRXMkSQLCatalog catalog) {
   if (catalog == nullptr) catalog = &QRXMsg::getMessage;
   const QRXString options = catalog(kMsgUsageOptions, QRXString("default"), "/M", "/D", "/E", "/H", "/O", nullptr);
   const QRXString database = catalog(kMsgUsageDatabase, QRXString("default"), "/DBN[AME]", "/DBU[SERID]",
@@ -233,7 +233,8 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
   try {
     error.reset(new QRXDMError(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(), QRXString(),
                                QRXCallId()));
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Out of memory before there is an error object.
     status = -2;
   }
   if (status < 0) {
@@ -249,20 +250,20 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
     QRXMkSQLParameters p;
     qrxMkSQLParse(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), p);
     if (p.help) {
-      qrxMkSQLPrintUsage(std::cout);
+      printUsage(std::cout);
     } else {
       qrxMkSQLCheck(p);
       traceParameters(p);
       if (p.database) {
         // The model tables of a database are not reached from here yet.
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoConnection);
-        throw 4;
+        throw QRXException();
       }
       model.reset(new QRXHeadedModel(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(), QRXString(),
                                      p.inputFile, p.encoding));
       if (status < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgModelNotRead, p.inputFile.c_str());
-        throw 4;
+        throw QRXException();
       }
       traceLine(kTraceModelBuilt, QRXTRC_BASIC);
       QRX_ResultType type = QRX_RT_NOT_SET;
@@ -270,7 +271,7 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
       traceLine("Model Type is " + std::to_string(static_cast<int32_t>(type)), QRXTRC_MOST);
       if (status < 0 || type == QRX_RT_NOT_SET) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoModelType);
-        throw 4;
+        throw QRXException();
       }
       QRXString name;
       int notAvailable = 0;
@@ -281,22 +282,23 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
       const std::vector<QRXDataField>& fields = model->getFields(rc);
       if (rc < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoFields);
-        throw 4;
+        throw QRXException();
       }
       info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
       traceLine(kTraceInfoBuilt, QRXTRC_BASIC);
       if (info->writeScoringScript(p.outputFile, p.dialect, p.method, p.outputKind) < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgScriptFailed);
-        throw 4;
+        throw QRXException();
       }
     }
   } catch (const QRXMemoryException&) {
     exitCode = 2;
   } catch (const QRXCmdLineError& e) {
     error->exception(QRX_SEV_ERROR, QRX_SCORING, e.number);
-    qrxMkSQLPrintUsage(std::cout);
+    printUsage(std::cout);
     exitCode = 3;
   } catch (...) {
+    // QRXException (already reported) and any other failure.
     exitCode = 4;
   }
   info.reset();

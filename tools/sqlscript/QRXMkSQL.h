@@ -41,6 +41,9 @@ struct QRXCmdLineError {
   int32_t number;
 };
 
+// Thrown after a failure was already reported.
+struct QRXException {};
+
 // Reads the arguments (without the program name) and applies the defaults;
 // throws QRXCmdLineError. help is set for /H (the rest is then not read).
 void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p);
@@ -53,7 +56,7 @@ using QRXMkSQLCatalog = QRXString (*)(int32_t, QRXString, const char*, const cha
 // The usage text: the catalog's 6025 and 6024 when both exist (in the
 // console's code page, at most 4096 bytes each), else the built-in text.
 // catalog: QRXMsg::getMessage unless another is given (tests).
-void qrxMkSQLPrintUsage(std::ostream& out, QRXMkSQLCatalog catalog = nullptr);
+void printUsage(std::ostream& out, QRXMkSQLCatalog catalog = nullptr);
 // The whole program; the exit code.
 int qrxMkSQLMain(int argc, const char* const* argv);
 

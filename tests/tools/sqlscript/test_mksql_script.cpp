@@ -517,7 +517,7 @@ QRXString mkSqlHalfCatalog(int32_t number, QRXString defaultText, const char*, c
 
 TEST_F(MkSqlTest, builtInUsageWhenTheCatalogLacksEitherText) {
   std::ostringstream out;
-  qrxMkSQLPrintUsage(out);
+  printUsage(out);
   const std::string text = out.str();
   EXPECT_EQ(0u, text.find("\nUsage: qrxmkSQL [options] infile [outfile]\n"
                           "       qrxmkSQL [options] [dboptions] modelname [outfile]\n\n"));
@@ -532,13 +532,13 @@ TEST_F(MkSqlTest, builtInUsageWhenTheCatalogLacksEitherText) {
   for (char c : text) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(29u, lines);
   std::ostringstream half;
-  qrxMkSQLPrintUsage(half, &mkSqlHalfCatalog);
+  printUsage(half, &mkSqlHalfCatalog);
   EXPECT_EQ(text, half.str());
 }
 
 TEST_F(MkSqlTest, catalogUsageInTheConsoleCodePageCutAt4096Bytes) {
   std::ostringstream out;
-  qrxMkSQLPrintUsage(out, &mkSqlTestCatalog);
+  printUsage(out, &mkSqlTestCatalog);
   const std::string text = out.str();
   ASSERT_EQ(0u, text.find("\nOptions: /M /D "));
   const size_t second = text.find("\nDatabase: /DBN[AME]", 1);
