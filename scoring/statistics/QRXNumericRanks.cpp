@@ -125,6 +125,19 @@ bool tieGroups(const double* values, int32_t count, std::vector<double>& sorted,
   return true;
 }
 
+// Ranks values[1 .. count] ascending; false (code set) when there is
+// nothing to rank or the ranking failed.
+bool rankAll(const double* values, int32_t count, int32_t* ranks, int32_t& code) {
+  code = 0;
+  if (count < 1) return false;
+  const int ranked = qrxRank(values, 1, count, 1, ranks);
+  if (ranked != 0 && ranked != 3) {
+    code = ranked;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t qrxDistinctValues(const double* column, int32_t rows, double* values, int32_t* counts) {
@@ -151,13 +164,7 @@ int32_t qrxDistinctValues(const double* column, int32_t rows, double* values, in
 
 double qrxTieCorrection(const double* values, int32_t count, int32_t* ranks, int32_t* sizes,
                         int32_t& code) {
-  code = 0;
-  if (count < 1) return 0.0;
-  const int ranked = qrxRank(values, 1, count, 1, ranks);
-  if (ranked != 0 && ranked != 3) {
-    code = ranked;
-    return -1.0;
-  }
+  if (!rankAll(values, count, ranks, code)) return count < 1 ? 0.0 : -1.0;
   std::vector<double> sorted;
   std::vector<int32_t> groups;
   if (!tieGroups(values, count, sorted, groups)) {
@@ -177,13 +184,7 @@ double qrxTieCorrection(const double* values, int32_t count, int32_t* ranks, int
 }
 
 double qrxMidRanks(double* values, int32_t count, int32_t* ranks, int32_t& code) {
-  code = 0;
-  if (count < 1) return 0.0;
-  const int ranked = qrxRank(values, 1, count, 1, ranks);
-  if (ranked != 0 && ranked != 3) {
-    code = ranked;
-    return -1.0;
-  }
+  if (!rankAll(values, count, ranks, code)) return count < 1 ? 0.0 : -1.0;
   std::vector<int32_t> byRank;
   try {
     byRank.assign(static_cast<size_t>(count) + 1, 0);
