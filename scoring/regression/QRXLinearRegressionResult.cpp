@@ -238,7 +238,8 @@ short QRXLinearRegressionResult::save() {
     out.writeRealMatrix(kMatrix, c->getValues() ? *c->getValues() : noValues);
     out.writeRealArray(kConstant, c->getConstantList() ? *c->getConstantList() : noReals);
     out.writeRealArray(kMeans, c->getMeans() ? *c->getMeans() : noReals);
-    if (c->getFieldNames() != nullptr) {
+    // A table of names only (empty field lists) writes none of the four.
+    if (c->getFieldNames() != nullptr && c->getFieldNames()->size() > 0) {
       out.writeStringArray(kFieldNames, *c->getFieldNames());
       out.writeStringArray(kMemberNames, c->getMemberNames() ? *c->getMemberNames() : noNames);
       out.writeIntArray(kKinds, c->getKinds() ? *c->getKinds() : noInts);

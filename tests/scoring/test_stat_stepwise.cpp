@@ -18,6 +18,7 @@
 #include "QRXRegressionTraining.h"
 #include "QRXRegressionV6.h"
 #include "QRXStepwiseRegression.h"
+#include "QRXTrace.h"
 #include "message_instance_test.h"
 #include "test_trace_env.h"
 
@@ -73,7 +74,25 @@ void stepwiseExpectRelative(double expected, double actual, const char* what) {
   EXPECT_NEAR(expected, actual, 1e-9 * std::fabs(expected)) << what;
 }
 
-class StepwiseTest : public MessageInstanceTest {};
+class StepwiseTest : public MessageInstanceTest {
+ protected:
+  // The statistics trace at level ALL into a file of the test.
+  void traceAll() {
+    te.env.set("QRX_TRACEFILE", te.file("trace.log"));
+    te.env.set("QRX_TRACELEVEL", "ALL");
+    QRXTrace::exit();
+    QRXTrace::getInstance().setFlush(1);
+  }
+  // The columns named after marker in the trace, in order.
+  std::vector<int32_t> tracedColumns(const std::string& marker) {
+    std::vector<int32_t> columns;
+    for (const std::string& line : readLines(te.file("trace.log"))) {
+      const size_t at = line.find(marker);
+      if (at != std::string::npos) columns.push_back(std::atoi(line.c_str() + at + marker.size()));
+    }
+    return columns;
+  }
+};
 
 }  // namespace
 
@@ -162,7 +181,11 @@ TEST_F(StepwiseTest, sweepingTwiceRestoresTheCorrelations) {
 }
 
 TEST_F(StepwiseTest, everyMethodEntersTheStrongPredictors) {
+  // The additions, in the order traced: "Adding(" by the forward methods,
+  // "ADD -> " by stepwise selection; enterAll takes every column at once.
+  const char* const markers[] = {"", "Adding(", "Adding(", "ADD -> ", nullptr};
   for (int32_t method = 1; method <= 4; ++method) {
+    traceAll();
     QRXStepwiseRegression engine;
     ASSERT_EQ(0, engine.allocate(6));
     StepwiseLcg rng(99);
@@ -178,6 +201,12 @@ TEST_F(StepwiseTest, everyMethodEntersTheStrongPredictors) {
     EXPECT_TRUE(engine.isActiveColumn(2)) << method;
     EXPECT_NEAR(3.0, engine.coefficient(1), 0.05) << method;
     EXPECT_NEAR(-2.0, engine.coefficient(2), 0.05) << method;
+    if (markers[method] != nullptr) {
+      const std::vector<int32_t> added = tracedColumns(markers[method]);
+      ASSERT_LE(2u, added.size()) << method;
+      EXPECT_EQ(1, added[0]) << method;
+      EXPECT_EQ(2, added[1]) << method;
+    }
   }
   QRXStepwiseRegression engine;
   ASSERT_EQ(0, engine.allocate(2));
@@ -227,6 +256,55 @@ TEST_F(StepwiseTest, fittingTableSamplesAboutOneHundredFiftyRecords) {
   for (int i = 1; i <= 100; ++i) all.addRecord(i, i, fields);
   all.getDimensions(rows, columns);
   EXPECT_EQ(100, rows);
+}
+
+// Both forms of the predictor table, for a model with x, x^3 and the
+// second member of g only, without a constant.
+TEST_F(StepwiseTest, predictorTablesNameTheirRows) {
+  QRXStepwiseRegression engine;
+  stepwiseFeed(engine);
+  engine.activate(1);
+  engine.activate(3);
+  int32_t next = 0;
+  // The member B alone (the group's other members leave it).
+  engine.defineGroup(5, 6);
+  engine.activateNext(5, next);
+  ASSERT_EQ(0, engine.anova());
+  QRXStatVariableList variables;
+  for (const char* m : {"A", "B", "C"}) variables.addMember(IString("g"), IString(m));
+  variables.computeOffsets();
+  QRXDesignLayout layout;
+  layout.numericFields = 1;
+  layout.firstMemberColumn = 4;
+  layout.members = 3;
+  layout.columns = 7;
+  short status = 0;
+  QRXLinearRegressionResult typed(status, te.file("t.res").c_str());
+  qrxStorePredictors(typed, {QRXString("x")}, 0, engine, variables, layout);
+  QRXLinearRegressionResult named(status, te.file("n.res").c_str());
+  qrxStorePredictorNames(named, {QRXString("x")}, 0, engine, variables, layout);
+  for (const QRXLinearRegressionResult* r : {&typed, &named}) {
+    const QRXRegressionMatrix* rows = r->getRegressionMatrix();
+    ASSERT_EQ(3, rows->getNumberOfVariables());
+    const QRXStringList& names = *rows->getVariableNames();
+    EXPECT_EQ("x", std::string(names[0].asQRXString().c_str()));
+    EXPECT_EQ("x **3", std::string(names[1].asQRXString().c_str()));
+    EXPECT_EQ("g(B)", std::string(names[2].asQRXString().c_str()));
+    EXPECT_EQ(engine.coefficient(5), rows->getCoefficient(2));
+    EXPECT_EQ(0.0, rows->getConstant());
+    EXPECT_EQ(0.0, rows->getConstantStandardError());
+  }
+  const QRXRegressionMatrix* t = typed.getRegressionMatrix();
+  EXPECT_TRUE(t->isCategorical(2));
+  EXPECT_EQ("B", std::string(t->getMemberName(2).asQRXString().c_str()));
+  EXPECT_EQ(3, t->getExponent(1));
+  EXPECT_EQ(0.0, t->getMean(2));
+  const QRXRegressionMatrix* n = named.getRegressionMatrix();
+  EXPECT_EQ(engine.means()[5], n->getMean(2));
+  // Saved, the names-only table has no field entries and reads back as
+  // numeric variables under their names.
+  ASSERT_EQ(0, named.save());
+  EXPECT_EQ(std::string::npos, readFile(te.file("n.res")).find("LINR field name of variable"));
 }
 
 // The engine's model stored as a training result converts into a model
