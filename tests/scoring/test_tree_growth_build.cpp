@@ -1,10 +1,15 @@
 // Growing trees: the stopping rules, the split search of a level, dividing
 // the attribute lists in memory and on file, pruning, and test runs.
+#include <sys/resource.h>
+
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "QRXDClassificationResult.h"
 #include "QRXDTreeFeature.h"
+#include "QRXDTreeMatrix.h"
 #include "QRXDataInput.h"
 #include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
@@ -139,4 +144,241 @@ TEST_F(TreeGrowthBuildTest, twelveRecordsGrowTheHandGrownTreeInMemoryAndOnFile) 
     classifier.reset();
   }
   for (const std::string& n : te.dir.files()) EXPECT_NE(0u, n.find("SLIQ")) << n;
+}
+TEST_F(TreeGrowthBuildTest, stoppingRulesNeedFiveMixedRecords) {
+  TreeClassifierGlobal g;
+  g.classification = true;
+  g.classCount = 2;
+  for (const auto& c : {std::make_pair(4, false), std::make_pair(5, true)}) {
+    TreeNode node(2, 1, &g);
+    for (int i = 0; i < c.first; ++i) node.addRecord(static_cast<float>(i % 2));
+    EXPECT_EQ(c.second, node.canSplit() != nullptr) << c.first << " records";
+  }
+  TreeNode pure(2, 1, &g);
+  for (int i = 0; i < 8; ++i) pure.addRecord(1.0f);
+  EXPECT_EQ(nullptr, pure.canSplit());
+  EXPECT_EQ(1.0f, pure.label());
+  g.splittingOff = 1;
+  TreeNode off(2, 1, &g);
+  for (int i = 0; i < 8; ++i) off.addRecord(static_cast<float>(i % 2));
+  EXPECT_EQ(nullptr, off.canSplit());
+}
+
+// Pruning the hand-grown tree (cost mode 2: first the leaf-or-subtree pass
+// with mode code 1, then children only). With pi = 1 and unit costs:
+// right: leaf 2 errors + 1 = 3; subtree 1 + 1 (pure leaves) + 1 + split
+//   cost 1 (ln 1 raised to 1) = 4: the leaf wins, leaf mark.
+// root: leaf 4 errors + 1 = 5; subtree 1 (left) + 3 (right) + 1 + 1 = 6:
+//   the leaf wins, leaf mark.
+TEST_F(TreeGrowthBuildTest, pruningMarksLeavesByCostAndPiZeroPrunesNothing) {
+  ASSERT_EQ(0, grow(cvBuildTwelve, false, true));
+  EXPECT_TRUE(classifier->treeRoot()->leafMarked());
+  EXPECT_TRUE(classifier->treeRoot()->childT(1)->leafMarked());
+  EXPECT_FALSE(classifier->treeRoot()->childT(0)->leafMarked());
+  EXPECT_EQ(3, global->pruningCostMode) << "mode 2 ends in mode 3";
+  EXPECT_EQ(3, global->leafCount);
+  EXPECT_EQ(2, global->nodeCount);
+
+  classifier.reset();
+  global = std::make_unique<TreeClassifierGlobal>();
+  global->tempDirectory = QRXString(te.dir.path().c_str());
+  global->pruningFactor = 0.0;
+  global->markMinRecords = 100;  // would mark every inner node
+  params = std::make_unique<TreeRunParameters>(
+      buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}},
+                  cvBuildTwelve),
+      std::vector<std::string>{"x", "colour"}, "class", QRX_UM_TRAINING);
+  global->parameters = params.get();
+  ASSERT_EQ(0, qrxTreeBuildRun(*global, classifier));
+  EXPECT_FALSE(classifier->treeRoot()->leafMarked());
+  EXPECT_FALSE(classifier->treeRoot()->childT(1)->leafMarked());
+  EXPECT_EQ(2, global->pruningCostMode) << "no pass ran";
+}
+
+TEST_F(TreeGrowthBuildTest, buildFailuresAreReported) {
+  std::vector<std::vector<std::string>> one = cvBuildTwelve;
+  for (auto& row : one) row[2] = "n";
+  EXPECT_EQ(-2, grow(one, false));
+  EXPECT_EQ(8452, lastNumber());
+  EXPECT_EQ("n", arg(1));
+  EXPECT_EQ("2", arg(2));
+
+  // Without the thread's message instance the build counts as cancelled.
+  QRXMsg::resetMessage();
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  EXPECT_EQ(-2, grow(cvBuildTwelve, false));
+}
+
+namespace {
+
+// The node and its subtree as text: counts, prediction and split.
+std::string buildShape(const TreeNode* node) {
+  std::string s = "(" + std::to_string(node->recordCount()) + " [";
+  for (int32_t c : buildCounts(node)) s += std::to_string(c) + " ";
+  s += "] " + std::to_string(static_cast<int>(node->label()));
+  if (const TreeSplitTest* t = node->splitTest()) {
+    s += " f" + std::to_string(t->ftrNum());
+    if (t->set() != nullptr) {
+      s += " in";
+      for (int32_t i = 0; i < t->set()->actSize(); ++i) s += " " + std::to_string((*t->set())[i]);
+    } else {
+      s += " < " + std::to_string(t->threshold());
+    }
+  }
+  for (int32_t i = 0; i < node->numChildren(); ++i)
+    if (node->childT(i) != nullptr) s += " " + buildShape(node->childT(i));
+  return s + ")";
+}
+
+// Records following an exact rule: "yes" when x < 40 and the colour is red
+// or blue, else "no".
+std::vector<std::vector<std::string>> buildRuleRows(int n, uint32_t seed) {
+  static const char* const colours[] = {"red", "green", "blue", "black"};
+  std::vector<std::vector<std::string>> rows;
+  uint32_t s = seed;
+  for (int i = 0; i < n; ++i) {
+    s = s * 1664525u + 1013904223u;
+    const int x = static_cast<int>((s >> 8) % 1000);
+    s = s * 1664525u + 1013904223u;
+    const int c = static_cast<int>((s >> 8) % 4);
+    const bool yes = x < 400 && (c == 0 || c == 2);
+    rows.push_back({std::to_string(x / 10.0), colours[c], yes ? "yes" : "no"});
+  }
+  return rows;
+}
+
+// An input whose size is not known beforehand.
+class BuildUnsizedCursor : public QRXMatrixDataCursor {
+ public:
+  using QRXMatrixDataCursor::QRXMatrixDataCursor;
+  int32_t getInputSize() override { return -1; }
+};
+
+}  // namespace
+
+TEST_F(TreeGrowthBuildTest, fileModeGrowsTheSameTreeAsMemoryMode) {
+  const auto rows = buildRuleRows(3000, 7);
+  ASSERT_EQ(0, grow(rows, false));
+  const std::string inMemory = buildShape(classifier->treeRoot());
+  ASSERT_EQ(0, grow(rows, true));
+  EXPECT_EQ(inMemory, buildShape(classifier->treeRoot()));
+  EXPECT_GT(classifier->treeRoot()->countNodes(), 1);
+  classifier.reset();
+  for (const std::string& n : te.dir.files()) EXPECT_NE(0u, n.find("SLIQ")) << n;
+}
+
+TEST_F(TreeGrowthBuildTest, testRunOverTheTrainingRecordsHasNoError) {
+  const auto rows = buildRuleRows(2000, 3);
+  ASSERT_EQ(0, grow(rows, false));
+  ASSERT_EQ(0, classifier->testTree(0));
+  ASSERT_NE(nullptr, global->testResult);
+  EXPECT_EQ(0.0, global->errorRate);
+  int64_t counted = 0;
+  for (int32_t i = 0; i < global->testResult->getNbOfLabels(); ++i)
+    for (int32_t j = 0; j < global->testResult->getNbOfLabels(); ++j)
+      counted += (*global->testResult->getPredictionRow(i))[j];
+  EXPECT_EQ(2000, counted);
+
+  // Records without a class are skipped; none left gives 8451.
+  std::vector<std::vector<std::string>> blank = rows;
+  for (auto& row : blank) row[2] = "";
+  std::unique_ptr<QRXMatrixDataCursor> other(buildSource(
+      {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, blank));
+  QRXArray<QRXField*>* fields = new QRXArray<QRXField*>(nullptr, 3);
+  for (const char* name : {"x", "colour", "class"}) {
+    QRXField* f = nullptr;
+    other->getField(name, f);
+    fields->addAsLast(f);
+  }
+  delete global->fields;
+  global->fields = fields;
+  global->dataInput = other.get();
+  EXPECT_EQ(-2, classifier->testTree(0));
+  EXPECT_EQ(8451, lastNumber());
+}
+
+TEST_F(TreeGrowthBuildTest, skewedDataWeighsTheCostsByTheClassCounts) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 125; ++i) rows.push_back({std::to_string(i), "red", i < 100 ? "a" : "b"});
+  te.env.set("QRX_SKEWED_DATA", "1");
+  ASSERT_EQ(0, grow(rows, false));
+  ASSERT_NE(nullptr, global->costMatrix);
+  // 100 / 25 = 4 on the cost of predicting class 0 for class 1; the
+  // normalisation then scales both by the same factor.
+  EXPECT_DOUBLE_EQ(4.0, global->costMatrix->val(1, 0) / global->costMatrix->val(0, 1));
+  EXPECT_DOUBLE_EQ(1.0, global->costMatrix->val(1, 0) * global->costMatrix->val(0, 1));
+}
+
+TEST_F(TreeGrowthBuildTest, unknownRecordCountMeansFileModeWithOpenFiles) {
+  QRXArray<QRXString> names(QRXString(), 3);
+  QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 3);
+  for (const BuildColumn& c : std::vector<BuildColumn>{{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL},
+                                                        {"class", QRX_FT_CATEGORICAL}}) {
+    names.addAsLast(QRXString(c.name));
+    types.addAsLast(c.type);
+  }
+  int32_t rc = 0;
+  QRXMatrix<char*> m(rc, 12, 3, nullptr, 0);
+  for (int32_t r = 0; r < 12; ++r)
+    for (int32_t c = 0; c < 3; ++c) m.setValue(r + 1, c + 1, qrxNewStr(cvBuildTwelve[r][c].c_str()));
+  short status = 0;
+  auto* source = new BuildUnsizedCursor(status, QRXString("unsized"), &names, &types, m, QRX_CT_PLAIN);
+  ASSERT_EQ(0, status);
+  global = std::make_unique<TreeClassifierGlobal>();
+  global->tempDirectory = QRXString(te.dir.path().c_str());
+  global->pruning = 0;
+  params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
+                                               QRX_UM_TRAINING);
+  global->parameters = params.get();
+  classifier = std::make_unique<SPRINTClassifier>(status, global.get());
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(50000, global->recordCount);
+  EXPECT_EQ(1, global->fileMode);
+  EXPECT_FALSE(classifier->inMemory());
+  struct rlimit limit;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  const rlim_t wanted = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 2048 ? limit.rlim_max : 2048;
+  EXPECT_GE(limit.rlim_cur, wanted);
+  ASSERT_EQ(0, classifier->prepareBuild());
+  EXPECT_EQ(12, global->recordCount) << "the records read";
+  ASSERT_EQ(0, classifier->buildTree());
+  EXPECT_EQ(12, classifier->treeRoot()->recordCount());
+  EXPECT_EQ(6.5f, classifier->treeRoot()->splitTest()->threshold());
+}
+
+TEST_F(TreeGrowthBuildTest, ConcurrentSampledBuildsGrowTheTreesTheyGrowAlone) {
+  const auto rows = buildRuleRows(1500, 11);
+  // One build with half of the records drawn; its tree, or "" on failure.
+  auto sampledShape = [&rows](const std::string& dir) {
+    TreeClassifierGlobal g;
+    g.tempDirectory = QRXString(dir.c_str());
+    g.sampling = 1;
+    g.sampleFraction = 0.5f;
+    TreeRunParameters p(buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL},
+                                     {"class", QRX_FT_CATEGORICAL}},
+                                    rows),
+                        {"x", "colour"}, "class", QRX_UM_TRAINING);
+    g.parameters = &p;
+    std::unique_ptr<SPRINTClassifier> c;
+    if (qrxTreeBuildRun(g, c) != 0) return std::string();
+    return buildShape(c->treeRoot());
+  };
+  const std::string alone = sampledShape(te.dir.path());
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(alone, sampledShape(te.dir.path())) << "a second build draws the same records";
+  std::string shapes[2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      UConverter* conv = QRXString::createConverter("UTF-8");
+      QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv, nullptr);
+      QRXString::deleteConverter(conv);
+      shapes[t] = sampledShape(te.dir.path());
+      while (QRXMsg::instanceExists()) QRXMsg::exit();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(alone, shapes[0]);
+  EXPECT_EQ(alone, shapes[1]);
+  EXPECT_NE(0, alone.compare(0, 6, "(1500 ")) << "half of the records, not all: " << alone.substr(0, 20);
 }
