@@ -205,6 +205,26 @@ short TreeClassifierBase::testTree(int countFlag) {
   }
   if (status >= 0) status = treebuild::progress(1.0);
   if (status >= 0) status = filter->rewind();
+  // The fields as the written model describes them: numbers continuous,
+  // categories with the texts of their dictionaries in index order.
+  for (int32_t i = 0; g.fields != nullptr && i < g.fields->numberOfElements() && i <= mvClassFeature; ++i) {
+    QRXField* f = (*g.fields)[i];
+    if (f == nullptr) continue;
+    const QRX_FieldType type = f->getFieldType();
+    if (auto* nf = dynamic_cast<QRXNumericField*>(f)) {
+      if (type == QRX_FT_CONTINUOUS || type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC)
+        nf->forceContinuous();
+    } else if (auto* cf = dynamic_cast<QRXCategoricalField*>(f)) {
+      const auto* categorical = dynamic_cast<const QRXDTreeCategFtr*>(feature(i));
+      if ((type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY) && categorical != nullptr) {
+        const QRXDTreeHashTable* dictionary = categorical->dictionary();
+        QRXArray<char*> texts(nullptr, dictionary->size());
+        for (int32_t k = 0; k < dictionary->size(); ++k)
+          texts.addAsLast(const_cast<char*>(dictionary->lookup(k) != nullptr ? dictionary->lookup(k) : ""));
+        cf->setValueRange(&texts, nullptr, nullptr);
+      }
+    }
+  }
   filter->close();
   filter.reset();
   if (g.outputCursor != nullptr) {
