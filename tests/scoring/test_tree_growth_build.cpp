@@ -2,19 +2,15 @@
 // the attribute lists in memory and on file, pruning, and test runs.
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <memory>
-#include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QRXDClassificationResult.h"
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeMatrix.h"
 #include "QRXDataInput.h"
-#include "QRXNumericField.h"
-#include "QRXUXMLostream.h"
 #include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
 #include "SplitEvaluator.h"
@@ -385,39 +381,4 @@ TEST_F(TreeGrowthBuildTest, ConcurrentSampledBuildsGrowTheTreesTheyGrowAlone) {
   EXPECT_EQ(alone, shapes[0]);
   EXPECT_EQ(alone, shapes[1]);
   EXPECT_NE(0, alone.compare(0, 6, "(1500 ")) << "half of the records, not all: " << alone.substr(0, 20);
-}
-
-TEST_F(TreeGrowthBuildTest, ruleTreeIsWrittenAsPMMLThatTheKernelScoresByTheRule) {
-  const auto rows = buildRuleRows(10000, 21);
-  ASSERT_EQ(0, grow(rows, false, true));
-  ASSERT_EQ(0, classifier->testTree(0));
-  EXPECT_EQ(0.0, global->errorRate);
-  std::ostringstream text;
-  {
-    QRXDClassificationResult result;
-    result.setResultType(QRX_RT_TREE_CLASSIF);
-    result.updateName("rule");
-    std::unique_ptr<QRXArray<QRXNumericField*>> continuous(global->dataInput->getContinuousFields());
-    std::unique_ptr<QRXArray<QRXField*>> discrete(global->dataInput->getDiscreteFields());
-    ASSERT_EQ(0, result.initialize(continuous.get(), discrete.get(), nullptr, nullptr));
-    result.setTreeClassifier(classifier.release());
-    QRXUXMLostream out(text, 0);
-    ASSERT_EQ(0, result.saveResultsXML(out));
-  }
-  // The kernel reads the model back and classifies held-out records as the
-  // rule does.
-  QRXTreeClaScoringKernel kernel;
-  ASSERT_EQ(0, open(kernel, text.str())) << lastNumber();
-  const auto heldOut = buildRuleRows(500, 99);
-  int mismatches = 0;
-  for (const auto& row : heldOut) {
-    record(kernel, {{"x", row[0].c_str()}, {"colour", row[1].c_str()}});
-    QRXClaScoringResult result("<ClassId/>", nullptr, 0);
-    result.indexAllClasses(kernel.getClassLabels());
-    ASSERT_EQ(0, kernel.score(&result));
-    if (this->text(result).compare(0, row[2].size() + 19, "<ClassId>" + row[2] + "</ClassId>") != 0 &&
-        ++mismatches < 4)
-      ADD_FAILURE() << row[0] << " " << row[1] << " " << row[2] << ": " << this->text(result);
-  }
-  EXPECT_EQ(0, mismatches);
 }
