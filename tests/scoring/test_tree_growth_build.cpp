@@ -382,3 +382,33 @@ TEST_F(TreeGrowthBuildTest, ConcurrentSampledBuildsGrowTheTreesTheyGrowAlone) {
   EXPECT_EQ(alone, shapes[1]);
   EXPECT_NE(0, alone.compare(0, 6, "(1500 ")) << "half of the records, not all: " << alone.substr(0, 20);
 }
+
+// Regression: y is 10 below x = 5 and 20 from there on. The best threshold
+// leaves no error on either side: 4.5, with the means 10 and 20.
+TEST_F(TreeGrowthBuildTest, regressionTreeSplitsWhereTheTargetJumps) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 20; ++i)
+    rows.push_back({std::to_string(i % 10), i % 2 ? "red" : "blue", i % 10 < 5 ? "10" : "20"});
+  classifier.reset();
+  global = std::make_unique<TreeClassifierGlobal>();
+  global->tempDirectory = QRXString(te.dir.path().c_str());
+  global->pruning = 0;
+  params = std::make_unique<TreeRunParameters>(
+      buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"y", QRX_FT_CONTINUOUS}}, rows),
+      std::vector<std::string>{"x", "colour"}, "y", QRX_UM_TRAINING);
+  global->parameters = params.get();
+  ASSERT_EQ(0, qrxTreeBuildRun(*global, classifier)) << lastNumber();
+  EXPECT_TRUE(global->regression);
+  const TreeNode* root = classifier->treeRoot();
+  EXPECT_EQ(15.0f, root->label());
+  ASSERT_NE(nullptr, root->splitTest());
+  EXPECT_EQ(0, root->splitTest()->ftrNum());
+  EXPECT_EQ(4.5f, root->splitTest()->threshold());
+  EXPECT_DOUBLE_EQ(0.0, root->splitTest()->gain());
+  ASSERT_TRUE(root->childT(0) != nullptr && root->childT(1) != nullptr);
+  EXPECT_EQ(10, root->childT(0)->recordCount());
+  EXPECT_EQ(10.0f, root->childT(0)->label());
+  EXPECT_DOUBLE_EQ(100.0, root->childT(0)->sum());
+  EXPECT_EQ(20.0f, root->childT(1)->label());
+  EXPECT_DOUBLE_EQ(4000.0, root->childT(1)->sumSquares());
+}
