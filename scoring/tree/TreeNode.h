@@ -215,6 +215,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   double candidateValue(QRXDTreeFeature* feature, const int32_t* left, const int32_t* right,
                         double leftSum, double rightSum, double leftSquares, double rightSquares) const;
   void keepSplit(TreeSplitTest* test, const int32_t* left, double leftSum, double leftSquares);
+  // The error of predicting prediction for this node's records, by the
+  // pruning factor.
+  double errorUnder(float prediction) const;
+  float prunePass(const int32_t* categoryCounts, bool leafOption);
   // The side's record count: the sum of its class counts (entry 0 in
   // regression).
   int32_t sideCount(const int32_t* counts) const;

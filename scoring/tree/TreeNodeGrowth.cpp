@@ -210,36 +210,24 @@ void TreeNode::accumulateGains(double* perFeature) const {
 
 // --- pruning -----------------------------------------------------------------------
 
-double TreeNode::leafError() const {
-  const TreeClassifierGlobal& g = *mvGlobalT;
-  double e = 0.0;
-  if (g.classification) {
-    const int32_t p = static_cast<int32_t>(mvLabel);
-    for (int32_t i = 0; i < mvClassCount; ++i) {
-      if (i == p || mvClassCounts[i] == 0) continue;
-      const double cost = g.costMatrix != nullptr && p >= 0 && p < mvClassCount ? g.costMatrix->val(i, p) : 1.0;
-      e += mvClassCounts[i] * cost;
-    }
-  } else {
-    const double p = mvLabel;
-    e = mvRecordCount * p * p + mvSumSquares - 2.0 * p * mvSum;
-  }
-  return g.pruningFactor > 0 ? e / g.pruningFactor : e * 2147483648.0;
-}
+double TreeNode::leafError() const { return errorUnder(mvLabel); }
 
 double TreeNode::leafErrorUnderParent() const {
-  if (mvParentT == nullptr) return 0.0;
+  return mvParentT != nullptr ? errorUnder(mvParentT->label()) : 0.0;
+}
+
+double TreeNode::errorUnder(float prediction) const {
   const TreeClassifierGlobal& g = *mvGlobalT;
   double e = 0.0;
   if (g.classification) {
-    const int32_t p = static_cast<int32_t>(mvParentT->label());
+    const int32_t p = static_cast<int32_t>(prediction);
     for (int32_t i = 0; i < mvClassCount; ++i) {
       if (i == p || mvClassCounts[i] == 0) continue;
       const double cost = g.costMatrix != nullptr && p >= 0 && p < mvClassCount ? g.costMatrix->val(i, p) : 1.0;
       e += mvClassCounts[i] * cost;
     }
   } else {
-    const double p = mvParentT->label();
+    const double p = prediction;
     e = mvRecordCount * p * p + mvSumSquares - 2.0 * p * mvSum;
   }
   return g.pruningFactor > 0 ? e / g.pruningFactor : e * 2147483648.0;
@@ -305,7 +293,11 @@ float TreeNode::subtreeCostOrLeaf(const int32_t* categoryCounts) {
   return s;
 }
 
-float TreeNode::pruneWithLeafOption(const int32_t* categoryCounts) {
+float TreeNode::pruneWithLeafOption(const int32_t* categoryCounts) { return prunePass(categoryCounts, true); }
+
+float TreeNode::pruneChildrenOnly(const int32_t* categoryCounts) { return prunePass(categoryCounts, false); }
+
+float TreeNode::prunePass(const int32_t* categoryCounts, bool leafOption) {
   if (mvRecordCount == 0) return mvSubtreeCost = 0.0f;
   if (mvParentT != nullptr && mvParentT->recordCount() == mvRecordCount)
     return mvSubtreeCost = static_cast<float>(kImpossibleCost);
@@ -313,51 +305,27 @@ float TreeNode::pruneWithLeafOption(const int32_t* categoryCounts) {
     bool visited = false;
     for (int32_t i = 0; i < mvNumChildren; ++i) {
       TreeNode* child = mvChildrenT[i];
-      if (child == nullptr || child->mvHidden) continue;
-      child->pruneWithLeafOption(categoryCounts);
-      visited = true;
-    }
-    if (visited) {
-      const float L = static_cast<float>(leafCost());
-      const float F = static_cast<float>(childrenCost(categoryCounts));
-      const float A = static_cast<float>(costWithoutFirstChild(categoryCounts));
-      const float B = static_cast<float>(costWithoutSecondChild(categoryCounts));
-      // Keeping the subtree wins ties.
-      const float least = (F <= A && F <= B) ? F : (A <= B ? A : B);
-      if (!(least < L)) {
-        mvPruned = true;
-        return mvSubtreeCost = L;
-      }
-      if (least != F && least == A) {
-        if (childT(0) != nullptr) childT(0)->mvHidden = true;
-        return mvSubtreeCost = A;
-      }
-      if (least != F && least == B) {
-        if (childT(1) != nullptr) childT(1)->mvHidden = true;
-        return mvSubtreeCost = B;
-      }
-      return mvSubtreeCost = F;
-    }
-  }
-  return mvSubtreeCost = static_cast<float>(leafCost());
-}
-
-float TreeNode::pruneChildrenOnly(const int32_t* categoryCounts) {
-  if (mvRecordCount == 0) return mvSubtreeCost = 0.0f;
-  if (mvParentT != nullptr && mvParentT->recordCount() == mvRecordCount)
-    return mvSubtreeCost = static_cast<float>(kImpossibleCost);
-  if (!isLeaf() && !mvPruned) {
-    bool visited = false;
-    for (int32_t i = 0; i < mvNumChildren; ++i) {
-      if (mvChildrenT[i] == nullptr) continue;
-      mvChildrenT[i]->pruneChildrenOnly(categoryCounts);
+      // With the leaf option a child marked for pruning is not visited.
+      if (child == nullptr || (leafOption && child->mvHidden)) continue;
+      child->prunePass(categoryCounts, leafOption);
       visited = true;
     }
     if (visited) {
       const float F = static_cast<float>(childrenCost(categoryCounts));
       const float A = static_cast<float>(costWithoutFirstChild(categoryCounts));
       const float B = static_cast<float>(costWithoutSecondChild(categoryCounts));
-      const float least = std::min(F, std::min(A, B));
+      float least = std::min(F, std::min(A, B));
+      if (leafOption) {
+        // Keeping the subtree wins ties; a leaf not dearer than the best
+        // option replaces the subtree.
+        if (F <= A && F <= B) least = F;
+        const float L = static_cast<float>(leafCost());
+        if (!(least < L)) {
+          mvPruned = true;
+          return mvSubtreeCost = L;
+        }
+        if (least == F) return mvSubtreeCost = F;
+      }
       if (A == least) {
         if (childT(0) != nullptr) childT(0)->mvHidden = true;
         return mvSubtreeCost = A;

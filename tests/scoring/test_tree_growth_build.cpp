@@ -19,6 +19,7 @@
 #include "TreeNode.h"
 #include "TreeSplitTest.h"
 #include "test_trace_env.h"
+#include "test_tree_growth_rule.h"
 #include "tree_kernel_support.h"
 
 namespace {
@@ -230,23 +231,6 @@ std::string buildShape(const TreeNode* node) {
   return s + ")";
 }
 
-// Records following an exact rule: "yes" when x < 40 and the colour is red
-// or blue, else "no".
-std::vector<std::vector<std::string>> buildRuleRows(int n, uint32_t seed) {
-  static const char* const colours[] = {"red", "green", "blue", "black"};
-  std::vector<std::vector<std::string>> rows;
-  uint32_t s = seed;
-  for (int i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    const int x = static_cast<int>((s >> 8) % 1000);
-    s = s * 1664525u + 1013904223u;
-    const int c = static_cast<int>((s >> 8) % 4);
-    const bool yes = x < 400 && (c == 0 || c == 2);
-    rows.push_back({std::to_string(x / 10.0), colours[c], yes ? "yes" : "no"});
-  }
-  return rows;
-}
-
 // An input whose size is not known beforehand.
 class BuildUnsizedCursor : public QRXMatrixDataCursor {
  public:
@@ -257,7 +241,7 @@ class BuildUnsizedCursor : public QRXMatrixDataCursor {
 }  // namespace
 
 TEST_F(TreeGrowthBuildTest, fileModeGrowsTheSameTreeAsMemoryMode) {
-  const auto rows = buildRuleRows(3000, 7);
+  const auto rows = treeGrowthRuleRows(3000, 7);
   ASSERT_EQ(0, grow(rows, false));
   const std::string inMemory = buildShape(classifier->treeRoot());
   ASSERT_EQ(0, grow(rows, true));
@@ -268,7 +252,7 @@ TEST_F(TreeGrowthBuildTest, fileModeGrowsTheSameTreeAsMemoryMode) {
 }
 
 TEST_F(TreeGrowthBuildTest, testRunOverTheTrainingRecordsHasNoError) {
-  const auto rows = buildRuleRows(2000, 3);
+  const auto rows = treeGrowthRuleRows(2000, 3);
   ASSERT_EQ(0, grow(rows, false));
   ASSERT_EQ(0, classifier->testTree(0));
   ASSERT_NE(nullptr, global->testResult);
@@ -347,7 +331,7 @@ TEST_F(TreeGrowthBuildTest, unknownRecordCountMeansFileModeWithOpenFiles) {
 }
 
 TEST_F(TreeGrowthBuildTest, ConcurrentSampledBuildsGrowTheTreesTheyGrowAlone) {
-  const auto rows = buildRuleRows(1500, 11);
+  const auto rows = treeGrowthRuleRows(1500, 11);
   // One build with half of the records drawn; its tree, or "" on failure.
   auto sampledShape = [&rows](const std::string& dir) {
     TreeClassifierGlobal g;

@@ -21,32 +21,12 @@
 #include "QRXString.h"
 #include "test_trace_env.h"
 #include "tree/TreeBuildRun.h"
+#include "test_tree_growth_rule.h"
 #include "tree/TreeClassifierGlobal.h"
 
 namespace {
 
-struct TreeGrowthRow {
-  double x;
-  std::string colour;
-  std::string cls;
-};
-
-// "yes" when x < 40 and the colour is red or blue, else "no".
-std::vector<TreeGrowthRow> treeGrowthRuleRows(int n, uint32_t seed) {
-  static const char* const colours[] = {"red", "green", "blue", "black"};
-  std::vector<TreeGrowthRow> rows;
-  uint32_t s = seed;
-  for (int i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    const int x = static_cast<int>((s >> 8) % 1000);
-    s = s * 1664525u + 1013904223u;
-    const int c = static_cast<int>((s >> 8) % 4);
-    rows.push_back({x / 10.0, colours[c], x < 400 && (c == 0 || c == 2) ? "yes" : "no"});
-  }
-  return rows;
-}
-
-QRXMatrixDataCursor* treeGrowthSource(const std::vector<TreeGrowthRow>& rows) {
+QRXMatrixDataCursor* treeGrowthSource(const std::vector<std::vector<std::string>>& rows) {
   QRXArray<QRXString> names(QRXString(), 3);
   QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 3);
   names.addAsLast(QRXString("x"));
@@ -59,9 +39,7 @@ QRXMatrixDataCursor* treeGrowthSource(const std::vector<TreeGrowthRow>& rows) {
   QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), 3, nullptr, 0);
   for (size_t r = 0; r < rows.size(); ++r) {
     const int32_t row = static_cast<int32_t>(r + 1);
-    m.setValue(row, 1, qrxNewStr(std::to_string(rows[r].x).c_str()));
-    m.setValue(row, 2, qrxNewStr(rows[r].colour.c_str()));
-    m.setValue(row, 3, qrxNewStr(rows[r].cls.c_str()));
+    for (int32_t c = 0; c < 3; ++c) m.setValue(row, c + 1, qrxNewStr(rows[r][static_cast<size_t>(c)].c_str()));
   }
   short status = 0;
   auto* source = new QRXMatrixDataCursor(status, QRXString("rows"), &names, &types, m, QRX_CT_PLAIN);
@@ -122,7 +100,7 @@ TEST_F(SqliteTreeGrowth, grownRuleTreeClassifiesAHeldOutTableInSql) {
   ASSERT_EQ(0, classifier->testTree(0));
 
   // The test run over the held-out records: no error.
-  const std::vector<TreeGrowthRow> heldOut = treeGrowthRuleRows(1000, 1234);
+  const std::vector<std::vector<std::string>> heldOut = treeGrowthRuleRows(1000, 1234);
   std::unique_ptr<QRXMatrixDataCursor> other(treeGrowthSource(heldOut));
   auto* fields = new QRXArray<QRXField*>(nullptr, 3);
   for (const char* name : {"x", "colour", "class"}) {
@@ -155,8 +133,8 @@ TEST_F(SqliteTreeGrowth, grownRuleTreeClassifiesAHeldOutTableInSql) {
   exec("CREATE TABLE heldout (id INTEGER, x DOUBLE PRECISION, colour VARCHAR(10), expected VARCHAR(3))");
   exec("BEGIN");
   for (size_t i = 0; i < heldOut.size(); ++i) {
-    exec("INSERT INTO heldout VALUES (" + std::to_string(i) + ", " + std::to_string(heldOut[i].x) + ", '" +
-         heldOut[i].colour + "', '" + heldOut[i].cls + "')");
+    exec("INSERT INTO heldout VALUES (" + std::to_string(i) + ", " + heldOut[i][0] + ", '" + heldOut[i][1] + "', '" +
+         heldOut[i][2] + "')");
   }
   exec("COMMIT");
   const std::string predicted =
