@@ -396,3 +396,28 @@ TEST_F(TreeGrowthBuildTest, regressionTreeSplitsWhereTheTargetJumps) {
   EXPECT_EQ(20.0f, root->childT(1)->label());
   EXPECT_DOUBLE_EQ(4000.0, root->childT(1)->sumSquares());
 }
+
+// The hand-grown tree's gains, n * (1 - A / (B * r / n + Q * l / n)):
+// root (8, 4) into (6, 0) and (2, 4): A = 5/9, B = 5/9, Q = 1:
+//   12 * (1 - (5/9) / (7/9)) = 24/7;
+// right (2, 4) into (2, 0) and (0, 4): A = 5/9, B = Q = 1: 6 * 4/9 = 8/3.
+// Importance: x 24/7 / (24/7 + 8/3) = 0.5625, colour 0.4375.
+// Rule size: 3 colours * (2 inner nodes + 3 leaves) * (2 classes + 1) = 45.
+TEST_F(TreeGrowthBuildTest, fieldImportanceAndRuleSizeOfTheHandGrownTree) {
+  ASSERT_EQ(0, grow(cvBuildTwelve, false));
+  ASSERT_EQ(0, classifier->fieldImportance());
+  const double* importance = classifier->importance();
+  ASSERT_NE(nullptr, importance);
+  EXPECT_NEAR(0.5625, importance[0], 1e-12);
+  EXPECT_NEAR(0.4375, importance[1], 1e-12);
+  EXPECT_EQ(-1.0, importance[2]) << "end mark";
+  EXPECT_NEAR(24.0 / 7.0, classifier->treeRoot()->gain(), 1e-12);
+
+  QRXMsg::resetMessage();
+  classifier->checkRuleSize(45);
+  EXPECT_NE(8455, lastNumber());
+  classifier->checkRuleSize(44);
+  EXPECT_EQ(8455, lastNumber());
+  EXPECT_EQ("45", arg(1));
+  EXPECT_EQ("44", arg(2));
+}
