@@ -13,6 +13,7 @@
 #include "QRXDataInput.h"
 #include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
+#include "QRXOutputCursor.h"
 #include "SplitEvaluator.h"
 #include "TreeBuildRun.h"
 #include "TreeClassifierGlobal.h"
@@ -420,4 +421,51 @@ TEST_F(TreeGrowthBuildTest, fieldImportanceAndRuleSizeOfTheHandGrownTree) {
   EXPECT_EQ(8455, lastNumber());
   EXPECT_EQ("45", arg(1));
   EXPECT_EQ("44", arg(2));
+}
+
+namespace {
+
+// An apply output that keeps the texts of every record it is given.
+class BuildRecordingSink : public QRXOutputCursor {
+ public:
+  BuildRecordingSink() : QRXOutputCursor("applied", nullptr) {}
+  short open2(int32_t) override {
+    mvState = QRX_ST_OPEN;
+    return 0;
+  }
+  short putRecord2() override {
+    std::string line;
+    for (int32_t i = 0; i < mvFields->numberOfElements(); ++i) {
+      const QRXField* f = (*mvFields)[i];
+      line += std::string(i ? "|" : "") + f->getName() + "=" + (f->getStringValue() ? f->getStringValue() : "");
+    }
+    records.push_back(line);
+    return 0;
+  }
+  short close2() override {
+    mvState = QRX_ST_CLOSED;
+    return 0;
+  }
+  short initRecord(const QRXArray<QRXField*>* fields) override {
+    setFieldList(fields);
+    return 0;
+  }
+  QRX_State getState() const override { return mvState; }
+  std::vector<std::string> records;
+};
+
+}  // namespace
+
+TEST_F(TreeGrowthBuildTest, testRunWritesTheApplyOutput) {
+  ASSERT_EQ(0, grow(cvBuildTwelve, false));
+  auto* sink = new BuildRecordingSink;
+  global->outputCursor = sink;  // the global owns it
+  global->fieldsToCopy = new QRXArray<QRXField*>(nullptr, 1);
+  global->fieldsToCopy->addAsLast((*global->fields)[1]);
+  ASSERT_EQ(0, classifier->testTree(0));
+  ASSERT_EQ(12u, sink->records.size());
+  for (size_t i = 0; i < 12; ++i)
+    EXPECT_EQ("colour=" + cvBuildTwelve[i][1] + "|class=" + cvBuildTwelve[i][2], sink->records[i]) << i;
+  EXPECT_EQ(QRX_ST_CLOSED, sink->getState());
+  EXPECT_EQ(0, global->confidenceOutput) << "no confidence field named";
 }
