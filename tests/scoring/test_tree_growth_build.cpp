@@ -43,7 +43,8 @@ QRXMatrixDataCursor* buildSource(const std::vector<BuildColumn>& columns,
   QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()), nullptr, 0);
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < rows[r].size(); ++c)
-      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1), qrxNewStr(rows[r][c].c_str()));
+      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
+                 rows[r][c].empty() ? nullptr : qrxNewStr(rows[r][c].c_str()));  // empty: missing
   short status = 0;
   auto* source = new QRXMatrixDataCursor(status, QRXString("train"), &names, &types, m, QRX_CT_PLAIN);
   EXPECT_EQ(0, status);
@@ -69,15 +70,23 @@ class TreeGrowthBuildTest : public TreeKernelTest {
     TreeKernelTest::TearDown();
   }
   // Grows a tree from the rows with a fresh global; its status.
-  short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false) {
+  // emptyIsMissing: an empty x cell is a missing value (the source's fields
+  // count every value as valid unless told).
+  short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false,
+             bool emptyIsMissing = false) {
     classifier.reset();
     global = std::make_unique<TreeClassifierGlobal>();
     global->tempDirectory = QRXString(te.dir.path().c_str());
     global->pruning = pruning ? 1 : 0;
-    params = std::make_unique<TreeRunParameters>(
-        buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}},
-                    rows),
-        std::vector<std::string>{"x", "colour"}, "class", QRX_UM_TRAINING);
+    QRXMatrixDataCursor* source = buildSource(
+        {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows);
+    if (emptyIsMissing) {
+      QRXField* x = nullptr;
+      source->getField("x", x);
+      if (x != nullptr) x->allValuesAreValid(0);
+    }
+    params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
+                                                 QRX_UM_TRAINING);
     global->parameters = params.get();
     global->fileMode = inFile ? 1 : 0;
     return qrxTreeBuildRun(*global, classifier);
@@ -468,4 +477,23 @@ TEST_F(TreeGrowthBuildTest, testRunWritesTheApplyOutput) {
     EXPECT_EQ("colour=" + cvBuildTwelve[i][1] + "|class=" + cvBuildTwelve[i][2], sink->records[i]) << i;
   EXPECT_EQ(QRX_ST_CLOSED, sink->getState());
   EXPECT_EQ(0, global->confidenceOutput) << "no confidence field named";
+}
+
+TEST_F(TreeGrowthBuildTest, missingNumbersOfTheTrainingDataFollowTheSwitches) {
+  std::vector<std::vector<std::string>> rows = cvBuildTwelve;
+  rows[6][0] = "";  // x of a "y" record
+  ASSERT_EQ(0, grow(rows, false, false, true));
+  EXPECT_EQ(12, classifier->treeRoot()->recordCount()) << "a missing number is grown as 0";
+  ASSERT_NE(nullptr, classifier->treeRoot()->childT(0));
+  EXPECT_EQ(12, classifier->treeRoot()->childT(0)->recordCount() + classifier->treeRoot()->childT(1)->recordCount())
+      << "the record reaches a child";
+  te.env.set("QRX_MISS_VAL_X_COL", "1");
+  ASSERT_EQ(0, grow(rows, false, false, true));
+  EXPECT_EQ(12, classifier->treeRoot()->recordCount()) << "counted as missing, the record is kept";
+  te.env.unset("QRX_MISS_VAL_X_COL");
+  te.env.set("QRX_MISS_VAL_X_ROW", "1");
+  ASSERT_EQ(0, grow(rows, false, false, true));
+  EXPECT_EQ(11, classifier->treeRoot()->recordCount()) << "the record is left out";
+  ASSERT_EQ(0, grow(rows, true, false, true));
+  EXPECT_EQ(11, classifier->treeRoot()->recordCount()) << "left out in file mode too";
 }
