@@ -180,8 +180,11 @@ void runBody(const QRXXRow& row, const Arguments& a) {
 
   // Step 5: the rules for NULL further inputs.
   for (int32_t i = 1; i < e.inputCount; ++i) {
+    // A document gives a NULL result by its instance indicator alone.
+    if (row.nullRules[i] == QRXXNullRule::NULL_RESULT &&
+        (e.inputs[i].type == QRXSqlType::DOCUMENT ? inds[i] < 0 : nulls[i]))
+      return;
     if (!nulls[i]) continue;
-    if (row.nullRules[i] == QRXXNullRule::NULL_RESULT) return;
     if (row.nullRules[i] == QRXXNullRule::UNCHANGED) {
       const int16_t instance = *a.inputInds[0][0];
       const int16_t attribute = *a.inputInds[0][1];

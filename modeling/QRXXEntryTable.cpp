@@ -9,6 +9,8 @@
 
 // The families of rows, each in the file of its functions.
 const QRXXRow* qrxxMiningDataRows(int32_t* count);
+const QRXXRow* qrxxDataSpecRows(int32_t* count);
+const QRXXRow* qrxxSettingsRows(int32_t* count);
 const QRXXRow* qrxxTaskRows(int32_t* count);
 
 #define QRXX_OLD(old, current, n)                  \
@@ -30,13 +32,44 @@ QRXX_OLD(udf_defRuleTask, udf_defRuleBldTask, 17)
 QRXX_OLD(udf_ruleTrainData, udf_getRuleTrnData, 11)
 QRXX_OLD(udf_ruleGetSettings, udf_getRuleSettings, 11)
 QRXX_OLD(udf_clasTestData, udf_getClasTestData, 11)
+QRXX_OLD(udf_getNOFields, udf_getNumFields, 10)
+QRXX_OLD(udf_getNONmp, udf_getNumNmp, 10)
+QRXX_OLD(udf_getNOTax, udf_getNumTax, 10)
+QRXX_OLD(udf_getNOTaxMap, udf_getNumTaxMap, 12)
+QRXX_OLD(udf_compatibleData, udf_isCompatible, 13)
+QRXX_OLD(udf_getFieldName, udf_getFldName, 12)
+QRXX_OLD(udf_getFieldType, udf_getFldType, 12)
+QRXX_OLD(udf_setFieldType, udf_setFldType, 15)
+QRXX_OLD(udf_clasUseDataSpec, udf_useClasDataSpec, 14)
+QRXX_OLD(udf_clasGetDataSpec, udf_getClasDataSpec, 11)
+QRXX_OLD(udf_clasGetTarget, udf_getClasTarget, 10)
+QRXX_OLD(udf_clasSetTarget, udf_setClasTarget, 13)
+QRXX_OLD(udf_clasSetCostRate, udf_setClasCostRate, 13)
+QRXX_OLD(udf_clusUseDataSpec, udf_useClusDataSpec, 14)
+QRXX_OLD(udf_clusGetDataSpec, udf_getClusDataSpec, 11)
+QRXX_OLD(udf_getNOSimMat, udf_getNumSimMat, 10)
+QRXX_OLD(udf_getMaxNOClus, udf_getMaxNumClus, 10)
+QRXX_OLD(udf_setMaxNOClus, udf_setMaxNumClus, 13)
+QRXX_OLD(udf_ruleUseDataSpec, udf_useRuleDataSpec, 14)
+QRXX_OLD(udf_ruleGetDataSpec, udf_getRuleDataSpec, 11)
+QRXX_OLD(udf_getNOConstrItem, udf_getNumConItem, 10)
+QRXX_OLD(udf_getMaxRuleLen, udf_getMaxLen, 10)
+QRXX_OLD(udf_setMaxRuleLen, udf_setMaxLen, 13)
+QRXX_OLD(udf_ruleGetGroup, udf_getGroup, 10)
+QRXX_OLD(udf_ruleSetGroup, udf_setGroup, 13)
+QRXX_OLD(udf_getConstrType, udf_getConType, 10)
+QRXX_OLD(udf_setConstrType, udf_setConType, 13)
+QRXX_OLD(udf_getConstrItem, udf_getConItem, 12)
+QRXX_OLD(udf_addConstrItem, udf_addConItem, 13)
+QRXX_OLD(udf_remConstrItem, udf_remConItem, 13)
 
 namespace {
 
 using namespace qrxxrows;
 
 using Family = const QRXXRow* (*)(int32_t*);
-constexpr Family kFamilies[] = {qrxxMiningDataRows, qrxxTaskRows};
+constexpr Family kFamilies[] = {qrxxMiningDataRows, qrxxDataSpecRows, qrxxSettingsRows,
+                                 qrxxTaskRows};
 
 const std::vector<const QRXXRow*>& allRows() {
   static const std::vector<const QRXXRow*>* rows = [] {
@@ -92,6 +125,36 @@ const QRXXOldName kOldNames[] = {
     kOld_udf_defClusTask,   kOld_udf_clusTrainData,  kOld_udf_clusGetSettings,
     kOld_udf_defRuleTask,   kOld_udf_ruleTrainData,  kOld_udf_ruleGetSettings,
     kOld_udf_clasTestData,
+    kOld_udf_getNOFields,
+    kOld_udf_getNONmp,
+    kOld_udf_getNOTax,
+    kOld_udf_getNOTaxMap,
+    kOld_udf_compatibleData,
+    kOld_udf_getFieldName,
+    kOld_udf_getFieldType,
+    kOld_udf_setFieldType,
+    kOld_udf_clasUseDataSpec,
+    kOld_udf_clasGetDataSpec,
+    kOld_udf_clasGetTarget,
+    kOld_udf_clasSetTarget,
+    kOld_udf_clasSetCostRate,
+    kOld_udf_clusUseDataSpec,
+    kOld_udf_clusGetDataSpec,
+    kOld_udf_getNOSimMat,
+    kOld_udf_getMaxNOClus,
+    kOld_udf_setMaxNOClus,
+    kOld_udf_ruleUseDataSpec,
+    kOld_udf_ruleGetDataSpec,
+    kOld_udf_getNOConstrItem,
+    kOld_udf_getMaxRuleLen,
+    kOld_udf_setMaxRuleLen,
+    kOld_udf_ruleGetGroup,
+    kOld_udf_ruleSetGroup,
+    kOld_udf_getConstrType,
+    kOld_udf_setConstrType,
+    kOld_udf_getConstrItem,
+    kOld_udf_addConstrItem,
+    kOld_udf_remConstrItem,
 };
 
 }  // namespace

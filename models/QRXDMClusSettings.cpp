@@ -100,7 +100,7 @@ void QRXDMClusSettings::resetClusValue(const QRXString& field, int which) {
 short QRXDMClusSettings::setDClusFldPar(const QRXString& field, const QRXString& keyword,
                                         const QRXString& value, short null) {
   if (!assertBuiltResetAndParsing()) return -2;
-  if (lookUpField(field, "setDClusFldPar") == nullptr) return -2;
+  if (lookUpField(field, "setFldOutlTreat") == nullptr) return -2;
   if (keyword != kValueWeighting) return refuse("keyword", "'ValueWeighting'", "setDClusFldPar");
   if (null < 0) {
     resetClusValue(field, 2);
@@ -117,7 +117,7 @@ short QRXDMClusSettings::getDClusFldPar(const QRXString& field, const QRXString&
                                         QRXString& value, short& null) const {
   null = -1;
   if (!assertParsing()) return -2;
-  if (findField(field, "getDClusFldPar") == nullptr) return -2;
+  if (findField(field, "getFldOutlTreat") == nullptr) return -2;
   if (keyword != kValueWeighting) return refuse("keyword", "'ValueWeighting'", "setDClusFldPar");
   const QRXGFieldUsageClus* clus = findClus(field);
   if (clus == nullptr) return 0;
@@ -132,7 +132,7 @@ short QRXDMClusSettings::getDClusFldPar(const QRXString& field, const QRXString&
 
 short QRXDMClusSettings::setFldSimScale(const QRXString& field, double scale, short null) {
   if (!assertBuiltResetAndParsing()) return -2;
-  if (lookUpField(field, "setFldSimScale") == nullptr) return -2;
+  if (lookUpField(field, "setFldOutlTreat") == nullptr) return -2;
   if (null < 0) {
     resetClusValue(field, 0);
     return 0;
@@ -161,7 +161,7 @@ short QRXDMClusSettings::getFldSimScale(const QRXString& field, double& scale,
 short QRXDMClusSettings::setFldSimMat(const QRXString& field, const QRXString& matrix,
                                       short null) {
   if (!assertBuiltResetAndParsing()) return -2;
-  if (lookUpField(field, "setFldSimMat") == nullptr) return -2;
+  if (lookUpField(field, "setFldOutlTreat") == nullptr) return -2;
   if (null < 0) {
     resetClusValue(field, 1);
     return 0;
@@ -180,7 +180,7 @@ short QRXDMClusSettings::getFldSimMat(const QRXString& field, QRXString& matrix,
                                       short& null) const {
   null = -1;
   if (!assertParsing()) return -2;
-  if (findField(field, "getFldSimMat") == nullptr) return -2;
+  if (findField(field, "getFldSimScale") == nullptr) return -2;
   const QRXGFieldUsageClus* clus = findClus(field);
   if (clus == nullptr) return 0;
   short rc = 0;

@@ -42,6 +42,10 @@ class ModelingCall {
     EXPECT_TRUE(mvCall.setInteger(input, v));
     return *this;
   }
+  ModelingCall& real(int32_t input, double v) {
+    mvCall.setDouble(input, v);
+    return *this;
+  }
   ModelingCall& null(int32_t input) {
     mvCall.setNull(input);
     return *this;
@@ -55,6 +59,7 @@ class ModelingCall {
   bool isNull() const { return mvCall.isNull(0); }
   std::string out() const { return mvCall.text(0); }
   int64_t integerOut() const { return mvCall.integer(0); }
+  double realOut() const { return mvCall.real(0); }
   std::string state() const { return mvCall.sqlState(); }
   std::string message() const { return mvCall.message(); }
   // The message number the message area starts with ("E 1103: ..."), 0

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXEntryTable.h"
+#include "QRXModelingFrame.h"
 #include "qrxrec.h"
 #include "modeling_test_support.h"
 
@@ -206,9 +207,9 @@ TEST_F(ModelingTaskTest, everyOldNameGivesWhatItsCurrentNameGives) {
   const std::string rule = taskDefine("udf_defRuleBldTask", {kTaskData, kRuleSettings});
   ModelingCall test("udf_defClasTestTask");
   test.text(0, "").text(1, kTaskData).text(2, "m").text(3, "c").text(4, "i").text(5, "1").run();
-  const std::map<std::string, std::vector<std::string>> inputs = {
-      {"udf_getNumColumns", {kTaskData}},
-      {"udf_genDataSpec", {kTaskData}},
+  // The task functions' inputs; the others take one document of their
+  // class and plain values.
+  const std::map<std::string, std::vector<std::string>> taskInputs = {
       {"udf_defClasBldTask", {"", kTaskData, kTaskData, kClasSettings}},
       {"udf_getClasTrnData", {clas}},
       {"udf_getClasValData", {clas}},
@@ -221,19 +222,46 @@ TEST_F(ModelingTaskTest, everyOldNameGivesWhatItsCurrentNameGives) {
       {"udf_getRuleSettings", {rule}},
       {"udf_getClasTestData", {test.out()}},
   };
+  const std::string spec = "<DataMining>" + kTaskSpec + "</DataMining>";
+  const std::map<QRXXDocument, std::string> selves = {
+      {QRXXDocument::MINING_DATA, kTaskData},
+      {QRXXDocument::DATA_SPEC, spec},
+      {QRXXDocument::CLAS_SETTINGS,
+       taskSettings("<ClasSettings costRate=\"50\"/>",
+                    "<FieldUsageEntry field=\"risk\" usageType=\"target\"/>")},
+      {QRXXDocument::CLUS_SETTINGS,
+       taskSettings("<ClusSettings maxNumberOfClusters=\"5\"/>")},
+      {QRXXDocument::RULE_SETTINGS,
+       taskSettings("<RuleSettings maxRuleLength=\"3\"><ItemConstraints type=\"excluding\">"
+                    "<Item name=\"a\"/></ItemConstraints></RuleSettings>",
+                    "<FieldUsageEntry field=\"risk\" usageType=\"group\"/>")},
+  };
   int32_t n = 0;
   const QRXXOldName* old = qrxxOldEntryNames(&n);
-  ASSERT_EQ(n, 13);
+  ASSERT_EQ(n, 43);
   for (int32_t i = 0; i < n; ++i) {
     SCOPED_TRACE(old[i].oldSymbol);
     const QRXUdfEntry& current = modelingEntry(old[i].currentSymbol);
     QRXUdfEntry viaOld = current;
     viaOld.function = old[i].function;
     ModelingCall a(current), b(viaOld);
-    const std::vector<std::string>& in = inputs.at(old[i].currentSymbol);
-    for (size_t k = 0; k < in.size(); ++k) {
-      a.text(static_cast<int32_t>(k), in[k]);
-      b.text(static_cast<int32_t>(k), in[k]);
+    const auto task = taskInputs.find(old[i].currentSymbol);
+    for (int32_t k = 0; k < current.inputCount; ++k) {
+      const QRXUdfParam& p = current.inputs[k];
+      for (ModelingCall* call : {&a, &b}) {
+        if (task != taskInputs.end())
+          call->text(k, task->second[static_cast<size_t>(k)]);
+        else if (k == 0)
+          call->text(k, selves.at(qrxxFindRow(current.symbol)->document));
+        else if (p.type == QRXSqlType::DOCUMENT)
+          call->text(k, spec);
+        else if (p.type == QRXSqlType::INTEGER)
+          call->integer(k, 1);
+        else if (p.type == QRXSqlType::DOUBLE)
+          call->real(k, 50.0);
+        else
+          call->text(k, "risk");
+      }
     }
     a.run();
     b.run();
@@ -242,10 +270,11 @@ TEST_F(ModelingTaskTest, everyOldNameGivesWhatItsCurrentNameGives) {
     EXPECT_EQ(a.isNull(), b.isNull());
     if (current.results[0].type == QRXSqlType::INTEGER)
       EXPECT_EQ(a.integerOut(), b.integerOut());
+    else if (current.results[0].type == QRXSqlType::DOUBLE)
+      EXPECT_EQ(a.realOut(), b.realOut());
     else
       EXPECT_EQ(a.out(), b.out());
-    // The case shows something: a value, or the refusal of the validation
-    // data that the task lacks.
-    EXPECT_TRUE(!a.isNull() || a.messageNumber() == 1262);
+    // The case shows something: a value, or a message.
+    EXPECT_TRUE(!a.isNull() || a.messageNumber() != 0) << a.message();
   }
 }

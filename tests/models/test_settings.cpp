@@ -257,6 +257,24 @@ TEST_F(SettingsTest, clusteringValues) {
   EXPECT_EQ(s->setDClusFldPar(settingText("c"), settingText("Weighting"), settingText("log"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgValueRange, {"keyword", "'ValueWeighting'", "setDClusFldPar"}));
 
+  // A field outside the data specification names the operation the SQL
+  // functions report for all per-field clustering values.
+  EXPECT_EQ(s->setDClusFldPar(settingText("zz"), settingText("ValueWeighting"),
+                              settingText("log"), 0),
+            -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "setFldOutlTreat"}));
+  EXPECT_EQ(s->getDClusFldPar(settingText("zz"), settingText("ValueWeighting"), text, null), -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "getFldOutlTreat"}));
+  EXPECT_EQ(s->setFldSimScale(settingText("zz"), 2, 0), -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "setFldOutlTreat"}));
+  EXPECT_EQ(s->setFldSimMat(settingText("zz"), settingText("1"), 0), -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "setFldOutlTreat"}));
+  double far = 0;
+  EXPECT_EQ(s->getFldSimScale(settingText("zz"), far, null), -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "getFldSimScale"}));
+  EXPECT_EQ(s->getFldSimMat(settingText("zz"), text, null), -2);
+  EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"MiningField", "zz", "getFldSimScale"}));
+
   EXPECT_EQ(s->setFldSimMat(settingText("c"), settingText("1"), 0), -2);
   EXPECT_TRUE(raised(s.doc, kMsgNotFound, {"CategoryMatrix", "1", "setFldSimMat"}));
   ASSERT_EQ(s->addSimMat(settingText("1"), 0, settingText("S"), 0, settingText("v1"), 0, settingText("v2"), 0, settingText("sim"), 0), 0);
