@@ -186,6 +186,31 @@ constexpr QRXUdfParam kSetSimMatrix[] = {QRXX_SETTINGS_SELF,
   QRXX_GET(D::CLUS_SETTINGS, US, name, kSetName, out, K::VARCHAR,                               \
            d.name(c.text(1), c.outText, c.outNull), R::NULL_RESULT)
 
+// Settings without a cost matrix name a new one with the first free decimal
+// text counted from 0 ("0", then "1", ...; similarity matrices count). The
+// settings library counts from 1 when it chooses, so the name is set first
+// and the library then makes the matrix of that name.
+short setCostMatFromZero(CS& d, const QRXXCall& c) {
+  const bool given = c.ind(1) >= 0 && c.ind(2) >= 0 && c.ind(3) >= 0 && c.ind(4) >= 0;
+  QRXString parsed;
+  short parsedNull = -1;
+  if (given && d.getCostMatTab(parsed, parsedNull) == 0) {
+    qrxgDataMining::QRXGMiningSettings& settings = d.openMiningSettings();
+    qrxgDataMining::QRXGClasSettings& clas = settings.openClasSettings();
+    for (int32_t n = 0; !clas.containsCostMatrix(); ++n) {
+      const QRXString name = QRXString::fromInt(n);
+      bool taken = false;
+      for (const qrxgDataMining::QRXGCategoryMatrix& m : settings.getCategoryMatrices()) {
+        short read = 0;
+        taken = taken || (m.containsName() && m.getName(read) == name);
+      }
+      if (!taken) clas.setCostMatrix(name);
+    }
+  }
+  return d.setCostMat(c.text(1), c.ind(1), c.text(2), c.ind(2), c.text(3), c.ind(3), c.text(4),
+                      c.ind(4));
+}
+
 constexpr D kMS = D::SETTINGS;
 constexpr D kCS = D::CLAS_SETTINGS;
 constexpr D kUS = D::CLUS_SETTINGS;
@@ -220,10 +245,8 @@ const QRXXRow kRows[] = {
     QRXX_TEXT(kCS, CS, getCostMatAV, kNameOut),
     QRXX_TEXT(kCS, CS, getCostMatPV, kNameOut),
     QRXX_TEXT(kCS, CS, getCostMatWGT, kNameOut),
-    QRXX_SET(kCS, CS, setCostMat, kSetCostMatrix,
-             d.setCostMat(c.text(1), c.ind(1), c.text(2), c.ind(2), c.text(3), c.ind(3),
-                          c.text(4), c.ind(4)),
-             R::PASSED_ON, R::PASSED_ON, R::PASSED_ON, R::PASSED_ON),
+    QRXX_SET(kCS, CS, setCostMat, kSetCostMatrix, setCostMatFromZero(d, c), R::PASSED_ON,
+             R::PASSED_ON, R::PASSED_ON, R::PASSED_ON),
 
     // Clustering.
     QRXX_VALUE(kUS, US, getMaxNumClus, setMaxNumClus, kSetInteger, kIntegerOut, K::INTEGER,

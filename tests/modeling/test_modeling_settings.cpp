@@ -216,28 +216,33 @@ TEST_F(ModelingSettingsTest, settingsValuesReadBack) {
   const std::string records = call("udf_setTreeClasPar", empty, {st("MinRec"), sd(1.5)}).out();
   EXPECT_EQ(call("udf_getTreeClasPar", records, {st("MinRec")}).realOut(), 1.0);
 
-  // The cost matrix takes the first free name of the settings library ("1"),
-  // "2" when a matrix "1" exists; all NULL removes it.
+  // The cost matrix is named "0", or "1" when a matrix "0" exists; a second
+  // call keeps the name; all NULL removes it.
   const std::string cost =
       call("udf_setCostMat", settingsOf(""), {st("C"), st("a"), st("p"), st("w")}).out();
-  EXPECT_NE(cost.find("costMatrix=\"1\""), std::string::npos) << cost;
+  EXPECT_NE(cost.find("<CategoryMatrix name=\"0\">"), std::string::npos) << cost;
+  EXPECT_NE(cost.find("costMatrix=\"0\""), std::string::npos) << cost;
   EXPECT_EQ(call("udf_getCostMatPV", cost, {}).out(), "p");
+  const std::string again =
+      call("udf_setCostMat", cost, {st("C2"), st("a"), st("p2"), st("w")}).out();
+  EXPECT_EQ(call("udf_getCostMatPV", again, {}).out(), "p2");
+  EXPECT_EQ(again.find("<CategoryMatrix "), again.rfind("<CategoryMatrix ")) << again;
   const std::string similar =
-      call("udf_addSimMat", settingsOf(""), {st("1"), st("S"), st("a"), st("b"), st("s")}).out();
+      call("udf_addSimMat", settingsOf(""), {st("0"), st("S"), st("a"), st("b"), st("s")}).out();
   const std::string cost1 =
       call("udf_setCostMat", similar, {st("C"), st("a"), st("p"), st("w")}).out();
-  EXPECT_NE(cost1.find("costMatrix=\"2\""), std::string::npos) << cost1;
+  EXPECT_NE(cost1.find("costMatrix=\"1\""), std::string::npos) << cost1;
   EXPECT_EQ(call("udf_getNumSimMat", cost1, {}).integerOut(), 2);
   const std::string none = call("udf_setCostMat", cost, {sn(), sn(), sn(), sn()}).out();
   EXPECT_EQ(none.find("CategoryMatrix"), std::string::npos) << none;
   EXPECT_EQ(none.find("costMatrix"), std::string::npos) << none;
 
   // Similarity matrices: a second of the same name is refused; positions.
-  EXPECT_EQ(call("udf_addSimMat", similar, {st("1"), st("S"), st("a"), st("b"), st("s")})
+  EXPECT_EQ(call("udf_addSimMat", similar, {st("0"), st("S"), st("a"), st("b"), st("s")})
                 .messageNumber(),
             1240);
-  EXPECT_EQ(call("udf_getSimMatVal1", similar, {st("1")}).out(), "a");
-  EXPECT_EQ(call("udf_getSimMatSim", similar, {st("1")}).out(), "s");
+  EXPECT_EQ(call("udf_getSimMatVal1", similar, {st("0")}).out(), "a");
+  EXPECT_EQ(call("udf_getSimMatSim", similar, {st("0")}).out(), "s");
   EXPECT_EQ(call("udf_getSimMatName", similar, {si(2)}).messageNumber(), 1245);
   EXPECT_EQ(lastArg(1), "2");
   const std::string weighting =
