@@ -1,12 +1,17 @@
 #include "TRVFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXString.h"
 
 namespace {
 
@@ -48,6 +53,98 @@ int32_t trvValueIndex(const QRXField& field) {
   if (s == nullptr || !field.getRealValue(value)) return -2;
   int32_t k = -2;
   return s->getHistoBucket(value, k) ? k : -2;
+}
+
+int32_t trvSetFieldFromText(QRXField& field, const char* text) {
+  switch (field.getFieldType()) {
+    case QRX_FT_CATEGORICAL:
+    case QRX_FT_BINARY:
+      static_cast<QRXCategoricalField&>(field).setValue(text);
+      break;
+    case QRX_FT_DISCRETE_NUMERIC:
+    case QRX_FT_NUMERIC:
+      static_cast<QRXNumericField&>(field).setValue(text != nullptr ? std::strtod(text, nullptr) : 0.0);
+      break;
+    default:
+      return -2;
+  }
+  return trvValueIndex(field);
+}
+
+void trvSetFieldByIndex(QRXField& field, int32_t index, int valid) {
+  switch (field.getFieldType()) {
+    case QRX_FT_CATEGORICAL:
+    case QRX_FT_BINARY: {
+      auto& c = static_cast<QRXCategoricalField&>(field);
+      c.setValueByIndex(valid ? index : -2);
+      if (!valid) c.setValidity(0);
+      break;
+    }
+    case QRX_FT_DISCRETE_NUMERIC:
+    case QRX_FT_NUMERIC:
+      static_cast<QRXNumericField&>(field).setValueByIndex(valid ? index : -2);
+      break;
+    case QRX_FT_CONTINUOUS:
+      static_cast<QRXNumericField&>(field).setValue(index);
+      break;
+    default:
+      break;
+  }
+}
+
+QRXField* trvCopyField(const QRXField& field, const char* name) {
+  std::unique_ptr<QRXArray<char*>> texts(field.getAllStringValues());
+  int32_t width = field.getFieldWidth();
+  if (texts != nullptr)
+    for (int32_t i = 0; i < texts->size(); ++i)
+      if ((*texts)[i] != nullptr)
+        width = std::max<int32_t>(width, static_cast<int32_t>(std::strlen((*texts)[i])) + 1);
+  if (width <= 2) width = 10;
+  QRXField* copy = nullptr;
+  const QRX_FieldType type = field.getFieldType();
+  if (type == QRX_FT_CONTINUOUS || type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
+    auto* n = new QRXNumericField(name, width, type);
+    if (type != QRX_FT_CONTINUOUS) {
+      const std::unique_ptr<QRXArray<double>> values(field.getAllRealValues());
+      if (values != nullptr) n->setValueRange(values.get(), nullptr, nullptr);
+    }
+    copy = n;
+  } else {
+    auto* c = new QRXCategoricalField(name, width, type == QRX_FT_BINARY ? QRX_FT_BINARY
+                                                                       : QRX_FT_CATEGORICAL);
+    if (texts != nullptr) c->setValueRange(texts.get(), nullptr, nullptr);
+    copy = c;
+  }
+  if (texts != nullptr)
+    for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
+  copy->allValuesAreValid(0);
+  return copy;
+}
+
+std::vector<std::string> trvCategoryTexts(const QRXField& field) {
+  std::vector<std::string> out;
+  if (field.isContinuous()) {
+    const QRXContinuousStatistics* s =
+        static_cast<const QRXNumericField&>(field).getContStatistics();
+    if (s == nullptr) return out;
+    const QRXArray<double>* limits = s->getBucketLimits();
+    for (int32_t i = 0; i <= s->getNumberOfBuckets(); ++i) {
+      const double v = limits != nullptr && i < limits->size()
+                           ? (*limits)[i]
+                           : s->getLowestLimit() + s->getBucketWidth() * i;
+      int status = 0;
+      const QRXString text = QRXString::fromRealC(v, status, 15, 100);
+      out.emplace_back(text.c_str(), text.length());
+    }
+    return out;
+  }
+  std::unique_ptr<QRXArray<char*>> texts(field.getAllStringValues());
+  if (texts == nullptr) return out;
+  for (int32_t i = 0; i < texts->size(); ++i) {
+    out.emplace_back((*texts)[i] != nullptr ? (*texts)[i] : "");
+    delete[] (*texts)[i];
+  }
+  return out;
 }
 
 // --- ImportFilter -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #define QRX_TRV_FILTER_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "TRVObject.h"
@@ -43,6 +44,20 @@ QRX_EXPORT int32_t trvTargetUnits(const QRXField& field);
 // 1-based histogram bucket for continuous ones; -2 without statistics or
 // valid value.
 QRX_EXPORT int32_t trvValueIndex(const QRXField& field);
+// Sets the field from a text: categorical and binary fields take it as
+// their value, discrete numeric and numeric fields its number (made
+// valid); the new value index, -2 for other types.
+QRX_EXPORT int32_t trvSetFieldFromText(QRXField& field, const char* text);
+// Sets the field by value index (invalid without the valid flag);
+// continuous fields take the index as their value.
+QRX_EXPORT void trvSetFieldByIndex(QRXField& field, int32_t index, int valid);
+// A new field of that name and the type and categories (discrete kinds:
+// values) of the given one, at least one wider than its longest category
+// and 10 wide instead of 2 or less, whose values are not all valid.
+QRX_EXPORT QRXField* trvCopyField(const QRXField& field, const char* name);
+// The category texts of a field: for a continuous field its bucket limits
+// (bucket count + 1 texts), for others its values.
+QRX_EXPORT std::vector<std::string> trvCategoryTexts(const QRXField& field);
 
 class QRX_EXPORT ImportFilter : public TRVObject {
  public:

@@ -15,6 +15,7 @@
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
 #include "QRXCategoricalField.h"
+#include "QRXContinuousStatistics.h"
 #include "QRXNumericField.h"
 #include "TRVAgent.h"
 #include "TRVFilter.h"
@@ -394,6 +395,40 @@ TEST_F(NeuralImportTest, withoutOneOfNCategoriesTakeOneUnitAndATargetFollows) {
   flag.setValue("no");
   classes.process();
   EXPECT_EQ((std::vector<double>{0, 0, 1, 0}), classes.getOutputBuffer().values());
+}
+
+TEST_F(NeuralImportTest, fieldOperationsSetCopyAndListCategories) {
+  EXPECT_EQ(2, trvSetFieldFromText(colour, "blue"));
+  EXPECT_EQ(-2, trvSetFieldFromText(amount, "3.5"));  // continuous: no such operation
+  trvSetFieldByIndex(colour, 1, 1);
+  EXPECT_STREQ("green", colour.getStringValue());
+  trvSetFieldByIndex(colour, 1, 0);
+  EXPECT_EQ(-2, trvValueIndex(colour));
+  trvSetFieldByIndex(amount, 4, 1);
+  double v = 0;
+  EXPECT_TRUE(amount.getRealValue(v));
+  EXPECT_EQ(4.0, v);
+  EXPECT_EQ(-2, trvValueIndex(amount));  // no statistics
+  EXPECT_EQ(3, trvTargetUnits(colour));
+
+  std::unique_ptr<QRXField> copy(trvCopyField(colour, "colour2"));
+  ASSERT_NE(nullptr, dynamic_cast<QRXCategoricalField*>(copy.get()));
+  EXPECT_STREQ("colour2", copy->getName());
+  EXPECT_EQ((std::vector<std::string>{"red", "green", "blue"}), trvCategoryTexts(*copy));
+  EXPECT_EQ(10, copy->getFieldWidth());
+  EXPECT_EQ(0, copy->allValuesAreValid());
+  std::unique_ptr<QRXField> number(trvCopyField(amount, "amount2"));
+  EXPECT_EQ(QRX_FT_CONTINUOUS, number->getFieldType());
+  EXPECT_NE(nullptr, dynamic_cast<QRXNumericField*>(number.get()));
+
+  // Stored limits, then limits from the lowest limit and the bucket width.
+  QRXArray<double> given(0.0, 4);
+  for (double l : {0.0, 5.0, 10.0, 20.0}) given.addAsLast(l);
+  amount.setContStatistics(QRXContinuousStatistics(&given, QRX_WU_ABSOLUTE));
+  EXPECT_EQ((std::vector<std::string>{"0", "5", "10", "20"}), trvCategoryTexts(amount));
+  amount.setContStatistics(QRXContinuousStatistics(4, 2.5, 10, 20, QRX_WU_ABSOLUTE));
+  EXPECT_EQ((std::vector<std::string>{"10", "12.5", "15", "17.5", "20"}), trvCategoryTexts(amount));
+  EXPECT_EQ(4, trvTargetUnits(amount));
 }
 
 TEST_F(NeuralLibraryTest, windowBufferShiftsRecordsAndDelaysThem) {
