@@ -1,6 +1,8 @@
 #include "TRVAgent.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "QRXMsg.h"
+#include "QRXNeuralAgents.h"
 #include "TRVFilter.h"
 
 // --- TRVObjectList ------------------------------------------------------------------
@@ -99,6 +102,33 @@ int NeuralMiningAgent::restore(std::istream& in) {
     if (!restored) return 0;
   }
   return 1;
+}
+
+int NeuralMiningAgent::setupFieldLists(const std::vector<QRXField*>& inputs, int oneOfN,
+                                       QRXField* target, int targetFlag) {
+  QRXNeuralModelAdapter* adapter = getModelAdapter();
+  if (adapter == nullptr) return 0;
+  adapter->setupFieldLists(inputs, oneOfN, target, targetFlag);
+  setRunState(2);
+  return 1;
+}
+
+void NeuralMiningAgent::setOutlierOption(const char* options) {
+  if (options == nullptr) return;
+  const char* at = std::strstr(options, "-outliers");
+  if (at == nullptr) return;
+  const char* word = at + std::strlen("-outliers");
+  while (*word != '\0' && std::isspace(static_cast<unsigned char>(*word))) ++word;
+  int32_t treatment = -1;
+  for (const auto& known : {std::make_pair("MissingValues", QRX_NAO_MISSING_VALUES),
+                            std::make_pair("MinMax", QRX_NAO_MIN_MAX),
+                            std::make_pair("ValidValues", QRX_NAO_VALID_VALUES)})
+    if (std::strncmp(word, known.first, std::strlen(known.first)) == 0) treatment = known.second;
+  if (treatment < 0) {
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, TRV_MSG_OUTLIERS, at);
+    return;
+  }
+  if (QRXNeuralModelAdapter* adapter = getModelAdapter()) adapter->setOutlierTreatment(treatment);
 }
 
 int NeuralMiningAgent::appendToFile(const char* path) {

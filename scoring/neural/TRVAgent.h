@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TRVObject.h"
 #include "qrxexport.h"
 
+class QRXField;
 class QRXNeuralModelAdapter;
 
 class QRX_EXPORT TRVObjectList {
@@ -79,6 +81,14 @@ class QRX_EXPORT NeuralMiningAgent : public TRVAgent {
   // The model adapter of the agent's kind (null until it is tied to a
   // result).
   virtual QRXNeuralModelAdapter* getModelAdapter() = 0;
+
+  // Hands the model's fields to the adapter's field-list set-up; run state
+  // 2. 0 without an adapter.
+  int setupFieldLists(const std::vector<QRXField*>& inputs, int oneOfN, QRXField* target = nullptr,
+                      int targetFlag = 0);
+  // "-outliers MissingValues", "MinMax" or "ValidValues" in the option text
+  // sets the adapter's outlier treatment; another word gives warning 4445.
+  void setOutlierOption(const char* options);
 
   // The agent's text at the end of the file; 1, 0 when it cannot be opened.
   int appendToFile(const char* path);

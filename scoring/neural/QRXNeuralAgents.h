@@ -1,0 +1,150 @@
+// The neural mining agents of the V6 neural results and what ties them to
+// their mining result: the model adapters (input normalizations, the
+// network, the PMML writer), the neural results with their
+// "X-QRXCheckSection" extension, and the converters of V6 neural result
+// files into PMML.
+//
+// A V6 neural result file is the mining result in the V6 result format,
+// followed at once by the trained agent's text. An agent text that lacks
+// the "Import" object or the agent's network, or whose network is of the
+// other kind, is refused with 4002 before anything is written; a writer
+// that fails removes the file it began.
+//
+// Ownership: an agent owns its adapter, which owns the result.
+// Thread safety: one thread at a time per agent; messages go through the
+// calling thread's message instance.
+#ifndef QRX_NEURAL_AGENTS_H
+#define QRX_NEURAL_AGENTS_H
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QRXArray.h"
+#include "QRXDClusteringResult.h"
+#include "QRXInNormalizeFilter.h"
+#include "QRXNumericFieldTypes.h"
+#include "TRVAgent.h"
+#include "qrxexport.h"
+
+class ImportFilter;
+class KohonenMapNetwork;
+class QRXDNormalizedField;
+class QRXField;
+class QRXUXMLostream;
+
+// The agents' outlier code of a result's or field's treatment.
+QRX_EXPORT int32_t qrxNeuralAgentOutliers(QRX_OutlierTreatment treatment);
+
+class QRX_EXPORT QRXNeuralModelAdapter {
+ public:
+  // The adapter owns the result.
+  QRXNeuralModelAdapter(NeuralMiningAgent* agent, QRXDResult* result);
+  virtual ~QRXNeuralModelAdapter();
+  QRXNeuralModelAdapter(const QRXNeuralModelAdapter&) = delete;
+  QRXNeuralModelAdapter& operator=(const QRXNeuralModelAdapter&) = delete;
+
+  // -2 here; the adapters of the agents write their model.
+  virtual short writeModel(QRXUXMLostream& out);
+  virtual TRVObject* getNetwork() = 0;
+
+  // Keeps the fields (not owned) and the flags; 1.
+  int setupFieldLists(const std::vector<QRXField*>& inputs, int oneOfN, QRXField* target = nullptr,
+                      int targetFlag = 0);
+  // The result's numeric fields with a usage indicator of 0 or more, then
+  // its categorical fields with one of 0 or more.
+  static std::vector<QRXField*> modelFieldList(const QRXDResult& result);
+  // New normalizations of the input vector in unit order (the caller owns
+  // the array and its elements): one per numeric field and per categorical
+  // field of at most two categories, one per category (last first) else.
+  QRXArray<QRXDNormalizedField*>* newInputNormalizations() const;
+  int32_t getNumInputNormalizations() const;
+
+  void setImport(ImportFilter* import) { mvImport = import; }
+  ImportFilter* getImport() const { return mvImport; }
+  void setNetworkObject(TRVObject* network) { mvNetwork = network; }
+  void setOutlierTreatment(int32_t treatment) { mvOutlierTreatment = treatment; }
+  int32_t getOutlierTreatment() const { return mvOutlierTreatment; }
+  int getOneOfN() const { return mvOneOfN; }
+  QRXDResult* getResult() const { return mvResult.get(); }
+  const std::vector<QRXField*>& getInputFields() const { return mvInputs; }
+
+ protected:
+  // Appends the normalizations of one field (inputs: 0 .. 1).
+  void appendNormalizations(const QRXField& field, QRXArray<QRXDNormalizedField*>& out) const;
+
+  NeuralMiningAgent* mvAgent;
+  std::unique_ptr<QRXDResult> mvResult;
+  ImportFilter* mvImport = nullptr;
+  TRVObject* mvNetwork = nullptr;
+  std::vector<QRXField*> mvInputs;
+  QRXField* mvTarget = nullptr;
+  int mvOneOfN = 1;
+  int mvTargetFlag = 0;
+  int32_t mvOutlierTreatment = QRX_NAO_VALID_VALUES;
+};
+
+class QRX_EXPORT QRXNeuralClusteringAdapter : public QRXNeuralModelAdapter {
+ public:
+  QRXNeuralClusteringAdapter(NeuralMiningAgent* agent, QRXDClusteringResult* result);
+  // The cluster centres from the map's live units (or all units), then the
+  // clustering result's PMML writer; -2 when the clusters match neither.
+  short writeModel(QRXUXMLostream& out) override;
+  TRVObject* getNetwork() override { return mvNetwork; }
+
+ private:
+  QRXDClusteringResult* clustering() const {
+    return static_cast<QRXDClusteringResult*>(mvResult.get());
+  }
+};
+
+// A clustering result whose footer extensions carry its agent's text.
+class QRX_EXPORT QRXNeuralClusteringResult : public QRXDClusteringResult {
+ public:
+  QRXNeuralClusteringResult() = default;
+  QRXNeuralClusteringResult(short& rc, std::istream& in, const char* path)
+      : QRXDClusteringResult(rc, in, path) {}
+  void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
+    mvAdapter = adapter;
+    mvAgent = agent;
+  }
+  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+
+ private:
+  QRXNeuralModelAdapter* mvAdapter = nullptr;
+  NeuralMiningAgent* mvAgent = nullptr;
+};
+
+// "Extension" with "X-QRXCheckSection": the agent's text in a CDATA section.
+QRX_EXPORT short qrxWriteNeuralCheckSection(QRXUXMLostream& out, NeuralMiningAgent& agent);
+
+class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
+ public:
+  explicit SegmentationAgent(const char* name = "SegmentationAgent");
+  ~SegmentationAgent() override;
+  QRXNeuralModelAdapter* getModelAdapter() override { return mvAdapter.get(); }
+
+  // The V6 result file, then the agent's text behind it; 0, or -2 (4405
+  // for a result that cannot be read, 4002 for an agent text that cannot).
+  short readV6ResultFile(const char* path);
+  short readV6ResultText(const std::string& text, const char* name);
+  short readV6Result(std::istream& in, const char* fileName);
+  // Restores the agent behind the result and ties both to a new adapter,
+  // which takes the result; 0 or -2.
+  short restoreWithResult(QRXNeuralClusteringResult* result, std::istream& in);
+
+  KohonenMapNetwork* getNetwork() const;
+
+  static const char* kindName() { return "SegmentationAgent"; }
+  static const char* networkName() { return "KMapNetwork"; }
+
+ private:
+  std::unique_ptr<QRXNeuralClusteringAdapter> mvAdapter;
+};
+
+// V6 neural clustering result file into a PMML file: 0, or -2.
+QRX_EXPORT short qrxNeuralClusterConvertV6(const char* v6FileName, const char* pmmlFileName);
+
+#endif
