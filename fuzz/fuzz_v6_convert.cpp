@@ -19,6 +19,7 @@
 #include "QRXKernelFactory.h"
 #include "QRXLangContext.h"
 #include "QRXMsg.h"
+#include "QRXNeuralAgents.h"
 #include "QRXRBFConvert.h"
 #include "QRXRegressionV6.h"
 #include "QRXScoringKernel.h"
@@ -81,6 +82,7 @@ struct Converter {
 const Converter kConverters[] = {
     {QRXDResTypeCheck::rbfValPred, qrxRBFConvertV6, QRX_KK_RBF},
     {QRXDResTypeCheck::demogrCluster, qrxDemoClusterConvertV6, QRX_KK_DEM_CLU},
+    {QRXDResTypeCheck::neuralCluster, qrxNeuralClusterConvertV6, QRX_KK_NEU_CLU},
     // A V6 tree result is a classification or a regression tree.
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},
