@@ -5,7 +5,12 @@
 #include <locale>
 #include <sstream>
 
+#include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
+#include "QRXContinuousStatistics.h"
+#include "QRXDClassificationResult.h"
+#include "QRXDPredictionResult.h"
+#include "QRXString.h"
 #include "MDLV6Convert.h"
 #include "QRXDNormalizedField.h"
 #include "QRXField.h"
@@ -248,4 +253,256 @@ short qrxNeuralClusterConvertV6(const char* v6FileName, const char* pmmlFileName
   agent->setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), adapter.getOneOfN());
   agent->getNetwork()->computeGaussianParms();
   return neuralWritePMMLFile(adapter, pmmlFileName);
+}
+
+// --- the back-propagation agents ---------------------------------------------------------
+
+namespace {
+
+// Deletes the normalizations of an array made by the adapters.
+struct NeuralNormalizations {
+  explicit NeuralNormalizations(QRXArray<QRXDNormalizedField*>* a) : array(a) {}
+  ~NeuralNormalizations() {
+    for (int32_t i = 0; i < array->size(); ++i) delete (*array)[i];
+  }
+  NeuralNormalizations(const NeuralNormalizations&) = delete;
+  NeuralNormalizations& operator=(const NeuralNormalizations&) = delete;
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> array;
+};
+
+}  // namespace
+
+QRXNeuralNetworkAdapter::QRXNeuralNetworkAdapter(NeuralMiningAgent* agent, QRXDResult* result,
+                                                 int regression)
+    : QRXNeuralModelAdapter(agent, result), mvRegression(regression) {}
+
+QRXArray<QRXDNormalizedField*>* QRXNeuralNetworkAdapter::newTargetNormalizations() const {
+  auto* out = new QRXArray<QRXDNormalizedField*>(nullptr, 2);
+  if (mvTarget == nullptr) return out;
+  if (mvTarget->isNumeric()) {
+    double low = 0, centre = 0, high = 0;
+    QRXInNormalizeFilter::fieldRange(mvOutlierTreatment, *mvTarget, low, centre, high);
+    auto* n = new QRXDNormalizedField();
+    n->setField(mvTarget);
+    n->setNumMap(low, 0.1);
+    n->setNumMap(centre, 0.5);
+    n->setNumMap(high, 0.9);
+    out->addAsLast(n);
+    return out;
+  }
+  std::unique_ptr<QRXArray<char*>> texts(mvTarget->getAllStringValues());
+  for (int32_t k = texts != nullptr ? texts->size() - 1 : -1; k >= 0; --k) {
+    auto* n = new QRXDNormalizedField();
+    n->setField(mvTarget);
+    n->linkToCategory((*texts)[k]);
+    out->addAsLast(n);
+  }
+  for (int32_t k = 0; texts != nullptr && k < texts->size(); ++k) delete[] (*texts)[k];
+  return out;
+}
+
+short QRXNeuralNetworkAdapter::writeModel(QRXUXMLostream& out) {
+  auto* net = dynamic_cast<BackPropNetwork*>(mvNetwork);
+  if (net == nullptr || !net->isSized()) return -2;
+  QRXDResult& r = *mvResult;
+  r.writeCommonXMLHeader(out, r.getResultType());
+  out.startElem("PMML");
+  out.writeAttr("version", "2.1", 0);
+  r.writePMMLHeader(out, "8.1");
+  short rc = r.writeDataDictionary(out, 1);
+  if (rc < 0) return rc;
+  out.startElem("NeuralNetwork");
+  out.writeAttr("modelName", r.getName() != nullptr ? r.getName() : "", 1);
+  out.writeAttr("functionName", mvRegression ? "regression" : "classification", 0);
+  out.writeAttr("algorithmName", "neuralNetwork", 0);
+  out.writeAttr("activationFunction", "logistic", 0);
+  if (!out.good()) return -2;
+
+  NeuralNormalizations inputs(newInputNormalizations());
+  NeuralNormalizations targets(newTargetNormalizations());
+  const QRXArray<QRXNumericField*>* numeric = r.getContinuousFields();
+  const int32_t count = numeric != nullptr ? numeric->size() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    QRXNumericField* f = (*numeric)[i];
+    const QRXDNormalizedField* norm = nullptr;
+    for (const auto* list : {inputs.array.get(), targets.array.get()})
+      for (int32_t k = 0; k < list->size() && norm == nullptr; ++k)
+        if ((*list)[k]->getField() == f && (*list)[k]->getCategory() == nullptr) norm = (*list)[k];
+    double low = 0, high = 0;
+    if (norm != nullptr && norm->getNbPoints() > 0) {
+      low = norm->getInput(0);
+      high = norm->getInput(norm->getNbPoints() - 1);
+    } else if (f->getContStatistics() != nullptr) {
+      low = f->getContStatistics()->getMin();
+      high = f->getContStatistics()->getMax();
+    }
+    // The target of a value prediction reaches 0 and 1 beyond its points.
+    QRXDNormalizedField* t = targets.array->size() > 0 ? (*targets.array)[0] : nullptr;
+    if (mvRegression && f == mvTarget && i == count - 1 && t != nullptr && t->getNbPoints() >= 2 &&
+        t->getNormalised(0) == 0.1 && t->getNormalised(t->getNbPoints() - 1) != 0) {
+      const int32_t m = t->getNbPoints();
+      const double x1 = t->getInput(0), x2 = t->getInput(1), y2 = t->getNormalised(1);
+      const double xm1 = t->getInput(m - 2), xm = t->getInput(m - 1), ym1 = t->getNormalised(m - 2);
+      low = x1 - (x2 - x1) * 0.1 / (y2 - 0.1);
+      high = xm1 + (xm - xm1) * (1 - ym1) / (0.9 - ym1);
+      t->setNumMap(low, 0.0);
+      t->setNumMap(high, 1.0);
+    }
+    f->setOutlierTreatment(QRX_OT_AS_EXTREME);
+    f->setLimits(low, high);
+  }
+  r.writeMiningSchema(out);
+  rc = r.writeModelStats(out);
+  if (rc < 0) return rc;
+  rc = writeLayers(out, *inputs.array, *targets.array);
+  if (rc < 0) return rc;
+  out.endElem("NeuralNetwork");
+  out.endElem("PMML");
+  return 0;
+}
+
+short QRXNeuralNetworkAdapter::writeLayers(QRXUXMLostream& out,
+                                           const QRXArray<QRXDNormalizedField*>& inputs,
+                                           const QRXArray<QRXDNormalizedField*>& targets) const {
+  auto& net = static_cast<BackPropNetwork&>(*mvNetwork);
+  const auto& r = static_cast<const QRXDBasicDescrStatsResult&>(*mvResult);
+  if (inputs.size() > 0) {
+    out.startElem("NeuralInputs");
+    for (int32_t i = 0; i < inputs.size(); ++i) {
+      out.startElem("NeuralInput");
+      out.writeAttr("id", i);
+      r.writeNormalizedField(out, inputs[i], i);
+      out.endElem("NeuralInput");
+    }
+    out.endElem("NeuralInputs");
+  }
+  struct Layer {
+    int32_t first, count, sourceFirst, sourceCount, weights;
+  };
+  const int32_t l1 = net.getL1(), l2 = net.getL2(), l3 = net.getL3(), lout = net.getLOut();
+  const int32_t h1 = net.numHidden1().getValue(), h2 = net.numHidden2().getValue(),
+                h3 = net.numHidden3().getValue(), outputs = net.numOutputs().getValue();
+  const int32_t hidden = net.numHidLayers().getValue();
+  // The hidden layers in order, each fed by the one before (the first by
+  // the inputs and context units), then the outputs.
+  const Layer all[3] = {{l1, h1, 0, l1, 1}, {l2, h2, l1, h1, 2}, {l3, h3, l2, h2, 3}};
+  Layer layers[4] = {};
+  int32_t n = 0;
+  if (hidden >= 0 && hidden <= 3) {
+    for (; n < hidden; ++n) layers[n] = all[n];
+    layers[n] = hidden == 0 ? Layer{lout, outputs, 0, l1, 4}
+                            : Layer{lout, outputs, all[hidden - 1].first, all[hidden - 1].count, 4};
+    ++n;
+  }
+  const TRVFloatBuffer& threshold = net.threshold();
+  for (int32_t li = 0; li < n; ++li) {
+    const Layer& layer = layers[li];
+    const TRVFloatBuffer& w = net.weights(layer.weights);
+    out.startElem("NeuralLayer");
+    for (int32_t j = 0; j < layer.count; ++j) {
+      out.startElem("Neuron");
+      out.writeAttr("id", layer.first + j);
+      out.writeAttr("bias", threshold[layer.first + j]);
+      for (int32_t k = 0; k < layer.sourceCount; ++k) {
+        out.startElem("Con");
+        out.writeAttr("from", layer.sourceFirst + k);
+        out.writeAttr("weight", w[j * layer.sourceCount + k]);
+        out.closeElemEmpty("Con");
+      }
+      out.endElem("Neuron");
+    }
+    out.endElem("NeuralLayer");
+  }
+  if (targets.size() == 0) return -2;
+  out.startElem("NeuralOutputs");
+  for (int32_t i = 0; i < (mvRegression ? 1 : targets.size()); ++i) {
+    out.startElem("NeuralOutput");
+    out.writeAttr("outputNeuron", lout + i);
+    if (mvRegression)
+      r.writeNormalizedField(out, targets[0], 0);
+    else
+      r.writeNormalizedDiscrOutputField(out, targets[i], i);
+    out.endElem("NeuralOutput");
+  }
+  out.endElem("NeuralOutputs");
+  return 0;
+}
+
+NeuralNetworkAgent::NeuralNetworkAgent(const char* name, const char* kind, const char* network,
+                                       int regression)
+    : NeuralMiningAgent(name), mvKind(kind), mvNetworkName(network), mvRegression(regression) {}
+
+NeuralNetworkAgent::~NeuralNetworkAgent() = default;
+
+BackPropNetwork* NeuralNetworkAgent::getNetwork() const {
+  return mvAdapter != nullptr ? dynamic_cast<BackPropNetwork*>(mvAdapter->getNetwork()) : nullptr;
+}
+
+short NeuralNetworkAgent::readV6ResultFile(const char* path) {
+  std::string text;
+  if (qrxDemReadV6Text(path, text) < 0) return neuralAgentError(kNeuralV6Unreadable);
+  std::istringstream in(text);
+  return readV6Result(in, path);
+}
+
+short NeuralNetworkAgent::readV6Result(std::istream& in, const char* fileName) {
+  in.imbue(std::locale::classic());
+  short rc = 0;
+  std::unique_ptr<QRXDResult> result;
+  if (mvRegression)
+    result.reset(new QRXDPredictionResult(rc, in, fileName));
+  else
+    result.reset(new QRXDClassificationResult(rc, in, fileName));
+  if (rc < 0) return neuralAgentError(kNeuralV6Unreadable);
+  const QRXArray<QRXNumericField*>* numeric = result->getContinuousFields();
+  for (int32_t i = 0; numeric != nullptr && i < numeric->size(); ++i) {
+    QRXNumericField* f = (*numeric)[i];
+    f->setOutlierTreatment(QRX_OT_AS_IS);
+    double low = 0, high = 0;
+    if (f->getLimits(low, high) == 0) {
+      int status = 0;
+      const QRXString text = QRXString::fromRealC((low + high) / 2, status, 15, 100);
+      f->setReplacementOfMissingValues(status != 0 ? text.c_str() : nullptr);
+    }
+  }
+  return restoreWithResult(result.release(), in);
+}
+
+short NeuralNetworkAgent::restoreWithResult(QRXDResult* result, std::istream& in) {
+  std::unique_ptr<QRXDResult> owned(result);
+  const char* resultName = result->getName() != nullptr ? result->getName() : "";
+  if (!restore(in)) return neuralAgentError(TRV_MSG_RESTORE, "", mvKind, resultName);
+  auto* import = dynamic_cast<ImportFilter*>(getTRVObject("Import"));
+  auto* net = dynamic_cast<BackPropNetwork*>(getTRVObject(mvNetworkName));
+  if (import == nullptr) return neuralAgentError(TRV_MSG_RESTORE, "Import", mvKind, resultName);
+  if (net == nullptr) return neuralAgentError(TRV_MSG_RESTORE, mvNetworkName, mvKind, resultName);
+  const char* predicted =
+      mvRegression ? static_cast<QRXDPredictionResult*>(result)->getPredictedFieldName()
+                   : static_cast<QRXDClassificationResult*>(result)->getClassFieldName();
+  QRXField* target = predicted != nullptr ? result->findFieldByName(predicted) : nullptr;
+  mvAdapter.reset(new QRXNeuralNetworkAdapter(this, owned.release(), mvRegression));
+  mvAdapter->setPredictedField(target);
+  mvAdapter->setImport(import);
+  mvAdapter->setNetworkObject(net);
+  mvAdapter->setOutlierTreatment(qrxNeuralAgentOutliers(result->getOutlierTreatment()));
+  return 0;
+}
+
+short NeuralNetworkAgent::convertTo(const char* pmmlFileName) {
+  QRXNeuralNetworkAdapter& adapter = *mvAdapter;
+  setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), adapter.getOneOfN(),
+                  adapter.getPredictedField(), mvRegression);
+  return neuralWritePMMLFile(adapter, pmmlFileName);
+}
+
+short qrxNeuralClassConvertV6(const char* v6FileName, const char* pmmlFileName) {
+  std::unique_ptr<ClassificationAgent> agent(new ClassificationAgent());
+  if (agent->readV6ResultFile(v6FileName) < 0) return -2;
+  return agent->convertTo(pmmlFileName);
+}
+
+short qrxNeuralPredictConvertV6(const char* v6FileName, const char* pmmlFileName) {
+  std::unique_ptr<ValuePredictionAgent> agent(new ValuePredictionAgent());
+  if (agent->readV6ResultFile(v6FileName) < 0) return -2;
+  return agent->convertTo(pmmlFileName);
 }

@@ -29,6 +29,7 @@
 #include "TRVAgent.h"
 #include "qrxexport.h"
 
+class BackPropNetwork;
 class ImportFilter;
 class KohonenMapNetwork;
 class QRXDNormalizedField;
@@ -144,7 +145,72 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   std::unique_ptr<QRXNeuralClusteringAdapter> mvAdapter;
 };
 
-// V6 neural clustering result file into a PMML file: 0, or -2.
+// The adapter of the classification and value prediction agents: a PMML
+// 2.1 NeuralNetwork from the back-propagation network.
+class QRX_EXPORT QRXNeuralNetworkAdapter : public QRXNeuralModelAdapter {
+ public:
+  QRXNeuralNetworkAdapter(NeuralMiningAgent* agent, QRXDResult* result, int regression);
+  short writeModel(QRXUXMLostream& out) override;
+  TRVObject* getNetwork() override { return mvNetwork; }
+  void setPredictedField(QRXField* field) { mvPredicted = field; }
+  QRXField* getPredictedField() const { return mvPredicted; }
+  // New normalizations of the target: the numeric target's one (0.1 to
+  // 0.9), or one per category, last first.
+  QRXArray<QRXDNormalizedField*>* newTargetNormalizations() const;
+
+ private:
+  short writeLayers(QRXUXMLostream& out, const QRXArray<QRXDNormalizedField*>& inputs,
+                    const QRXArray<QRXDNormalizedField*>& targets) const;
+
+  int mvRegression;
+  QRXField* mvPredicted = nullptr;
+};
+
+// ClassificationAgent and ValuePredictionAgent: the agents of V6 neural
+// classification and value prediction results, with a BackPropNetwork
+// named "ClassificationNetwork" or "PredictionNetwork".
+class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
+ public:
+  ~NeuralNetworkAgent() override;
+  QRXNeuralModelAdapter* getModelAdapter() override { return mvAdapter.get(); }
+
+  // As SegmentationAgent; numeric fields get the middle of their limits as
+  // the replacement of missing values.
+  short readV6ResultFile(const char* path);
+  short readV6Result(std::istream& in, const char* fileName);
+  short restoreWithResult(QRXDResult* result, std::istream& in);
+  // The converter's steps after reading: field lists, then the PMML file.
+  short convertTo(const char* pmmlFileName);
+
+  BackPropNetwork* getNetwork() const;
+  const char* kindName() const { return mvKind; }
+  const char* networkName() const { return mvNetworkName; }
+
+ protected:
+  NeuralNetworkAgent(const char* name, const char* kind, const char* network, int regression);
+
+ private:
+  const char* mvKind;
+  const char* mvNetworkName;
+  int mvRegression;
+  std::unique_ptr<QRXNeuralNetworkAdapter> mvAdapter;
+};
+
+class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
+ public:
+  explicit ClassificationAgent(const char* name = "ClassificationAgent")
+      : NeuralNetworkAgent(name, "ClassificationAgent", "ClassificationNetwork", 0) {}
+};
+
+class QRX_EXPORT ValuePredictionAgent : public NeuralNetworkAgent {
+ public:
+  explicit ValuePredictionAgent(const char* name = "ValuePredictionAgent")
+      : NeuralNetworkAgent(name, "ValuePredictionAgent", "PredictionNetwork", 1) {}
+};
+
+// V6 neural result files into PMML files: 0, or -2.
 QRX_EXPORT short qrxNeuralClusterConvertV6(const char* v6FileName, const char* pmmlFileName);
+QRX_EXPORT short qrxNeuralClassConvertV6(const char* v6FileName, const char* pmmlFileName);
+QRX_EXPORT short qrxNeuralPredictConvertV6(const char* v6FileName, const char* pmmlFileName);
 
 #endif

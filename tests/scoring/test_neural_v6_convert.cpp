@@ -4,13 +4,19 @@
 // the unit the restored map picks for the normalized record.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
+#include "QRXCategoricalField.h"
+#include "QRXContinuousStatistics.h"
+#include "QRXDClassificationResult.h"
+#include "QRXDiscreteStatistics.h"
 #include "QRXDNormalizedField.h"
 #include "QRXNeuralAgents.h"
 #include "QRXScoringResult.h"
@@ -176,6 +182,114 @@ TEST_F(NeuralV6ConvertTest, unreadableFilesAndIncompleteAgentsWriteNoFile) {
   EXPECT_EQ(-2, qrxNeuralClusterConvertV6(written(section + agentText(inputs, clusters + 1)).c_str(),
                                           pmml.c_str()));
   EXPECT_NE(0, ::access(pmml.c_str(), F_OK));
+}
+
+// A V6 neural classification result: "age" (continuous) and "colour" (red,
+// blue) predict "risk" (low, high); the section written by the result's own
+// V6 writer, followed by the agent with a 2-3-2 network.
+class NeuralV6ClassTest : public NeuralV6ConvertTest {
+ protected:
+  std::string classificationV6() {
+    auto* age = new QRXNumericField("age", 8, QRX_FT_CONTINUOUS);
+    QRXContinuousStatistics s(4, 0.0, 0.0, 100.0, QRX_WU_ABSOLUTE);
+    for (double v : {5.0, 30.0, 30.0, 95.0}) s.update(v, 1, 1);
+    s.complete();
+    age->setContStatistics(s);
+    owned.emplace_back(age);
+    auto categorical = [this](const char* name, std::initializer_list<const char*> values) {
+      auto* f = new QRXCategoricalField(name, 8, QRX_FT_CATEGORICAL);
+      QRXArray<char*> v(nullptr, 2);
+      for (const char* t : values) v.addAsLast(const_cast<char*>(t));
+      f->setValueRange(&v, nullptr, nullptr);
+      QRXDiscreteStatistics d;
+      d.update(0, 1, 2);
+      d.update(1, 1, 2);
+      d.complete();
+      f->setDiscrStatistics(d);
+      owned.emplace_back(f);
+      return f;
+    };
+    QRXArray<QRXNumericField*> cont(nullptr, 1);
+    cont.addAsLast(age);
+    QRXArray<QRXField*> disc(nullptr, 2);
+    disc.addAsLast(categorical("colour", {"red", "blue"}));
+    disc.addAsLast(categorical("risk", {"low", "high"}));
+    QRXArray<QRXFieldResIndicator> use(QRX_FRI_ACTIVE, 2);
+    use.addAsLast(QRX_FRI_ACTIVE);
+    use.addAsLast(QRX_FRI_PREDICTED);
+    short rc = 0;
+    QRXDClassificationResult r(rc, "risk model", "risk.res");
+    EXPECT_EQ(0, rc);
+    r.setResultType(QRX_RT_NEURAL_CLASSIF);
+    EXPECT_EQ(0, r.initialize(&cont, &disc, nullptr, &use));
+    r.setClassFieldName("risk");
+    EXPECT_EQ(0, r.addLabel("low"));
+    EXPECT_EQ(0, r.addLabel("high"));
+    std::ostringstream out;
+    EXPECT_EQ(0, r.saveResultsV6(out));
+
+    BackPropNetwork net("ClassificationNetwork");
+    EXPECT_EQ(0, net.setNetArchitecture(2, 3, 0, 0, 2, 0));
+    // Larger weights than the initial ones, so that the classes differ.
+    for (int32_t k = 0; k < net.weights(1).size(); ++k) net.weights(1)[k] *= 20;
+    for (int32_t k = 0; k < net.weights(4).size(); ++k) net.weights(4)[k] *= 20;
+    ImportFilter import("Import");
+    out.precision(17);
+    out << "1122 ClassificationAgent TRVV4R0M00 0\n";
+    import.save(out);
+    net.save(out);
+    return out.str();
+  }
+  std::vector<std::unique_ptr<QRXField>> owned;
+};
+
+TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwork) {
+  const std::string v6 = written(classificationV6());
+  const std::string pmmlPath = temporary("neupmml");
+  ASSERT_EQ(0, qrxNeuralClassConvertV6(v6.c_str(), pmmlPath.c_str())) << QRXMsg::getLastMessageNumber();
+  const std::string pmml = fileText(pmmlPath);
+  EXPECT_NE(std::string::npos, pmml.find("functionName=\"classification\""));
+  EXPECT_NE(std::string::npos, pmml.find("activationFunction=\"logistic\""));
+
+  ClassificationAgent agent;
+  ASSERT_EQ(0, agent.readV6ResultFile(v6.c_str()));
+  auto& adapter = static_cast<QRXNeuralNetworkAdapter&>(*agent.getModelAdapter());
+  agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1,
+                        adapter.getPredictedField(), 0);
+  ASSERT_NE(nullptr, adapter.getPredictedField());
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(adapter.newInputNormalizations());
+  ASSERT_EQ(2, norms->size());
+  BackPropNetwork& net = *agent.getNetwork();
+  net.mode().setValue(TRVNetwork::APPLY);
+
+  const std::pair<const char*, const char*> records[] = {
+      {"5", "red"}, {"30", "blue"}, {"95", "red"}, {"60", "blue"}, {"10", "blue"}, {"80", "red"}};
+  std::vector<std::string> rows;
+  for (const auto& r : records)
+    rows.push_back(std::string("<row><column name=\"age\">") + r.first +
+                   "</column><column name=\"colour\">" + r.second + "</column></row>");
+  const std::vector<std::string> scored =
+      scoreThroughTheScoringCore(pmml, QRX_MF_CLASSIFICATION, rows, nullptr, "DM_applyClasModel");
+  ASSERT_EQ(rows.size(), scored.size());
+  std::vector<std::string> classes;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    double v = 0;
+    (*norms)[0]->normNum(std::stod(records[i].first), &v);
+    net.inputBufferLink()[0] = v;
+    (*norms)[1]->normCat(records[i].second, &v);
+    net.inputBufferLink()[1] = v;
+    net.process();
+    // Output unit 0 is the last category (high), unit 1 the first (low).
+    const std::string expected = net.outputBuffer()[0] > net.outputBuffer()[1] ? "high" : "low";
+    std::string copy = scored[i];
+    QRXClaScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
+    QRXString label;
+    ASSERT_EQ(0, result.getPredClass(label)) << scored[i];
+    EXPECT_EQ(expected, std::string(label.c_str(), label.length())) << i << ": " << scored[i];
+    classes.push_back(expected);
+  }
+  EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "high"));
+  EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "low"));
 }
 
 }  // namespace
