@@ -16,6 +16,7 @@
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClassificationResult.h"
+#include "QRXDPredictionResult.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXDNormalizedField.h"
 #include "QRXNeuralAgents.h"
@@ -189,26 +190,42 @@ TEST_F(NeuralV6ConvertTest, unreadableFilesAndIncompleteAgentsWriteNoFile) {
 // V6 writer, followed by the agent with a 2-3-2 network.
 class NeuralV6ClassTest : public NeuralV6ConvertTest {
  protected:
-  std::string classificationV6() {
-    auto* age = new QRXNumericField("age", 8, QRX_FT_CONTINUOUS);
+  QRXNumericField* continuous(const char* name, std::initializer_list<double> values) {
+    auto* f = new QRXNumericField(name, 8, QRX_FT_CONTINUOUS);
     QRXContinuousStatistics s(4, 0.0, 0.0, 100.0, QRX_WU_ABSOLUTE);
-    for (double v : {5.0, 30.0, 30.0, 95.0}) s.update(v, 1, 1);
+    for (double v : values) s.update(v, 1, 1);
     s.complete();
-    age->setContStatistics(s);
-    owned.emplace_back(age);
-    auto categorical = [this](const char* name, std::initializer_list<const char*> values) {
-      auto* f = new QRXCategoricalField(name, 8, QRX_FT_CATEGORICAL);
-      QRXArray<char*> v(nullptr, 2);
-      for (const char* t : values) v.addAsLast(const_cast<char*>(t));
-      f->setValueRange(&v, nullptr, nullptr);
-      QRXDiscreteStatistics d;
-      d.update(0, 1, 2);
-      d.update(1, 1, 2);
-      d.complete();
-      f->setDiscrStatistics(d);
-      owned.emplace_back(f);
-      return f;
-    };
+    f->setContStatistics(s);
+    owned.emplace_back(f);
+    return f;
+  }
+  QRXCategoricalField* categorical(const char* name, std::initializer_list<const char*> values) {
+    auto* f = new QRXCategoricalField(name, 8, QRX_FT_CATEGORICAL);
+    QRXArray<char*> v(nullptr, 2);
+    for (const char* t : values) v.addAsLast(const_cast<char*>(t));
+    f->setValueRange(&v, nullptr, nullptr);
+    QRXDiscreteStatistics d;
+    d.update(0, 1, 2);
+    d.update(1, 1, 2);
+    d.complete();
+    f->setDiscrStatistics(d);
+    owned.emplace_back(f);
+    return f;
+  }
+  static void appendAgent(std::ostringstream& out, const char* kind, const char* name, int32_t outputs) {
+    BackPropNetwork net(name);
+    EXPECT_EQ(0, net.setNetArchitecture(2, 3, 0, 0, outputs, 0));
+    // Larger weights than the initial ones, so that the records differ.
+    for (int32_t k = 0; k < net.weights(1).size(); ++k) net.weights(1)[k] *= 20;
+    for (int32_t k = 0; k < net.weights(4).size(); ++k) net.weights(4)[k] *= 20;
+    ImportFilter import("Import");
+    out.precision(17);
+    out << "1122 " << kind << " TRVV4R0M00 0\n";
+    import.save(out);
+    net.save(out);
+  }
+  std::string classificationV6() {
+    QRXNumericField* age = continuous("age", {5, 30, 30, 95});
     QRXArray<QRXNumericField*> cont(nullptr, 1);
     cont.addAsLast(age);
     QRXArray<QRXField*> disc(nullptr, 2);
@@ -228,16 +245,29 @@ class NeuralV6ClassTest : public NeuralV6ConvertTest {
     std::ostringstream out;
     EXPECT_EQ(0, r.saveResultsV6(out));
 
-    BackPropNetwork net("ClassificationNetwork");
-    EXPECT_EQ(0, net.setNetArchitecture(2, 3, 0, 0, 2, 0));
-    // Larger weights than the initial ones, so that the classes differ.
-    for (int32_t k = 0; k < net.weights(1).size(); ++k) net.weights(1)[k] *= 20;
-    for (int32_t k = 0; k < net.weights(4).size(); ++k) net.weights(4)[k] *= 20;
-    ImportFilter import("Import");
-    out.precision(17);
-    out << "1122 ClassificationAgent TRVV4R0M00 0\n";
-    import.save(out);
-    net.save(out);
+    appendAgent(out, "ClassificationAgent", "ClassificationNetwork", 2);
+    return out.str();
+  }
+  // "age" and "colour" predict "value" (10, 20, 30: low end 10, centre 20,
+  // high end 30).
+  std::string predictionV6() {
+    QRXArray<QRXNumericField*> cont(nullptr, 2);
+    cont.addAsLast(continuous("age", {5, 30, 30, 95}));
+    cont.addAsLast(continuous("value", {10, 20, 30}));
+    QRXArray<QRXField*> disc(nullptr, 1);
+    disc.addAsLast(categorical("colour", {"red", "blue"}));
+    QRXArray<QRXFieldResIndicator> use(QRX_FRI_ACTIVE, 2);
+    use.addAsLast(QRX_FRI_ACTIVE);
+    use.addAsLast(QRX_FRI_PREDICTED);
+    short rc = 0;
+    QRXDPredictionResult r(rc, "value model", "value.res", QRX_UM_TRAINING);
+    EXPECT_EQ(0, rc);
+    r.setResultType(QRX_RT_NEURAL_PREDICTION);
+    EXPECT_EQ(0, r.initialize(&cont, &disc, &use, nullptr));
+    r.setPredictedFieldName("value");
+    std::ostringstream out;
+    EXPECT_EQ(0, r.saveResultsV6(out));
+    appendAgent(out, "ValuePredictionAgent", "PredictionNetwork", 1);
     return out.str();
   }
   std::vector<std::unique_ptr<QRXField>> owned;
@@ -290,6 +320,50 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
   }
   EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "high"));
   EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "low"));
+}
+
+TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
+  const std::string v6 = written(predictionV6());
+  const std::string pmmlPath = temporary("neupmml");
+  ASSERT_EQ(0, qrxNeuralPredictConvertV6(v6.c_str(), pmmlPath.c_str())) << QRXMsg::getLastMessageNumber();
+  const std::string pmml = fileText(pmmlPath);
+  EXPECT_NE(std::string::npos, pmml.find("functionName=\"regression\""));
+  // (10 -> 0.1), (20 -> 0.5), (30 -> 0.9) reach 0 at 7.5 and 1 at 32.5.
+  EXPECT_NE(std::string::npos, pmml.find("\"7.5\"")) << pmml;
+  EXPECT_NE(std::string::npos, pmml.find("\"32.5\""));
+
+  ValuePredictionAgent agent;
+  ASSERT_EQ(0, agent.readV6ResultFile(v6.c_str()));
+  auto& adapter = static_cast<QRXNeuralNetworkAdapter&>(*agent.getModelAdapter());
+  agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1,
+                        adapter.getPredictedField(), 1);
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(adapter.newInputNormalizations());
+  ASSERT_EQ(2, norms->size());
+  BackPropNetwork& net = *agent.getNetwork();
+  net.mode().setValue(TRVNetwork::APPLY);
+  const std::pair<const char*, const char*> records[] = {{"5", "red"}, {"60", "blue"}, {"95", "red"}};
+  std::vector<std::string> rows;
+  for (const auto& r : records)
+    rows.push_back(std::string("<row><column name=\"age\">") + r.first +
+                   "</column><column name=\"colour\">" + r.second + "</column></row>");
+  const std::vector<std::string> scored =
+      scoreThroughTheScoringCore(pmml, QRX_MF_PREDICTION, rows, nullptr, "DM_applyRegModel");
+  ASSERT_EQ(rows.size(), scored.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    double v = 0;
+    (*norms)[0]->normNum(std::stod(records[i].first), &v);
+    net.inputBufferLink()[0] = v;
+    (*norms)[1]->normCat(records[i].second, &v);
+    net.inputBufferLink()[1] = v;
+    net.process();
+    const double y = net.outputBuffer()[0];
+    const double expected = y <= 0.5 ? 10 + (20 - 10) * (y - 0.1) * 2.5 : 20 + (30 - 20) * (y - 0.5) * 2.5;
+    std::string copy = scored[i];
+    QRXRegScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
+    double value = 0;
+    ASSERT_EQ(0, result.getPredVal(value)) << scored[i];
+    EXPECT_NEAR(expected, value, 1e-9) << i << ": " << scored[i];
+  }
 }
 
 }  // namespace
