@@ -83,6 +83,8 @@ const Converter kConverters[] = {
     {QRXDResTypeCheck::rbfValPred, qrxRBFConvertV6, QRX_KK_RBF},
     {QRXDResTypeCheck::demogrCluster, qrxDemoClusterConvertV6, QRX_KK_DEM_CLU},
     {QRXDResTypeCheck::neuralCluster, qrxNeuralClusterConvertV6, QRX_KK_NEU_CLU},
+    {QRXDResTypeCheck::neuralClassif, qrxNeuralClassConvertV6, QRX_KK_NEU_CLA},
+    {QRXDResTypeCheck::neuralValPred, qrxNeuralPredictConvertV6, QRX_KK_NEU_PRE},
     // A V6 tree result is a classification or a regression tree.
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},
