@@ -34,6 +34,8 @@ class ImportFilter;
 class KohonenMapNetwork;
 class QRXDNormalizedField;
 class QRXField;
+class QRXDataInput;
+class QRXInSampleFilter;
 class QRXUXMLostream;
 
 // The agents' outlier code of a result's or field's treatment.
@@ -138,6 +140,20 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
 
   KohonenMapNetwork* getNetwork() const;
 
+  // Trains a new map and import object, which replace the agent's objects,
+  // on the records of the source: "inputs rows columns" from the import
+  // object's input units and the settings, then the epochs. 0, or the
+  // status of the architecture (4201, 4451) or of the input chain.
+  struct TrainingSettings {
+    int squareMap = 0;
+    int32_t clusters = 9;
+    int32_t epochs = 10;
+    int32_t rows = 3, columns = 3;
+    int32_t outlierTreatment = QRX_NAO_VALID_VALUES;
+  };
+  short train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
+              const TrainingSettings& settings);
+
   static const char* kindName() { return "SegmentationAgent"; }
   static const char* networkName() { return "KMapNetwork"; }
 
@@ -183,6 +199,8 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   short convertTo(const char* pmmlFileName);
 
   BackPropNetwork* getNetwork() const;
+  // The network trained last (null before).
+  BackPropNetwork* getTrainedNetwork() const;
   const char* kindName() const { return mvKind; }
   const char* networkName() const { return mvNetworkName; }
 
@@ -200,12 +218,65 @@ class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
  public:
   explicit ClassificationAgent(const char* name = "ClassificationAgent")
       : NeuralNetworkAgent(name, "ClassificationAgent", "ClassificationNetwork", 0) {}
+
+  struct TrainingSettings {
+    int32_t searchPasses = 5;
+    int32_t maxEpochs = 100;
+    std::string positiveClass;
+    double errorFactor = 1.0;
+    int autoLearn = 1;
+    int searchArchitecture = 1;
+    int32_t hidden1 = 0, hidden2 = 0, hidden3 = 0;
+    double learnRate = 0.1, momentum = 0.9;
+    double desiredAccuracy = 90.0;  // percent correct of the test records
+    double maxError = 10.0;         // percent incorrect
+    int computeSensitivity = 0;
+    int32_t feedbackType = 0;
+    // Every n-th record is a test record (0: all records train and test).
+    int32_t testEvery = 4;
+    int32_t outlierTreatment = QRX_NAO_VALID_VALUES;
+    int verbose = 0;
+  };
+  // Replaces the agent's objects by an import object over the fields,
+  // searches the architecture among five candidates (or takes the
+  // settings' one) and trains it until the test records reach the desired
+  // accuracy. 1 converged, 0 not, or a negative status; the network is
+  // "ClassificationNetwork".
+  short train(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
+              const TrainingSettings& settings);
+
+  // The hidden sizes of the five candidates for I inputs and O outputs.
+  static void candidateHiddenSizes(int32_t inputs, int32_t outputs, int32_t hidden1[5],
+                                   int32_t hidden2[5]);
+  // One epoch of the import object and the networks over the source's
+  // records with a target value: 0, or -1 when an object fails.
+  static int32_t runEpoch(QRXDataInput& source, ImportFilter& import,
+                          const std::vector<BackPropNetwork*>& networks, const QRXField* target);
+
+ private:
+  short trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings);
+  void learningSettings(BackPropNetwork& net, const TrainingSettings& settings) const;
+
+  QRXDataInput* mvCurrent = nullptr;
+  QRXInSampleFilter* mvSample = nullptr;
+  ImportFilter* mvTrainingImport = nullptr;
+  QRXField* mvTrainingTarget = nullptr;
 };
 
 class QRX_EXPORT ValuePredictionAgent : public NeuralNetworkAgent {
  public:
   explicit ValuePredictionAgent(const char* name = "ValuePredictionAgent")
       : NeuralNetworkAgent(name, "ValuePredictionAgent", "PredictionNetwork", 1) {}
+
+  // The interval limits l0 .. ln-1 and their values, the agent's own.
+  void setIntervals(const std::vector<double>& limits, const std::vector<int32_t>& values);
+  // The first i from 0 to n - 2 with x <= l(i+1), else n - 2; the value of
+  // that interval (0 outside the values).
+  int32_t intervalValue(double x, int32_t& index) const;
+
+ private:
+  std::vector<double> mvLimits;
+  std::vector<int32_t> mvValues;
 };
 
 // V6 neural result files into PMML files: 0, or -2.

@@ -16,7 +16,9 @@
 
 // --- TRVObjectList ------------------------------------------------------------------
 
-TRVObjectList::~TRVObjectList() {
+TRVObjectList::~TRVObjectList() { clear(); }
+
+void TRVObjectList::clear() {
   while (mvCount > 0) {
     --mvCount;
     delete mvObjects[mvCount];

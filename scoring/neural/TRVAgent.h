@@ -37,6 +37,8 @@ class QRX_EXPORT TRVObjectList {
 
   // 1; 0 when the list is full (the object is then deleted).
   int append(TRVObject* object);
+  // Deletes the objects from the last to the first.
+  void clear();
   int32_t size() const { return mvCount; }
   TRVObject* operator[](int32_t i) const { return i >= 0 && i < mvCount ? mvObjects[i] : nullptr; }
 
@@ -60,6 +62,11 @@ class QRX_EXPORT TRVAgent : public TRVObject {
 
   // The first object of that name (exact bytes), or null.
   TRVObject* getTRVObject(const std::string& name) const;
+  // Appends an object built by the agent itself (training); 0 with 4002
+  // when the agent already holds 10.
+  int addObject(TRVObject* object) { return adopt(object); }
+  // Deletes the objects from the last to the first.
+  void clearObjects() { mvObjects.clear(); }
   const TRVObjectList& objects() const { return mvObjects; }
 
  protected:

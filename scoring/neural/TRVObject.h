@@ -279,6 +279,7 @@ class QRX_EXPORT TRVObject {
 
   int32_t getTypeId() const { return mvTypeId; }
   const std::string& getName() const { return mvName; }
+  void setName(const std::string& name) { mvName = name; }
   int32_t getRunState() const { return mvRunState; }
   int32_t getNumberOfAttributes() const { return static_cast<int32_t>(mvAttributes.size()); }
   TRVObjectAttribute* getAttribute(int32_t index) const;

@@ -1,0 +1,205 @@
+// Training of the neural mining agents: the candidate architectures, a
+// classification agent trained on a small separable data set until its test
+// records reach the accuracy goal, the same weights from two trainings (also
+// at once in two threads), a Kohonen map trained on four groups, and the
+// interval lookup of the value prediction agent.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BackPropNetwork.h"
+#include "KohonenMapNetwork.h"
+#include "QRXCategoricalField.h"
+#include "QRXMatrixDataCursor.h"
+#include "QRXNeuralAgents.h"
+#include "QRXNumericField.h"
+#include "TRVFilter.h"
+#include "message_instance_test.h"
+
+namespace {
+
+// Records of two continuous fields x, y in 0 .. 1 and, with a class, the
+// class "a" above the diagonal and "b" below it.
+class NeuTrainData {
+ public:
+  NeuTrainData(int32_t n, bool withClass) {
+    const int32_t columns = withClass ? 3 : 2;
+    int32_t status = 0;
+    QRXMatrix<char*> m(status, n * n, columns, nullptr, 0);
+    int32_t r = 1;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j, ++r) {
+        const double x = (i + 0.5) / n, y = (j + 0.5) / n;
+        m.setValue(r, 1, qrxNewStr(std::to_string(x).c_str()));
+        m.setValue(r, 2, qrxNewStr(std::to_string(y).c_str()));
+        if (withClass) m.setValue(r, 3, qrxNewStr(y > x ? "a" : "b"));
+      }
+    QRXArray<QRXString> names(QRXString(), 3);
+    QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 3);
+    for (const char* name : {"x", "y", "class"}) {
+      if (names.size() == columns) break;
+      names.addAsLast(name);
+      types.addAsLast(std::string(name) == "class" ? QRX_FT_CATEGORICAL : QRX_FT_CONTINUOUS);
+    }
+    short s = 1;
+    cursor.reset(new QRXMatrixDataCursor(s, "m", &names, &types, m, QRX_CT_PLAIN));
+    EXPECT_EQ(0, s);
+    cursor->allValuesAreValid(0);
+    QRXField* f = nullptr;
+    for (const char* name : {"x", "y"}) {
+      EXPECT_EQ(1, cursor->getField(name, f));
+      auto* num = static_cast<QRXNumericField*>(f);
+      EXPECT_EQ(0, num->setContStatistics(0, 1, 0.5 * n * n, nullptr, 0, nullptr, 0, 1, nullptr, nullptr,
+                                          n * n, n * n, 1));
+      inputs.push_back(num);
+    }
+    if (withClass) {
+      EXPECT_EQ(1, cursor->getField("class", f));
+      target = static_cast<QRXCategoricalField*>(f);
+      QRXArray<char*> v(nullptr, 2);
+      v.addAsLast(const_cast<char*>("a"));
+      v.addAsLast(const_cast<char*>("b"));
+      target->setValueRange(&v, nullptr, nullptr);
+    }
+  }
+  std::unique_ptr<QRXMatrixDataCursor> cursor;
+  std::vector<QRXField*> inputs;
+  QRXCategoricalField* target = nullptr;
+};
+
+ClassificationAgent::TrainingSettings neuTrainSettings() {
+  ClassificationAgent::TrainingSettings s;
+  s.searchPasses = 3;
+  s.maxEpochs = 3000;
+  s.autoLearn = 0;
+  s.learnRate = 1.0;
+  s.momentum = 0.5;
+  s.desiredAccuracy = 90;
+  s.maxError = 10;
+  return s;
+}
+
+std::vector<double> neuTrainedWeights(short& status) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  status = agent.train(*data.cursor, data.inputs, data.target, neuTrainSettings());
+  std::vector<double> w;
+  if (BackPropNetwork* net = agent.getTrainedNetwork())
+    for (int layer : {1, 2, 3, 4})
+      w.insert(w.end(), net->weights(layer).values().begin(), net->weights(layer).values().end());
+  return w;
+}
+
+class NeuralTrainingTest : public MessageInstanceTest {};
+
+TEST_F(NeuralTrainingTest, candidateArchitecturesFollowTheInputsAndOutputs) {
+  int32_t h1[5], h2[5];
+  ClassificationAgent::candidateHiddenSizes(10, 4, h1, h2);
+  EXPECT_EQ((std::vector<int32_t>{0, 4, 14, 28, 7}), std::vector<int32_t>(h1, h1 + 5));
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 0, 0, 4}), std::vector<int32_t>(h2, h2 + 5));
+  ClassificationAgent::candidateHiddenSizes(100, 20, h1, h2);
+  EXPECT_EQ(15, h1[2]);
+  EXPECT_EQ(30, h1[3]);
+  ClassificationAgent::candidateHiddenSizes(5, 3, h1, h2);
+  EXPECT_EQ((std::vector<int32_t>{0, 3, 8, 16, 4}), std::vector<int32_t>(h1, h1 + 5));
+}
+
+TEST_F(NeuralTrainingTest, classificationAgentReachesItsAccuracyGoal) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  ASSERT_EQ(1, agent.train(*data.cursor, data.inputs, data.target, neuTrainSettings()));
+  BackPropNetwork* net = agent.getTrainedNetwork();
+  ASSERT_NE(nullptr, net);
+  EXPECT_GE(net->percentCorrect().getValue(), 90.0);
+  auto* import = dynamic_cast<ImportFilter*>(agent.getTRVObject("Import"));
+  ASSERT_NE(nullptr, import);
+  EXPECT_EQ(2, agent.objects().size());
+
+  // Every record through the import object and the network: the classes
+  // of at least 90 % come out right (output 0 is the last class, b).
+  net->mode().setValue(TRVNetwork::APPLY);
+  QRXInNormalizeFilter normalize(data.cursor.get());
+  normalize.setup(data.inputs, 1, nullptr, 0);
+  ASSERT_EQ(0, data.cursor->rewind());
+  int32_t right = 0, all = 0;
+  while (normalize.getNextRecord()) {
+    import->process();
+    net->process();
+    const char* predicted = net->outputBuffer()[0] > net->outputBuffer()[1] ? "b" : "a";
+    right += std::string(data.target->getStringValue()) == predicted;
+    ++all;
+  }
+  EXPECT_EQ(64, all);
+  EXPECT_GE(right, 58) << right << " of " << all;
+}
+
+TEST_F(NeuralTrainingTest, twoTrainingsGiveTheSameWeights) {
+  short a = 0, b = 0;
+  const std::vector<double> first = neuTrainedWeights(a);
+  const std::vector<double> second = neuTrainedWeights(b);
+  EXPECT_EQ(a, b);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](double v) { return std::fabs(v) > 0.01; }));
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(NeuralTrainingTest, ConcurrentTrainingsInTwoThreadsGiveTheSameWeights) {
+  short s0 = 0;
+  const std::vector<double> alone = neuTrainedWeights(s0);
+  std::vector<double> w[2];
+  short s[2] = {0, 0};
+  std::thread t0([&] { w[0] = neuTrainedWeights(s[0]); });
+  std::thread t1([&] { w[1] = neuTrainedWeights(s[1]); });
+  t0.join();
+  t1.join();
+  EXPECT_EQ(alone, w[0]);
+  EXPECT_EQ(alone, w[1]);
+}
+
+TEST_F(NeuralTrainingTest, kohonenTrainingSeparatesFourGroups) {
+  NeuTrainData data(8, false);
+  SegmentationAgent agent;
+  SegmentationAgent::TrainingSettings settings;
+  settings.squareMap = 1;
+  settings.clusters = 4;
+  settings.epochs = 10;
+  ASSERT_EQ(0, agent.train(*data.cursor, data.inputs, settings));
+  auto* map = dynamic_cast<KohonenMapNetwork*>(agent.getTRVObject("KMapNetwork"));
+  ASSERT_NE(nullptr, map);
+  EXPECT_EQ(10, map->epochCount().getValue());
+  EXPECT_EQ(2, map->numRows().getValue());
+  EXPECT_EQ(2, map->numColumns().getValue());
+  // The corners of the square reach four different units.
+  map->mode().setValue(TRVNetwork::APPLY);
+  std::vector<int32_t> winners;
+  for (const auto& p : {std::make_pair(0.1, 0.1), std::make_pair(0.1, 0.9), std::make_pair(0.9, 0.1),
+                        std::make_pair(0.9, 0.9)}) {
+    map->inputBufferLink()[0] = p.first;
+    map->inputBufferLink()[1] = p.second;
+    map->process();
+    winners.push_back(map->winner().getValue());
+  }
+  std::sort(winners.begin(), winners.end());
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), winners);
+}
+
+TEST_F(NeuralTrainingTest, intervalLookupUsesTheAgentsOwnLimits) {
+  ValuePredictionAgent agent;
+  agent.setIntervals({0, 10, 20, 30}, {5, 15, 25});
+  int32_t index = -1;
+  EXPECT_EQ(5, agent.intervalValue(-1, index));
+  EXPECT_EQ(0, index);
+  EXPECT_EQ(15, agent.intervalValue(15, index));
+  EXPECT_EQ(1, index);
+  EXPECT_EQ(25, agent.intervalValue(35, index));
+  EXPECT_EQ(2, index);
+  ValuePredictionAgent other;
+  other.setIntervals({0, 1}, {7});
+  EXPECT_EQ(7, other.intervalValue(5, index));
+  EXPECT_EQ(0, index);
+}
+
+}  // namespace
