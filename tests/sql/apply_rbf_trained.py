@@ -63,14 +63,13 @@ def predict(x, mean, regions, root_units):
 def main():
     held = list(points(12, 1000))
     if len(sys.argv) > 1 and sys.argv[1] == "sql":
-        with open(PMML) as f:
-            pmml = f.read().strip()
         print("-- The RBF model that training made from y = 3 + sin(x1) + 0.5 x2^2"
               " (samples/rbf_trained.pmml),\n-- imported and applied to held-out points;"
               " their mean squared error stays within\n-- (1.5 x the test records' RMSE)^2."
               " Generated, with the expected values, by apply_rbf_trained.py.")
         print("CREATE TABLE models (name VARCHAR(20), model BLOB);")
-        print("INSERT INTO models VALUES ('trained', DM_impRegModel('" + pmml + "'));")
+        # Imported from the import directory (the samples).
+        print("INSERT INTO models VALUES ('trained', DM_impRegFile('rbf_trained.pmml'));")
         print("CREATE TABLE points (id INTEGER, rec VARCHAR(200), y DOUBLE PRECISION);")
         for k, x1, x2, y in held:
             print(f"INSERT INTO points VALUES ({k}, '<row><column name=\"x1\">{x1!r}</column>"
