@@ -140,6 +140,8 @@ UConverter* QRXString::createConverter(int codePage) {
     return openByName(name.c_str());
   }
   if (codePage == 954) return openByName("ibm-33722");
+  // Big5 with the euro: the library has it as the Windows table with the euro.
+  if (codePage == 1370) return openByName("ibm-1373");
   UErrorCode err = U_ZERO_ERROR;
   UConverter* c = ucnv_openCCSID(codePage, UCNV_IBM, &err);
   if (U_FAILURE(err)) return nullptr;
