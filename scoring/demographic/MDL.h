@@ -242,6 +242,8 @@ class QRX_EXPORT MDL {
   void clearFields();
   short takeUnits(const QRXDClusteringResult& result, int fromV6);
   short takeWeights(const QRXDClusteringResult& result);
+  // Neither weighted nor value-weighted, without weights or types.
+  void clearWeights();
   int32_t findActiveDiscrete(const char* name) const;
   // Similarity of discretised values vi and vj with the cycle.
   static double cyclicGauss(double vi, double vj, double u, double cycle);

@@ -176,7 +176,7 @@ short MDL::takeUnits(const QRXDClusteringResult& result, int fromV6) {
   return status;
 }
 
-short MDL::takeWeights(const QRXDClusteringResult& result) {
+void MDL::clearWeights() {
   mvWeighted = 0;
   mvValueWeighted = 0;
   mvCategoricalFieldWeights.clear();
@@ -185,6 +185,10 @@ short MDL::takeWeights(const QRXDClusteringResult& result) {
   mvCategoricalTypes.clear();
   mvDiscretizedTypes.clear();
   mvNumericTypes.clear();
+}
+
+short MDL::takeWeights(const QRXDClusteringResult& result) {
+  clearWeights();
   // Models before 6.1 took weights from their training settings, which a
   // scoring model does not carry: such a model is neither weighted nor
   // value-weighted.

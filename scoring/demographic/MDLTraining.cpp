@@ -185,18 +185,11 @@ short MDL::buildDistanceUnitsFromSettings() {
 }
 
 short MDL::buildWeightsFromSettings() {
-  mvWeighted = 0;
-  mvValueWeighted = 0;
+  clearWeights();
   for (const MDLFieldSettings& s : mvSettings) {
     if (s.weight != 1.0 || s.weightingType == QRX_WT_COMP_INFO || s.weightingType == QRX_WT_COMP_PROB) mvWeighted = 1;
     if (s.weightingType != QRX_WT_NONE) mvValueWeighted = 1;
   }
-  mvCategoricalFieldWeights.clear();
-  mvDiscretizedFieldWeights.clear();
-  mvNumericFieldWeights.clear();
-  mvCategoricalTypes.clear();
-  mvDiscretizedTypes.clear();
-  mvNumericTypes.clear();
   for (size_t i = 0; i < mvActiveNames.size(); ++i) {
     const char* name = mvActiveNames[i].c_str();
     const MDLFieldSettings& s = mvSettings[i];
