@@ -25,43 +25,15 @@
 #include "QRXOutputCursor.h"
 #include "QRXScoringResult.h"
 #include "data/test_lookaside_source.h"
+#include "data/test_memory_tables.h"
 #include "tree_kernel_support.h"
 
 namespace {
 
 // The rows the model writes: per record the texts of its output fields.
-class TrainingSink : public QRXOutputCursor {
+class TrainingSink : public RecordingSink {
  public:
-  TrainingSink() : QRXOutputCursor("training output", nullptr) {}
-  short open2(int32_t n) override {
-    ++opened;
-    announced = n;
-    mvState = QRX_ST_OPEN;
-    return 0;
-  }
-  short putRecord2() override {
-    if (mvState != QRX_ST_OPEN || failWrites) return -2;
-    std::vector<std::string> row;
-    for (int32_t i = 0; i < mvFields->size(); ++i) {
-      const QRXField* f = (*mvFields)[i];
-      row.push_back(f->isValidValue() && f->getStringValue() != nullptr ? f->getStringValue() : "");
-    }
-    rows.push_back(row);
-    return 0;
-  }
-  short close2() override {
-    mvState = QRX_ST_CLOSED;
-    return 0;
-  }
-  short initRecord(const QRXArray<QRXField*>* fields) override {
-    setFieldList(fields);
-    return 0;
-  }
-  QRX_State getState() const override { return mvState; }
-  int opened = 0;
-  int32_t announced = -1;
-  bool failWrites = false;
-  std::vector<std::vector<std::string>> rows;
+  TrainingSink() : RecordingSink("training output") {}
 };
 
 struct TrainingRecord {

@@ -40,6 +40,7 @@
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "QRXUFile.h"
+#include "data/test_memory_tables.h"
 #include "regression_test_support.h"
 
 extern char** environ;
@@ -49,34 +50,11 @@ namespace {
 // The source folder of this file (for the script).
 std::string rbfTrainTestsDir() { return std::string(QRX_TEST_DATA_DIR) + "/../scoring"; }
 
-struct RbfTrainColumn {
-  const char* name;
-  QRX_FieldType type;
-};
+using RbfTrainColumn = MatrixColumn;
 
 std::unique_ptr<QRXMatrixDataCursor> rbfTrainTable(const std::vector<RbfTrainColumn>& columns,
                                                    const std::vector<std::vector<std::string>>& rows) {
-  QRXArray<QRXString> names(QRXString(), 2);
-  QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 2);
-  for (const RbfTrainColumn& c : columns) {
-    names.addAsLast(QRXString(c.name));
-    types.addAsLast(c.type);
-  }
-  int32_t rc = 0;
-  QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()), nullptr, 0);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t c = 0; c < rows[r].size(); ++c) {
-      // An empty cell is a missing value.
-      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
-                 rows[r][c].empty() ? nullptr : qrxNewStr(rows[r][c].c_str()));
-    }
-  }
-  short status = 0;
-  std::unique_ptr<QRXMatrixDataCursor> source(
-      new QRXMatrixDataCursor(status, QRXString("train"), &names, &types, m, QRX_CT_PLAIN));
-  EXPECT_EQ(0, status);
-  source->allValuesAreValid(0);
-  return source;
+  return matrixTable("train", columns, rows);
 }
 
 std::string rbfTrainNumber(double v) {

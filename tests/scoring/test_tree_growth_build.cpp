@@ -11,44 +11,25 @@
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeMatrix.h"
 #include "QRXDataInput.h"
-#include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
-#include "QRXOutputCursor.h"
 #include "SplitEvaluator.h"
 #include "TreeBuildRun.h"
 #include "TreeClassifierGlobal.h"
 #include "TreeNode.h"
 #include "TreeSplitTest.h"
+#include "data/test_memory_tables.h"
 #include "test_trace_env.h"
 #include "test_tree_growth_rule.h"
 #include "tree_kernel_support.h"
 
 namespace {
 
-struct BuildColumn {
-  const char* name;
-  QRX_FieldType type;
-};
+using BuildColumn = MatrixColumn;
 
 // A record source over the rows (texts), one field per column.
 QRXMatrixDataCursor* buildSource(const std::vector<BuildColumn>& columns,
                                  const std::vector<std::vector<std::string>>& rows) {
-  QRXArray<QRXString> names(QRXString(), 2);
-  QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 2);
-  for (const BuildColumn& c : columns) {
-    names.addAsLast(QRXString(c.name));
-    types.addAsLast(c.type);
-  }
-  int32_t rc = 0;
-  QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()), nullptr, 0);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c)
-      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
-                 rows[r][c].empty() ? nullptr : qrxNewStr(rows[r][c].c_str()));  // empty: missing
-  short status = 0;
-  auto* source = new QRXMatrixDataCursor(status, QRXString("train"), &names, &types, m, QRX_CT_PLAIN);
-  EXPECT_EQ(0, status);
-  return source;
+  return matrixTable("train", columns, rows).release();
 }
 
 // The twelve records of the hand-grown tree: x, colour, class.
@@ -70,21 +51,13 @@ class TreeGrowthBuildTest : public TreeKernelTest {
     TreeKernelTest::TearDown();
   }
   // Grows a tree from the rows with a fresh global; its status.
-  // emptyIsMissing: an empty x cell is a missing value (the source's fields
-  // count every value as valid unless told).
-  short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false,
-             bool emptyIsMissing = false) {
+  short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false) {
     classifier.reset();
     global = std::make_unique<TreeClassifierGlobal>();
     global->tempDirectory = QRXString(te.dir.path().c_str());
     global->pruning = pruning ? 1 : 0;
     QRXMatrixDataCursor* source = buildSource(
         {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows);
-    if (emptyIsMissing) {
-      QRXField* x = nullptr;
-      source->getField("x", x);
-      if (x != nullptr) x->allValuesAreValid(0);
-    }
     params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
                                                  QRX_UM_TRAINING);
     global->parameters = params.get();
@@ -432,49 +405,17 @@ TEST_F(TreeGrowthBuildTest, fieldImportanceAndRuleSizeOfTheHandGrownTree) {
   EXPECT_EQ("44", arg(2));
 }
 
-namespace {
-
-// An apply output that keeps the texts of every record it is given.
-class BuildRecordingSink : public QRXOutputCursor {
- public:
-  BuildRecordingSink() : QRXOutputCursor("applied", nullptr) {}
-  short open2(int32_t) override {
-    mvState = QRX_ST_OPEN;
-    return 0;
-  }
-  short putRecord2() override {
-    std::string line;
-    for (int32_t i = 0; i < mvFields->numberOfElements(); ++i) {
-      const QRXField* f = (*mvFields)[i];
-      line += std::string(i ? "|" : "") + f->getName() + "=" + (f->getStringValue() ? f->getStringValue() : "");
-    }
-    records.push_back(line);
-    return 0;
-  }
-  short close2() override {
-    mvState = QRX_ST_CLOSED;
-    return 0;
-  }
-  short initRecord(const QRXArray<QRXField*>* fields) override {
-    setFieldList(fields);
-    return 0;
-  }
-  QRX_State getState() const override { return mvState; }
-  std::vector<std::string> records;
-};
-
-}  // namespace
-
 TEST_F(TreeGrowthBuildTest, testRunWritesTheApplyOutput) {
   ASSERT_EQ(0, grow(cvBuildTwelve, false));
-  auto* sink = new BuildRecordingSink;
+  auto* sink = new RecordingSink("applied");
   global->outputCursor = sink;  // the global owns it
   global->fieldsToCopy = new QRXArray<QRXField*>(nullptr, 1);
   global->fieldsToCopy->addAsLast((*global->fields)[1]);
   ASSERT_EQ(0, classifier->testTree(0));
-  ASSERT_EQ(12u, sink->records.size());
+  EXPECT_EQ((std::vector<std::string>{"colour", "class"}), sink->names);
+  ASSERT_EQ(12u, sink->rows.size());
   for (size_t i = 0; i < 12; ++i)
-    EXPECT_EQ("colour=" + cvBuildTwelve[i][1] + "|class=" + cvBuildTwelve[i][2], sink->records[i]) << i;
+    EXPECT_EQ((std::vector<std::string>{cvBuildTwelve[i][1], cvBuildTwelve[i][2]}), sink->rows[i]) << i;
   EXPECT_EQ(QRX_ST_CLOSED, sink->getState());
   EXPECT_EQ(0, global->confidenceOutput) << "no confidence field named";
 }
@@ -482,18 +423,18 @@ TEST_F(TreeGrowthBuildTest, testRunWritesTheApplyOutput) {
 TEST_F(TreeGrowthBuildTest, missingNumbersOfTheTrainingDataFollowTheSwitches) {
   std::vector<std::vector<std::string>> rows = cvBuildTwelve;
   rows[6][0] = "";  // x of a "y" record
-  ASSERT_EQ(0, grow(rows, false, false, true));
+  ASSERT_EQ(0, grow(rows, false));
   EXPECT_EQ(12, classifier->treeRoot()->recordCount()) << "a missing number is grown as 0";
   ASSERT_NE(nullptr, classifier->treeRoot()->childT(0));
   EXPECT_EQ(12, classifier->treeRoot()->childT(0)->recordCount() + classifier->treeRoot()->childT(1)->recordCount())
       << "the record reaches a child";
   te.env.set("QRX_MISS_VAL_X_COL", "1");
-  ASSERT_EQ(0, grow(rows, false, false, true));
+  ASSERT_EQ(0, grow(rows, false));
   EXPECT_EQ(12, classifier->treeRoot()->recordCount()) << "counted as missing, the record is kept";
   te.env.unset("QRX_MISS_VAL_X_COL");
   te.env.set("QRX_MISS_VAL_X_ROW", "1");
-  ASSERT_EQ(0, grow(rows, false, false, true));
+  ASSERT_EQ(0, grow(rows, false));
   EXPECT_EQ(11, classifier->treeRoot()->recordCount()) << "the record is left out";
-  ASSERT_EQ(0, grow(rows, true, false, true));
+  ASSERT_EQ(0, grow(rows, true));
   EXPECT_EQ(11, classifier->treeRoot()->recordCount()) << "left out in file mode too";
 }

@@ -20,6 +20,7 @@
 #include "QRXMatrixDataCursor.h"
 #include "QRXMsg.h"
 #include "QRXString.h"
+#include "test_memory_tables.h"
 #include "test_statistics_support.h"
 
 class TermTest : public StatsTest {
@@ -29,38 +30,19 @@ class TermTest : public StatsTest {
     QRXBuffer::clearAuxBuffer();
   }
 
-  struct Column {
-    const char* name;
-    QRX_FieldType type;
-  };
+  using Column = MatrixColumn;
 
   // A record source over the rows (null or blank cells are missing values)
   // whose fields test the validity of each value.
   static std::unique_ptr<QRXMatrixDataCursor> table(
       const char* name, std::initializer_list<Column> columns,
       const std::vector<std::vector<const char*>>& rows) {
-    QRXArray<QRXString> names(QRXString(), 2);
-    QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 2);
-    for (const Column& c : columns) {
-      names.addAsLast(QRXString(c.name));
-      types.addAsLast(c.type);
+    std::vector<std::vector<std::string>> texts;
+    for (const std::vector<const char*>& row : rows) {
+      texts.emplace_back();
+      for (const char* cell : row) texts.back().push_back(cell != nullptr ? cell : "");
     }
-    int32_t rc = 0;
-    QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()),
-                       nullptr, 0);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      for (size_t c = 0; c < rows[r].size(); ++c) {
-        const char* cell = rows[r][c];
-        m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
-                   cell != nullptr ? qrxNewStr(cell) : nullptr);
-      }
-    }
-    short status = 0;
-    std::unique_ptr<QRXMatrixDataCursor> source(
-        new QRXMatrixDataCursor(status, QRXString(name), &names, &types, m, QRX_CT_PLAIN));
-    EXPECT_EQ(0, status);
-    source->allValuesAreValid(0);
-    return source;
+    return matrixTable(name, std::vector<Column>(columns), texts);
   }
 
   static QRXField* field(const QRXDataInput& source, const char* name) {
