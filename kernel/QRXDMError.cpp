@@ -61,6 +61,16 @@ QRXDMError::QRXDMError(short& status, QRXCallType callType, const QRXString& cal
   status = startUp();
 }
 
+QRXDMError::QRXDMError(short& status, QRXCallType callType, const QRXString& callName,
+                       const QRXLocale& locale, const QRXString& codePage,
+                       const QRXCallId& callId, const QRXString& errorTable,
+                       const QRXString& progressTable, void* dbDescriptor)
+    : QRXDMError(status, callType, callName, locale, codePage, callId) {
+  mvErrorTable = errorTable;
+  mvProgressTable = progressTable;
+  mvDbDescriptor = dbDescriptor;
+}
+
 QRXDMError::QRXDMError(const QRXDMError& other)
     : mvCallType(other.mvCallType),
       mvCallName(other.mvCallName),
@@ -73,7 +83,10 @@ QRXDMError::QRXDMError(const QRXDMError& other)
       mvInitialised(0),
       mvConverter(other.mvConverter != nullptr
                       ? QRXString::createConverter(QRXString::getConverterName(other.mvConverter))
-                      : nullptr) {}
+                      : nullptr),
+      mvErrorTable(other.mvErrorTable),
+      mvProgressTable(other.mvProgressTable),
+      mvDbDescriptor(other.mvDbDescriptor) {}
 
 QRXDMError::~QRXDMError() {
   if (mvInitialised) QRXMsg::exit();
@@ -130,8 +143,20 @@ short QRXDMError::init() {
     file = qrxTempDirectory() + kDefaultErrorFile;
   const short status =
       QRXMsg::init(mvCallType, mvCallName.c_str(), mvCallId, nullptr,
-                   file.empty() ? nullptr : file.c_str(), nullptr, nullptr, mvConverter, &mvLocale);
+                   file.empty() ? nullptr : file.c_str(),
+                   mvErrorTable.c_str()[0] != '\0' ? mvErrorTable.c_str() : nullptr,
+                   mvDbDescriptor, mvConverter, &mvLocale);
   mvInitialised = 1;
+  if (status != 0) synchronizeWithKernelError();
+  return status;
+}
+
+short QRXDMError::initStatus(int32_t task) {
+  if (!QRXMsg::instanceExists()) {
+    synchronizeWithKernelError();
+    return QRX_SEV_ERROR;
+  }
+  const short status = QRXMsg::initStatus(mvProgressTable, mvCallId, task);
   if (status != 0) synchronizeWithKernelError();
   return status;
 }

@@ -57,6 +57,12 @@ class QRX_EXPORT QRXDMError {
   // (the failure is then reported and recorded as the object's error).
   QRXDMError(short& status, QRXCallType callType, const QRXString& callName,
              const QRXLocale& locale, const QRXString& codePage, const QRXCallId& callId);
+  // The same with an error table, a progress table and the connected
+  // database descriptor (not owned) that the message instance writes them
+  // through (QRXMsgTableSink.h); names and descriptor take effect at init.
+  QRXDMError(short& status, QRXCallType callType, const QRXString& callName,
+             const QRXLocale& locale, const QRXString& codePage, const QRXCallId& callId,
+             const QRXString& errorTable, const QRXString& progressTable, void* dbDescriptor);
   // Copies the call facts and the error; the copy is not initialised and
   // gets a converter of its own.
   QRXDMError(const QRXDMError& other);
@@ -65,6 +71,18 @@ class QRX_EXPORT QRXDMError {
 
   // Starts the calling thread's message instance; 0 or its failure status.
   short init();
+  // Starts progress rows in the progress table for the object's call id;
+  // task 1 records the task's start and end. -2 without a message instance.
+  short initStatus(int32_t task);
+  void setExceptionTable(const QRXString& name) { mvErrorTable = name; }
+  void setProgressTable(const QRXString& name) { mvProgressTable = name; }
+  void setDatabaseInfo(const QRXString& errorTable, const QRXString& progressTable,
+                       void* dbDescriptor) {
+    mvErrorTable = errorTable;
+    mvProgressTable = progressTable;
+    mvDbDescriptor = dbDescriptor;
+  }
+  void setDatabaseDescriptor(void* dbDescriptor) { mvDbDescriptor = dbDescriptor; }
   // Reports a message (starting the message instance first when needed) and
   // records it as the object's error.
   void exception(short severity, QRX_Component component, int32_t number,
@@ -106,6 +124,9 @@ class QRX_EXPORT QRXDMError {
   short mvErrorSeverity;
   int32_t mvInitialised;
   UConverter* mvConverter;
+  QRXString mvErrorTable;
+  QRXString mvProgressTable;
+  void* mvDbDescriptor = nullptr;
 };
 
 #endif

@@ -21,6 +21,7 @@
 
 #include "QRXCodePage.h"
 #include "QRXMsgInternal.h"
+#include "QRXMsgTableSink.h"
 #include "QRXOSInternal.h"
 #include "QRXTrace.h"
 
@@ -276,11 +277,15 @@ QRXMsg::QRXMsg(int32_t refCount)
       mvProgressTableNumber(0),
       mvKernelInfo(nullptr),
       mvKernelInfoAllowed(0),
-      mvCancelState(QRX_NO_CANCEL_REQUEST) {
+      mvCancelState(QRX_NO_CANCEL_REQUEST),
+      mvTableSink(nullptr),
+      mvWritingErrorRow(0) {
   for (char*& t : mvStatusTexts) t = nullptr;
 }
 
 QRXMsg::~QRXMsg() {
+  // First, while the instance is whole: the sink writes the task's end.
+  delete mvTableSink;
   if (mvNewHandlerSet) std::set_new_handler(mvPreviousNewHandler);
   delete[] mvFormatBuffer;
   delete mvCalendar;
@@ -291,6 +296,16 @@ QRXMsg::~QRXMsg() {
   closeProgress();
   delete[] mvProgressFile;
   for (char* t : mvStatusTexts) delete[] t;
+}
+
+std::atomic<QRXMsgTableSinkFactory>& QRXMsg::tableSinkFactory() {
+  static std::atomic<QRXMsgTableSinkFactory>* factory =
+      new std::atomic<QRXMsgTableSinkFactory>(nullptr);
+  return *factory;
+}
+
+void QRXMsg::setTableSinkFactory(QRXMsgTableSink* (*factory)(void* dbDescriptor)) {
+  tableSinkFactory().store(factory);
 }
 
 short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& callId,
@@ -367,6 +382,8 @@ void QRXMsg::takeProgressFrom(QRXMsg& old) {
   mvKernelInfo = old.mvKernelInfo;
   mvKernelInfoAllowed = old.mvKernelInfoAllowed;
   mvCancelState = old.mvCancelState;
+  mvTableSink = old.mvTableSink;
+  old.mvTableSink = nullptr;
 }
 
 short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId& callId,
@@ -456,13 +473,25 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
 
   mvOutOfMemoryText = igetMessage(kMsgOutOfMemory, kOutOfMemoryText);
 
+  int32_t tableMessage = 0;
+  QRXString tableName;
+  QRXString tableColumns;
+  if (dbDescriptor != nullptr && errorTable != nullptr && errorTable[0] != '\0') {
+    QRXMsgTableSinkFactory factory = tableSinkFactory().load();
+    if (mvTableSink == nullptr && factory != nullptr) mvTableSink = factory(dbDescriptor);
+    if (mvTableSink != nullptr)
+      tableMessage = mvTableSink->startErrorTable(*this, errorTable, tableName, tableColumns);
+  }
+
   if (fileFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgMessageFile, messageFile);
   if (catalogFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgCatalog, catalog, locName.c_str());
   if (codepageFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgCodepage, ucnv_getDefaultName());
+  if (tableMessage != 0)
+    iexception(QRX_SEV_ERROR, QRX_DACC, tableMessage, tableName.c_str(), tableColumns.c_str());
 
   if (traceOn(QRX_DACC, QRXTRC_BASIC))
     traceText(QRX_DACC, QRXTRC_BASIC, "[End  ] Initializing Messaging (iinit)");
-  return (fileFailed || catalogFailed || codepageFailed) ? QRX_SEV_ERROR : 0;
+  return (fileFailed || catalogFailed || codepageFailed || tableMessage != 0) ? QRX_SEV_ERROR : 0;
 }
 
 void QRXMsg::exit() {
@@ -742,6 +771,13 @@ short QRXMsg::iexception(short sev, QRX_Component component, int32_t number, con
   if (traceOn(component, QRXTRC_BASIC))
     traceText(component, QRXTRC_BASIC,
               QRXString("TID: ") + qdecimal(mvThreadId) + " " + mvMessageHeader + "\n" + full);
+  if (mvTableSink != nullptr && !mvWritingErrorRow) {
+    mvWritingErrorRow = 1;
+    const char* const rowArgs[6] = {a1, a2, a3, a4, a5, a6};
+    if (mvTableSink->writeError(*this, sev, component, number, full, rowArgs) < 0)
+      iexception(QRX_SEV_ERROR, QRX_DACC, kMsgTableWrite, mvTableSink->errorTableName().c_str());
+    mvWritingErrorRow = 0;
+  }
 
   // A warning never hides an error, information never hides anything.
   const bool keep = sev == QRX_SEV_INFO      ? mvSeverity == QRX_SEV_INFO

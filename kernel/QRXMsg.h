@@ -26,6 +26,7 @@
 #define QRX_MSG_H
 
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -40,6 +41,7 @@ struct UConverter;
 struct UResourceBundle;
 class QRXLocale;
 class QRXKernelInfo;
+class QRXMsgTableSink;
 U_NAMESPACE_BEGIN
 class Calendar;
 class Locale;
@@ -280,6 +282,14 @@ class QRX_EXPORT QRXMsg {
   static int taskIsRunning();  // (0)
   int itaskIsRunning();
 
+  // --- database tables (QRXMsgTableSink.h) -----------------------------------
+  // The factory of the sinks that write messages and progress into database
+  // tables; set once by a program with a connection, before its first init.
+  static void setTableSinkFactory(QRXMsgTableSink* (*factory)(void* dbDescriptor));
+  QRXCallType getCallType() const { return mvCallType; }
+  const QRXString& getCallName() const { return mvCallName; }
+  const QRXCallId& getCallId() const { return mvCallId; }
+
   // The kernel information as one XML text, for the database variant of the
   // message service; texts are escaped. A new[] text the caller deletes.
   char* kernelInfoAsXML(const QRXKernelInfo& info);
@@ -352,6 +362,7 @@ class QRX_EXPORT QRXMsg {
   void setProgress(double progress);
   void setStatusTexts(const char* const texts[9]);
   class Locked;
+  static std::atomic<QRXMsgTableSink* (*)(void*)>& tableSinkFactory();
   // The calling thread's instance; requires the map lock.
   static QRXMsg* find();
   QRXMutexResource& lockResource() { return mvLock; }
@@ -397,6 +408,11 @@ class QRX_EXPORT QRXMsg {
   const QRXKernelInfo* mvKernelInfo;
   int32_t mvKernelInfoAllowed;
   QRXCancelState mvCancelState;
+
+  // The database tables, when init was given a descriptor and a table; the
+  // guard keeps a failing message row from reporting itself again.
+  QRXMsgTableSink* mvTableSink;
+  int32_t mvWritingErrorRow;
 
   // Shares the instance between threads under the fixed thread id.
   QRXMutexResource mvLock;

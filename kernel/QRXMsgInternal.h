@@ -36,6 +36,7 @@ constexpr int32_t kMsgProgressOpen = 2186;
 constexpr int32_t kMsgProgressName = 2187;
 constexpr int32_t kMsgProgressFailed = 2188;
 constexpr int32_t kMsgProgressWrite = 2190;
+constexpr int32_t kMsgTableWrite = 2756;
 
 std::string decimal(int64_t value);
 // A copy with a representation of its own. Texts that enter or leave an

@@ -11,6 +11,7 @@
 #include "QRXKernelInfo.h"
 #include "QRXMsg.h"
 #include "QRXMsgInternal.h"
+#include "QRXMsgTableSink.h"
 #include "QRXTrace.h"
 
 using namespace qrxmsg;
@@ -90,21 +91,29 @@ short QRXMsg::iinitStatus(const char* progressFile) {
   return 0;
 }
 
-short QRXMsg::iinitStatus(const QRXString& progressTable, const QRXCallId&, int32_t number) {
+short QRXMsg::iinitStatus(const QRXString& progressTable, const QRXCallId& callId,
+                          int32_t number) {
   QRXMsgGuard lock(this, mvLock);
   if (traceOn(QRX_DACC, QRXTRC_BASIC))
     traceText(QRX_DACC, QRXTRC_BASIC, "Initializing Progress Table (iinitStatus)");
   mvProgressTable = detached(progressTable);
   mvProgressTableNumber = number;
-  return 0;
+  if (mvTableSink == nullptr) return 0;
+  return mvTableSink->startProgress(*this, mvProgressTable, callId, number);
 }
 
 QRXCancelState QRXMsg::writeCurrentStatus() {
-  if (mvProgressStream == nullptr) return QRX_NO_CANCEL_REQUEST;
+  QRXCancelState cancel = QRX_NO_CANCEL_REQUEST;
+  if (mvTableSink != nullptr && mvTableSink->progressInUse()) {
+    const QRXMsgStatus status{mvPhase,         mvIteration,     mvProgress,  mvQualityIndex,
+                              mvQualityValue, mvStatusMessage, mvStatusTexts};
+    cancel = mvTableSink->writeStatus(*this, status);
+  }
+  if (mvProgressStream == nullptr) return cancel;
   if (std::ferror(mvProgressStream)) {
     iexception(QRX_SEV_ERROR, QRX_DACC, kMsgProgressFailed);
     closeProgress();
-    return QRX_NO_CANCEL_REQUEST;
+    return cancel;
   }
   std::string record;
   for (int32_t v : {mvPhase, mvIteration}) record += decimal(v) + "\n";
@@ -124,7 +133,7 @@ QRXCancelState QRXMsg::writeCurrentStatus() {
     iexception(QRX_SEV_ERROR, QRX_DACC, kMsgProgressWrite, decimal(err).c_str(),
                errorText(err).c_str());
   }
-  return QRX_NO_CANCEL_REQUEST;
+  return cancel;
 }
 
 QRXCancelState QRXMsg::writeProgressTable() {
@@ -211,12 +220,24 @@ void QRXMsg::igetStatus(int32_t& phase, int32_t& iteration, double& progress,
 short QRXMsg::iwriteKernelInfo(const QRXKernelInfo& info) {
   QRXMsgGuard lock(this, mvLock);
   if (mvKernelInfoAllowed) mvKernelInfo = &info;
+  if (mvTableSink != nullptr && mvTableSink->progressInUse())
+    return mvTableSink->writeKernelInfo(*this, info);
   return 0;
 }
 
-short QRXMsg::iwriteCancelRequest() { return 0; }
+short QRXMsg::iwriteCancelRequest() {
+  QRXMsgGuard lock(this, mvLock);
+  if (mvTableSink != nullptr && mvTableSink->progressInUse())
+    return mvTableSink->writeCancelRequest(*this);
+  return 0;
+}
 
-int QRXMsg::itaskIsRunning() { return 1; }
+int QRXMsg::itaskIsRunning() {
+  QRXMsgGuard lock(this, mvLock);
+  if (mvTableSink != nullptr && mvTableSink->progressInUse())
+    return mvTableSink->taskIsRunning(*this);
+  return 1;
+}
 
 char* QRXMsg::kernelInfoAsXML(const QRXKernelInfo& info) {
   QRXMsgGuard lock(this, mvLock);

@@ -206,6 +206,16 @@ QRXTarnexDatabaseDescrCS& QRXTarnexDatabaseDescrCS::operator=(
 
 QRXTarnexDatabaseDescrCS::~QRXTarnexDatabaseDescrCS() {}
 
+QRXTarnexDatabaseDescrCS* QRXTarnexDatabaseDescrCS::newUnconnectedCopy() const {
+  auto* copy = new QRXTarnexDatabaseDescrCS(*this);
+  copy->mvHenv = SQL_NULL_HANDLE;
+  copy->mvHdbc = SQL_NULL_HANDLE;
+  copy->mvConnectCount = 0;
+  copy->mvUsageCount = 1;
+  copy->mvState = 0;
+  return copy;
+}
+
 short QRXTarnexDatabaseDescrCS::createFrom(std::istream& in, bool passwordAllowed,
                                            QRXTarnexDatabaseDescrCS*& out) {
   out = nullptr;

@@ -109,6 +109,10 @@ class QRXTarnexDatabaseDescrCS : public QRXTarnexDatabaseDescr {
   short getSqlErrorMsg(SQLHANDLE handle);
   short getSqlErrorMsg(SQLHANDLE handle, char* sqlState);
 
+  // A new descriptor with this one's parameters (the password included),
+  // not connected, usage count 1: a connection of its own for the caller.
+  QRXTarnexDatabaseDescrCS* newUnconnectedCopy() const;
+
   SQLHDBC getHdbc() const { return mvHdbc; }
   SQLHENV getHenv() const { return mvHenv; }
   void incrementUsage() { ++mvUsageCount; }

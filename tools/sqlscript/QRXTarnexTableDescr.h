@@ -105,10 +105,10 @@ class QRXTarnexTableDescr {
   int fillColumnsFromCatalog();
   int resolveColumnType(QRXTarnexColumnDescr& column, QRX_FieldType wanted);
 
- protected:
-  // "\"S\".\"T\" " or "\"T\" ".
+  // The table in a statement: "\"S\".\"T\" " or "\"T\" ".
   QRXString target() const;
 
+ protected:
   QRXTarnexDatabaseDescrCS* mvConnection = nullptr;
   char* mvSchema = nullptr;
   char* mvTableName = nullptr;

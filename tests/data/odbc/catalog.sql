@@ -1,12 +1,24 @@
 -- The catalog views that the script generator's table descriptor reads,
--- over PostgreSQL's own catalog: names as they are stored, type names and
--- codes upper-case. A domain is a distinct type with its base type as
+-- over PostgreSQL's own catalog, every value upper-case as the database of
+-- the tools keeps its catalog: an unquoted name that PostgreSQL folds to
+-- lower case is found under its upper-case form, and a quoted upper-case
+-- name as it is. A domain is a distinct type with its base type as
 -- source type.
 CREATE SCHEMA IF NOT EXISTS SYSCORE;
 CREATE SCHEMA IF NOT EXISTS SYSVIEWS;
 
+-- Built-in types that PostgreSQL lacks: a 19-byte binary CHAR (CHAR(19) FOR
+-- BIT DATA) and the character large object.
+DO $$ BEGIN
+  CREATE DOMAIN SYSCORE.CHARBIT19 AS bytea CHECK (octet_length(VALUE) = 19);
+EXCEPTION WHEN duplicate_object THEN NULL; END $$;
+DO $$ BEGIN
+  CREATE DOMAIN SYSCORE.CLOB AS text;
+EXCEPTION WHEN duplicate_object THEN NULL; END $$;
+
 CREATE OR REPLACE FUNCTION SYSCORE.QRX_TYPENAME(t oid) RETURNS text LANGUAGE sql STABLE AS $$
   SELECT CASE format_type(t, NULL)
+    WHEN 'syscore.charbit19' THEN 'CHAR' WHEN 'syscore.clob' THEN 'CLOB'
     WHEN 'integer' THEN 'INTEGER' WHEN 'bigint' THEN 'BIGINT' WHEN 'smallint' THEN 'SMALLINT'
     WHEN 'double precision' THEN 'DOUBLE' WHEN 'real' THEN 'REAL' WHEN 'numeric' THEN 'DECIMAL'
     WHEN 'character' THEN 'CHAR' WHEN 'character varying' THEN 'VARCHAR' WHEN 'text' THEN 'LONGVAR'
@@ -21,34 +33,38 @@ LANGUAGE sql STABLE AS $$
     WHEN t IN (1042, 1043) AND m > 4 THEN m - 4
     WHEN t = 1700 AND m > 4 THEN ((m - 4) >> 16) & 65535
     WHEN t = 25 THEN 32700
+    WHEN format_type(t, NULL) = 'syscore.charbit19' THEN 19
+    WHEN format_type(t, NULL) = 'syscore.clob' THEN 32768
+    WHEN t = 1114 THEN 10 WHEN t = 1082 THEN 4 WHEN t = 1083 THEN 3
     ELSE (SELECT CASE WHEN typlen > 0 THEN typlen ELSE 0 END FROM pg_type WHERE oid = t) END
 $$;
 
 CREATE OR REPLACE VIEW SYSCORE.SYSCOLUMNS AS
-SELECT n.nspname::varchar(128) AS TBCREATOR, c.relname::varchar(128) AS TBNAME,
-       a.attname::varchar(128) AS NAME, a.attnum::integer AS COLNO,
-       CASE WHEN ty.typtype = 'd' THEN 'DISTINCT' ELSE SYSCORE.QRX_TYPENAME(a.atttypid) END::varchar(128) AS COLTYPE,
+SELECT upper(n.nspname)::varchar(128) AS TBCREATOR, upper(c.relname)::varchar(128) AS TBNAME,
+       upper(a.attname)::varchar(128) AS NAME, a.attnum::integer AS COLNO,
+       CASE WHEN ty.typtype = 'd' AND tn.nspname <> 'syscore' THEN 'DISTINCT' ELSE SYSCORE.QRX_TYPENAME(a.atttypid) END::varchar(128) AS COLTYPE,
        CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END::char(1) AS NULLS,
        SYSCORE.QRX_TYPELENGTH(a.atttypid, a.atttypmod) AS LENGTH,
        (CASE WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN (a.atttypmod - 4) & 65535 ELSE 0 END)::smallint AS SCALE,
-       CASE WHEN ty.typtype = 'd' THEN ty.typname::text ELSE SYSCORE.QRX_TYPENAME(a.atttypid) END::varchar(128) AS TYPENAME,
-       CASE WHEN ty.typtype = 'd' THEN tn.nspname::text ELSE 'SYSCORE' END::varchar(128) AS TYPESCHEMA
+       CASE WHEN ty.typtype = 'd' AND tn.nspname <> 'syscore' THEN upper(ty.typname) ELSE SYSCORE.QRX_TYPENAME(a.atttypid) END::varchar(128) AS TYPENAME,
+       CASE WHEN ty.typtype = 'd' AND tn.nspname <> 'syscore' THEN upper(tn.nspname) ELSE 'SYSCORE' END::varchar(128) AS TYPESCHEMA
 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
 JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type ty ON ty.oid = a.atttypid
 JOIN pg_namespace tn ON tn.oid = ty.typnamespace
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'p');
 
 CREATE OR REPLACE VIEW SYSCORE.SYSDATATYPES AS
-SELECT ty.typname::varchar(128) AS NAME, n.nspname::varchar(128) AS SCHEMA,
+SELECT upper(ty.typname)::varchar(128) AS NAME, upper(n.nspname)::varchar(128) AS SCHEMA,
        SYSCORE.QRX_TYPENAME(ty.typbasetype)::varchar(128) AS SOURCETYPE,
        SYSCORE.QRX_TYPELENGTH(ty.typbasetype, ty.typtypmod) AS LENGTH,
        (CASE WHEN ty.typbasetype = 1700 AND ty.typtypmod > 4 THEN (ty.typtypmod - 4) & 65535 ELSE 0 END)::smallint AS SCALE
-FROM pg_type ty JOIN pg_namespace n ON n.oid = ty.typnamespace WHERE ty.typtype = 'd';
+FROM pg_type ty JOIN pg_namespace n ON n.oid = ty.typnamespace
+WHERE ty.typtype = 'd' AND n.nspname <> 'syscore';
 
 CREATE OR REPLACE VIEW SYSVIEWS.COLUMNS AS
 SELECT TBCREATOR AS TABSCHEMA, TBNAME AS TABNAME, NAME AS COLNAME, COLNO FROM SYSCORE.SYSCOLUMNS;
 
 CREATE OR REPLACE VIEW SYSVIEWS.TABLES AS
-SELECT n.nspname::varchar(128) AS TABSCHEMA, c.relname::varchar(128) AS TABNAME,
+SELECT upper(n.nspname)::varchar(128) AS TABSCHEMA, upper(c.relname)::varchar(128) AS TABNAME,
        CASE c.relkind WHEN 'v' THEN 'V' ELSE 'T' END::char(1) AS TYPE
 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'v', 'p');
