@@ -274,13 +274,17 @@ std::string QRXDbMessageTables::constructInsert(bool errorTable) const {
   return s;
 }
 
-bool QRXDbMessageTables::bindCallId(SQLHSTMT stmt, SQLUSMALLINT number, const QRXCallId& id,
-                                    SQLLEN& indicator) {
-  indicator = QRXCallId::cvSize;
-  return succeeded(QRXCli::BindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY,
-                                         QRXCallId::cvSize, 0,
-                                         const_cast<char*>(id.getCallId()), QRXCallId::cvSize,
-                                         &indicator));
+SQLRETURN QRXDbMessageTables::executeForCallId(SQLHSTMT stmt, const std::string& text,
+                                               const QRXCallId& id) {
+  SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                 SQL_NTS);
+  SQLLEN indicator = QRXCallId::cvSize;
+  if (succeeded(rc) && !id.isDefault()) {
+    rc = QRXCli::BindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY,
+                               QRXCallId::cvSize, 0, const_cast<char*>(id.getCallId()),
+                               QRXCallId::cvSize, &indicator);
+  }
+  return succeeded(rc) ? QRXCli::Execute(stmt) : rc;
 }
 
 std::string QRXDbMessageTables::callIdCondition(const QRXCallId& id) const {
@@ -301,10 +305,7 @@ int32_t QRXDbMessageTables::deleteOldRecords(bool errorTable) {
     traceAt(2, "Allocation of DELETE statement handle failed");
     return failed;
   }
-  SQLLEN indicator = 0;
-  SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(text), SQL_NTS);
-  if (succeeded(rc) && !id.isDefault() && !bindCallId(stmt, 1, id, indicator)) rc = SQL_ERROR;
-  if (succeeded(rc)) rc = QRXCli::Execute(stmt);
+  SQLRETURN rc = executeForCallId(stmt, text, id);
   if (!succeeded(rc) && rc != SQL_NO_DATA) {
     mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
     QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
@@ -551,16 +552,9 @@ int QRXDbMessageTables::taskIsRunning(QRXMsg&) {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
     return 0;
   }
-  SQLLEN idIndicator = 0;
   SQLINTEGER n = 0;
   SQLLEN ind = 0;
-  SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                 SQL_NTS);
-  if (succeeded(rc) && !mvProgressCallId.isDefault() &&
-      !bindCallId(stmt, 1, mvProgressCallId, idIndicator)) {
-    rc = SQL_ERROR;
-  }
-  if (succeeded(rc)) rc = QRXCli::Execute(stmt);
+  SQLRETURN rc = executeForCallId(stmt, text, mvProgressCallId);
   if (succeeded(rc)) rc = QRXCli::BindCol(stmt, 1, SQL_C_LONG, &n, sizeof n, &ind);
   if (succeeded(rc)) rc = QRXCli::Fetch(stmt);
   if (!succeeded(rc)) mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
@@ -582,14 +576,7 @@ QRXCancelState QRXDbMessageTables::checkAndResetCancelRequest() {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
     return found;
   }
-  SQLLEN idIndicator = 0;
-  SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                 SQL_NTS);
-  if (succeeded(rc) && !mvProgressCallId.isDefault() &&
-      !bindCallId(stmt, 1, mvProgressCallId, idIndicator)) {
-    rc = SQL_ERROR;
-  }
-  if (succeeded(rc)) rc = QRXCli::Execute(stmt);
+  SQLRETURN rc = executeForCallId(stmt, text, mvProgressCallId);
   SQLLEN rows = 0;
   if (rc == SQL_NO_DATA) {
     rows = 0;

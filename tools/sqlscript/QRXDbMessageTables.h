@@ -89,9 +89,11 @@ class QRXDbMessageTables : public QRXMsgTableSink {
   short writeProgressRow(QRXMsg& msg, int kind, QRXCancelState& cancel,
                          const QRXMsgStatus* status, const QRXKernelInfo* info);
   QRXCancelState checkAndResetCancelRequest();
-  // The call id as parameter 1 of stmt, or "CALLID IS NULL".
+  // "CALLID = ?" (the call id's 19 bytes go as parameter 1), or
+  // "CALLID IS NULL" for the null call id.
   std::string callIdCondition(const QRXCallId& id) const;
-  bool bindCallId(SQLHSTMT stmt, SQLUSMALLINT number, const QRXCallId& id, SQLLEN& indicator);
+  // Prepares text on stmt, binds the call id when it is not null, executes.
+  SQLRETURN executeForCallId(SQLHSTMT stmt, const std::string& text, const QRXCallId& id);
 
   QRXTarnexDatabaseDescrCS* mvCaller;
   std::unique_ptr<QRXTarnexDatabaseDescrCS> mvOwn;
