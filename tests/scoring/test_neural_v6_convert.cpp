@@ -89,68 +89,119 @@ class NeuralV6ConvertTest : public NeuralTest {
     return out.str();
   }
 
-  std::vector<std::string> made;
-};
-
-TEST_F(NeuralV6ConvertTest, clusteringFileConvertsAndScoresAsTheRestoredMap) {
-  const std::string section = neuV6Section();
-  int32_t inputs = 0, clusters = 0;
-  shapeOf(section, inputs, clusters);
-  ASSERT_GE(clusters, 2);
-  const std::string v6 = written(section + agentText(inputs, clusters));
-  const std::string pmmlPath = temporary("neupmml");
-  ASSERT_EQ(0, qrxNeuralClusterConvertV6(v6.c_str(), pmmlPath.c_str()))
-      << QRXMsg::getLastMessageNumber();
-  const std::string pmml = fileText(pmmlPath);
-  EXPECT_NE(std::string::npos, pmml.find("<ClusteringModel"));
-  EXPECT_EQ(std::string::npos, pmml.find("X-QRXCheckSection"));
-
-  // The same agent restored, its normalizations applied by hand.
-  SegmentationAgent agent;
-  ASSERT_EQ(0, agent.readV6ResultFile(v6.c_str()));
-  QRXNeuralModelAdapter& adapter = *agent.getModelAdapter();
-  agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1);
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(adapter.newInputNormalizations());
-  ASSERT_EQ(inputs, norms->size());
-  KohonenMapNetwork& map = *agent.getNetwork();
-  map.mode().setValue(TRVNetwork::APPLY);
-
   struct Record {
-    const char* age;
-    const char* size;
-    const char* colour;
+    std::string age, size, colour;
   };
-  const Record records[] = {{"20", "1", "red"}, {"35", "2", "green"}, {"45", "3", "blue"},
-                            {"60", "4", "blue"}};
-  std::vector<std::string> rows;
-  for (const Record& r : records)
-    rows.push_back(std::string("<row><column name=\"age\">") + r.age + "</column><column name=\"size\">" +
-                   r.size + "</column><column name=\"colour\">" + r.colour + "</column></row>");
-  const std::vector<std::string> scored = scoreThroughTheScoringCore(pmml, QRX_MF_CLUSTERING, rows);
-  ASSERT_EQ(rows.size(), scored.size());
-  std::vector<int32_t> winners;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (int32_t u = 0; u < inputs; ++u) {
-      const QRXDNormalizedField* n = (*norms)[u];
+  // The cluster (1 ..) of the unit the restored map picks for the record,
+  // normalized as the agent's adapter says.
+  static int32_t restoredCluster(KohonenMapNetwork& map, const QRXArray<QRXDNormalizedField*>& norms,
+                                 const Record& r) {
+    for (int32_t u = 0; u < norms.size(); ++u) {
+      const QRXDNormalizedField* n = norms[u];
       const std::string field = n->getField()->getName();
-      const Record& r = records[i];
       double v = 0;
       if (n->getCategory() != nullptr)
-        n->normCat(field == "colour" ? r.colour : field == "size" ? r.size : r.age, &v);
+        n->normCat((field == "colour" ? r.colour : field == "size" ? r.size : r.age).c_str(), &v);
       else
         n->normNum(std::stod(field == "age" ? r.age : r.size), &v);
       map.inputBufferLink()[u] = v;
     }
     map.process();
+    return map.winner().getValue() + 1;
+  }
+  // The converted file of the section and the agent text, and the agent
+  // restored from it with its input normalizations.
+  std::string convertedClusters(SegmentationAgent& agent,
+                                std::unique_ptr<QRXArray<QRXDNormalizedField*>>& norms) {
+    const std::string section = neuV6Section();
+    int32_t inputs = 0, clusters = 0;
+    shapeOf(section, inputs, clusters);
+    EXPECT_GE(clusters, 2);
+    const std::string v6 = written(section + agentText(inputs, clusters));
+    const std::string pmmlPath = temporary("neupmml");
+    EXPECT_EQ(0, qrxNeuralClusterConvertV6(v6.c_str(), pmmlPath.c_str()))
+        << QRXMsg::getLastMessageNumber();
+    EXPECT_EQ(0, agent.readV6ResultFile(v6.c_str()));
+    QRXNeuralModelAdapter& adapter = *agent.getModelAdapter();
+    agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1);
+    norms.reset(adapter.newInputNormalizations());
+    EXPECT_EQ(inputs, norms->size());
+    agent.getNetwork()->mode().setValue(TRVNetwork::APPLY);
+    return fileText(pmmlPath);
+  }
+
+  std::vector<std::string> made;
+};
+
+TEST_F(NeuralV6ConvertTest, clusteringFileConvertsAndScoresAsTheRestoredMap) {
+  SegmentationAgent agent;
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms;
+  const std::string pmml = convertedClusters(agent, norms);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NE(std::string::npos, pmml.find("<ClusteringModel"));
+  EXPECT_EQ(std::string::npos, pmml.find("X-QRXCheckSection"));
+
+  const Record records[] = {{"20", "1", "red"}, {"35", "2", "green"}, {"45", "3", "blue"},
+                            {"60", "4", "blue"}};
+  std::vector<std::string> rows;
+  for (const Record& r : records)
+    rows.push_back("<row><column name=\"age\">" + r.age + "</column><column name=\"size\">" + r.size +
+                   "</column><column name=\"colour\">" + r.colour + "</column></row>");
+  const std::vector<std::string> scored = scoreThroughTheScoringCore(pmml, QRX_MF_CLUSTERING, rows);
+  ASSERT_EQ(rows.size(), scored.size());
+  std::vector<int32_t> winners;
+  for (size_t i = 0; i < rows.size(); ++i) {
     std::string copy = scored[i];
     QRXCluScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
     int32_t best = -1;
     ASSERT_LE(0, result.getBestCluster(best)) << scored[i];
-    EXPECT_EQ(map.winner().getValue() + 1, best) << i << ": " << scored[i];
+    EXPECT_EQ(restoredCluster(*agent.getNetwork(), *norms, records[i]), best) << i << ": " << scored[i];
     winners.push_back(best);
   }
   // The records reach more than one cluster.
   EXPECT_NE(winners.front(), winners.back());
+}
+
+// The converted document is the one tests/sql/apply_v6_neural_clustering.sql
+// imports, and the cluster its expected output gives each of the script's
+// records is the one of the unit the restored map picks.
+TEST_F(NeuralV6ConvertTest, convertedFileIsTheModelTheSqlTestScores) {
+  SegmentationAgent agent;
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms;
+  const std::string pmml = convertedClusters(agent, norms);
+  ASSERT_FALSE(HasFailure());
+  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_v6_neural_clustering";
+  const std::string script = fileText(base + ".sql");
+  const size_t from = script.find("DM_impClusModel('");
+  const size_t to = script.find("</PMML>'");
+  ASSERT_NE(std::string::npos, from);
+  ASSERT_NE(std::string::npos, to);
+  EXPECT_EQ(script.substr(from + 17, to + 7 - from - 17) + "\n", pmml);
+
+  // Records: "(id, '<row><column name="age">A</column>...size...colour...')".
+  std::istringstream lines(script);
+  std::istringstream expected(fileText(base + ".expected"));
+  std::string line, want;
+  int32_t n = 0, clusters[3] = {0, 0, 0};
+  while (std::getline(lines, line)) {
+    if (line.rfind("INSERT INTO people VALUES (", 0) != 0) continue;
+    auto value = [&line](const std::string& column) {
+      const std::string open = "<column name=\"" + column + "\">";
+      const size_t at = line.find(open) + open.size();
+      return line.substr(at, line.find('<', at) - at);
+    };
+    const std::string id = line.substr(27, line.find(',') - 27);
+    ASSERT_TRUE(static_cast<bool>(std::getline(expected, want))) << id;
+    const int32_t cluster =
+        restoredCluster(*agent.getNetwork(), *norms, {value("age"), value("size"), value("colour")});
+    EXPECT_EQ(id + "|" + std::to_string(cluster), want);
+    if (cluster >= 1 && cluster <= 2) ++clusters[cluster];
+    ++n;
+  }
+  EXPECT_EQ(8, n);
+  EXPECT_FALSE(static_cast<bool>(std::getline(expected, want))) << want;
+  EXPECT_GT(clusters[1], 0);
+  EXPECT_GT(clusters[2], 0);
 }
 
 TEST_F(NeuralV6ConvertTest, unreadableFilesAndIncompleteAgentsWriteNoFile) {
