@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -321,6 +322,37 @@ class NeuralV6ClassTest : public NeuralV6ConvertTest {
     appendAgent(out, "ValuePredictionAgent", "PredictionNetwork", 1);
     return out.str();
   }
+  // The agent restored from the V6 file, its network in apply mode; the
+  // input normalizations of its adapter (the caller owns them).
+  static QRXArray<QRXDNormalizedField*>* restored(NeuralNetworkAgent& agent, const std::string& v6,
+                                                  int numericTarget) {
+    EXPECT_EQ(0, agent.readV6ResultFile(v6.c_str()));
+    auto& adapter = static_cast<QRXNeuralNetworkAdapter&>(*agent.getModelAdapter());
+    agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1,
+                          adapter.getPredictedField(), numericTarget);
+    EXPECT_NE(nullptr, adapter.getPredictedField());
+    agent.getNetwork()->mode().setValue(TRVNetwork::APPLY);
+    return adapter.newInputNormalizations();
+  }
+  // The restored network over one record of "age" and "colour".
+  static void applyRestored(BackPropNetwork& net, const QRXArray<QRXDNormalizedField*>& norms,
+                            const std::string& age, const std::string& colour) {
+    double v = 0;
+    norms[0]->normNum(std::stod(age), &v);
+    net.inputBufferLink()[0] = v;
+    norms[1]->normCat(colour.c_str(), &v);
+    net.inputBufferLink()[1] = v;
+    net.process();
+  }
+  // Output unit 0 is the last category (high), unit 1 the first (low).
+  static std::string restoredClass(BackPropNetwork& net) {
+    return net.outputBuffer()[0] > net.outputBuffer()[1] ? "high" : "low";
+  }
+  // The output mapped back through (10 -> 0.1), (20 -> 0.5), (30 -> 0.9).
+  static double restoredValue(BackPropNetwork& net) {
+    const double y = net.outputBuffer()[0];
+    return y <= 0.5 ? 10 + (20 - 10) * (y - 0.1) * 2.5 : 20 + (30 - 20) * (y - 0.5) * 2.5;
+  }
   std::vector<std::unique_ptr<QRXField>> owned;
 };
 
@@ -333,15 +365,10 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
   EXPECT_NE(std::string::npos, pmml.find("activationFunction=\"logistic\""));
 
   ClassificationAgent agent;
-  ASSERT_EQ(0, agent.readV6ResultFile(v6.c_str()));
-  auto& adapter = static_cast<QRXNeuralNetworkAdapter&>(*agent.getModelAdapter());
-  agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1,
-                        adapter.getPredictedField(), 0);
-  ASSERT_NE(nullptr, adapter.getPredictedField());
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(adapter.newInputNormalizations());
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(restored(agent, v6, 0));
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(2, norms->size());
   BackPropNetwork& net = *agent.getNetwork();
-  net.mode().setValue(TRVNetwork::APPLY);
 
   const std::pair<const char*, const char*> records[] = {
       {"5", "red"}, {"30", "blue"}, {"95", "red"}, {"60", "blue"}, {"10", "blue"}, {"80", "red"}};
@@ -354,14 +381,8 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
   ASSERT_EQ(rows.size(), scored.size());
   std::vector<std::string> classes;
   for (size_t i = 0; i < rows.size(); ++i) {
-    double v = 0;
-    (*norms)[0]->normNum(std::stod(records[i].first), &v);
-    net.inputBufferLink()[0] = v;
-    (*norms)[1]->normCat(records[i].second, &v);
-    net.inputBufferLink()[1] = v;
-    net.process();
-    // Output unit 0 is the last category (high), unit 1 the first (low).
-    const std::string expected = net.outputBuffer()[0] > net.outputBuffer()[1] ? "high" : "low";
+    applyRestored(net, *norms, records[i].first, records[i].second);
+    const std::string expected = restoredClass(net);
     std::string copy = scored[i];
     QRXClaScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
     QRXString label;
@@ -371,6 +392,53 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
   }
   EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "high"));
   EXPECT_NE(classes.end(), std::find(classes.begin(), classes.end(), "low"));
+}
+
+// The converted documents are the ones tests/sql/apply_v6_neural_network.sql
+// imports, and every row of its expected output is what the restored
+// networks give the script's record.
+TEST_F(NeuralV6ClassTest, convertedFilesAreTheModelsTheSqlTestScores) {
+  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_v6_neural_network";
+  const std::string script = fileText(base + ".sql");
+  auto imported = [&script](const std::string& call) {
+    const size_t from = script.find(call + "('");
+    const size_t to = script.find("</PMML>'", from);
+    if (from == std::string::npos || to == std::string::npos) return std::string("none");
+    return script.substr(from + call.size() + 2, to + 7 - from - call.size() - 2) + "\n";
+  };
+  const std::string classV6 = written(classificationV6()), valueV6 = written(predictionV6());
+  const std::string classPmml = temporary("neupmml"), valuePmml = temporary("neupmml");
+  ASSERT_EQ(0, qrxNeuralClassConvertV6(classV6.c_str(), classPmml.c_str()));
+  ASSERT_EQ(0, qrxNeuralPredictConvertV6(valueV6.c_str(), valuePmml.c_str()));
+  EXPECT_EQ(imported("DM_impClasModel"), fileText(classPmml));
+  EXPECT_EQ(imported("DM_impRegModel"), fileText(valuePmml));
+
+  ClassificationAgent classifier;
+  ValuePredictionAgent predictor;
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> classNorms(restored(classifier, classV6, 0));
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> valueNorms(restored(predictor, valueV6, 1));
+  ASSERT_FALSE(HasFailure());
+  // Records: "(id, '<row><column name="age">A</column><column name="colour">C</column></row>')".
+  std::istringstream lines(script);
+  std::string line, classRows, valueRows;
+  int32_t n = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("INSERT INTO people VALUES (", 0) != 0) continue;
+    auto value = [&line](const std::string& column) {
+      const std::string open = "<column name=\"" + column + "\">";
+      const size_t at = line.find(open) + open.size();
+      return line.substr(at, line.find('<', at) - at);
+    };
+    const std::string id = line.substr(27, line.find(',') - 27);
+    applyRestored(*classifier.getNetwork(), *classNorms, value("age"), value("colour"));
+    classRows += "risk|" + id + "|" + restoredClass(*classifier.getNetwork()) + "\n";
+    applyRestored(*predictor.getNetwork(), *valueNorms, value("age"), value("colour"));
+    const long long thousandths = std::llround(restoredValue(*predictor.getNetwork()) * 1000);
+    valueRows += "value|" + id + "|" + std::to_string(thousandths) + "\n";
+    ++n;
+  }
+  EXPECT_EQ(8, n);
+  EXPECT_EQ(classRows + valueRows, fileText(base + ".expected"));
 }
 
 TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
@@ -384,14 +452,10 @@ TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
   EXPECT_NE(std::string::npos, pmml.find("\"32.5\""));
 
   ValuePredictionAgent agent;
-  ASSERT_EQ(0, agent.readV6ResultFile(v6.c_str()));
-  auto& adapter = static_cast<QRXNeuralNetworkAdapter&>(*agent.getModelAdapter());
-  agent.setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), 1,
-                        adapter.getPredictedField(), 1);
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(adapter.newInputNormalizations());
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(restored(agent, v6, 1));
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(2, norms->size());
   BackPropNetwork& net = *agent.getNetwork();
-  net.mode().setValue(TRVNetwork::APPLY);
   const std::pair<const char*, const char*> records[] = {{"5", "red"}, {"60", "blue"}, {"95", "red"}};
   std::vector<std::string> rows;
   for (const auto& r : records)
@@ -401,14 +465,8 @@ TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
       scoreThroughTheScoringCore(pmml, QRX_MF_PREDICTION, rows, nullptr, "DM_applyRegModel");
   ASSERT_EQ(rows.size(), scored.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    double v = 0;
-    (*norms)[0]->normNum(std::stod(records[i].first), &v);
-    net.inputBufferLink()[0] = v;
-    (*norms)[1]->normCat(records[i].second, &v);
-    net.inputBufferLink()[1] = v;
-    net.process();
-    const double y = net.outputBuffer()[0];
-    const double expected = y <= 0.5 ? 10 + (20 - 10) * (y - 0.1) * 2.5 : 20 + (30 - 20) * (y - 0.5) * 2.5;
+    applyRestored(net, *norms, records[i].first, records[i].second);
+    const double expected = restoredValue(net);
     std::string copy = scored[i];
     QRXRegScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
     double value = 0;
