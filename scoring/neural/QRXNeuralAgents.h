@@ -245,6 +245,13 @@ class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
   short train(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
               const TrainingSettings& settings);
 
+  // The trained model as a PMML file: the fields (their statistics as
+  // training found them, the target predicted) and the agent's objects are
+  // converted as a V6 classification result of that name would be. 0, or
+  // -2 (4002 without the import object or the network).
+  short writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
+                          const char* modelName, const char* pmmlFileName);
+
   // The hidden sizes of the five candidates for I inputs and O outputs.
   static void candidateHiddenSizes(int32_t inputs, int32_t outputs, int32_t hidden1[5],
                                    int32_t hidden2[5]);

@@ -6,16 +6,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
+#include "QRXDClassificationResult.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNeuralAgents.h"
 #include "QRXNeuralCommon.h"
+#include "QRXNumericField.h"
 #include "QRXSampleFilter.h"
 #include "TRVFilter.h"
 
@@ -347,6 +351,45 @@ short ClassificationAgent::trainToConvergence(BackPropNetwork& net, const Traini
                                          : "Failure - network did not converge to desired accuracy");
   }
   return converged ? 1 : 0;
+}
+
+short ClassificationAgent::writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
+                                             const char* modelName, const char* pmmlFileName) {
+  if (target == nullptr) return -2;
+  std::vector<QRXField*> fields(inputs);
+  fields.push_back(target);
+  const int32_t n = static_cast<int32_t>(fields.size());
+  QRXArray<QRXNumericField*> continuous(nullptr, n);
+  QRXArray<QRXField*> discrete(nullptr, n);
+  QRXArray<QRXFieldResIndicator> continuousUse(QRX_FRI_ACTIVE, n), discreteUse(QRX_FRI_ACTIVE, n);
+  for (QRXField* f : fields) {
+    const QRXFieldResIndicator use = f == target ? QRX_FRI_PREDICTED : QRX_FRI_ACTIVE;
+    if (f->isNumeric()) {
+      continuous.addAsLast(static_cast<QRXNumericField*>(f));
+      continuousUse.addAsLast(use);
+    } else {
+      discrete.addAsLast(f);
+      discreteUse.addAsLast(use);
+    }
+  }
+  short rc = 0;
+  QRXDClassificationResult result(rc, modelName, modelName);
+  if (rc < 0) return -2;
+  result.setResultType(QRX_RT_NEURAL_CLASSIF);
+  const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
+  if (result.initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
+                        anyContinuous ? &continuousUse : nullptr, anyDiscrete ? &discreteUse : nullptr) < 0)
+    return -2;
+  result.setClassFieldName(target->getName());
+  for (const std::string& label : trvCategoryTexts(*target))
+    if (result.addLabel(label.c_str()) < 0) return -2;
+  std::stringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(17);
+  if (result.saveResultsV6(text) != 0 || !save(text)) return -2;
+  ClassificationAgent writer;
+  if (writer.readV6Result(text, modelName) < 0) return -2;
+  return writer.convertTo(pmmlFileName);
 }
 
 // --- value prediction ------------------------------------------------------------------------

@@ -3,9 +3,13 @@
 // records reach the accuracy goal, the same weights from two trainings (also
 // at once in two threads), a Kohonen map trained on four groups, and the
 // interval lookup of the value prediction agent.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,11 +17,14 @@
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
 #include "QRXCategoricalField.h"
+#include "QRXDiscreteStatistics.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXNeuralAgents.h"
 #include "QRXNumericField.h"
+#include "QRXScoringResult.h"
 #include "TRVFilter.h"
 #include "message_instance_test.h"
+#include "scoring_core_road.h"
 
 namespace {
 
@@ -93,7 +100,63 @@ std::vector<double> neuTrainedWeights(short& status) {
   return w;
 }
 
-class NeuralTrainingTest : public MessageInstanceTest {};
+class NeuralTrainingTest : public MessageInstanceTest {
+ protected:
+  static std::string fileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Every record through the import object and the trained network: the
+  // record as text, the class the network gives (output 0 is the last
+  // class, b) and the record's own class.
+  struct Classified {
+    std::string row, predicted, actual;
+  };
+  static std::vector<Classified> classifiedRecords(NeuTrainData& data, ClassificationAgent& agent) {
+    std::vector<Classified> out;
+    BackPropNetwork* net = agent.getTrainedNetwork();
+    auto* import = dynamic_cast<ImportFilter*>(agent.getTRVObject("Import"));
+    EXPECT_NE(nullptr, net);
+    EXPECT_NE(nullptr, import);
+    if (net == nullptr || import == nullptr) return out;
+    net->mode().setValue(TRVNetwork::APPLY);
+    QRXInNormalizeFilter normalize(data.cursor.get());
+    normalize.setup(data.inputs, 1, nullptr, 0);
+    EXPECT_EQ(0, data.cursor->rewind());
+    while (normalize.getNextRecord()) {
+      import->process();
+      net->process();
+      out.push_back({std::string("<row><column name=\"x\">") + data.inputs[0]->getStringValue() +
+                         "</column><column name=\"y\">" + data.inputs[1]->getStringValue() +
+                         "</column></row>",
+                     net->outputBuffer()[0] > net->outputBuffer()[1] ? "b" : "a",
+                     data.target->getStringValue()});
+    }
+    return out;
+  }
+  // The target gets its class counts (a above the diagonal: 28 of 64), the
+  // agent trains, and the PMML document of the trained model.
+  std::string trainedDocument(NeuTrainData& data, ClassificationAgent& agent) {
+    QRXDiscreteStatistics counts;
+    counts.update(0, 1, 28);
+    counts.update(1, 1, 36);
+    counts.complete();
+    data.target->setDiscrStatistics(counts);
+    EXPECT_EQ(1, agent.train(*data.cursor, data.inputs, data.target, neuTrainSettings()));
+    std::string path = std::string(::testing::TempDir()) + "neutrainedXXXXXX";
+    const int fd = ::mkstemp(&path[0]);
+    EXPECT_LE(0, fd);
+    if (fd < 0) return std::string();
+    ::close(fd);
+    EXPECT_EQ(0, agent.writeTrainedModel(data.inputs, data.target, "diagonal", path.c_str()))
+        << QRXMsg::getLastMessageNumber();
+    const std::string pmml = fileText(path);
+    ::unlink(path.c_str());
+    return pmml;
+  }
+};
 
 TEST_F(NeuralTrainingTest, candidateArchitecturesFollowTheInputsAndOutputs) {
   int32_t h1[5], h2[5];
@@ -114,26 +177,89 @@ TEST_F(NeuralTrainingTest, classificationAgentReachesItsAccuracyGoal) {
   BackPropNetwork* net = agent.getTrainedNetwork();
   ASSERT_NE(nullptr, net);
   EXPECT_GE(net->percentCorrect().getValue(), 90.0);
-  auto* import = dynamic_cast<ImportFilter*>(agent.getTRVObject("Import"));
-  ASSERT_NE(nullptr, import);
   EXPECT_EQ(2, agent.objects().size());
 
-  // Every record through the import object and the network: the classes
-  // of at least 90 % come out right (output 0 is the last class, b).
-  net->mode().setValue(TRVNetwork::APPLY);
-  QRXInNormalizeFilter normalize(data.cursor.get());
-  normalize.setup(data.inputs, 1, nullptr, 0);
-  ASSERT_EQ(0, data.cursor->rewind());
-  int32_t right = 0, all = 0;
-  while (normalize.getNextRecord()) {
-    import->process();
-    net->process();
-    const char* predicted = net->outputBuffer()[0] > net->outputBuffer()[1] ? "b" : "a";
-    right += std::string(data.target->getStringValue()) == predicted;
-    ++all;
+  // The classes of at least 90 % of all records come out right.
+  const std::vector<Classified> records = classifiedRecords(data, agent);
+  const auto right = std::count_if(records.begin(), records.end(),
+                                   [](const Classified& r) { return r.predicted == r.actual; });
+  EXPECT_EQ(64u, records.size());
+  EXPECT_GE(right, 58) << right << " of " << records.size();
+}
+
+// The trained model as PMML, scored through the scoring road as the SQL
+// functions score it, classifies every training record as the trained
+// network does.
+TEST_F(NeuralTrainingTest, trainedModelScoresAsTheTrainedNetwork) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  const std::string pmml = trainedDocument(data, agent);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NE(std::string::npos, pmml.find("<NeuralNetwork"));
+  const std::vector<Classified> records = classifiedRecords(data, agent);
+  ASSERT_EQ(64u, records.size());
+  std::vector<std::string> rows;
+  for (const Classified& r : records) rows.push_back(r.row);
+  const std::vector<std::string> scored =
+      scoreThroughTheScoringCore(pmml, QRX_MF_CLASSIFICATION, rows, nullptr, "DM_applyClasModel");
+  ASSERT_EQ(rows.size(), scored.size());
+  int32_t high = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string copy = scored[i];
+    QRXClaScoringResult result(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
+    QRXString label;
+    ASSERT_EQ(0, result.getPredClass(label)) << scored[i];
+    EXPECT_EQ(records[i].predicted, std::string(label.c_str(), label.length())) << rows[i];
+    high += records[i].predicted == "b";
   }
-  EXPECT_EQ(64, all);
-  EXPECT_GE(right, 58) << right << " of " << all;
+  EXPECT_GT(high, 0);
+  EXPECT_LT(high, 64);
+}
+
+// tests/sql/apply_neural_trained.sql imports the document the training
+// writes and applies it to the grid's records; its expected classes are the
+// trained network's.
+TEST_F(NeuralTrainingTest, trainedModelIsTheModelTheSqlTestScores) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  const std::string pmml = trainedDocument(data, agent);
+  ASSERT_FALSE(HasFailure());
+  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_neural_trained";
+  const std::string script = fileText(base + ".sql");
+  const size_t from = script.find("DM_impClasModel('");
+  const size_t to = script.find("</PMML>'");
+  ASSERT_NE(std::string::npos, from);
+  ASSERT_NE(std::string::npos, to);
+  EXPECT_EQ(script.substr(from + 17, to + 7 - from - 17) + "\n", pmml);
+
+  std::string inserts, expected;
+  int32_t id = 0;
+  for (const Classified& r : classifiedRecords(data, agent)) {
+    ++id;
+    inserts += "INSERT INTO grid VALUES (" + std::to_string(id) + ", '" + r.row + "');\n";
+    expected += std::to_string(id) + "|" + r.predicted + "\n";
+  }
+  EXPECT_EQ(64, id);
+  EXPECT_NE(std::string::npos, script.find(inserts));
+  EXPECT_EQ(expected, fileText(base + ".expected"));
+}
+
+// An agent that has not trained has no import object nor network: 4002,
+// and no file.
+TEST_F(NeuralTrainingTest, untrainedAgentWritesNoModel) {
+  NeuTrainData data(2, true);
+  QRXDiscreteStatistics counts;
+  counts.update(0, 1, 1);
+  counts.update(1, 1, 3);
+  counts.complete();
+  data.target->setDiscrStatistics(counts);
+  ClassificationAgent agent;
+  const std::string path = std::string(::testing::TempDir()) + "neuuntrained.pmml";
+  ::unlink(path.c_str());
+  EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, data.target, "none", path.c_str()));
+  EXPECT_EQ(4002, QRXMsg::getLastMessageNumber());
+  EXPECT_NE(0, ::access(path.c_str(), F_OK));
+  EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, nullptr, "none", path.c_str()));
 }
 
 TEST_F(NeuralTrainingTest, twoTrainingsGiveTheSameWeights) {
