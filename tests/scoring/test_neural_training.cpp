@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "QRXScoringResult.h"
 #include "TRVFilter.h"
 #include "message_instance_test.h"
+#include "neural_test_support.h"
 #include "scoring_core_road.h"
 
 namespace {
@@ -102,12 +101,6 @@ std::vector<double> neuTrainedWeights(short& status) {
 
 class NeuralTrainingTest : public MessageInstanceTest {
  protected:
-  static std::string fileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   // Every record through the import object and the trained network: the
   // record as text, the class the network gives (output 0 is the last
   // class, b) and the record's own class.
@@ -152,7 +145,7 @@ class NeuralTrainingTest : public MessageInstanceTest {
     ::close(fd);
     EXPECT_EQ(0, agent.writeTrainedModel(data.inputs, data.target, "diagonal", path.c_str()))
         << QRXMsg::getLastMessageNumber();
-    const std::string pmml = fileText(path);
+    const std::string pmml = neuFileText(path);
     ::unlink(path.c_str());
     return pmml;
   }
@@ -224,24 +217,20 @@ TEST_F(NeuralTrainingTest, trainedModelIsTheModelTheSqlTestScores) {
   ClassificationAgent agent;
   const std::string pmml = trainedDocument(data, agent);
   ASSERT_FALSE(HasFailure());
-  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_neural_trained";
-  const std::string script = fileText(base + ".sql");
-  const size_t from = script.find("DM_impClasModel('");
-  const size_t to = script.find("</PMML>'");
-  ASSERT_NE(std::string::npos, from);
-  ASSERT_NE(std::string::npos, to);
-  EXPECT_EQ(script.substr(from + 17, to + 7 - from - 17) + "\n", pmml);
+  const std::string script = neuSqlTestFile("apply_neural_trained", ".sql");
+  EXPECT_EQ(neuSqlDocument(script, "DM_impClasModel"), pmml);
 
-  std::string inserts, expected;
-  int32_t id = 0;
-  for (const Classified& r : classifiedRecords(data, agent)) {
-    ++id;
-    inserts += "INSERT INTO grid VALUES (" + std::to_string(id) + ", '" + r.row + "');\n";
-    expected += std::to_string(id) + "|" + r.predicted + "\n";
+  std::string expected;
+  const std::vector<Classified> records = classifiedRecords(data, agent);
+  const std::vector<NeuSqlRecord> inserted = neuSqlRecords(script, "grid");
+  ASSERT_EQ(64u, records.size());
+  ASSERT_EQ(records.size(), inserted.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(std::to_string(i + 1), inserted[i].id);
+    EXPECT_EQ(records[i].row, inserted[i].row);
+    expected += inserted[i].id + "|" + records[i].predicted + "\n";
   }
-  EXPECT_EQ(64, id);
-  EXPECT_NE(std::string::npos, script.find(inserts));
-  EXPECT_EQ(expected, fileText(base + ".expected"));
+  EXPECT_EQ(expected, neuSqlTestFile("apply_neural_trained", ".expected"));
 }
 
 // An agent that has not trained has no import object nor network: 4002,

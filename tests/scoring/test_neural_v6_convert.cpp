@@ -30,10 +30,7 @@ namespace {
 // The clustering section of the demographic fixture as a neural clustering
 // result (kind 13), without the demographic similarity section after it.
 std::string neuV6Section() {
-  std::ifstream in(std::string(QRX_TEST_DATA_DIR) + "/v6/demo_clusters.res", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
+  std::string s = neuFileText(std::string(QRX_TEST_DATA_DIR) + "/v6/demo_clusters.res");
   s.replace(s.find("QRX-RESULT-TYPE       10"), 24, "QRX-RESULT-TYPE       13");
   return s.substr(0, s.rfind("\n2\nage\n") + 1);
 }
@@ -57,12 +54,7 @@ class NeuralV6ConvertTest : public NeuralTest {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  static std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string fileText(const std::string& path) { return neuFileText(path); }
   // The number of input units and clusters the section asks for.
   static void shapeOf(const std::string& section, int32_t& inputs, int32_t& clusters) {
     std::istringstream in(section);
@@ -171,36 +163,20 @@ TEST_F(NeuralV6ConvertTest, convertedFileIsTheModelTheSqlTestScores) {
   std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms;
   const std::string pmml = convertedClusters(agent, norms);
   ASSERT_FALSE(HasFailure());
-  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_v6_neural_clustering";
-  const std::string script = fileText(base + ".sql");
-  const size_t from = script.find("DM_impClusModel('");
-  const size_t to = script.find("</PMML>'");
-  ASSERT_NE(std::string::npos, from);
-  ASSERT_NE(std::string::npos, to);
-  EXPECT_EQ(script.substr(from + 17, to + 7 - from - 17) + "\n", pmml);
+  const std::string script = neuSqlTestFile("apply_v6_neural_clustering", ".sql");
+  EXPECT_EQ(neuSqlDocument(script, "DM_impClusModel"), pmml);
 
-  // Records: "(id, '<row><column name="age">A</column>...size...colour...')".
-  std::istringstream lines(script);
-  std::istringstream expected(fileText(base + ".expected"));
-  std::string line, want;
-  int32_t n = 0, clusters[3] = {0, 0, 0};
-  while (std::getline(lines, line)) {
-    if (line.rfind("INSERT INTO people VALUES (", 0) != 0) continue;
-    auto value = [&line](const std::string& column) {
-      const std::string open = "<column name=\"" + column + "\">";
-      const size_t at = line.find(open) + open.size();
-      return line.substr(at, line.find('<', at) - at);
-    };
-    const std::string id = line.substr(27, line.find(',') - 27);
-    ASSERT_TRUE(static_cast<bool>(std::getline(expected, want))) << id;
-    const int32_t cluster =
-        restoredCluster(*agent.getNetwork(), *norms, {value("age"), value("size"), value("colour")});
-    EXPECT_EQ(id + "|" + std::to_string(cluster), want);
+  std::string expected;
+  int32_t clusters[3] = {0, 0, 0};
+  const std::vector<NeuSqlRecord> records = neuSqlRecords(script, "people");
+  for (const NeuSqlRecord& r : records) {
+    const int32_t cluster = restoredCluster(*agent.getNetwork(), *norms,
+                                            {r.column("age"), r.column("size"), r.column("colour")});
+    expected += r.id + "|" + std::to_string(cluster) + "\n";
     if (cluster >= 1 && cluster <= 2) ++clusters[cluster];
-    ++n;
   }
-  EXPECT_EQ(8, n);
-  EXPECT_FALSE(static_cast<bool>(std::getline(expected, want))) << want;
+  EXPECT_EQ(8u, records.size());
+  EXPECT_EQ(expected, neuSqlTestFile("apply_v6_neural_clustering", ".expected"));
   EXPECT_GT(clusters[1], 0);
   EXPECT_GT(clusters[2], 0);
 }
@@ -398,47 +374,30 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
 // imports, and every row of its expected output is what the restored
 // networks give the script's record.
 TEST_F(NeuralV6ClassTest, convertedFilesAreTheModelsTheSqlTestScores) {
-  const std::string base = std::string(QRX_TEST_DATA_DIR) + "/../sql/apply_v6_neural_network";
-  const std::string script = fileText(base + ".sql");
-  auto imported = [&script](const std::string& call) {
-    const size_t from = script.find(call + "('");
-    const size_t to = script.find("</PMML>'", from);
-    if (from == std::string::npos || to == std::string::npos) return std::string("none");
-    return script.substr(from + call.size() + 2, to + 7 - from - call.size() - 2) + "\n";
-  };
+  const std::string script = neuSqlTestFile("apply_v6_neural_network", ".sql");
   const std::string classV6 = written(classificationV6()), valueV6 = written(predictionV6());
   const std::string classPmml = temporary("neupmml"), valuePmml = temporary("neupmml");
   ASSERT_EQ(0, qrxNeuralClassConvertV6(classV6.c_str(), classPmml.c_str()));
   ASSERT_EQ(0, qrxNeuralPredictConvertV6(valueV6.c_str(), valuePmml.c_str()));
-  EXPECT_EQ(imported("DM_impClasModel"), fileText(classPmml));
-  EXPECT_EQ(imported("DM_impRegModel"), fileText(valuePmml));
+  EXPECT_EQ(neuSqlDocument(script, "DM_impClasModel"), fileText(classPmml));
+  EXPECT_EQ(neuSqlDocument(script, "DM_impRegModel"), fileText(valuePmml));
 
   ClassificationAgent classifier;
   ValuePredictionAgent predictor;
   std::unique_ptr<QRXArray<QRXDNormalizedField*>> classNorms(restored(classifier, classV6, 0));
   std::unique_ptr<QRXArray<QRXDNormalizedField*>> valueNorms(restored(predictor, valueV6, 1));
   ASSERT_FALSE(HasFailure());
-  // Records: "(id, '<row><column name="age">A</column><column name="colour">C</column></row>')".
-  std::istringstream lines(script);
-  std::string line, classRows, valueRows;
-  int32_t n = 0;
-  while (std::getline(lines, line)) {
-    if (line.rfind("INSERT INTO people VALUES (", 0) != 0) continue;
-    auto value = [&line](const std::string& column) {
-      const std::string open = "<column name=\"" + column + "\">";
-      const size_t at = line.find(open) + open.size();
-      return line.substr(at, line.find('<', at) - at);
-    };
-    const std::string id = line.substr(27, line.find(',') - 27);
-    applyRestored(*classifier.getNetwork(), *classNorms, value("age"), value("colour"));
-    classRows += "risk|" + id + "|" + restoredClass(*classifier.getNetwork()) + "\n";
-    applyRestored(*predictor.getNetwork(), *valueNorms, value("age"), value("colour"));
+  std::string classRows, valueRows;
+  const std::vector<NeuSqlRecord> records = neuSqlRecords(script, "people");
+  for (const NeuSqlRecord& r : records) {
+    applyRestored(*classifier.getNetwork(), *classNorms, r.column("age"), r.column("colour"));
+    classRows += "risk|" + r.id + "|" + restoredClass(*classifier.getNetwork()) + "\n";
+    applyRestored(*predictor.getNetwork(), *valueNorms, r.column("age"), r.column("colour"));
     const long long thousandths = std::llround(restoredValue(*predictor.getNetwork()) * 1000);
-    valueRows += "value|" + id + "|" + std::to_string(thousandths) + "\n";
-    ++n;
+    valueRows += "value|" + r.id + "|" + std::to_string(thousandths) + "\n";
   }
-  EXPECT_EQ(8, n);
-  EXPECT_EQ(classRows + valueRows, fileText(base + ".expected"));
+  EXPECT_EQ(8u, records.size());
+  EXPECT_EQ(classRows + valueRows, neuSqlTestFile("apply_v6_neural_network", ".expected"));
 }
 
 TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
