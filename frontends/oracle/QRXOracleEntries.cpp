@@ -1,13 +1,78 @@
 #include "QRXOracleEntries.h"
 
 #include "QRXOracleFrame.h"
+#include "QRXOracleProcedures.h"
 
 namespace {
 
 #define QRX_ORA_FN(f) reinterpret_cast<void (*)()>(&f)
 
+using T = QRXOraType;
+
+const QRXOraParam kApplyLob[] = {{"model", T::BLOB}, {"applData", T::CLOB}};
+const QRXOraParam kApplyText[] = {{"model", T::BLOB}, {"applData", T::VARCHAR2}};
+const QRXOraParam kResult[] = {{"scoreResult", T::VARCHAR2}};
+const QRXOraParam kResultCluster[] = {{"scoreResult", T::VARCHAR2}, {"clusterNo", T::NUMBER}};
+const QRXOraParam kFile[] = {{"fileName", T::VARCHAR2}, {"encoding", T::VARCHAR2}};
+const QRXOraParam kPmml[] = {{"pmml", T::CLOB}};
+const QRXOraParam kModel[] = {{"model", T::BLOB}};
+const QRXOraParam kModelCluster[] = {{"model", T::BLOB}, {"clusterNo", T::NUMBER}};
+const QRXOraParam kModelOut[] = {{"model", T::BLOB}, {"outLob", T::CLOB, true}};
+const QRXOraParam kEnvironment[] = {{"name", T::VARCHAR2}, {"value", T::VARCHAR2}};
+const QRXOraParam kPosition[] = {{"position", T::NUMBER}};
+
+#define QRX_ORA_ROW(sql, fn, args, result) \
+  {sql, #fn, QRX_ORA_FN(fn), args, static_cast<int32_t>(sizeof args / sizeof args[0]), result}
+
 const QRXOraEntry kRows[] = {
-    {"DM_memoryFree", "memoryFree", QRX_ORA_FN(memoryFree), nullptr, 0, QRXOraType::NONE},
+    {"DM_memoryFree", "memoryFree", QRX_ORA_FN(memoryFree), nullptr, 0, T::NONE},
+    QRX_ORA_ROW("DM_applyClusModel", applyClusModel, kApplyLob, T::VARCHAR2),
+    QRX_ORA_ROW("DM_applyClusModelAppAsChar", applyClusModelAppAsChar, kApplyText, T::VARCHAR2),
+    QRX_ORA_ROW("DM_applyClasModel", applyClasModel, kApplyLob, T::VARCHAR2),
+    QRX_ORA_ROW("DM_applyClasModelAppAsChar", applyClasModelAppAsChar, kApplyText, T::VARCHAR2),
+    QRX_ORA_ROW("DM_applyRegModel", applyRegModel, kApplyLob, T::VARCHAR2),
+    QRX_ORA_ROW("DM_applyRegModelAppAsChar", applyRegModelAppAsChar, kApplyText, T::VARCHAR2),
+    QRX_ORA_ROW("DM_getClusterID", getClusterID, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusScore", getClusScore, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusQuality", getClusQuality, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusterID2", getClusterID2, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusScore2", getClusScore2, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusConfidence", getClusConf, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusQualityn", getClusQualityn, kResultCluster, T::NUMBER),
+    QRX_ORA_ROW("DM_getPredClass", getPredClass, kResult, T::VARCHAR2),
+    QRX_ORA_ROW("DM_getConfidence", getConfidence, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getPredValue", getPredValue, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getRBFRegionID", getRBFRegionID, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getUpperQuant", getUpperQuant, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_getLowerQuant", getLowerQuant, kResult, T::NUMBER),
+    QRX_ORA_ROW("DM_impClusFileE", impClusFileE, kFile, T::BLOB),
+    QRX_ORA_ROW("DM_impClasFileE", impClasFileE, kFile, T::BLOB),
+    QRX_ORA_ROW("DM_impRegFileE", impRegFileE, kFile, T::BLOB),
+    QRX_ORA_ROW("DM_impRuleFileE", impRuleFileE, kFile, T::BLOB),
+    QRX_ORA_ROW("DM_impClusModel", impClusModel, kPmml, T::BLOB),
+    QRX_ORA_ROW("DM_impClasModel", impClasModel, kPmml, T::BLOB),
+    QRX_ORA_ROW("DM_impRegModel", impRegModel, kPmml, T::BLOB),
+    QRX_ORA_ROW("DM_impRuleModel", impRuleModel, kPmml, T::BLOB),
+    QRX_ORA_ROW("DM_getClusMdlName", getClusMdlName, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_getClusterModelType", getClusterModelType, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_getNOClusters", getNOClusters, kModel, T::NUMBER),
+    QRX_ORA_ROW("DM_getClusterName", getClusterName, kModelCluster, T::VARCHAR2),
+    QRX_ORA_ROW("DM_expClusModel", expClusModel, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_clusMdlDataSpec", clusMdlDataSpec, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_getClasMdlName", getClasMdlName, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_clasGetTarget", getClasTarget, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_clasCostRate", clasCostRate, kModel, T::NUMBER),
+    QRX_ORA_ROW("DM_expClasModel", expClasModel, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_clasMdlDataSpec", clasMdlDataSpec, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_getRegMdlName", getRegMdlName, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_getRegTarget", getRegTarget, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_expRegModel", expRegModel, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_regMdlDataSpec", regMdlDataSpec, kModelOut, T::NONE),
+    QRX_ORA_ROW("DM_getRuleMdlName", getRuleMdlName, kModel, T::VARCHAR2),
+    QRX_ORA_ROW("DM_passEnvironment", passEnvironment, kEnvironment, T::NONE),
+    {"DM_readEnvironment", "readEnvironment", QRX_ORA_FN(readEnvironment), nullptr, 0,
+     T::VARCHAR2},
+    QRX_ORA_ROW("DM_getCacheInfo", getCacheInfo, kPosition, T::VARCHAR2),
 };
 
 const char* sqlType(QRXOraType t) {
@@ -42,24 +107,26 @@ std::string literal(const std::string& text) {
   return out + "'";
 }
 
-std::string declaration(const QRXOraEntry& e) {
+std::string declaration(const QRXOraEntry& e, const std::string& library) {
   const bool function = e.result != QRXOraType::NONE;
   std::string s = std::string("CREATE OR REPLACE ") + (function ? "FUNCTION " : "PROCEDURE ") +
                   "qrxmx." + e.sqlName;
   if (e.argCount > 0) {
     s += " (";
     for (int32_t i = 0; i < e.argCount; ++i)
-      s += std::string(i > 0 ? ", " : "") + e.args[i].name + " IN " + sqlType(e.args[i].type);
+      s += std::string(i > 0 ? ", " : "") + e.args[i].name + (e.args[i].inOut ? " IN OUT " : " IN ") +
+           sqlType(e.args[i].type);
     s += ")";
   }
   if (function) s += std::string(" RETURN ") + sqlType(e.result);
-  s += "\nAS LANGUAGE C LIBRARY qrxmx.qrxoall NAME \"" + std::string(e.symbol) +
+  s += "\nAS LANGUAGE C LIBRARY qrxmx." + library + " NAME \"" + std::string(e.symbol) +
        "\" WITH CONTEXT\nPARAMETERS (CONTEXT";
-  for (int32_t i = 0; i < e.argCount; ++i)
-    s += std::string(", ") + e.args[i].name + " " + externalType(e.args[i].type);
-  for (int32_t i = 0; i < e.argCount; ++i) s += std::string(", ") + e.args[i].name + " INDICATOR SHORT";
-  for (int32_t i = 0; i < e.argCount; ++i)
-    if (e.args[i].type == QRXOraType::VARCHAR2) s += std::string(", ") + e.args[i].name + " LENGTH INT";
+  for (int32_t i = 0; i < e.argCount; ++i) {
+    const std::string name = e.args[i].name;
+    s += ", " + name + " " + externalType(e.args[i].type);
+    if (e.args[i].type == QRXOraType::VARCHAR2) s += ", " + name + " LENGTH INT";
+    s += ", " + name + " INDICATOR SHORT";
+  }
   if (function) {
     s += ", RETURN INDICATOR SHORT";
     if (e.result == QRXOraType::VARCHAR2) s += ", RETURN LENGTH INT";
@@ -75,22 +142,25 @@ const QRXOraEntry* qrxoallEntryTable(int32_t* count) {
   return kRows;
 }
 
-std::string qrxOracleSetupScript(const QRXOraEntry* rows, int32_t count,
-                                 const std::string& libraryPath) {
+std::string qrxOracleSetupScript(const std::vector<QRXOraLibrary>& libraries) {
   std::string s =
-      "-- The Oracle scoring procedures of qrxoall in the schema qrxmx. Every user\n"
-      "-- who scores runs qrxmx.DM_initialize once, which creates the logoff\n"
+      "-- The Oracle scoring procedures in the schema qrxmx. Every user who\n"
+      "-- scores runs qrxmx.DM_initialize once, which creates the logoff\n"
       "-- trigger that frees the session's scoring memory.\n\n";
-  s += "CREATE OR REPLACE LIBRARY qrxmx.qrxoall AS " + literal(libraryPath) + ";\n/\n\n";
-  for (int32_t i = 0; i < count; ++i) s += declaration(rows[i]);
+  for (const QRXOraLibrary& l : libraries) {
+    s += "CREATE OR REPLACE LIBRARY qrxmx." + std::string(l.name) + " AS " + literal(l.path) +
+         ";\n/\n\n";
+    for (int32_t i = 0; i < l.count; ++i) s += declaration(l.rows[i], l.name);
+  }
   s +=
       "CREATE OR REPLACE PROCEDURE qrxmx.DM_initialize AUTHID CURRENT_USER AS\n"
       "BEGIN\n"
       "  EXECUTE IMMEDIATE 'CREATE OR REPLACE TRIGGER QRX_LOGOFF_TRIGGER BEFORE LOGOFF ON SCHEMA '\n"
       "    || 'BEGIN qrxmx.DM_memoryFree; END;';\n"
       "END;\n/\n\n";
-  for (int32_t i = 0; i < count; ++i)
-    s += std::string("GRANT EXECUTE ON qrxmx.") + rows[i].sqlName + " TO PUBLIC;\n";
+  for (const QRXOraLibrary& l : libraries)
+    for (int32_t i = 0; i < l.count; ++i)
+      s += std::string("GRANT EXECUTE ON qrxmx.") + l.rows[i].sqlName + " TO PUBLIC;\n";
   s += "GRANT EXECUTE ON qrxmx.DM_initialize TO PUBLIC;\n";
   return s;
 }

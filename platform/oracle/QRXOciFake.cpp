@@ -264,10 +264,15 @@ sword OCIDescriptorAlloc(const void* parent, void** descriptor, ub4 type, size_t
   if (st != OCI_SUCCESS) return st;
   s.state().locators.emplace_back(new OCILobLocator{&s, 0});
   *descriptor = s.state().locators.back().get();
+  ++s.descriptorsAllocated;
   return OCI_SUCCESS;
 }
 
-sword OCIDescriptorFree(void*, ub4) { return OCI_SUCCESS; }
+sword OCIDescriptorFree(void* descriptor, ub4) {
+  if (descriptor == nullptr) return OCI_INVALID_HANDLE;
+  ++static_cast<OCILobLocator*>(descriptor)->session->descriptorsFreed;
+  return OCI_SUCCESS;
+}
 
 sword OCIContextGetValue(void* session, OCIError*, ub1* key, ub1 keyLength, void** value) {
   if (session == nullptr) return OCI_INVALID_HANDLE;
@@ -365,6 +370,7 @@ sword OCILobRead(OCISvcCtx* svc, OCIError*, OCILobLocator* locator, ub4* amount,
   const auto* lob = qrxoci::lobOf(locator);
   if (lob == nullptr || offset < 1) return OCI_INVALID_HANDLE;
   ++s.lobReads;
+  s.lobReadAmounts.push_back(*amount);
   const size_t from = offset - 1;
   size_t n = from < lob->bytes.size() ? lob->bytes.size() - from : 0;
   if (n > *amount) n = *amount;
@@ -400,6 +406,17 @@ sword OCILobCreateTemporary(OCISvcCtx* svc, OCIError*, OCILobLocator* locator, u
   locator->session = &s;
   locator->id = s.state().nextLob++;
   s.state().lobs[locator->id] = {lobType == OCI_TEMP_BLOB, true, std::string()};
+  return OCI_SUCCESS;
+}
+
+sword OCILobLocatorAssign(OCISvcCtx* svc, OCIError*, const OCILobLocator* source,
+                          OCILobLocator** target) {
+  if (svc == nullptr || source == nullptr || target == nullptr || *target == nullptr)
+    return OCI_INVALID_HANDLE;
+  const sword st = qrxoci::status(*svc->session, Op::LOB_ASSIGN);
+  if (st != OCI_SUCCESS) return st;
+  (*target)->session = source->session;
+  (*target)->id = source->id;
   return OCI_SUCCESS;
 }
 

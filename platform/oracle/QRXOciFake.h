@@ -45,6 +45,7 @@ enum class Op {
   LOB_WRITE,
   LOB_CREATE,
   LOB_EQUAL,
+  LOB_ASSIGN,
   NUMBER_FROM_INT,
   NUMBER_FROM_REAL
 };
@@ -97,6 +98,11 @@ class QRX_OCI_EXPORT Session {
   bool lobIsTemporary(const OCILobLocator* locator) const;
   int lobReads = 0;
   int lobWrites = 0;
+  // The amount asked for by each read, in order.
+  std::vector<size_t> lobReadAmounts;
+  // Descriptors allocated and freed.
+  int descriptorsAllocated = 0;
+  int descriptorsFreed = 0;
 
   // --- for the runtime's own calls ---------------------------------------------
   struct State;

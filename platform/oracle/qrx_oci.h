@@ -120,6 +120,8 @@ QRX_OCI_API sword OCILobWrite(OCISvcCtx* svc, OCIError* err, OCILobLocator* loca
                   ub2 charsetId, ub1 charsetForm);
 QRX_OCI_API sword OCILobCreateTemporary(OCISvcCtx* svc, OCIError* err, OCILobLocator* locator, ub2 charsetId,
                             ub1 charsetForm, ub1 lobType, boolean cache, OCIDuration duration);
+QRX_OCI_API sword OCILobLocatorAssign(OCISvcCtx* svc, OCIError* err, const OCILobLocator* source,
+                                      OCILobLocator** target);
 QRX_OCI_API sword OCILobIsEqual(OCIEnv* env, const OCILobLocator* x, const OCILobLocator* y, boolean* isEqual);
 
 // Numbers.

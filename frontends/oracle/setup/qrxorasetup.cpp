@@ -1,23 +1,27 @@
-// qrxorasetup: writes the Oracle set-up script of qrxoall from its table.
+// qrxorasetup: writes the Oracle set-up script of qrxoall and qrxox from
+// their tables.
 //
-//   qrxorasetup LIBRARY_PATH SCRIPT.sql
+//   qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql
 #include <fstream>
 #include <iostream>
 
+#include "QRXOracleDataSpec.h"
 #include "QRXOracleEntries.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: qrxorasetup LIBRARY_PATH SCRIPT.sql\n";
+  if (argc != 4) {
+    std::cerr << "usage: qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql\n";
     return 2;
   }
-  int32_t count = 0;
-  const QRXOraEntry* rows = qrxoallEntryTable(&count);
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << qrxOracleSetupScript(rows, count, argv[1]);
+  QRXOraLibrary all{"qrxoall", argv[1], nullptr, 0};
+  all.rows = qrxoallEntryTable(&all.count);
+  QRXOraLibrary ox{"qrxox", argv[2], nullptr, 0};
+  ox.rows = qrxoxEntryTable(&ox.count);
+  std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+  out << qrxOracleSetupScript({all, ox});
   out.close();
   if (!out) {
-    std::cerr << "qrxorasetup: cannot write " << argv[2] << '\n';
+    std::cerr << "qrxorasetup: cannot write " << argv[3] << '\n';
     return 1;
   }
   return 0;

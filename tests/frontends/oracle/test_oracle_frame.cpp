@@ -18,6 +18,7 @@
 #include "QRXModelOpen.h"
 #include "QRXOciFake.h"
 #include "QRXOpenedModel.h"
+#include "QRXOracleDataSpec.h"
 #include "QRXOracleEntries.h"
 #include "QRXOracleFrame.h"
 
@@ -147,7 +148,7 @@ TEST_F(OracleFrame, memoryFreeTwiceRaises20500) {
   });
   int32_t n = 0;
   const QRXOraEntry* rows = qrxoallEntryTable(&n);
-  ASSERT_EQ(1, n);
+  ASSERT_LE(1, n);
   ASSERT_STREQ("DM_memoryFree", rows[0].sqlName);
   for (int i = 0; i < 2; ++i) {
     OCIExtProcContext* context = session.beginCall();
@@ -423,12 +424,14 @@ TEST_F(OracleFrame, harnessCallsWithIndicatorsAndLengths) {
 
 // The set-up script written from the table.
 TEST_F(OracleFrame, setupScriptEqualsItsGoldenFile) {
-  int32_t n = 0;
-  const QRXOraEntry* rows = qrxoallEntryTable(&n);
+  QRXOraLibrary all{"qrxoall", "/opt/velmora/lib/libqrxoall.so", nullptr, 0};
+  all.rows = qrxoallEntryTable(&all.count);
+  QRXOraLibrary ox{"qrxox", "/opt/velmora/lib/libqrxox.so", nullptr, 0};
+  ox.rows = qrxoxEntryTable(&ox.count);
   std::ifstream in(std::string(QRX_ORACLE_TEST_DIR) + "/qrx_setup.sql");
   std::ostringstream golden;
   golden << in.rdbuf();
-  EXPECT_EQ(golden.str(), qrxOracleSetupScript(rows, n, "/opt/velmora/lib/libqrxoall.so"));
+  EXPECT_EQ(golden.str(), qrxOracleSetupScript({all, ox}));
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// Model import: a model file on the server or PMML text in a CLOB becomes a
+// stored model in a temporary BLOB, checked against the procedure's mining
+// function. Each call has a context object of its own.
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "QRXContextObject.h"
+#include "QRXDResTypeCheck.h"
+#include "QRXHeadedModel.h"
+#include "QRXModelCheck.h"
+#include "QRXModelFile.h"
+#include "QRXNewHandler.h"
+#include "QRXOracleProcedures.h"
+#include "QRXSQLError.h"
+
+using namespace qrxoracle;
+
+namespace {
+
+constexpr int32_t kMsgCannotOpenFile = 8906;
+constexpr int32_t kMsgV6NotAvailable = 8908;
+constexpr int32_t kTypeCheckBytes = 999;
+
+struct Import {
+  OCIExtProcContext* context;
+  const char* sqlName;
+  QRX_MiningFunction function;
+  int codePage = 437;
+  QRXLocale* locale = nullptr;
+  ocictx h{};
+};
+
+void handlesCodepageLocale(Import& im) {
+  if (isError(im.context, &im.h,
+              getHandlesCodepageLocale(im.context, &im.h, &im.codePage, &im.locale), im.sqlName))
+    throw QRXOCIException();
+}
+
+// The converter name of the session's code page: the CLOB's text arrives
+// in it (ICU knows few code pages by their bare number).
+QRXString encodingOf(int codePage) {
+  UConverter* conv = QRXString::createConverter(codePage);
+  if (conv == nullptr) return QRXString::fromInt(codePage);
+  const QRXString name = QRXString::getConverterName(conv);
+  QRXString::deleteConverter(conv);
+  return name;
+}
+
+const QRXLocale& localeOf(const Import& im) {
+  return im.locale != nullptr ? *im.locale : QRXString::getDefaultLocale();
+}
+
+// The stored model checked and written into a new temporary BLOB.
+OCILobLocator* deliver(Import& im, QRXContextObject& object, QRXHeadedModel& model) {
+  QRXDMemData stored;
+  if (model.getHeadedModelInBuffer(stored) < 0) {
+    qrxReportSQLError(model, object.getSqlState(), object.getMessageText());
+    throw QRXSQLException();
+  }
+  if (qrxCheckModel(object, model, im.function) < 0) throw QRXSQLException();
+  OCILobLocator* lob = nullptr;
+  if (isError(im.context, &im.h, qrxCreateLob(&im.h, &lob, OCI_TEMP_BLOB), im.sqlName))
+    throw QRXOCIException();
+  if (isError(im.context, &im.h,
+              qrxWriteLob(&im.h, lob, const_cast<char*>(reinterpret_cast<const char*>(stored.data)),
+                          static_cast<long>(stored.length)),
+              im.sqlName))
+    throw QRXOCIException();
+  return lob;
+}
+
+OCILobLocator* fromFile(Import& im, QRXContextObject& object, const char* file, int lengthFile,
+                        const char* encoding, short indEncoding) {
+  handlesCodepageLocale(im);
+  if (object.initErrorAndTrace(im.sqlName, im.codePage, im.locale) < 0) throw QRXSQLException();
+  const QRXString name(std::string(file, lengthFile > 0 ? static_cast<size_t>(lengthFile) : 0).c_str());
+  const QRXString encodingName(indEncoding != -1 && encoding != nullptr ? encoding : "");
+
+  // Only files below the import directory are read; V6 result files are
+  // told from their beginning.
+  const int fd = qrxOpenModelFile(name, qrxscoring::kCallType, 0);
+  if (fd < 0) {
+    object.generateSqlQrxException(kMsgCannotOpenFile, QRX_SEV_ERROR, name.c_str(), nullptr);
+    throw QRXSQLException();
+  }
+  char head[kTypeCheckBytes + 1];
+  ssize_t got = 0;
+  while (got < kTypeCheckBytes) {
+    const ssize_t n = ::read(fd, head + got, static_cast<size_t>(kTypeCheckBytes - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  head[got] = '\0';
+  if (QRXDResTypeCheck(head, static_cast<int32_t>(got)).isV6()) {
+    object.generateSqlQrxException(kMsgV6NotAvailable, QRX_SEV_ERROR, nullptr, nullptr);
+    throw QRXSQLException();
+  }
+
+  short status = 0;
+  QRXHeadedModel model(status, qrxscoring::kCallType, QRXString(im.sqlName), localeOf(im),
+                       QRXString::fromInt(im.codePage), name, encodingName);
+  if (status < 0) {
+    qrxReportSQLError(model, object.getSqlState(), object.getMessageText());
+    throw QRXSQLException();
+  }
+  return deliver(im, object, model);
+}
+
+OCILobLocator* fromClob(Import& im, QRXContextObject& object, OCILobLocator* pmml) {
+  handlesCodepageLocale(im);
+  if (object.initErrorAndTrace(im.sqlName, im.codePage, im.locale) < 0) throw QRXSQLException();
+  char* buffer = nullptr;
+  long length = 0;
+  const int read = qrxGetLob(&im.h, pmml, &buffer, &length, 2);
+  std::unique_ptr<char[]> text(buffer);
+  if (isError(im.context, &im.h, read, im.sqlName)) throw QRXOCIException();
+  short status = 0;
+  const QRXString codePage = QRXString::fromInt(im.codePage);
+  QRXHeadedModel model(status, qrxscoring::kCallType, QRXString(im.sqlName), localeOf(im),
+                       codePage, reinterpret_cast<const unsigned char*>(text.get()),
+                       static_cast<int32_t>(length), encodingOf(im.codePage), 0);
+  if (status < 0) {
+    qrxReportSQLError(model, object.getSqlState(), object.getMessageText());
+    throw QRXSQLException();
+  }
+  return deliver(im, object, model);
+}
+
+template <class Body>
+OCILobLocator* guarded(Import& im, short* indResult, Body body) {
+  QRXNewHandler handler;
+  *indResult = 0;
+  QRXContextObject object(nullptr, nullptr);
+  try {
+    return body(object);
+  } catch (const std::bad_alloc&) {
+    try {
+      char code[8] = "";
+      char text[256] = "";
+      qrxGenerateSQLError(QRX_SEV_ERROR, kMsgOutOfMemory, code, text, im.codePage, im.sqlName,
+                          im.locale, nullptr, nullptr);
+      raiseSQLException(im.context, code, text);
+    } catch (...) {
+      raiseSQLException(im.context, "20502", "Out of memory");
+    }
+    return nullptr;
+  } catch (const QRXSQLException&) {
+    raiseSQLException(im.context, &object);
+  } catch (const QRXException&) {
+  } catch (...) {
+    raiseSQLException(im.context, "20502", "Unexpected error");
+  }
+  *indResult = -1;
+  return nullptr;
+}
+
+}  // namespace
+
+OCILobLocator* qrxOracleImportModelFromFile(OCIExtProcContext* context, const char* sqlName,
+                                            QRX_MiningFunction function, char* file,
+                                            int lengthFile, short indFile, char* encoding,
+                                            int lengthEncoding, short indEncoding,
+                                            short* indResult) {
+  (void)lengthEncoding;  // the name is read up to its NUL
+  Import im{context, sqlName, function};
+  if (indFile == -1 || file == nullptr) {
+    *indResult = -1;
+    return nullptr;
+  }
+  return guarded(im, indResult, [&](QRXContextObject& object) {
+    return fromFile(im, object, file, lengthFile, encoding, indEncoding);
+  });
+}
+
+OCILobLocator* qrxOracleImportModelFromClob(OCIExtProcContext* context, const char* sqlName,
+                                            QRX_MiningFunction function, OCILobLocator* pmml,
+                                            short indPmml, short* indResult) {
+  Import im{context, sqlName, function};
+  if (indPmml == -1 || pmml == nullptr) {
+    *indResult = -1;
+    return nullptr;
+  }
+  return guarded(im, indResult,
+                 [&](QRXContextObject& object) { return fromClob(im, object, pmml); });
+}
+
+#define QRX_ORA_IMPORT(kind, function)                                                        \
+  OCILobLocator* imp##kind##FileE(OCIExtProcContext* context, char* file, int lengthFile,     \
+                                  short indFile, char* encoding, int lengthEncoding,          \
+                                  short indEncoding, short* indResult) {                      \
+    return qrxOracleImportModelFromFile(context, "DM_imp" #kind "FileE", function, file,      \
+                                        lengthFile, indFile, encoding, lengthEncoding,        \
+                                        indEncoding, indResult);                              \
+  }                                                                                           \
+  OCILobLocator* imp##kind##Model(OCIExtProcContext* context, OCILobLocator* pmml,            \
+                                  short indPmml, short* indResult) {                          \
+    return qrxOracleImportModelFromClob(context, "DM_imp" #kind "Model", function, pmml,      \
+                                        indPmml, indResult);                                  \
+  }
+
+QRX_ORA_IMPORT(Clus, QRX_MF_CLUSTERING)
+QRX_ORA_IMPORT(Clas, QRX_MF_CLASSIFICATION)
+QRX_ORA_IMPORT(Reg, QRX_MF_PREDICTION)
+QRX_ORA_IMPORT(Rule, QRX_MF_ASSOCIATION)
