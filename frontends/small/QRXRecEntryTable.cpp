@@ -34,7 +34,7 @@ constexpr int32_t count(const QRXUdfParam (&)[N]) {
   {                                                                                              \
     sql, #symbol, reinterpret_cast<QRXUdfFunction>(&symbol), QRXRoutineKind::SCALAR, in,         \
         count(in), kRecordOut, count(kRecordOut), -1, 0, false, false, QRXProcessUse::ARGUMENTS, \
-        false, kRecordCost, nullptr, shortTexts                                                  \
+        false, kRecordCost, nullptr, shortTexts, false, false, true                              \
   }
 
 const QRXUdfEntry kRows[] = {

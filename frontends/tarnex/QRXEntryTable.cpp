@@ -114,7 +114,8 @@ constexpr const QRXUdfParam* kNone = nullptr;
 #define QRX_PLAIN(sql, symbol, in, out)                                                      \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, count(in), out, count(out), -1, \
-        0, false, false, QRXProcessUse::ARGUMENTS, false, kGetterCost                       \
+        0, false, false, QRXProcessUse::ARGUMENTS, false, kGetterCost, nullptr, false, false, \
+        false, true                                                                          \
   }
 
 // An apply function: scratchpad, final call and database information.
@@ -169,9 +170,13 @@ constexpr QRXUdfEntry pairedResult(QRXUdfEntry e) {
       {sql "L", #symbol, QRX_FN(symbol), QRXRoutineKind::TABLE, kModelLocator, 1, columns,     \
        count(columns), -1, kQRXScratchpadLen, final, true}
 
-// A row whose large objects by value a host may pass as views.
-constexpr QRXUdfEntry viewing(QRXUdfEntry e, QRXUdfFunction view) {
+// An apply function over a model and a record by value, whose large
+// objects a host may pass as views: its result is the model's score of the
+// record, with or without the cache. The imports are not so: a stored
+// model's header carries the time it was made.
+constexpr QRXUdfEntry scoringValues(QRXUdfEntry e, QRXUdfFunction view) {
   e.viewFunction = view;
+  e.immutable = true;
   return e;
 }
 
@@ -201,31 +206,31 @@ const QRXUdfEntry kEntries[] = {
 
     // Apply. The cache-using entry points (F, AliasF) carry the plain names;
     // U scores without the cache, L takes locators.
-    viewing(QRX_APPLY2("DM_applyClasModel", udf_applyClassifMdlF, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyClasModel", udf_applyClassifMdlF, kApplyValues),
             QRX_FN(qrxApplyClassifMdlFView)),
-    viewing(QRX_APPLY_SPEC("DM_applyClasModel", udf_applyClassifMdlwSpecF, kApplyValues),
+    scoringValues(QRX_APPLY_SPEC("DM_applyClasModel", udf_applyClassifMdlwSpecF, kApplyValues),
             QRX_FN(qrxApplyClassifMdlwSpecFView)),
-    viewing(QRX_APPLY2("DM_applyClasModelU", udf_applyClassifMdlU, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyClasModelU", udf_applyClassifMdlU, kApplyValues),
             QRX_FN(qrxApplyClassifMdlUView)),
-    viewing(QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
+    scoringValues(QRX_APPLY_SPEC("DM_applyClasModelU", udf_applyClassifMdlwSpecU, kApplyValues),
             QRX_FN(qrxApplyClassifMdlwSpecUView)),
     QRX_APPLY2("DM_applyClasModelL", udf_applyClassifMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClasModelL", udf_applyClassifMdlwSpec, kApplyLocators),
     session(QRX_APPLY("DM_applyClasModelAlias", udf_applyClassifMdlAliasF, kAliasRecord, kResult)),
-    viewing(QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyClusModel", udf_applyClusterMdlF, kApplyValues),
             QRX_FN(qrxApplyClusterMdlFView)),
-    viewing(QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
+    scoringValues(QRX_APPLY_SPEC("DM_applyClusModel", udf_applyClusterMdlwSpecF, kApplyValues),
             QRX_FN(qrxApplyClusterMdlwSpecFView)),
-    viewing(QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyClusModelU", udf_applyClusterMdlU, kApplyValues),
             QRX_FN(qrxApplyClusterMdlUView)),
-    viewing(QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
+    scoringValues(QRX_APPLY_SPEC("DM_applyClusModelU", udf_applyClusterMdlwSpecU, kApplyValues),
             QRX_FN(qrxApplyClusterMdlwSpecUView)),
     QRX_APPLY2("DM_applyClusModelL", udf_applyClusterMdl, kApplyLocators),
     QRX_APPLY_SPEC("DM_applyClusModelL", udf_applyClusterMdlwSpec, kApplyLocators),
     session(QRX_APPLY("DM_applyClusModelAlias", udf_applyClusterMdlAliasF, kAliasRecord, kResult)),
-    viewing(QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyRegModel", udf_applyRegressMdlF, kApplyValues),
             QRX_FN(qrxApplyRegressMdlFView)),
-    viewing(QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
+    scoringValues(QRX_APPLY2("DM_applyRegModelU", udf_applyRegressMdlU, kApplyValues),
             QRX_FN(qrxApplyRegressMdlUView)),
     QRX_APPLY2("DM_applyRegModelL", udf_applyRegressMdl, kApplyLocators),
     session(QRX_APPLY("DM_applyRegModelAlias", udf_applyRegressMdlAliasF, kAliasRecord, kResult)),

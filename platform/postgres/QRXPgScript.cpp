@@ -46,8 +46,10 @@ std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false) {
   else
     s += qrxPgSqlType(e.results[0].type);
   const bool session = e.processUse == QRXProcessUse::SESSION;
-  const bool immutable = e.kind == QRXRoutineKind::SCALAR && e.resultCount > 0 && !session &&
-                         e.scratchpadBytes == 0 && !e.finalCall && !e.dbinfo;
+  // postgres_fdw sends a function to a shard only when it is immutable: the
+  // row says so, and a row that also names the session's process never is.
+  const bool immutable = e.immutable && e.kind == QRXRoutineKind::SCALAR && e.resultCount > 0 &&
+                         !session;
   s += "\n  AS 'MODULE_PATHNAME', '" + qrxPgLinkSymbol(e, table) + "'\n  LANGUAGE C ";
   s += immutable ? "IMMUTABLE" : "VOLATILE";
   s += session ? " PARALLEL RESTRICTED" : " PARALLEL SAFE";

@@ -7,8 +7,9 @@
 // procedure returns void, so that one SQL text calls it in every host),
 // table functions set-returning functions of their columns. A row that uses
 // only its arguments is PARALLEL SAFE, one that uses the session's process
-// PARALLEL RESTRICTED; a row without statement state, database information
-// or process use is IMMUTABLE, every other one VOLATILE. None is STRICT:
+// PARALLEL RESTRICTED; a scalar row that its table marks immutable (its
+// result depends on its arguments alone) is IMMUTABLE, every other one
+// VOLATILE. None is STRICT:
 // the entry points give NULL inputs their own meaning. A later row with the
 // same name and argument types replaces an earlier one, as in the SQLite
 // host. A model given as text (a CLOB input named MODEL: PMML text or a

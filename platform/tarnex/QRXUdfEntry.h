@@ -96,6 +96,11 @@ struct QRXUdfEntry {
   // Not for every user: hosts with rights grant it to no one by default
   // (the process environment, the error log).
   bool privileged = false;
+  // The result depends on the arguments alone: two calls with equal
+  // arguments give equal results, whatever the process, its model cache,
+  // files, the environment, the trace or the clock hold. A host may then
+  // fold the call, or evaluate it on another server (PostgreSQL: IMMUTABLE).
+  bool immutable = false;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   // How many indicators input i has (2 for the paired input and documents).

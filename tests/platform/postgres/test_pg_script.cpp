@@ -1,8 +1,11 @@
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "QRXPgRows.h"
 #include "QRXPgScript.h"
+#include "QRXXEntryTable.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
       row("DM_list", "udf_list", QRXRoutineKind::TABLE, nullptr, 0, kColumns, 2),
       row("DM_closeAll", "stp_closeAll", QRXRoutineKind::PROCEDURE, kText + 1, 1, nullptr, 0),
   };
+  rows[0].immutable = true;
   rows[1].scratchpadBytes = 256;
   rows[1].finalCall = true;
   rows[1].cost = 500;
@@ -64,6 +68,96 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
       << script;
   EXPECT_EQ(occurrences(script, "CREATE FUNCTION"), 4u);
   EXPECT_EQ(occurrences(script, " STRICT"), 0u);
+}
+
+TEST(PgExtensionScript, onlyARowMarkedImmutableWithoutSessionUseIsDeclaredImmutable) {
+  QRXUdfEntry rows[] = {
+      row("DM_plain", "udf_plain", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_cached", "udf_cached", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_scored", "udf_scored", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+  };
+  rows[1].immutable = true;
+  rows[1].processUse = QRXProcessUse::SESSION;
+  rows[2].immutable = true;
+  rows[2].scratchpadBytes = 256;
+  rows[2].finalCall = true;
+  rows[2].dbinfo = true;
+  const std::string script = qrxPgExtensionScript(rows, 3);
+  EXPECT_NE(script.find("'qrxpg_udf_plain'\n  LANGUAGE C VOLATILE PARALLEL SAFE;"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("'qrxpg_udf_cached'\n  LANGUAGE C VOLATILE PARALLEL RESTRICTED;"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("'qrxpg_udf_scored'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;"),
+            std::string::npos)
+      << script;
+}
+
+// The rows whose result depends on their arguments alone: the result
+// getters, the apply functions over a model and a record by value (with
+// and without the cache) and the record text functions. Every other row
+// reads or changes the cache by alias or id, files, locators, the
+// environment or the error log, or stamps its result with the time (the
+// imports), and may give another result for the same arguments.
+const std::set<std::string> kPgScriptPureSymbols = {
+    "udf_getPredClass", "udf_getClassifConf", "udf_getTreeNodeID", "udf_getClassifConfn",
+    "udf_getPredValue", "udf_getPredStdDev", "udf_getPredDev", "udf_getPredConf",
+    "udf_getRegionId", "udf_getLowerQuant", "udf_getUpperQuant", "udf_getClusterId",
+    "udf_getClusterScore", "udf_getClusterQual", "udf_getClusterId2", "udf_getClusterScore2",
+    "udf_getClusterQual2", "udf_getClusterConf", "udf_getClusterQualn", "udf_getClusterScoren",
+    "xmlelemUDF", "qrxXmlFindContentUDF",
+    "udf_applyClassifMdlF", "udf_applyClassifMdlU", "udf_applyClassifMdlwSpecF",
+    "udf_applyClassifMdlwSpecU", "udf_applyClusterMdlF", "udf_applyClusterMdlU",
+    "udf_applyClusterMdlwSpecF", "udf_applyClusterMdlwSpecU", "udf_applyRegressMdlF",
+    "udf_applyRegressMdlU",
+    "udf_double2xml3F", "udf_char2xml3F", "udf_double2xml3NIF", "udf_char2xml3NIF",
+    "udf_clobImportF"};
+
+bool pgScriptNamesProcessState(const QRXUdfParam* params, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (params[i].type == T::BLOB_LOCATOR || params[i].type == T::CLOB_LOCATOR) return true;
+    const std::string name = params[i].name != nullptr ? params[i].name : "";
+    if (name == "FILENAME" || name == "ALIAS" || name == "MODELID") return true;
+  }
+  return false;
+}
+
+TEST(PgExtensionScript, everyRowOfTheTablesDeclaresTheVolatilityOfItsResult) {
+  size_t pure = 0, declarations = 0;
+  for (int32_t table = 0; table < kQRXPgTables; ++table) {
+    int32_t n = 0;
+    const QRXUdfEntry* rows = table == 0 ? qrxPgAllRows(&n) : qrxxEntryTable(&n);
+    const std::string script = qrxPgExtensionScript(rows, n, table);
+    for (int32_t i = 0; i < n; ++i) {
+      const QRXUdfEntry& e = rows[i];
+      const bool expected = kPgScriptPureSymbols.count(e.symbol) > 0;
+      SCOPED_TRACE(std::string(e.sqlName) + " " + e.symbol);
+      EXPECT_EQ(e.immutable, expected);
+      if (e.immutable) {
+        ++pure;
+        EXPECT_EQ(e.kind, QRXRoutineKind::SCALAR);
+        EXPECT_GT(e.resultCount, 0);
+        EXPECT_EQ(e.processUse, QRXProcessUse::ARGUMENTS);
+        EXPECT_FALSE(e.privileged);
+        EXPECT_FALSE(pgScriptNamesProcessState(e.inputs, e.inputCount));
+        EXPECT_FALSE(pgScriptNamesProcessState(e.results, e.resultCount));
+      }
+      // Each declaration of the row (a model input is declared twice).
+      const std::string as = "'" + qrxPgLinkSymbol(e, table) + "'\n  LANGUAGE C ";
+      for (size_t at = script.find(as); at != std::string::npos; at = script.find(as, at + 1)) {
+        ++declarations;
+        const size_t from = at + as.size();
+        const std::string declared = script.substr(from, script.find(';', from) - from);
+        if (expected)
+          EXPECT_EQ(declared.rfind("IMMUTABLE PARALLEL SAFE", 0), 0u) << declared;
+        else
+          EXPECT_EQ(declared.rfind("VOLATILE", 0), 0u) << declared;
+      }
+    }
+  }
+  EXPECT_EQ(pure, kPgScriptPureSymbols.size());
+  EXPECT_GT(declarations, pure);
 }
 
 TEST(PgExtensionScript, laterRowOfTheSameSignatureReplacesTheEarlier) {
