@@ -570,7 +570,12 @@ bool QRXPDbManager::queryTable(short& status, QRXPDbTable& table, int commit,
   }
   if (status < 0) return false;
   const SQLRETURN rc = QRXCli::Fetch(stmt.handle);
-  if (rc == SQL_NO_DATA) return false;
+  if (rc == SQL_NO_DATA) {
+    // No row is no error; the transaction still ends when asked.
+    status = stmt.release();
+    if (commit && status >= 0) status = doCommit();
+    return false;
+  }
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
     status = checkCliResult(henv, hdbc, rc, stmt.handle);
     trace(kQRXPDbManagerName, op, "Call to SQLFetch failed.");
@@ -935,7 +940,12 @@ bool QRXPDbManager::queryTableSpaceUsingQuery(short& status, QRXPDbTableSpace& t
   }
   if (status < 0) return false;
   const SQLRETURN rc = QRXCli::Fetch(stmt.handle);
-  if (rc == SQL_NO_DATA) return false;
+  if (rc == SQL_NO_DATA) {
+    // No row is no error; the transaction still ends when asked.
+    status = stmt.release();
+    if (commit && status >= 0) status = doCommit();
+    return false;
+  }
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
     status = checkCliResult(henv, hdbc, rc, stmt.handle);
     trace(kQRXPDbManagerName, op, "Call to SQLFetch failed.");

@@ -591,6 +591,10 @@ TEST_F(PdbFakeTest, tablesKeysNodesAndNames) {
   short status = 9;
   EXPECT_FALSE(db.queryTable(status, table, 0, QRXString("NOTAB"), 4));
   EXPECT_EQ(0, status);
+  EXPECT_FALSE(logHas("EndTran: COMMIT"));
+  EXPECT_FALSE(db.queryTable(status, table, 1, QRXString("NOTAB"), 4));
+  EXPECT_EQ(0, status);
+  EXPECT_TRUE(logHas("EndTran: COMMIT")) << "no row still ends the transaction when asked";
   fake.addResult("TAB", {{"T", "TS1", "DB1", "3"}});
   EXPECT_TRUE(db.queryTable(status, table, 0, QRXString("TAB"), 4));
   EXPECT_EQ('T', table.type);
