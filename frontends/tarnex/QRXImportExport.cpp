@@ -1,28 +1,23 @@
 #include "QRXImportExport.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QRXContextObject.h"
-#include "QRXDResTypeCheck.h"
 #include "QRXHeadedModel.h"
 #include "QRXLocatorAccess.h"
 #include "QRXModelCheck.h"
-#include "QRXModelFile.h"
 #include "QRXNewHandler.h"
 #include "QRXSQLError.h"
 #include "QRXUdfFrame.h"
+#include "QRXV6Check.h"
 #include "qrxdall.h"
 
 using namespace qrxudf;
 
 namespace {
-
-constexpr int32_t kMsgV6Refused = 8807;
-constexpr int32_t kTypeCheckBytes = 999;
 
 // The encoding of PMML text that arrives in the database code page.
 QRXString encodingOf(int32_t codePage) {
@@ -114,42 +109,43 @@ void import(const char* fileName, const char* encodingText, sqludf_locator* resu
   const int32_t codePage = qrxCCSIDFromDBINFO(dbinfo);
   QRXContextObject context(sqlState, message);
   if (context.initErrorAndTrace(sqlName, codePage, nullptr) < 0) return;
-  const QRXString file(fileName);
   const QRXString encoding(indEncoding != nullptr && *indEncoding >= 0 && encodingText != nullptr
                                ? encodingText
                                : "");
 
-  // Only files below the import directory are read (no "..", no symbolic
-  // links); the kind is told from the file's beginning.
-  const int fd = qrxOpenModelFile(file, QRX_CALL_UDF, 0);
-  if (fd < 0) {
-    context.generateSqlQrxException(kMsgCannotOpenFile, QRX_SEV_ERROR, fileName, nullptr);
+  // A V6 result file becomes a temporary PMML file, read back through its
+  // descriptor and removed when temp goes, whatever happens.
+  QRXString file(fileName);
+  QRXV6TempPMML temp;
+  int converted = 0;
+  if (qrxCheckV6AndConvertFile(&context, sqlName, file, encoding.c_str(), codePage, nullptr,
+                               converted, refuseV6, QRX_MF_ANY, temp) < 0)
     return;
-  }
-  char head[kTypeCheckBytes + 1];
-  ssize_t got = 0;
-  while (got < kTypeCheckBytes) {
-    const ssize_t n = ::read(fd, head + got, static_cast<size_t>(kTypeCheckBytes - got));
-    if (n <= 0) break;
-    got += n;
-  }
-  ::close(fd);
-  head[got] = '\0';
-  const QRXDResTypeCheck kind(head, static_cast<int32_t>(got));
-  if (kind.isV6()) {
-    context.generateSqlQrxException(refuseV6 ? kMsgV6Refused : kMsgV6NotAvailable, QRX_SEV_ERROR,
-                                    nullptr, nullptr);
-    return;
-  }
 
   short status = 0;
-  QRXHeadedModel model(status, QRX_CALL_UDF, QRXString(sqlName), QRXString::getDefaultLocale(),
-                       QRXString::fromInt(codePage), file, encoding);
+  std::unique_ptr<QRXHeadedModel> model;
+  std::vector<unsigned char> pmml;
+  if (converted) {
+    if (temp.readAll(pmml) < 0) {
+      context.generateSqlQrxException(kMsgCannotOpenFile, QRX_SEV_ERROR, file.c_str(), nullptr);
+      return;
+    }
+    model.reset(new QRXHeadedModel(status, QRX_CALL_UDF, QRXString(sqlName),
+                                   QRXString::getDefaultLocale(), QRXString::fromInt(codePage),
+                                   pmml.data(), static_cast<int32_t>(pmml.size()),
+                                   QRXString("system"), 1));
+  } else {
+    // Only files below the import directory are read (no "..", no symbolic
+    // links).
+    model.reset(new QRXHeadedModel(status, QRX_CALL_UDF, QRXString(sqlName),
+                                   QRXString::getDefaultLocale(), QRXString::fromInt(codePage),
+                                   file, encoding));
+  }
   if (status < 0) {
-    qrxReportSQLError(model, sqlState, message);
+    qrxReportSQLError(*model, sqlState, message);
     return;
   }
-  checkAndDeliver(context, model, resultLocator, resultValue, indResult, sqlState, message,
+  checkAndDeliver(context, *model, resultLocator, resultValue, indResult, sqlState, message,
                   dbinfo, sqlName, function);
 }
 

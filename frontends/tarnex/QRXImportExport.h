@@ -10,8 +10,8 @@
 //
 // File imports read only files below the import directory (the setting
 // QRX_MX_FILE_DIR, see QRXModelFile.h): no "..", no symbolic link on the way.
-// V6 result files are recognised and refused until their converters exist
-// (message 8908).
+// V6 result files are converted to PMML first (see QRXV6Check.h) by the
+// value variants; the locator variants refuse them (message 8807).
 //
 // Thread safety: each call is complete in itself.
 #ifndef QRX_IMPORT_EXPORT_H

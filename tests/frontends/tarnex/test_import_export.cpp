@@ -161,17 +161,52 @@ TEST_F(ImportExport, onlyRegularFilesAreOpenedAndNeverWaitedFor) {
   ::rmdir(imports.c_str());
 }
 
-TEST_F(ImportExport, v6FilesAreRefusedUntilTheyCanBeConverted) {
-  writeFile(te.file("tree.res"), "QRX-RESULT-TYPE 4\n");
-  for (const char* symbol : {"udf_impClassifFileF", "udf_impClassifFile"}) {
-    QRXUdfCall call(dallEntry(symbol));
-    call.setText(0, "tree.res", 8);
+std::string impV6Fixture(const char* name) {
+  return readFile(std::string(QRX_TEST_DATA_DIR) + "/v6/" + name);
+}
+
+// Files whose names begin with "QRX": what a conversion leaves behind.
+size_t impTempFiles(const TraceEnvironment& env) {
+  size_t n = 0;
+  for (const std::string& name : env.dir.files()) n += name.compare(0, 3, "QRX") == 0 ? 1 : 0;
+  return n;
+}
+
+// V6 files are converted by the value variants only; the converted model is
+// checked against the import's function like any other, and the temporary
+// PMML is gone afterwards on every path.
+TEST_F(ImportExport, v6FilesAreConvertedByTheValueVariants) {
+  writeFile(te.file("tree.res"), impV6Fixture("tree_class.res"));
+  writeFile(te.file("demo.res"), impV6Fixture("demo_clusters.res"));
+  struct Case {
+    const char* symbol;
+    const char* file;
+    const char* encoding;  // null: none
+    const char* answer;    // message prefix; null: a model and no message
+    const char* sqlState;
+  };
+  const Case cases[] = {
+      {"udf_impClassifFileF", "tree.res", nullptr, nullptr, "00000"},
+      {"udf_impClassifFileEF", "tree.res", "ISO-8859-1", "W 8917", "01HM0"},
+      {"udf_impClusterFileF", "demo.res", nullptr, nullptr, "00000"},
+      {"udf_impClusterFileF", "tree.res", nullptr, "E 8901", "38M01"},
+      {"udf_impRegressFileF", "demo.res", nullptr, "E 8903", "38M01"},
+      {"udf_impClassifFile", "tree.res", nullptr, "E 8807", "38M01"},
+      {"udf_impClassifFileE", "tree.res", "ISO-8859-1", "E 8807", "38M01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.symbol) + " " + c.file);
+    QRXUdfCall call(dallEntry(c.symbol));
+    call.setText(0, c.file, std::strlen(c.file));
+    if (c.encoding != nullptr) call.setText(1, c.encoding, std::strlen(c.encoding));
     call.call();
-    EXPECT_TRUE(call.isNull(0));
-    EXPECT_EQ(0, std::strncmp(call.message(),
-                              std::strcmp(symbol, "udf_impClassifFile") == 0 ? "E 8807" : "E 8908",
-                              6))
-        << call.message();
+    const bool model = c.answer == nullptr || c.answer[0] == 'W';
+    EXPECT_EQ(!model, call.isNull(0)) << call.message();
+    if (c.answer != nullptr) {
+      EXPECT_EQ(0, std::strncmp(call.message(), c.answer, 6)) << call.message();
+    }
+    EXPECT_STREQ(c.sqlState, call.sqlState());
+    EXPECT_EQ(0u, impTempFiles(te)) << "no temporary PMML remains";
   }
 }
 
