@@ -1,27 +1,23 @@
 // Model import: a model file on the server or PMML text in a CLOB becomes a
 // stored model in a temporary BLOB, checked against the procedure's mining
 // function. Each call has a context object of its own.
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "QRXContextObject.h"
-#include "QRXDResTypeCheck.h"
 #include "QRXHeadedModel.h"
 #include "QRXModelCheck.h"
-#include "QRXModelFile.h"
 #include "QRXNewHandler.h"
 #include "QRXOracleProcedures.h"
 #include "QRXSQLError.h"
+#include "QRXV6Check.h"
 
 using namespace qrxoracle;
 
 namespace {
 
 constexpr int32_t kMsgCannotOpenFile = 8906;
-constexpr int32_t kMsgV6NotAvailable = 8908;
-constexpr int32_t kTypeCheckBytes = 999;
 
 struct Import {
   OCIExtProcContext* context;
@@ -78,35 +74,37 @@ OCILobLocator* fromFile(Import& im, QRXContextObject& object, const char* file, 
   const QRXString name(std::string(file, lengthFile > 0 ? static_cast<size_t>(lengthFile) : 0).c_str());
   const QRXString encodingName(indEncoding != -1 && encoding != nullptr ? encoding : "");
 
-  // Only files below the import directory are read; V6 result files are
-  // told from their beginning.
-  const int fd = qrxOpenModelFile(name, qrxscoring::kCallType, 0);
-  if (fd < 0) {
-    object.generateSqlQrxException(kMsgCannotOpenFile, QRX_SEV_ERROR, name.c_str(), nullptr);
+  // Only files below the import directory are read. A V6 result file
+  // becomes a temporary PMML file, read back through its descriptor and
+  // removed when temp goes, whatever happens.
+  QRXString readName(name);
+  QRXV6TempPMML temp;
+  int converted = 0;
+  if (qrxCheckV6AndConvertFile(&object, im.sqlName, readName, encodingName.c_str(), im.codePage,
+                               im.locale, converted, 0, im.function, temp) < 0)
     throw QRXSQLException();
-  }
-  char head[kTypeCheckBytes + 1];
-  ssize_t got = 0;
-  while (got < kTypeCheckBytes) {
-    const ssize_t n = ::read(fd, head + got, static_cast<size_t>(kTypeCheckBytes - got));
-    if (n <= 0) break;
-    got += n;
-  }
-  ::close(fd);
-  head[got] = '\0';
-  if (QRXDResTypeCheck(head, static_cast<int32_t>(got)).isV6()) {
-    object.generateSqlQrxException(kMsgV6NotAvailable, QRX_SEV_ERROR, nullptr, nullptr);
-    throw QRXSQLException();
-  }
 
   short status = 0;
-  QRXHeadedModel model(status, qrxscoring::kCallType, QRXString(im.sqlName), localeOf(im),
-                       QRXString::fromInt(im.codePage), name, encodingName);
+  std::unique_ptr<QRXHeadedModel> model;
+  std::vector<unsigned char> pmml;
+  if (converted) {
+    if (temp.readAll(pmml) < 0) {
+      object.generateSqlQrxException(kMsgCannotOpenFile, QRX_SEV_ERROR, name.c_str(), nullptr);
+      throw QRXSQLException();
+    }
+    model.reset(new QRXHeadedModel(status, qrxscoring::kCallType, QRXString(im.sqlName),
+                                   localeOf(im), QRXString::fromInt(im.codePage), pmml.data(),
+                                   static_cast<int32_t>(pmml.size()), QRXString("system"), 1));
+  } else {
+    model.reset(new QRXHeadedModel(status, qrxscoring::kCallType, QRXString(im.sqlName),
+                                   localeOf(im), QRXString::fromInt(im.codePage), readName,
+                                   encodingName));
+  }
   if (status < 0) {
-    qrxReportSQLError(model, object.getSqlState(), object.getMessageText());
+    qrxReportSQLError(*model, object.getSqlState(), object.getMessageText());
     throw QRXSQLException();
   }
-  return deliver(im, object, model);
+  return deliver(im, object, *model);
 }
 
 OCILobLocator* fromClob(Import& im, QRXContextObject& object, OCILobLocator* pmml) {

@@ -407,9 +407,21 @@ TEST_F(OracleProcedures, fileImportsStayInTheImportDirectory) {
     EXPECT_EQ("<null>", importFile(name, impClasFileE)) << name;
     ASSERT_EQ(1u, session.raised.size()) << name;
     const bool v6 = name == "v6.res";
-    EXPECT_NE(std::string::npos, session.raised[0].text.find(v6 ? "8908" : "8906"))
+    // A V6 clustering result is refused by a classification import before
+    // anything is converted.
+    EXPECT_NE(std::string::npos, session.raised[0].text.find(v6 ? "8902" : "8906"))
         << session.raised[0].text;
   }
+  // The Oracle variant converts no association results: a rule import of
+  // any V6 file, and a V6 association file, are refused with 8910.
+  std::ofstream(imports + "rules.res", std::ios::binary) << "QRX-RESULT-TYPE 1\n";
+  for (const auto& c : {std::make_pair("v6.res", impRuleFileE), std::make_pair("rules.res", impRuleFileE)}) {
+    session.raised.clear();
+    EXPECT_EQ("<null>", importFile(c.first, c.second)) << c.first;
+    ASSERT_EQ(1u, session.raised.size()) << c.first;
+    EXPECT_NE(std::string::npos, session.raised[0].text.find("8910")) << session.raised[0].text;
+  }
+  ::unlink((imports + "rules.res").c_str());
   session.raised.clear();
   call([&](OCIExtProcContext* context) {
     short ind = 7;
