@@ -27,6 +27,17 @@
 
 namespace {
 
+// The input normalizations an adapter hands out, owned with their fields.
+struct NeuralConvertNormsFree {
+  void operator()(QRXArray<QRXDNormalizedField*>* norms) const {
+    if (norms == nullptr) return;
+    for (int32_t i = 0; i < norms->size(); ++i) delete (*norms)[i];
+    delete norms;
+  }
+};
+using NeuralConvertNorms = std::unique_ptr<QRXArray<QRXDNormalizedField*>, NeuralConvertNormsFree>;
+
+
 // The clustering section of the demographic fixture as a neural clustering
 // result (kind 13), without the demographic similarity section after it.
 std::string neuV6Section() {
@@ -105,7 +116,7 @@ class NeuralV6ConvertTest : public NeuralTest {
   // The converted file of the section and the agent text, and the agent
   // restored from it with its input normalizations.
   std::string convertedClusters(SegmentationAgent& agent,
-                                std::unique_ptr<QRXArray<QRXDNormalizedField*>>& norms) {
+                                NeuralConvertNorms& norms) {
     const std::string section = neuV6Section();
     int32_t inputs = 0, clusters = 0;
     shapeOf(section, inputs, clusters);
@@ -128,7 +139,7 @@ class NeuralV6ConvertTest : public NeuralTest {
 
 TEST_F(NeuralV6ConvertTest, clusteringFileConvertsAndScoresAsTheRestoredMap) {
   SegmentationAgent agent;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms;
+  NeuralConvertNorms norms;
   const std::string pmml = convertedClusters(agent, norms);
   ASSERT_FALSE(HasFailure());
   EXPECT_NE(std::string::npos, pmml.find("<ClusteringModel"));
@@ -160,7 +171,7 @@ TEST_F(NeuralV6ConvertTest, clusteringFileConvertsAndScoresAsTheRestoredMap) {
 // records is the one of the unit the restored map picks.
 TEST_F(NeuralV6ConvertTest, convertedFileIsTheModelTheSqlTestScores) {
   SegmentationAgent agent;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms;
+  NeuralConvertNorms norms;
   const std::string pmml = convertedClusters(agent, norms);
   ASSERT_FALSE(HasFailure());
   const std::string script = neuSqlTestFile("apply_v6_neural_clustering", ".sql");
@@ -341,7 +352,7 @@ TEST_F(NeuralV6ClassTest, classificationFileConvertsAndScoresAsTheRestoredNetwor
   EXPECT_NE(std::string::npos, pmml.find("activationFunction=\"logistic\""));
 
   ClassificationAgent agent;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(restored(agent, v6, 0));
+  NeuralConvertNorms norms(restored(agent, v6, 0));
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(2, norms->size());
   BackPropNetwork& net = *agent.getNetwork();
@@ -384,8 +395,8 @@ TEST_F(NeuralV6ClassTest, convertedFilesAreTheModelsTheSqlTestScores) {
 
   ClassificationAgent classifier;
   ValuePredictionAgent predictor;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> classNorms(restored(classifier, classV6, 0));
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> valueNorms(restored(predictor, valueV6, 1));
+  NeuralConvertNorms classNorms(restored(classifier, classV6, 0));
+  NeuralConvertNorms valueNorms(restored(predictor, valueV6, 1));
   ASSERT_FALSE(HasFailure());
   std::string classRows, valueRows;
   const std::vector<NeuSqlRecord> records = neuSqlRecords(script, "people");
@@ -411,7 +422,7 @@ TEST_F(NeuralV6ClassTest, predictionFileConvertsWithTheTargetRangeExtended) {
   EXPECT_NE(std::string::npos, pmml.find("\"32.5\""));
 
   ValuePredictionAgent agent;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> norms(restored(agent, v6, 1));
+  NeuralConvertNorms norms(restored(agent, v6, 1));
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(2, norms->size());
   BackPropNetwork& net = *agent.getNetwork();

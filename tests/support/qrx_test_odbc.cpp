@@ -105,8 +105,10 @@ OdbcSetUp& setUp() {
     s.dir = made ? made : (mkdtemp(pattern) ? pattern : "/tmp");
     setUpPg(s);
     std::ofstream inst(s.dir + "/odbcinst.ini");
-    inst << "[QRXSQLite]\nDriver = " << QRX_ODBC_SQLITE_DRIVER << "\n\n"
-         << "[QRXPostgreSQL]\nDriver = " << QRX_ODBC_PG_DRIVER << "\n";
+    // Drivers stay loaded, so that leak reports inside them name their
+    // library (the sanitizer build suppresses the drivers' own leaks).
+    inst << "[QRXSQLite]\nDriver = " << QRX_ODBC_SQLITE_DRIVER << "\nDontDLClose = 1\n\n"
+         << "[QRXPostgreSQL]\nDriver = " << QRX_ODBC_PG_DRIVER << "\nDontDLClose = 1\n";
     inst.close();
     std::ofstream ini(s.dir + "/odbc.ini");
     ini << "[" << kQrxTestSqliteDsn << "]\nDriver = QRXSQLite\nDatabase = " << s.dir
