@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QRXAssocConvertV6.h"
 #include "QRXContextObject.h"
 #include "QRXHeadedModel.h"
 #include "QRXLocatorAccess.h"
@@ -119,7 +120,8 @@ void import(const char* fileName, const char* encodingText, sqludf_locator* resu
   QRXV6TempPMML temp;
   int converted = 0;
   if (qrxCheckV6AndConvertFile(&context, sqlName, file, encoding.c_str(), codePage, nullptr,
-                               converted, refuseV6, QRX_MF_ANY, temp) < 0)
+                               converted, refuseV6, QRX_MF_ANY, temp,
+                               static_cast<QRXV6Converter>(&qrxAssocConvertV6)) < 0)
     return;
 
   short status = 0;

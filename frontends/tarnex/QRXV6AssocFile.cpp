@@ -1,0 +1,368 @@
+#include "QRXV6AssocFile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "QRXNumberText.h"
+
+namespace {
+
+constexpr int32_t kLinePiece = 2046;
+constexpr size_t kMaxNumberText = 255;
+constexpr size_t kMaxField = 19;
+
+const char* find(const char* from, const char* end, const char* what) {
+  const size_t n = std::strlen(what);
+  for (const char* p = from; p + n <= end; ++p)
+    if (std::memcmp(p, what, n) == 0) return p;
+  return nullptr;
+}
+
+const char* findChar(const char* from, const char* end, char c) {
+  for (const char* p = from; p < end; ++p)
+    if (*p == c) return p;
+  return nullptr;
+}
+
+// A decimal integer: white space, a sign, digits; no digits give 0.
+int32_t integerOf(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+double realOf(const std::string& text) {
+  int status = 0;
+  return qrxStringToRealC(text.c_str(), status);
+}
+
+
+// A record field: blanks skipped, then up to the next blank, which must exist.
+bool field(const char* text, int32_t length, int32_t& at, std::string& out) {
+  if (at < 0 || at >= length) return false;
+  while (at < length && text[at] == ' ') ++at;
+  if (at >= length) return false;
+  const int32_t start = at;
+  while (at < length && text[at] != ' ') ++at;
+  if (at >= length) return false;
+  if (static_cast<size_t>(at - start) > kMaxField) return false;
+  out.assign(text + start, text + at);
+  return true;
+}
+
+bool intField(const char* text, int32_t length, int32_t& at, int32_t& value) {
+  std::string f;
+  if (!field(text, length, at, f)) return false;
+  value = integerOf(f);
+  return true;
+}
+
+bool realField(const char* text, int32_t length, int32_t& at, float& value) {
+  std::string f;
+  if (!field(text, length, at, f)) return false;
+  int status = 0;
+  const double v = qrxStringToRealC(f.c_str(), status);
+  if (status != 1) return false;
+  value = static_cast<float>(v);
+  return true;
+}
+
+// The items of an item list: "[" name "]" followed by a blank, CR or LF, or
+// standing second-last.
+bool scanItems(const char* t, int32_t l, std::vector<std::string>& items) {
+  items.clear();
+  if (l < 3) return false;
+  int32_t pos = 0;
+  while (pos < l) {
+    int32_t open = pos;
+    while (open < l && t[open] != '[') ++open;
+    if (open >= l) break;
+    int32_t close = -1;
+    for (int32_t j = open; j < l - 1; ++j) {
+      if (t[j] == ']' && (t[j + 1] == ' ' || t[j + 1] == '\r' || t[j + 1] == '\n' || j == l - 2)) {
+        close = j;
+        break;
+      }
+    }
+    if (close < 0) break;
+    items.emplace_back(t + open + 1, t + close);
+    pos = close + 2;
+  }
+  return !items.empty();
+}
+
+}  // namespace
+
+QRXV6AssocItemset::QRXV6AssocItemset(const char* text, int32_t length, int isRuleSide) {
+  if (text == nullptr || length < 0) return;
+  if (isRuleSide) {
+    valid = scanItems(text, length, items) ? 1 : 0;
+  } else {
+    fromItemsetLine = 1;
+    int32_t at = 0;
+    valid = intField(text, length, at, number) && realField(text, length, at, support) &&
+                    realField(text, length, at, value3) && realField(text, length, at, value4) &&
+                    scanItems(text + at, length - at, items)
+                ? 1
+                : 0;
+  }
+  itemCount = static_cast<int32_t>(items.size());
+}
+
+short QRXV6AssocItemset::getItem(int32_t index, const char*& name) const {
+  name = nullptr;
+  if (index < 0 || index >= itemCount) return -2;
+  name = items[static_cast<size_t>(index)].c_str();
+  return 0;
+}
+
+std::string QRXV6AssocItemset::toText() const {
+  std::string text;
+  for (const std::string& item : items) text += "[" + item + "]";
+  return text;
+}
+
+QRXV6AssocRule::QRXV6AssocRule(const char* text, int32_t length) {
+  if (text == nullptr || length < 0) return;
+  int32_t at = 0;
+  if (!intField(text, length, at, number) || !realField(text, length, at, support) ||
+      !realField(text, length, at, confidence) || !realField(text, length, at, value4) ||
+      !realField(text, length, at, value5))
+    return;
+  while (at < length && text[at] == ' ') ++at;
+  if (at >= length) return;
+  sign = text[at++];
+  const char* arrow = find(text + at, text + length, "==>");
+  if (arrow == nullptr) return;
+  const int32_t k = static_cast<int32_t>(arrow - text);
+  // The body ends one character before the arrow, the head begins at the
+  // second character after it; neither reaches beyond the line.
+  if (k - 1 < at || k + 4 >= length) return;
+  body = new QRXV6AssocItemset(text + at, k - 1 - at, 1);
+  if (!body->valid) {
+    clear();
+    return;
+  }
+  head = new QRXV6AssocItemset(text + k + 4, length - (k + 4), 1);
+  if (!head->valid) {
+    clear();
+    return;
+  }
+  valid = 1;
+}
+
+void QRXV6AssocRule::clear() {
+  delete head;
+  head = nullptr;
+  delete body;
+  body = nullptr;
+}
+
+int QRXV6AssocRule::signCode() const {
+  switch (sign) {
+    case '+': return 0;
+    case '-': return 1;
+    case '.': return 2;
+    default: return 3;
+  }
+}
+
+QRXV6AssocFile::QRXV6AssocFile(const char* p) {
+  if (p == nullptr) return;
+  valid = 1;
+  lineBuffer.assign(kLinePiece + 2, '\0');
+  path = p;
+  stream = std::fopen(p, "rb");
+  if (stream == nullptr) {
+    valid = 0;
+    return;
+  }
+  if (readHeader() < 0) {
+    closeStream();
+    valid = 0;
+  }
+}
+
+void QRXV6AssocFile::close() {
+  closeStream();
+  path.clear();
+  lineBuffer.clear();
+  delete mvHeader;
+  mvHeader = nullptr;
+}
+
+void QRXV6AssocFile::closeStream() {
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
+}
+
+int32_t QRXV6AssocFile::readLine() {
+  lineLength = 0;
+  if (stream == nullptr) return -1;
+  int c = 0;
+  while (lineLength < kLinePiece && (c = std::fgetc(stream)) != EOF) {
+    lineBuffer[static_cast<size_t>(lineLength++)] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  lineBuffer[static_cast<size_t>(lineLength)] = '\0';
+  return lineLength == 0 ? -1 : lineLength;
+}
+
+short QRXV6AssocFile::readHeader() {
+  std::unique_ptr<QRXV6AssocHeader> h(new QRXV6AssocHeader());
+  const char* line = nullptr;
+  const char* end = nullptr;
+  auto next = [&]() {
+    if (readLine() < 0) return false;
+    line = lineBuffer.data();
+    end = line + lineLength;
+    return true;
+  };
+  auto keyword = [&](const char* kw) -> const char* {
+    return line != nullptr ? find(line, end, kw) : nullptr;
+  };
+  std::string text;
+  // A value three characters after kw, up to delimiter (null: line end).
+  auto numberAfter = [&](const char* from, const char* kw, char delimiter, const char*& stop) {
+    const char* at = find(from, end, kw);
+    if (at == nullptr) return false;
+    const char* kwEnd = at + std::strlen(kw);
+    stop = delimiter != '\0' ? findChar(kwEnd, end, delimiter) : end;
+    if (stop == nullptr) return false;
+    const char* start = kwEnd + 3;
+    if (start > stop || static_cast<size_t>(stop - start) > kMaxNumberText) return false;
+    text.assign(start, stop);
+    return true;
+  };
+  const char* stop = nullptr;
+  if (!next() || keyword("QRX-RESULT-TYPE") == nullptr) return -2;
+  {
+    const char* at = keyword("QRX-RESULT-TYPE") + std::strlen("QRX-RESULT-TYPE") + 1;
+    if (at > end || static_cast<size_t>(end - at) > kMaxNumberText) return -2;
+    h->resultType = integerOf(std::string(at, end));
+  }
+  for (int i = 0; i < 3; ++i) next();
+  const bool rulesResult = h->resultType == 1;
+  if (!rulesResult) {
+    if (!next() || !numberAfter(line, "Number of Customers", '\0', stop)) return -2;
+    h->numberOfCustomers = integerOf(text);
+  }
+  if (!next() || !numberAfter(line, "Number of Transactions", '\0', stop)) return -2;
+  h->numberOfTransactions = integerOf(text);
+  if (!next() || !numberAfter(line, "Number of Items", '(', stop)) return -2;
+  h->numberOfItems = integerOf(text);
+  {
+    const char* close = findChar(stop + 1, end, ')');
+    if (close == nullptr || static_cast<size_t>(close - stop - 1) > kMaxNumberText) return -2;
+    h->itemCountInParentheses = integerOf(std::string(stop + 1, close));
+  }
+  for (int round = 0; round < (rulesResult ? 1 : 2); ++round) {
+    if (!next() || !numberAfter(line, "Maximum", ',', stop)) return -2;
+    const int32_t maximum = integerOf(text);
+    if (!numberAfter(stop + 1, "Average", '\0', stop)) return -2;
+    const float average = static_cast<float>(realOf(text));
+    if (round == 0) {
+      h->maxItemsPerTransaction = maximum;
+      h->avgItemsPerTransaction = average;
+    } else {
+      h->secondMaximum = maximum;
+      h->secondAverage = average;
+    }
+  }
+  next();
+  if (!next() || !numberAfter(line, "Minimum", '=', stop)) return -2;
+  {
+    const int32_t count = integerOf(text);
+    const int32_t base = rulesResult ? h->numberOfTransactions : h->numberOfCustomers;
+    // Nothing is divided by 0 transactions.
+    h->minimumSupport = base != 0 ? static_cast<float>(count * 100.0 / base) : 0.0f;
+  }
+  if (rulesResult) {
+    if (!next() || !numberAfter(line, "Minimum", '%', stop)) return -2;
+    h->minimumConfidence = static_cast<float>(realOf(text));
+  }
+  // A section: its marker, the count line, the heading line.
+  auto section = [&](const char* marker, int32_t& count, std::fpos_t& position) {
+    while (keyword(marker) == nullptr)
+      if (!next()) return false;
+    if (!next()) return false;
+    const char* blank = findChar(line, end, ' ');
+    const char* countEnd = blank != nullptr ? blank : end;
+    if (static_cast<size_t>(countEnd - line) > kMaxNumberText) return false;
+    count = integerOf(std::string(line, countEnd));
+    if (countEnd == line) count = 0;
+    if (!next()) return false;
+    return std::fgetpos(stream, &position) == 0;
+  };
+  if (!section("---- Itemsets ----", h->numberOfItemsets, itemsetsPosition)) return -2;
+  itemsetsKnown = 1;
+  if (rulesResult) {
+    if (!section("---- Rules ----", h->numberOfRules, rulesPosition)) return -2;
+    rulesKnown = 1;
+  } else {
+    std::fpos_t sequences{};
+    if (!section("---- Sequences ----", h->numberOfSequences, sequences)) return -2;
+  }
+  mvHeader = h.release();
+  return 0;
+}
+
+short QRXV6AssocFile::first(Cursor& cursor, const std::fpos_t& position, int known) {
+  itemsets = Cursor();
+  rules = Cursor();
+  if (!valid || stream == nullptr || !known || std::fsetpos(stream, &position) != 0) return -2;
+  cursor.active = 1;
+  return 0;
+}
+
+short QRXV6AssocFile::firstItemset() { return first(itemsets, itemsetsPosition, itemsetsKnown); }
+short QRXV6AssocFile::firstRule() { return first(rules, rulesPosition, rulesKnown); }
+
+short QRXV6AssocFile::nextLine(Cursor& cursor, int32_t announced) {
+  if (!cursor.active) return -2;
+  if (cursor.count >= announced) return 1;
+  if (readLine() < 0) {
+    cursor = Cursor();
+    return -2;
+  }
+  ++cursor.count;
+  return 0;
+}
+
+short QRXV6AssocFile::nextItemset(QRXV6AssocItemset*& itemset) {
+  itemset = nullptr;
+  const short status = nextLine(itemsets, mvHeader != nullptr ? mvHeader->numberOfItemsets : 0);
+  if (status != 0) return status;
+  std::unique_ptr<QRXV6AssocItemset> made(new QRXV6AssocItemset(lineBuffer.data(), lineLength, 0));
+  if (!made->valid) return -2;
+  itemset = made.release();
+  return 0;
+}
+
+short QRXV6AssocFile::nextRule(QRXV6AssocRule*& rule) {
+  rule = nullptr;
+  const short status = nextLine(rules, mvHeader != nullptr ? mvHeader->numberOfRules : 0);
+  if (status != 0) return status;
+  std::unique_ptr<QRXV6AssocRule> made(new QRXV6AssocRule(lineBuffer.data(), lineLength));
+  if (!made->valid) return -2;
+  rule = made.release();
+  return 0;
+}
+
+short QRXV6AssocFile::endItemsets() {
+  itemsets = Cursor();
+  return 0;
+}
+
+short QRXV6AssocFile::endRules() {
+  rules = Cursor();
+  return 0;
+}

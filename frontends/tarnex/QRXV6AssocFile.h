@@ -1,0 +1,129 @@
+// The reader of V6 association-rules and sequential-patterns result files:
+// the header statistics when the file is opened, then the itemsets and the
+// rules one line at a time.
+//
+// Lines are read in pieces of at most 2,046 bytes; a CR before the LF stays
+// in the line. Nothing is read beyond a line: a number of the statistics
+// longer than 255 characters, a record field longer than 19, or a missing
+// delimiter makes the line malformed (or the header unreadable).
+//
+// Thread safety: one thread at a time per file object.
+#ifndef QRX_V6_ASSOC_FILE_H
+#define QRX_V6_ASSOC_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qrxexport.h"
+
+struct QRX_EXPORT QRXV6AssocHeader {
+  int32_t numberOfTransactions = 0;
+  int32_t numberOfItems = 0;
+  int32_t maxItemsPerTransaction = 0;
+  float avgItemsPerTransaction = 0.0f;
+  float minimumSupport = 0.0f;     // percent
+  float minimumConfidence = 0.0f;  // percent
+  int32_t numberOfItemsets = 0;
+  int32_t numberOfRules = 0;
+  int32_t resultType = 0;
+  int32_t numberOfCustomers = 0;
+  int32_t secondMaximum = 0;
+  float secondAverage = 0.0f;
+  int32_t numberOfSequences = 0;
+  int32_t itemCountInParentheses = 0;
+};
+
+class QRX_EXPORT QRXV6AssocItemset {
+ public:
+  // An itemset line (isRuleSide 0) or an item list alone (1).
+  QRXV6AssocItemset(const char* text, int32_t length, int isRuleSide);
+
+  // 0 and the name for 0 <= index < itemCount, else -2 and null.
+  short getItem(int32_t index, const char*& name) const;
+  // Every item as "[" name "]", one after the other.
+  std::string toText() const;
+
+  int valid = 0;
+  int fromItemsetLine = 0;
+  int32_t itemCount = 0;
+  std::vector<std::string> items;
+  int32_t number = 0;
+  float support = -1.0f;
+  float value4 = -1.0f;
+  float value3 = -1.0f;
+};
+
+class QRX_EXPORT QRXV6AssocRule {
+ public:
+  explicit QRXV6AssocRule(const char* text, int32_t length);
+  ~QRXV6AssocRule() { clear(); }
+  QRXV6AssocRule(const QRXV6AssocRule&) = delete;
+  QRXV6AssocRule& operator=(const QRXV6AssocRule&) = delete;
+  void clear();
+  // "+" 0, "-" 1, "." 2, any other 3.
+  int signCode() const;
+
+  int valid = 0;
+  char sign = '\0';
+  int32_t number = 0;
+  float support = -1.0f;
+  float confidence = -1.0f;
+  float value5 = -1.0f;
+  float value4 = -1.0f;
+  QRXV6AssocItemset* body = nullptr;
+  QRXV6AssocItemset* head = nullptr;
+};
+
+class QRX_EXPORT QRXV6AssocFile {
+ public:
+  // Opens the file and reads its header; valid tells whether it can be used.
+  explicit QRXV6AssocFile(const char* path);
+  ~QRXV6AssocFile() { close(); }
+  QRXV6AssocFile(const QRXV6AssocFile&) = delete;
+  QRXV6AssocFile& operator=(const QRXV6AssocFile&) = delete;
+
+  void close();
+  void closeStream();
+
+  // 0, or -2 when the file cannot be positioned.
+  short firstItemset();
+  short firstRule();
+  // 0 with a record the caller owns; 1 after as many as the header
+  // announces; -2 on a malformed line (the cursor stays) or the end of the
+  // file (the cursor stops).
+  short nextItemset(QRXV6AssocItemset*& itemset);
+  short nextRule(QRXV6AssocRule*& rule);
+  short endItemsets();
+  short endRules();
+
+  const QRXV6AssocHeader* header() const { return mvHeader; }
+
+  int valid = 0;
+
+ private:
+  struct Cursor {
+    int active = 0;
+    int32_t count = 0;
+  };
+  // Length read, or -1 at the end of the file.
+  int32_t readLine();
+  short readHeader();
+  short first(Cursor& cursor, const std::fpos_t& position, int known);
+  short nextLine(Cursor& cursor, int32_t announced);
+
+  std::vector<char> lineBuffer;
+  int32_t lineLength = 0;
+  std::fpos_t itemsetsPosition{};
+  std::fpos_t rulesPosition{};
+  int itemsetsKnown = 0;
+  int rulesKnown = 0;
+  std::string path;
+  std::FILE* stream = nullptr;
+  Cursor itemsets;
+  Cursor rules;
+  QRXV6AssocHeader* mvHeader = nullptr;
+};
+
+#endif

@@ -1,0 +1,205 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXAssocConvertV6.h"
+#include "QRXUdfEntry.h"
+#include "QRXV6AssocFile.h"
+#include "apply_test_support.h"
+
+namespace {
+
+// A hand-written V6 association result.
+std::string assocV6Text(const std::string& transactionsLine, const std::string& itemsetCount,
+                        const std::vector<std::string>& itemsets,
+                        const std::vector<std::string>& rules, const char* type = "1") {
+  std::string t = std::string("QRX-RESULT-TYPE ") + type + "\nrun\ndate\n\n";
+  if (std::strcmp(type, "1") != 0) t += "Number of Customers : 500\n";
+  t += transactionsLine + "\nNumber of Items : 4 (3)\nMaximum : 3, Average : 2.5\n";
+  if (std::strcmp(type, "1") != 0) t += "Maximum : 6, Average : 4.5\n";
+  t += "settings\nMinimum : 50 = 5.0%\n";
+  if (std::strcmp(type, "1") == 0) t += "Minimum : 40.0 %\n";
+  t += "---- Itemsets ----\n" + itemsetCount + " itemsets\nNr Support\n";
+  for (const std::string& line : itemsets) t += line + "\n";
+  if (std::strcmp(type, "1") == 0) {
+    t += "---- Rules ----\n" + std::to_string(rules.size()) + " rules\nNr Support Confidence\n";
+  } else {
+    t += "---- Sequences ----\n0 sequences\nNr\n";
+  }
+  for (const std::string& line : rules) t += line + "\n";
+  return t;
+}
+
+const std::vector<std::string> kAssocItemsets = {
+    "1 2.5 0.0 0.0 [b] [a] ",  // b first: b is item 0
+    "2 30.0 0.0 0.0 [a] ",
+    "3 40.0 0.0 0.0 [b] ",
+    "4 20.0 0.0 0.0 [c] ",
+    "5 25.0 0.0 0.0 [c] ",  // the same items as 4, more support
+};
+
+using V6Assoc = ApplyTest;
+
+TEST_F(V6Assoc, headerStatistics) {
+  struct Case {
+    const char* line;
+    const char* count;
+    int32_t transactions;
+    float minimumSupport;
+    int32_t itemsets;
+  };
+  const Case cases[] = {
+      {"Number of Transactions : 1000", "5", 1000, 5.0f, 5},
+      {"Number of Transactions: 1000", "5", 0, 0.0f, 5},  // ": 1" skipped; 0 divides nothing
+      {"Number of Transactions : 1000", " 5", 1000, 5.0f, 0},
+  };
+  for (const Case& c : cases) {
+    writeFile(te.file("h.res"), assocV6Text(c.line, c.count, kAssocItemsets, {}));
+    QRXV6AssocFile file(te.file("h.res").c_str());
+    ASSERT_EQ(1, file.valid) << c.line;
+    EXPECT_EQ(c.transactions, file.header()->numberOfTransactions) << c.line;
+    EXPECT_FLOAT_EQ(c.minimumSupport, file.header()->minimumSupport) << c.line;
+    EXPECT_EQ(c.itemsets, file.header()->numberOfItemsets) << c.line;
+    EXPECT_EQ(4, file.header()->numberOfItems);
+    EXPECT_EQ(3, file.header()->itemCountInParentheses);
+    EXPECT_FLOAT_EQ(40.0f, file.header()->minimumConfidence);
+    EXPECT_FLOAT_EQ(2.5f, file.header()->avgItemsPerTransaction);
+  }
+  // A missing delimiter fails the header rather than reading on.
+  std::string text = assocV6Text("Number of Transactions : 1000", "5", kAssocItemsets, {});
+  text.replace(text.find(" (3)"), 4, " 3)");
+  writeFile(te.file("h.res"), text);
+  EXPECT_EQ(0, QRXV6AssocFile(te.file("h.res").c_str()).valid);
+}
+
+TEST_F(V6Assoc, itemListsAndRuleLines) {
+  struct ItemCase {
+    const char* text;
+    std::vector<std::string> items;
+  };
+  const ItemCase items[] = {
+      {"[a] [b]\n", {"a", "b"}},
+      {"[a][b]\n", {"a][b"}},
+      {"[] ", {""}},
+      {"[x y] ", {"x y"}},
+      {"[a] [b]", {"a"}},  // the last "]" ends the text: that item is lost
+  };
+  for (const ItemCase& c : items) {
+    QRXV6AssocItemset set(c.text, static_cast<int32_t>(std::strlen(c.text)), 1);
+    EXPECT_EQ(1, set.valid) << c.text;
+    EXPECT_EQ(c.items, set.items) << c.text;
+  }
+  const std::string good = "1 5.0 50.0 1.2 0.3 + [a]  ==> [b]\n";
+  QRXV6AssocRule rule(good.data(), static_cast<int32_t>(good.size()));
+  ASSERT_EQ(1, rule.valid);
+  EXPECT_EQ(std::vector<std::string>{"a"}, rule.body->items);
+  EXPECT_EQ(std::vector<std::string>{"b"}, rule.head->items);
+  EXPECT_EQ(0, rule.signCode());
+  EXPECT_FLOAT_EQ(50.0f, rule.confidence);
+  for (const std::string& bad : {std::string("1 5.0 50.0 1.2 0.3 + [a] ==> [b]\n"),
+                                std::string("1 5.0 50.0 1.2 0.3 + [a]  ==>"),
+                                std::string("1 5.0 5x.0 1.2 0.3 + [a]  ==> [b]\n"),
+                                std::string("1 5.000000000000000000001 50.0 1.2 0.3 + [a]  ==> [b]\n")}) {
+    EXPECT_EQ(0, QRXV6AssocRule(bad.data(), static_cast<int32_t>(bad.size())).valid) << bad;
+  }
+}
+
+class V6AssocConvert : public ApplyTest {
+ protected:
+  std::string convert(const std::string& text, short expected) {
+    writeFile(te.file("r.res"), text);
+    QRXMsg::resetMessage();
+    EXPECT_EQ(expected, qrxAssocConvertV6(te.file("r.res").c_str(), te.file("r.pmml").c_str()));
+    return readFile(te.file("r.pmml"));
+  }
+  void SetUp() override {
+    ApplyTest::SetUp();
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    UConverter* conv = QRXString::createConverter("UTF-8");
+    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_UDF, "test", QRXCallId(), nullptr, "NONE", nullptr,
+                              nullptr, conv, nullptr));
+    QRXString::deleteConverter(conv);
+  }
+  void TearDown() override {
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    ApplyTest::TearDown();
+  }
+};
+
+TEST_F(V6AssocConvert, supportCountsRulesKeptAndDropped) {
+  // Rules: kept (confidence 100), dropped (0.0, 100.5, support 0, unknown
+  // body, an item on both sides).
+  const std::vector<std::string> rules = {
+      "1 2.5 100.0 1.0 1.0 + [a]  ==> [b]",  "2 2.5 0.0 1.0 1.0 + [a]  ==> [b]",
+      "3 2.5 100.5 1.0 1.0 + [a]  ==> [b]",  "4 0.01 50.0 1.0 1.0 + [a]  ==> [b]",
+      "5 2.5 50.0 1.0 1.0 + [zz]  ==> [b]",  "6 2.5 50.0 1.0 1.0 + [b] [a]  ==> [a]",
+      "7 2.5 50.0 1.0 1.0 + [b]  ==> [c]",
+  };
+  for (int transactions : {1000, 999}) {
+    const std::string pmml = convert(
+        assocV6Text("Number of Transactions : " + std::to_string(transactions), "5",
+                    kAssocItemsets, rules),
+        0);
+    SCOPED_TRACE(transactions);
+    // 2.5 % of 1000 and of 999 transactions are both 25.
+    EXPECT_NE(pmml.find(transactions == 1000 ? "<Itemset id=\"0\" support=\"0.025\""
+                                             : "<Itemset id=\"0\" support=\"0.025025"),
+              std::string::npos)
+        << pmml;
+    EXPECT_NE(pmml.find("<Item id=\"0\" value=\"b\"/>"), std::string::npos);
+    EXPECT_NE(pmml.find("<Item id=\"1\" value=\"a\"/>"), std::string::npos);
+    EXPECT_NE(pmml.find("numberOfItems=\"4\""), std::string::npos);
+    EXPECT_NE(pmml.find("numberOfRules=\"1\""), std::string::npos) << pmml;
+    // b => c: c matches itemsets 4 and 5 and takes 5 (more support): the
+    // whole itemset b, c is missing, so it is dropped; the warnings remain.
+    EXPECT_NE(pmml.find("antecedent=\"1\" consequent=\"2\""), std::string::npos) << pmml;
+    EXPECT_NE(pmml.find("modelName=\"" + te.file("r.res") + "\""), std::string::npos);
+    EXPECT_EQ(qrxassoc::kMsgRulesDropped, QRXMsg::getLastMessageNumber());
+  }
+}
+
+TEST_F(V6AssocConvert, duplicateItemsetsWarnAndTakeTheHigherSupport) {
+  std::vector<std::string> sets = kAssocItemsets;
+  sets.push_back("6 30.0 0.0 0.0 [c] [b] ");
+  const std::string pmml = convert(assocV6Text("Number of Transactions : 1000", "6", sets,
+                                               {"1 20.0 50.0 1.0 1.0 + [b]  ==> [c]"}),
+                                   0);
+  // c: itemset 4 (support 250) over itemset 3 (200).
+  EXPECT_NE(pmml.find("<AssociationRule antecedent=\"2\" consequent=\"4\""), std::string::npos)
+      << pmml;
+  EXPECT_EQ(qrxassoc::kMsgDuplicateItemsets, QRXMsg::getLastMessageNumber());
+}
+
+TEST_F(V6AssocConvert, incompleteAndSequenceFilesAreRefused) {
+  std::vector<std::string> nine(kAssocItemsets);
+  while (nine.size() < 9) nine.push_back("9 1.0 0.0 0.0 [d] ");
+  convert(assocV6Text("Number of Transactions : 1000", "10", nine, {}), -2);
+  EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber());
+  convert(assocV6Text("Number of Transactions : 1000", "5", kAssocItemsets, {}, "2"), -2);
+  EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber());
+  convert("QRX-RESULT-TYPE 1\n", -2);
+  EXPECT_EQ(qrxassoc::kMsgCannotOpenV6, QRXMsg::getLastMessageNumber());
+}
+
+// Through SQL: the value variant stores an association model and leaves no
+// temporary PMML; the locator variant refuses the file.
+TEST_F(V6Assoc, ruleFileImports) {
+  writeFile(te.file("rules.res"),
+            assocV6Text("Number of Transactions : 1000", "5", kAssocItemsets,
+                        {"1 2.5 100.0 1.0 1.0 + [a]  ==> [b]"}));
+  for (const char* symbol : {"udf_impRuleFileF", "udf_impRuleFile"}) {
+    QRXUdfCall call(dallEntry(symbol));
+    call.setText(0, "rules.res", 9);
+    call.call();
+    const bool value = std::strcmp(symbol, "udf_impRuleFileF") == 0;
+    EXPECT_EQ(!value, call.isNull(0)) << symbol << ": " << call.message();
+    if (!value) {
+      EXPECT_EQ(0, std::strncmp(call.message(), "E 8807", 6)) << call.message();
+    }
+    for (const std::string& name : te.dir.files()) EXPECT_NE(0, name.compare(0, 3, "QRX")) << name;
+  }
+}
+
+}  // namespace
