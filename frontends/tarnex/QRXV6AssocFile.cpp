@@ -366,3 +366,132 @@ short QRXV6AssocFile::endRules() {
   rules = Cursor();
   return 0;
 }
+
+short qrxV6AssocOpen(const char* path, QRXV6AssocFile** file) {
+  *file = nullptr;
+  std::unique_ptr<QRXV6AssocFile> made(new QRXV6AssocFile(path));
+  if (!made->valid) return -2;
+  *file = made.release();
+  return 0;
+}
+
+void qrxV6AssocClose(QRXV6AssocFile** file) {
+  if (file == nullptr || *file == nullptr) return;
+  delete *file;
+  *file = nullptr;
+}
+
+short qrxV6AssocGetHeader(QRXV6AssocFile* file, const QRXV6AssocHeader** header) {
+  *header = nullptr;
+  if (file == nullptr) return 1;
+  *header = file->header();
+  return 0;
+}
+
+int32_t qrxV6AssocGetNumTransactions(const QRXV6AssocHeader* h) { return h ? h->numberOfTransactions : 0; }
+int32_t qrxV6AssocGetNumItems(const QRXV6AssocHeader* h) { return h ? h->numberOfItems : 0; }
+int32_t qrxV6AssocGetMaxItemsPerTA(const QRXV6AssocHeader* h) { return h ? h->maxItemsPerTransaction : 0; }
+float qrxV6AssocGetAvgItemsPerTA(const QRXV6AssocHeader* h) { return h ? h->avgItemsPerTransaction : 0.0f; }
+float qrxV6AssocGetMinSupport(const QRXV6AssocHeader* h) { return h ? h->minimumSupport : -1.0f; }
+float qrxV6AssocGetMinConfidence(const QRXV6AssocHeader* h) { return h ? h->minimumConfidence : -1.0f; }
+int32_t qrxV6AssocGetNumItemsets(const QRXV6AssocHeader* h) { return h ? h->numberOfItemsets : 0; }
+int32_t qrxV6AssocGetNumRules(const QRXV6AssocHeader* h) { return h ? h->numberOfRules : 0; }
+int32_t qrxV6AssocGetItemCountInParentheses(const QRXV6AssocHeader* h) {
+  return h ? h->itemCountInParentheses : 0;
+}
+
+short qrxV6AssocFirstItemset(QRXV6AssocFile* file, QRXV6AssocFile** cursor) {
+  *cursor = nullptr;
+  if (file == nullptr) return 1;
+  if (file->firstItemset() != 0) return -2;
+  *cursor = file;
+  return 0;
+}
+
+short qrxV6AssocNextItemset(QRXV6AssocFile* cursor, QRXV6AssocItemset** itemset) {
+  *itemset = nullptr;
+  if (cursor == nullptr) return 1;
+  return cursor->nextItemset(*itemset);
+}
+
+short qrxV6AssocEndItemsets(QRXV6AssocFile** cursor) {
+  if (cursor == nullptr || *cursor == nullptr) return 1;
+  (*cursor)->endItemsets();
+  *cursor = nullptr;
+  return 0;
+}
+
+short qrxV6AssocFreeItemset(QRXV6AssocItemset** itemset) {
+  if (itemset == nullptr) return 0;
+  delete *itemset;
+  *itemset = nullptr;
+  return 0;
+}
+
+float qrxV6AssocGetItemsetSupport(const QRXV6AssocItemset* s) {
+  return s != nullptr && s->valid && s->fromItemsetLine ? s->support : 0.0f;
+}
+
+short qrxV6AssocGetItems(QRXV6AssocItemset* itemset, QRXV6AssocItemset** items) {
+  *items = nullptr;
+  if (itemset == nullptr) return -2;
+  *items = itemset;
+  return 0;
+}
+
+int32_t qrxV6AssocGetNumItemNames(const QRXV6AssocItemset* items) {
+  return items != nullptr ? items->itemCount : 0;
+}
+
+short qrxV6AssocGetItemName(const QRXV6AssocItemset* items, int32_t index, const char** name) {
+  *name = nullptr;
+  if (items == nullptr) return -2;
+  return items->getItem(index, *name);
+}
+
+short qrxV6AssocFirstRule(QRXV6AssocFile* file, QRXV6AssocFile** cursor) {
+  *cursor = nullptr;
+  if (file == nullptr) return -2;
+  // A positioning failure shows in the next call.
+  file->firstRule();
+  *cursor = file;
+  return 0;
+}
+
+short qrxV6AssocNextRule(QRXV6AssocFile* cursor, QRXV6AssocRule** rule) {
+  *rule = nullptr;
+  if (cursor == nullptr) return -2;
+  return cursor->nextRule(*rule) == 0 ? 0 : -2;
+}
+
+short qrxV6AssocEndRules(QRXV6AssocFile** cursor) {
+  if (cursor == nullptr || *cursor == nullptr) return 0;
+  (*cursor)->endRules();
+  *cursor = nullptr;
+  return 0;
+}
+
+short qrxV6AssocFreeRule(QRXV6AssocRule** rule) {
+  if (rule == nullptr || *rule == nullptr) return 1;
+  delete *rule;
+  *rule = nullptr;
+  return 0;
+}
+
+float qrxV6AssocGetRuleSupport(const QRXV6AssocRule* r) { return r ? r->support : 0.0f; }
+float qrxV6AssocGetRuleConfidence(const QRXV6AssocRule* r) { return r ? r->confidence : 0.0f; }
+int qrxV6AssocGetRuleSign(const QRXV6AssocRule* r) { return r ? r->signCode() : 3; }
+
+short qrxV6AssocGetRuleBody(QRXV6AssocRule* rule, QRXV6AssocItemset** body) {
+  *body = nullptr;
+  if (rule == nullptr) return -2;
+  *body = rule->body;
+  return 0;
+}
+
+short qrxV6AssocGetRuleHead(QRXV6AssocRule* rule, QRXV6AssocItemset** head) {
+  *head = nullptr;
+  if (rule == nullptr) return -2;
+  *head = rule->head;
+  return 0;
+}

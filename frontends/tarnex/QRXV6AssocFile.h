@@ -126,4 +126,38 @@ class QRX_EXPORT QRXV6AssocFile {
   QRXV6AssocHeader* mvHeader = nullptr;
 };
 
+// Handle functions over the file object and its records: 0 success, 1
+// nothing there, -2 error; out arguments are set to null first. Statistics
+// of a null file are 0 (minimum support and confidence -1.0).
+QRX_EXPORT short qrxV6AssocOpen(const char* path, QRXV6AssocFile** file);
+QRX_EXPORT void qrxV6AssocClose(QRXV6AssocFile** file);
+QRX_EXPORT short qrxV6AssocGetHeader(QRXV6AssocFile* file, const QRXV6AssocHeader** header);
+QRX_EXPORT int32_t qrxV6AssocGetNumTransactions(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetNumItems(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetMaxItemsPerTA(const QRXV6AssocHeader* header);
+QRX_EXPORT float qrxV6AssocGetAvgItemsPerTA(const QRXV6AssocHeader* header);
+QRX_EXPORT float qrxV6AssocGetMinSupport(const QRXV6AssocHeader* header);
+QRX_EXPORT float qrxV6AssocGetMinConfidence(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetNumItemsets(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetNumRules(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetItemCountInParentheses(const QRXV6AssocHeader* header);
+QRX_EXPORT short qrxV6AssocFirstItemset(QRXV6AssocFile* file, QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocNextItemset(QRXV6AssocFile* cursor, QRXV6AssocItemset** itemset);
+QRX_EXPORT short qrxV6AssocEndItemsets(QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocFreeItemset(QRXV6AssocItemset** itemset);
+QRX_EXPORT float qrxV6AssocGetItemsetSupport(const QRXV6AssocItemset* itemset);
+QRX_EXPORT short qrxV6AssocGetItems(QRXV6AssocItemset* itemset, QRXV6AssocItemset** items);
+QRX_EXPORT int32_t qrxV6AssocGetNumItemNames(const QRXV6AssocItemset* items);
+QRX_EXPORT short qrxV6AssocGetItemName(const QRXV6AssocItemset* items, int32_t index,
+                                       const char** name);
+QRX_EXPORT short qrxV6AssocFirstRule(QRXV6AssocFile* file, QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocNextRule(QRXV6AssocFile* cursor, QRXV6AssocRule** rule);
+QRX_EXPORT short qrxV6AssocEndRules(QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocFreeRule(QRXV6AssocRule** rule);
+QRX_EXPORT float qrxV6AssocGetRuleSupport(const QRXV6AssocRule* rule);
+QRX_EXPORT float qrxV6AssocGetRuleConfidence(const QRXV6AssocRule* rule);
+QRX_EXPORT int qrxV6AssocGetRuleSign(const QRXV6AssocRule* rule);
+QRX_EXPORT short qrxV6AssocGetRuleBody(QRXV6AssocRule* rule, QRXV6AssocItemset** body);
+QRX_EXPORT short qrxV6AssocGetRuleHead(QRXV6AssocRule* rule, QRXV6AssocItemset** head);
+
 #endif

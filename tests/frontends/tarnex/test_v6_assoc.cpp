@@ -203,3 +203,54 @@ TEST_F(V6Assoc, ruleFileImports) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handle functions: a walk over a file, the cursors sharing the stream,
+// and the answers for null handles.
+TEST_F(V6Assoc, handleFunctions) {
+  writeFile(te.file("h.res"), assocV6Text("Number of Transactions : 1000", "5", kAssocItemsets,
+                                          {"1 2.5 100.0 1.0 1.0 . [a]  ==> [b]"}));
+  QRXV6AssocFile* file = nullptr;
+  ASSERT_EQ(0, qrxV6AssocOpen(te.file("h.res").c_str(), &file));
+  const QRXV6AssocHeader* header = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetHeader(file, &header));
+  EXPECT_EQ(1000, qrxV6AssocGetNumTransactions(header));
+  QRXV6AssocFile* sets = nullptr;
+  ASSERT_EQ(0, qrxV6AssocFirstItemset(file, &sets));
+  QRXV6AssocItemset* set = nullptr;
+  ASSERT_EQ(0, qrxV6AssocNextItemset(sets, &set));
+  QRXV6AssocItemset* items = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetItems(set, &items));
+  const char* name = nullptr;
+  EXPECT_EQ(2, qrxV6AssocGetNumItemNames(items));
+  EXPECT_EQ(0, qrxV6AssocGetItemName(items, 1, &name));
+  EXPECT_STREQ("a", name);
+  EXPECT_EQ(-2, qrxV6AssocGetItemName(items, 2, &name));
+  EXPECT_EQ(nullptr, name);
+  EXPECT_FLOAT_EQ(2.5f, qrxV6AssocGetItemsetSupport(set));
+  EXPECT_EQ(0, qrxV6AssocFreeItemset(&set));
+  // Starting the rules stops the itemsets.
+  QRXV6AssocFile* rules = nullptr;
+  ASSERT_EQ(0, qrxV6AssocFirstRule(file, &rules));
+  EXPECT_EQ(-2, qrxV6AssocNextItemset(sets, &set));
+  QRXV6AssocRule* rule = nullptr;
+  ASSERT_EQ(0, qrxV6AssocNextRule(rules, &rule));
+  EXPECT_EQ(2, qrxV6AssocGetRuleSign(rule));
+  EXPECT_EQ(-2, qrxV6AssocNextRule(rules, &rule));  // the end counts as an error here
+  EXPECT_EQ(nullptr, rule);
+  EXPECT_EQ(0, qrxV6AssocEndRules(&rules));
+  qrxV6AssocClose(&file);
+  EXPECT_EQ(nullptr, file);
+
+  EXPECT_EQ(-2, qrxV6AssocOpen(te.file("missing.res").c_str(), &file));
+  EXPECT_EQ(1, qrxV6AssocGetHeader(nullptr, &header));
+  EXPECT_FLOAT_EQ(-1.0f, qrxV6AssocGetMinSupport(nullptr));
+  EXPECT_EQ(0, qrxV6AssocGetNumRules(nullptr));
+  EXPECT_EQ(1, qrxV6AssocFirstItemset(nullptr, &sets));
+  EXPECT_EQ(-2, qrxV6AssocFirstRule(nullptr, &rules));
+  EXPECT_EQ(1, qrxV6AssocFreeRule(&rule));
+  EXPECT_EQ(3, qrxV6AssocGetRuleSign(nullptr));
+}
+
+}  // namespace
