@@ -237,6 +237,7 @@ TEST_F(V6Assoc, handleFunctions) {
   QRXV6AssocRule* rule = nullptr;
   ASSERT_EQ(0, qrxV6AssocNextRule(rules, &rule));
   EXPECT_EQ(2, qrxV6AssocGetRuleSign(rule));
+  EXPECT_EQ(0, qrxV6AssocFreeRule(&rule));
   EXPECT_EQ(-2, qrxV6AssocNextRule(rules, &rule));  // the end counts as an error here
   EXPECT_EQ(nullptr, rule);
   EXPECT_EQ(0, qrxV6AssocEndRules(&rules));
