@@ -8,9 +8,6 @@
 #include "QRXContextObject.h"
 #include "apply_test_support.h"
 
-std::atomic<int> LinearKernel::alive{0};
-std::atomic<int> LinearKernel::opens{0};
-
 namespace {
 
 using ApplyFunctions = ApplyTest;
