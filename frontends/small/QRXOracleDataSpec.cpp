@@ -1,6 +1,6 @@
 // Oracle functions over a logical data specification held as DataMining
 // text in a CLOB: the number of fields, a field's name and type, and
-// whether mining data fits the specification.
+// whether mining data fits its field definitions.
 #include <cstring>
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // qrxox: Oracle functions over a logical data specification (DataMining
 // text in a CLOB): the number of fields, a field's name by position (from
 // 1, truncated toward zero), a field's type code by name, and whether a
-// mining data document fits the specification (1 or 0). NULL inputs give
+// mining data document fits those field definitions (1 or 0). NULL inputs give
 // NULL; errors are raised as Oracle errors with a NULL result.
 //
 // Thread safety: as every Oracle procedure, one call per session at a time.

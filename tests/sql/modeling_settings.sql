@@ -1,8 +1,8 @@
 -- A data specification generated from mining data and edited, then
 -- classification, clustering, regression and rule settings made on it by
 -- nested calls and read back.
-CREATE TABLE spec (doc VARCHAR(4000));
-INSERT INTO spec VALUES (
+CREATE TABLE fielddefs (doc VARCHAR(4000));
+INSERT INTO fielddefs VALUES (
   DM_setFldOutlLim(
     DM_setFldType(
       DM_addDataSpecFld(
@@ -12,13 +12,13 @@ INSERT INTO spec VALUES (
         'segment'),
       'segment', 0),
     'income', 0, 250000));
-SELECT doc FROM spec;
+SELECT doc FROM fielddefs;
 SELECT DM_getNumFields(doc) || '|' || DM_getFldName(doc, 4) || '|' || DM_getFldType(doc, 'segment')
        || '|' || DM_getFldType(doc, 'age') || '|' || CAST(ROUND(DM_getFldOutlLimUp(doc, 'income') * 1000) AS INTEGER)
-  FROM spec;
-SELECT DM_getNumFields(DM_remDataSpecFld(doc, 'segment')) FROM spec;
+  FROM fielddefs;
+SELECT DM_getNumFields(DM_remDataSpecFld(doc, 'segment')) FROM fielddefs;
 SELECT DM_isCompatible(DM_remDataSpecFld(doc, 'segment'), doc) || '|' || DM_isCompatible(doc, DM_remDataSpecFld(doc, 'segment'))
-  FROM spec;
+  FROM fielddefs;
 
 -- A name mapping and a taxonomy on the categorical field "city".
 SELECT DM_getFldTax(DM_setFldTax(DM_addTax(DM_setFldNmp(DM_addNmp(doc, 'towns', 'TOWNS', 'code', 'label'),
@@ -31,7 +31,7 @@ SELECT DM_getFldTax(DM_setFldTax(DM_addTax(DM_setFldNmp(DM_addNmp(doc, 'towns', 
                                               'regions', 'STATES', 'region', 'state', NULL, 1), 'regions')
        || '|' || DM_getTaxChildCol(DM_addTaxMap(DM_addTax(doc, 'regions', 'REGIONS', 'town', 'region', NULL, 0),
                                                 'regions', 'STATES', 'region', 'state', NULL, 1), 'regions', 2)
-  FROM spec;
+  FROM fielddefs;
 
 CREATE TABLE settings (kind VARCHAR(10), doc VARCHAR(8000));
 INSERT INTO settings SELECT 'clas',
@@ -40,22 +40,22 @@ INSERT INTO settings SELECT 'clas',
       DM_setClasTarget(DM_useClasDataSpec('', doc), 'segment'),
       'costs', 'actual', 'predicted', 'weight'),
     'MaxDth', 12)
-  FROM spec;
+  FROM fielddefs;
 INSERT INTO settings SELECT 'clus',
   DM_setFldSimScale(
     DM_setMaxNumClus(DM_useClusDataSpec('', doc), 9),
     'income', 2.5)
-  FROM spec;
+  FROM fielddefs;
 INSERT INTO settings SELECT 'reg',
   DM_setRSquared(DM_setRegTarget(DM_useRegDataSpec('', doc), 'income'), 0.25)
-  FROM spec;
+  FROM fielddefs;
 INSERT INTO settings SELECT 'rule',
   DM_setMinConf(
     DM_setMinSupport(
       DM_setItemFld(DM_setGroup(DM_useRuleDataSpec('', doc), 'city'), 'segment'),
       0.1),
     0.5)
-  FROM spec;
+  FROM fielddefs;
 
 SELECT kind, doc FROM settings ORDER BY kind;
 SELECT DM_getClasTarget(doc) || '|' || DM_getCostMatTab(doc) || '|' || DM_getCostMatAV(doc)

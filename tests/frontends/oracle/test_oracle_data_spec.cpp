@@ -1,6 +1,6 @@
 // The logical-data-specification functions of qrxox through the test
 // runtime: fields counted, named by position and typed by name, mining data
-// checked against the specification, NULLs and refusals.
+// checked against the field definitions, NULLs and refusals.
 #include <cstring>
 #include <string>
 
