@@ -1,5 +1,7 @@
 #include "QRXDbMessageTables.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,26 @@ bool succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
 // most, 4 all).
 void traceAt(int level, const std::string& text) {
   QRXMsg::trace(QRX_DACC, level >= 4 ? 3 : (level == 3 ? 2 : 1), qrxsql::kMsgTrace, text.c_str());
+}
+
+// The trace line of a failed call-level step: "<step> (sqlrc = <rc>, <name> =
+// <handle>)", written at the lowest level.
+void traceCliFailure(const std::string& step, SQLRETURN rc, const char* handleName,
+                     SQLHANDLE handle) {
+  traceAt(1, step + " (sqlrc = " + std::to_string(rc) + ", " + handleName + " = " +
+                 std::to_string(reinterpret_cast<uintptr_t>(handle)) + ")");
+}
+
+void traceAllocFailure(const char* kind, SQLRETURN rc, SQLHDBC hdbc) {
+  traceCliFailure(std::string("Allocation of ") + kind + " statement handle failed", rc, "hdbc",
+                  hdbc);
+}
+
+// A double as the trace shows it, whatever the process locale.
+std::string realTrace(double value) {
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
 }
 
 std::string cut(const char* text, size_t n) {
@@ -275,16 +297,21 @@ std::string QRXDbMessageTables::constructInsert(bool errorTable) const {
 }
 
 SQLRETURN QRXDbMessageTables::executeForCallId(SQLHSTMT stmt, const std::string& text,
-                                               const QRXCallId& id) {
+                                               const QRXCallId& id, const char* kind,
+                                               std::string& step) {
+  step = std::string("Preparation of ") + kind + " statement failed";
   SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
                                  SQL_NTS);
   SQLLEN indicator = QRXCallId::cvSize;
   if (succeeded(rc) && !id.isDefault()) {
+    step = std::string("Binding of parameter 1 to ") + kind + " statement failed";
     rc = QRXCli::BindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY,
                                QRXCallId::cvSize, 0, const_cast<char*>(id.getCallId()),
                                QRXCallId::cvSize, &indicator);
   }
-  return succeeded(rc) ? QRXCli::Execute(stmt) : rc;
+  if (!succeeded(rc)) return rc;
+  step = std::string("Execution of ") + kind + " statement failed";
+  return QRXCli::Execute(stmt);
 }
 
 std::string QRXDbMessageTables::callIdCondition(const QRXCallId& id) const {
@@ -300,16 +327,18 @@ int32_t QRXDbMessageTables::deleteOldRecords(bool errorTable) {
   if (!t.descr || !t.descr->buildDeleteStatement(text, callIdCondition(id).c_str())) return failed;
   std::unique_ptr<char[]> owned(text);
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  if (!succeeded(QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt))) {
+  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt);
+  if (!succeeded(rc)) {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
-    traceAt(2, "Allocation of DELETE statement handle failed");
+    traceAllocFailure("DELETE", rc, mvConnection->getHdbc());
     return failed;
   }
-  SQLRETURN rc = executeForCallId(stmt, text, id);
+  std::string step;
+  rc = executeForCallId(stmt, text, id, "DELETE", step);
   if (!succeeded(rc) && rc != SQL_NO_DATA) {
     mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
     QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    traceAt(2, "Execution of DELETE statement failed (sqlrc = " + std::to_string(rc) + ")");
+    traceCliFailure(step, rc, "hstmt", stmt);
     mvConnection->rollback();
     return failed;
   }
@@ -324,12 +353,13 @@ short QRXDbMessageTables::insertRow(bool errorTable, std::vector<Value>& values)
   const std::string text = constructInsert(errorTable);
   traceAt(4, "Insert Stmt: " + text);
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  if (!succeeded(QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt))) {
+  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt);
+  if (!succeeded(rc)) {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
-    traceAt(2, "Allocation of INSERT statement handle failed");
+    traceAllocFailure("INSERT", rc, mvConnection->getHdbc());
     return QRX_SEV_ERROR;
   }
-  SQLRETURN rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+  rc = QRXCli::Prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
                                  SQL_NTS);
   std::string failedStep = "Preparation of INSERT statement failed";
   for (size_t i = 0; i < values.size() && succeeded(rc); ++i) {
@@ -383,7 +413,7 @@ short QRXDbMessageTables::insertRow(bool errorTable, std::vector<Value>& values)
   if (!succeeded(rc)) {
     mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
     QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    traceAt(2, failedStep + " (sqlrc = " + std::to_string(rc) + ")");
+    traceCliFailure(failedStep, rc, "hstmt", stmt);
     mvConnection->rollback();
     return QRX_SEV_ERROR;
   }
@@ -491,6 +521,10 @@ short QRXDbMessageTables::writeProgressRow(QRXMsg& msg, int kind, QRXCancelState
     traceAt(4, "KERNELPHASEID: " + std::to_string(status->phase));
     traceAt(4, "KERNELPHASE: " + values[3].text);
     traceAt(4, "ITERATION: " + std::to_string(status->iteration));
+    traceAt(4, "PROGRESS: " + realTrace(status->progress));
+    traceAt(4, "QUALITYID: " + std::to_string(status->qualityIndex));
+    traceAt(4, "QUALITYMEASURE: " + values[8].text);
+    traceAt(4, "QUALITYVALUE: " + realTrace(status->qualityValue));
     traceAt(4, "MESSAGEID: " + std::to_string(status->statusMessage));
     traceAt(4, "MESSAGE: " + values[12].text);
     if (mvProgress.optional) {
@@ -548,17 +582,27 @@ int QRXDbMessageTables::taskIsRunning(QRXMsg&) {
           callIdCondition(mvProgressCallId);
   traceAt(4, "Check for running task: " + text);
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  if (!succeeded(QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt))) {
+  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt);
+  if (!succeeded(rc)) {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
+    traceAllocFailure("SELECT", rc, mvConnection->getHdbc());
     return 0;
   }
   SQLINTEGER n = 0;
   SQLLEN ind = 0;
-  SQLRETURN rc = executeForCallId(stmt, text, mvProgressCallId);
-  if (succeeded(rc)) rc = QRXCli::BindCol(stmt, 1, SQL_C_LONG, &n, sizeof n, &ind);
-  if (succeeded(rc)) rc = QRXCli::Fetch(stmt);
+  std::string step;
+  rc = executeForCallId(stmt, text, mvProgressCallId, "SELECT", step);
+  if (succeeded(rc)) {
+    step = "Execution of Binding Column on SELECT statement failed";
+    rc = QRXCli::BindCol(stmt, 1, SQL_C_LONG, &n, sizeof n, &ind);
+  }
+  if (succeeded(rc)) {
+    step = "Execution of Fetching Result on SELECT statement failed";
+    rc = QRXCli::Fetch(stmt);
+  }
   if (!succeeded(rc)) mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
   QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
+  if (!succeeded(rc)) traceCliFailure(step, rc, "hstmt", stmt);
   mvConnection->commit(1);
   if (!succeeded(rc)) return 0;
   traceAt(3, "No. of records found: " + std::to_string(n));
@@ -572,11 +616,14 @@ QRXCancelState QRXDbMessageTables::checkAndResetCancelRequest() {
                      callIdCondition(mvProgressCallId) + ")";
   QRXCancelState found = QRX_NO_CANCEL_REQUEST;
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  if (!succeeded(QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt))) {
+  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, mvConnection->getHdbc(), &stmt);
+  if (!succeeded(rc)) {
     mvConnection->getSqlErrorMsg(mvConnection->getHdbc(), SQL_HANDLE_DBC);
+    traceAllocFailure("UPDATE", rc, mvConnection->getHdbc());
     return found;
   }
-  SQLRETURN rc = executeForCallId(stmt, text, mvProgressCallId);
+  std::string step;
+  rc = executeForCallId(stmt, text, mvProgressCallId, "UPDATE", step);
   SQLLEN rows = 0;
   if (rc == SQL_NO_DATA) {
     rows = 0;
@@ -586,6 +633,7 @@ QRXCancelState QRXDbMessageTables::checkAndResetCancelRequest() {
     mvConnection->getSqlErrorMsg(stmt, SQL_HANDLE_STMT);
   }
   QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
+  if (!succeeded(rc) && rc != SQL_NO_DATA) traceCliFailure(step, rc, "hstmt", stmt);
   if (rows > 0) {
     traceAt(3, "CancelRequest found (" + std::to_string(rows) + " row updated)");
     found = QRX_CANCEL_REQUEST_FOUND;

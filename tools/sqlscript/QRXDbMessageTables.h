@@ -92,8 +92,10 @@ class QRXDbMessageTables : public QRXMsgTableSink {
   // "CALLID = ?" (the call id's 19 bytes go as parameter 1), or
   // "CALLID IS NULL" for the null call id.
   std::string callIdCondition(const QRXCallId& id) const;
-  // Prepares text on stmt, binds the call id when it is not null, executes.
-  SQLRETURN executeForCallId(SQLHSTMT stmt, const std::string& text, const QRXCallId& id);
+  // Prepares text on stmt, binds the call id when it is not null, executes;
+  // step names the step that ran last for the failure trace of kind.
+  SQLRETURN executeForCallId(SQLHSTMT stmt, const std::string& text, const QRXCallId& id,
+                             const char* kind, std::string& step);
 
   QRXTarnexDatabaseDescrCS* mvCaller;
   std::unique_ptr<QRXTarnexDatabaseDescrCS> mvOwn;

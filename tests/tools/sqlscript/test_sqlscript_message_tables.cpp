@@ -1,7 +1,8 @@
 // Messages and task progress as rows of database tables, on PostgreSQL:
 // every report a row of the error table on a connection of its own (the
 // caller's work stays uncommitted), the table checks, the task frame, cancel
-// requests written by another process, and call ids with zero bytes.
+// requests written by another process, and call ids with zero bytes; on the
+// scripted fake, the insert that fails and the trace lines.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCliFake.h"
 #include "QRXCodePage.h"
 #include "QRXDMError.h"
 #include "QRXDbMessageTables.h"
 #include "QRXMsg.h"
 #include "QRXTarnexDatabaseDescr.h"
+#include "QRXTrace.h"
 #include "qrx_test_odbc.h"
 
 namespace {
@@ -263,6 +266,181 @@ TEST_F(OdbcMessageTablesTest, aProgressTableWithoutArgumentColumnsTakesFourteenV
   EXPECT_EQ(-2, QRXMsg::initStatus(QRXString(progress.c_str()), QRXCallId(), 1));
   EXPECT_EQ(2763, QRXMsg::getLastMessageNumber());
   EXPECT_STREQ(" KERNELINFO", QRXMsg::getLastMessageArg2().c_str());
+}
+
+
+TEST_F(OdbcMessageTablesTest, theEndRowEndsTheTaskForTheNextLook) {
+  const char idBytes[19] = {'E', 'N', 'D', 0, 1};
+  const QRXCallId id(idBytes);
+  ASSERT_EQ(0, start(id, errors));
+  ASSERT_EQ(0, QRXMsg::initStatus(QRXString(progress.c_str()), id, 1));
+  EXPECT_EQ(1, QRXMsg::taskIsRunning()) << "the start row alone";
+  EXPECT_EQ(QRX_NO_CANCEL_REQUEST, QRXMsg::updateStatusPhase(2305, 1, 0.5));
+  EXPECT_EQ(1, QRXMsg::taskIsRunning()) << "a status row has a phase";
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  // Another look at the same call id, as a watching process makes it: task
+  // flag 0 deletes nothing and writes no frame.
+  ASSERT_EQ(0, start(id, errors));
+  ASSERT_EQ(0, QRXMsg::initStatus(QRXString(progress.c_str()), id, 0));
+  EXPECT_EQ(0, QRXMsg::taskIsRunning()) << "start and end row";
+}
+
+TEST_F(OdbcMessageTablesTest, aLostProgressTableLeavesTheProgressFile) {
+  char dir[] = "/tmp/qrxprogress.XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string file = std::string(dir) + "/progress.txt";
+  ASSERT_EQ(0, start(QRXCallId(), errors));
+  ASSERT_EQ(0, QRXMsg::initStatus(file.c_str()));
+  ASSERT_EQ(0, QRXMsg::initStatus(QRXString(progress.c_str()), QRXCallId(), 0));
+  ASSERT_EQ(0, qrxTestPgRun("DROP TABLE " + quoted(progress) + ";"));
+  EXPECT_EQ(QRX_NO_CANCEL_REQUEST, QRXMsg::updateStatusProgress(0.25));
+  EXPECT_EQ(2756, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(progress, QRXMsg::getLastMessageArg1().c_str());
+  QRXMsg::resetMessage();
+  EXPECT_EQ(QRX_NO_CANCEL_REQUEST, QRXMsg::updateStatusProgress(0.5));
+  EXPECT_EQ(0, QRXMsg::getLastMessageNumber()) << "the table is not tried again";
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(30u, lines.size()) << "two records of 15 lines";
+  EXPECT_EQ("0.25", lines[2]);
+  EXPECT_EQ("0.5", lines[17]);
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+// The scripted fake: an error table S.E and a progress table S.P that pass
+// their checks, with every column of the type it needs.
+class FakeMessageTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QRXString::setDefaultConverter("UTF-8");
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    QRXCli::setBackend(&fake);
+    fake.setInfo(SQL_DBMS_NAME, "TARNEX");
+    fake.setInfo(SQL_DBMS_VER, "08.01.0000");
+    QRXDbMessageTables::install();
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    messages = std::string(dir) + "/messages.log";
+    traceFile = std::string(dir) + "/trace.txt";
+    QRXTrace::exit();
+    QRXTrace& t = QRXTrace::getInstance();
+    t.setTracefileName(QRXString(traceFile.c_str()));
+    t.setFlush(1);
+    t.enableComponent(QRX_DACC);
+    t.setTraceLevel(QRXTRC_ALL);
+    script("E", QRXDbMessageTables::cvEmtColumnDef, 8);
+    script("P", QRXDbMessageTables::cvPitColumnDef, 14);
+    short status = 0;
+    db.reset(new QRXTarnexDatabaseDescrCS(status, 0, "FAKEDB"));
+    ASSERT_EQ(1, db->DbConnect());
+  }
+  void TearDown() override {
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    if (db) db->DbTerminate();
+    QRXTrace::exit();
+    QRXMsg::setTableSinkFactory(nullptr);
+    QRXCli::setBackend(nullptr);
+    std::remove(messages.c_str());
+    std::remove(traceFile.c_str());
+    rmdir(dir);
+  }
+  void script(const char* table, const QRXDbMessageTables::ColumnDefinition* defs, int n) {
+    const std::string t = std::string("'") + table + "'";
+    fake.addResult(" SELECT COUNT(*)  FROM SYSVIEWS.COLUMNS  WHERE TABNAME = " + t +
+                       "  AND   TABSCHEMA = 'S' ",
+                   {{std::to_string(n)}});
+    std::vector<QRXCliFake::Row> names;
+    for (int i = 0; i < n; ++i) names.push_back({defs[i].name, std::to_string(i)});
+    fake.addResult(" SELECT COLNAME,COLNO  FROM SYSVIEWS.COLUMNS  WHERE TABNAME = " + t +
+                       "  AND   TABSCHEMA = 'S'  ORDER BY COLNO FOR FETCH ONLY",
+                   names);
+    for (int i = 0; i < n; ++i) {
+      const std::string c = std::string("'") + defs[i].name + "'";
+      fake.addResult(
+          " SELECT COLTYPE        ,NULLS        ,LENGTH        ,SCALE        ,TYPENAME        "
+          ",TYPESCHEMA  FROM SYSCORE.SYSCOLUMNS  WHERE TBCREATOR = 'S'  AND   TBNAME    = " + t +
+              "  AND   NAME      = " + c + "  AND   COLTYPE  <> 'DISTINCT'  UNION       SELECT "
+              "T.SOURCETYPE        ,C.NULLS        ,T.LENGTH        ,T.SCALE        ,T.NAME    "
+              "    ,T.SCHEMA  FROM  SYSCORE.SYSCOLUMNS C       ,SYSCORE.SYSDATATYPES T  WHERE "
+              "T.NAME   = C.TYPENAME  AND   T.SCHEMA = C.TYPESCHEMA  AND   C.TBCREATOR = 'S'  "
+              "AND   C.TBNAME    = " + t + "  AND   C.NAME      = " + c +
+              "  AND   C.COLTYPE   = 'DISTINCT' FOR FETCH ONLY ",
+          {{defs[i].typeName, "Y", std::to_string(defs[i].length), "0", defs[i].typeName,
+            "SYSCORE"}});
+    }
+  }
+  short start() {
+    return QRXMsg::init(QRX_CALL_PROGRAM, "qrxtask", QRXCallId(), nullptr, messages.c_str(),
+                        "S.E", db.get(), nullptr, nullptr);
+  }
+  std::vector<std::string> lines(const std::string& file) const {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  bool traced(const std::string& text) const {
+    for (const std::string& line : lines(traceFile)) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  QRXCliFake fake;
+  std::unique_ptr<QRXTarnexDatabaseDescrCS> db;
+  char dir[32] = "/tmp/qrxfakemsg.XXXXXX";
+  std::string messages;
+  std::string traceFile;
+};
+
+TEST_F(FakeMessageTablesTest, aFailingInsertIsReportedOnceAndTracedWithItsHandle) {
+  ASSERT_EQ(0, start()) << QRXMsg::getLastMessage().c_str();
+  fake.clearLog();
+  fake.failNext("Execute", SQL_ERROR, "42P01", "the table is gone");
+  EXPECT_EQ(QRX_SEV_ERROR, QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2308, "S", "T", "C"));
+  EXPECT_EQ(2308, QRXMsg::getLastMessageNumber()) << "the caller still sees its own message";
+  int inserts = 0;
+  for (const std::string& line : fake.log()) {
+    if (line.rfind("Prepare: INSERT INTO \"S\".\"E\"", 0) == 0) ++inserts;
+  }
+  EXPECT_EQ(1, inserts) << "the 2756 report writes no row";
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  std::vector<std::string> numbers;
+  for (const std::string& line : lines(messages)) {
+    for (const char* n : {"2303", "2756", "2308"}) {
+      if (line.rfind(std::string("E ") + n + ":", 0) == 0) numbers.push_back(n);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"2308", "2303", "2756"}), numbers);
+  EXPECT_TRUE(traced("Execution of INSERT statement failed (sqlrc = -1, hstmt = "));
+}
+
+TEST_F(FakeMessageTablesTest, failedStepsAndStatusValuesAreTraced) {
+  ASSERT_EQ(0, start());
+  struct Case {
+    const char* call;
+    const char* line;
+  } cases[] = {
+      {"AllocHandle", "Allocation of SELECT statement handle failed (sqlrc = -1, hdbc = "},
+      {"Prepare", "Preparation of SELECT statement failed (sqlrc = -1, hstmt = "},
+      {"Execute", "Execution of SELECT statement failed (sqlrc = -1, hstmt = "},
+      {"Fetch", "Execution of Fetching Result on SELECT statement failed (sqlrc = -1, hstmt = "},
+  };
+  for (const Case& c : cases) {
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    ASSERT_EQ(0, start());
+    ASSERT_EQ(0, QRXMsg::initStatus(QRXString("S.P"), QRXCallId(), 0));
+    fake.failNext(c.call, SQL_ERROR, "HY000", "broken");
+    EXPECT_EQ(0, QRXMsg::taskIsRunning()) << c.call;
+    EXPECT_TRUE(traced(c.line)) << c.line;
+  }
+  EXPECT_EQ(QRX_NO_CANCEL_REQUEST, QRXMsg::writeStatus(2305, 3, 0.25, 7777, 0.5, 2305, "a"));
+  for (const char* line : {"PROGRESS: 0.25", "QUALITYID: 7777",
+                           "QUALITYMEASURE: Unknown Quality Measure", "QUALITYVALUE: 0.5",
+                           "ITERATION: 3", "KERNELPHASEID: 2305", "PROCNAME: qrxtask"}) {
+    EXPECT_TRUE(traced(line)) << line;
+  }
 }
 
 }  // namespace
