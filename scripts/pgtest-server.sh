@@ -5,6 +5,7 @@
 # "postgres" system user when started by root), removed when it stops.
 #
 #   pgtest-server.sh start STATE [--module LIB [--script SQL]]... [--files DIR] [--watch PID]
+#                          [--cpus LIST]
 #   pgtest-server.sh stop STATE
 #   pgtest-server.sh run [--module LIB] [--script SQL] [--files DIR] -- COMMAND [ARG...]
 #
@@ -19,6 +20,9 @@
 # import directory of the scoring functions (QRX_MX_FILE_DIR). A
 # watchdog stops the server when the process PID (by default the caller)
 # ends without stopping it. The server's TMPDIR is a directory of its own.
+# --cpus keeps the server and every backend it starts on the CPUs of LIST
+# (as taskset -c takes it), so that servers measured side by side do not
+# share processors.
 # run starts a server, runs COMMAND with the
 # client variables set, and stops the server however COMMAND ends; its exit
 # status is COMMAND's.
@@ -65,7 +69,7 @@ copy_module() {
 
 start() {
   local state=$1; shift
-  local module="" files="" watch=$PPID m s
+  local module="" files="" watch=$PPID cpus="" m s
   local modules=() scripts=()
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -75,6 +79,7 @@ start() {
         scripts+=("$2|$module"); shift 2 ;;
       --files) files=$2; shift 2 ;;
       --watch) watch=$2; shift 2 ;;
+      --cpus) cpus=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -126,8 +131,10 @@ EOF
   fi
   # The server's own temporary directory takes the temporary and message
   # files of the scoring functions.
+  local pin=()
+  [ -z "$cpus" ] || pin=(taskset -c "$cpus")
   if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" QRX_MX_FILE_DIR="$dir/files/" \
-         "$PGBIN/pg_ctl" -D "$dir/data" \
+         "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
          -l "$dir/server.log" -w -t 60 start >/dev/null; then
     cat "$dir/server.log" >&2 || true
     stop "$state"
