@@ -60,6 +60,10 @@ int32_t lookup(const QRXArray<int32_t>& ids, const QRXArray<QRXDAssocItemset*>& 
   return kept;
 }
 
+// The header's counts only size the lists at first, so a count that no
+// line backs cannot claim the memory.
+int32_t initialCapacity(int32_t announced) { return announced < 1024 ? announced : 1024; }
+
 int32_t supportCount(int32_t transactions, double percent) {
   return static_cast<int32_t>(transactions * percent * 0.01 + 0.5);
 }
@@ -105,9 +109,9 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
     result.minimumSupport = header->minimumSupport * 0.01;
     result.minimumConfidence = header->minimumConfidence * 0.01;
 
-    QRXArray<QRXString> items(QRXString(), header->numberOfItems);
-    OwnedPointers<QRXDAssocItemset> itemsets(header->numberOfItemsets);
-    OwnedPointers<QRXDAssocRule> rules(header->numberOfRules);
+    QRXArray<QRXString> items(QRXString(), initialCapacity(header->numberOfItems));
+    OwnedPointers<QRXDAssocItemset> itemsets(initialCapacity(header->numberOfItemsets));
+    OwnedPointers<QRXDAssocRule> rules(initialCapacity(header->numberOfRules));
 
     if (file.firstItemset() != 0) return fail(kMsgBadV6);
     for (int32_t n = 0; n < header->numberOfItemsets; ++n) {

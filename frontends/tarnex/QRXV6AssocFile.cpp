@@ -175,6 +175,46 @@ int QRXV6AssocRule::signCode() const {
   }
 }
 
+QRXV6AssocSequence::QRXV6AssocSequence(const char* text, int32_t length) {
+  if (text == nullptr || length < 0) return;
+  int32_t at = 0;
+  if (!intField(text, length, at, number) || !realField(text, length, at, support) ||
+      !realField(text, length, at, value3) || !realField(text, length, at, value4))
+    return;
+  const char* const end = text + length;
+  const char* from = text + at;
+  while (const char* open = find(from, end, "<<")) {
+    const char* close = find(open + 2, end, ">>");
+    // An element cut off at the line end: the line is not what it claims.
+    if (close == nullptr) {
+      clear();
+      return;
+    }
+    std::unique_ptr<QRXV6AssocItemset> element(
+        new QRXV6AssocItemset(open + 2, static_cast<int32_t>(close - open - 2), 1));
+    if (element->valid) {
+      elements.push_back(nullptr);
+      elements.back() = element.release();
+    }
+    from = close;
+  }
+  elementCount = static_cast<int32_t>(elements.size());
+  valid = elementCount > 0 ? 1 : 0;
+}
+
+void QRXV6AssocSequence::clear() {
+  for (QRXV6AssocItemset* element : elements) delete element;
+  elements.clear();
+  elementCount = 0;
+}
+
+short QRXV6AssocSequence::getItemset(int32_t index, QRXV6AssocItemset*& element) const {
+  element = nullptr;
+  if (index < 0 || index >= elementCount) return -2;
+  element = elements[static_cast<size_t>(index)];
+  return 0;
+}
+
 QRXV6AssocFile::QRXV6AssocFile(const char* p) {
   if (p == nullptr) return;
   valid = 1;
@@ -308,8 +348,8 @@ short QRXV6AssocFile::readHeader() {
     if (!section("---- Rules ----", h->numberOfRules, rulesPosition)) return -2;
     rulesKnown = 1;
   } else {
-    std::fpos_t sequences{};
-    if (!section("---- Sequences ----", h->numberOfSequences, sequences)) return -2;
+    if (!section("---- Sequences ----", h->numberOfSequences, sequencesPosition)) return -2;
+    sequencesKnown = 1;
   }
   mvHeader = h.release();
   return 0;
@@ -318,6 +358,7 @@ short QRXV6AssocFile::readHeader() {
 short QRXV6AssocFile::first(Cursor& cursor, const std::fpos_t& position, int known) {
   itemsets = Cursor();
   rules = Cursor();
+  sequences = Cursor();
   if (!valid || stream == nullptr || !known || std::fsetpos(stream, &position) != 0) return -2;
   cursor.active = 1;
   return 0;
@@ -325,6 +366,9 @@ short QRXV6AssocFile::first(Cursor& cursor, const std::fpos_t& position, int kno
 
 short QRXV6AssocFile::firstItemset() { return first(itemsets, itemsetsPosition, itemsetsKnown); }
 short QRXV6AssocFile::firstRule() { return first(rules, rulesPosition, rulesKnown); }
+short QRXV6AssocFile::firstSequence() {
+  return first(sequences, sequencesPosition, sequencesKnown);
+}
 
 short QRXV6AssocFile::nextLine(Cursor& cursor, int32_t announced) {
   if (!cursor.active) return -2;
@@ -357,6 +401,17 @@ short QRXV6AssocFile::nextRule(QRXV6AssocRule*& rule) {
   return 0;
 }
 
+short QRXV6AssocFile::nextSequence(QRXV6AssocSequence*& sequence) {
+  sequence = nullptr;
+  const short status =
+      nextLine(sequences, mvHeader != nullptr ? mvHeader->numberOfSequences : 0);
+  if (status != 0) return status;
+  std::unique_ptr<QRXV6AssocSequence> made(new QRXV6AssocSequence(lineBuffer.data(), lineLength));
+  if (!made->valid) return -2;
+  sequence = made.release();
+  return 0;
+}
+
 short QRXV6AssocFile::endItemsets() {
   itemsets = Cursor();
   return 0;
@@ -364,6 +419,11 @@ short QRXV6AssocFile::endItemsets() {
 
 short QRXV6AssocFile::endRules() {
   rules = Cursor();
+  return 0;
+}
+
+short QRXV6AssocFile::endSequences() {
+  sequences = Cursor();
   return 0;
 }
 
@@ -396,6 +456,10 @@ float qrxV6AssocGetMinSupport(const QRXV6AssocHeader* h) { return h ? h->minimum
 float qrxV6AssocGetMinConfidence(const QRXV6AssocHeader* h) { return h ? h->minimumConfidence : -1.0f; }
 int32_t qrxV6AssocGetNumItemsets(const QRXV6AssocHeader* h) { return h ? h->numberOfItemsets : 0; }
 int32_t qrxV6AssocGetNumRules(const QRXV6AssocHeader* h) { return h ? h->numberOfRules : 0; }
+int32_t qrxV6AssocGetNumCustomers(const QRXV6AssocHeader* h) { return h ? h->numberOfCustomers : 0; }
+int32_t qrxV6AssocGetSecondMaximum(const QRXV6AssocHeader* h) { return h ? h->secondMaximum : 0; }
+float qrxV6AssocGetSecondAverage(const QRXV6AssocHeader* h) { return h ? h->secondAverage : 0.0f; }
+int32_t qrxV6AssocGetNumSequences(const QRXV6AssocHeader* h) { return h ? h->numberOfSequences : 0; }
 int32_t qrxV6AssocGetItemCountInParentheses(const QRXV6AssocHeader* h) {
   return h ? h->itemCountInParentheses : 0;
 }
@@ -428,8 +492,37 @@ short qrxV6AssocFreeItemset(QRXV6AssocItemset** itemset) {
   return 0;
 }
 
+namespace {
+bool fromItemsetLine(const QRXV6AssocItemset* s) {
+  return s != nullptr && s->valid && s->fromItemsetLine;
+}
+}  // namespace
+
 float qrxV6AssocGetItemsetSupport(const QRXV6AssocItemset* s) {
-  return s != nullptr && s->valid && s->fromItemsetLine ? s->support : 0.0f;
+  return fromItemsetLine(s) ? s->support : 0.0f;
+}
+float qrxV6AssocGetItemsetValue3(const QRXV6AssocItemset* s) {
+  return fromItemsetLine(s) ? s->value3 : 0.0f;
+}
+float qrxV6AssocGetItemsetValue4(const QRXV6AssocItemset* s) {
+  return fromItemsetLine(s) ? s->value4 : 0.0f;
+}
+
+short qrxV6AssocGetItemsetText(const QRXV6AssocItemset* itemset, char** text) {
+  *text = nullptr;
+  if (itemset == nullptr) return -2;
+  const std::string made = itemset->toText();
+  char* copy = new char[made.size() + 1];
+  std::memcpy(copy, made.c_str(), made.size() + 1);
+  *text = copy;
+  return 0;
+}
+
+short qrxV6AssocFreeText(char** text) {
+  if (text == nullptr || *text == nullptr) return -2;
+  delete[] *text;
+  *text = nullptr;
+  return 0;
 }
 
 short qrxV6AssocGetItems(QRXV6AssocItemset* itemset, QRXV6AssocItemset** items) {
@@ -480,6 +573,8 @@ short qrxV6AssocFreeRule(QRXV6AssocRule** rule) {
 
 float qrxV6AssocGetRuleSupport(const QRXV6AssocRule* r) { return r ? r->support : 0.0f; }
 float qrxV6AssocGetRuleConfidence(const QRXV6AssocRule* r) { return r ? r->confidence : 0.0f; }
+float qrxV6AssocGetRuleValue4(const QRXV6AssocRule* r) { return r ? r->value4 : 0.0f; }
+float qrxV6AssocGetRuleValue5(const QRXV6AssocRule* r) { return r ? r->value5 : 0.0f; }
 int qrxV6AssocGetRuleSign(const QRXV6AssocRule* r) { return r ? r->signCode() : 3; }
 
 short qrxV6AssocGetRuleBody(QRXV6AssocRule* rule, QRXV6AssocItemset** body) {
@@ -494,4 +589,55 @@ short qrxV6AssocGetRuleHead(QRXV6AssocRule* rule, QRXV6AssocItemset** head) {
   if (rule == nullptr) return -2;
   *head = rule->head;
   return 0;
+}
+
+short qrxV6AssocFirstSequence(QRXV6AssocFile* file, QRXV6AssocFile** cursor) {
+  *cursor = nullptr;
+  if (file == nullptr) return -2;
+  // A positioning failure shows in the next call.
+  file->firstSequence();
+  *cursor = file;
+  return 0;
+}
+
+short qrxV6AssocNextSequence(QRXV6AssocFile* cursor, QRXV6AssocSequence** sequence) {
+  *sequence = nullptr;
+  if (cursor == nullptr) return -2;
+  return cursor->nextSequence(*sequence) == 0 ? 0 : -2;
+}
+
+short qrxV6AssocEndSequences(QRXV6AssocFile** cursor) {
+  if (cursor == nullptr || *cursor == nullptr) return 0;
+  (*cursor)->endSequences();
+  *cursor = nullptr;
+  return 0;
+}
+
+short qrxV6AssocFreeSequence(QRXV6AssocSequence** sequence) {
+  if (sequence == nullptr || *sequence == nullptr) return -2;
+  delete *sequence;
+  *sequence = nullptr;
+  return 0;
+}
+
+float qrxV6AssocGetSequenceSupport(const QRXV6AssocSequence* s) { return s ? s->support : 0.0f; }
+float qrxV6AssocGetSequenceValue3(const QRXV6AssocSequence* s) { return s ? s->value3 : 0.0f; }
+float qrxV6AssocGetSequenceValue4(const QRXV6AssocSequence* s) { return s ? s->value4 : 0.0f; }
+
+short qrxV6AssocGetElements(QRXV6AssocSequence* sequence, QRXV6AssocSequence** elements) {
+  *elements = nullptr;
+  if (sequence == nullptr) return -2;
+  *elements = sequence;
+  return 0;
+}
+
+int32_t qrxV6AssocGetNumElements(const QRXV6AssocSequence* elements) {
+  return elements != nullptr ? elements->elementCount : 0;
+}
+
+short qrxV6AssocGetElement(const QRXV6AssocSequence* elements, int32_t index,
+                           QRXV6AssocItemset** element) {
+  *element = nullptr;
+  if (elements == nullptr) return -2;
+  return elements->getItemset(index, *element);
 }

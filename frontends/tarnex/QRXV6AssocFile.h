@@ -1,6 +1,6 @@
 // The reader of V6 association-rules and sequential-patterns result files:
-// the header statistics when the file is opened, then the itemsets and the
-// rules one line at a time.
+// the header statistics when the file is opened, then the itemsets, the
+// rules or the sequences one line at a time.
 //
 // Lines are read in pieces of at most 2,046 bytes; a CR before the LF stays
 // in the line. Nothing is read beyond a line: a number of the statistics
@@ -76,6 +76,29 @@ class QRX_EXPORT QRXV6AssocRule {
   QRXV6AssocItemset* head = nullptr;
 };
 
+// A sequence line: its numbers, then one or more elements "<<" item list
+// ">>". An element without items is skipped; one whose ">>" is missing
+// makes the line malformed.
+class QRX_EXPORT QRXV6AssocSequence {
+ public:
+  QRXV6AssocSequence(const char* text, int32_t length);
+  ~QRXV6AssocSequence() { clear(); }
+  QRXV6AssocSequence(const QRXV6AssocSequence&) = delete;
+  QRXV6AssocSequence& operator=(const QRXV6AssocSequence&) = delete;
+  void clear();
+  // 0 and the element (owned by the sequence) for 0 <= index <
+  // elementCount, else -2 and null.
+  short getItemset(int32_t index, QRXV6AssocItemset*& element) const;
+
+  int32_t number = 0;
+  float support = -1.0f;
+  float value4 = -1.0f;
+  float value3 = -1.0f;
+  int32_t elementCount = 0;
+  int valid = 0;
+  std::vector<QRXV6AssocItemset*> elements;
+};
+
 class QRX_EXPORT QRXV6AssocFile {
  public:
   // Opens the file and reads its header; valid tells whether it can be used.
@@ -90,13 +113,16 @@ class QRX_EXPORT QRXV6AssocFile {
   // 0, or -2 when the file cannot be positioned.
   short firstItemset();
   short firstRule();
+  short firstSequence();
   // 0 with a record the caller owns; 1 after as many as the header
   // announces; -2 on a malformed line (the cursor stays) or the end of the
   // file (the cursor stops).
   short nextItemset(QRXV6AssocItemset*& itemset);
   short nextRule(QRXV6AssocRule*& rule);
+  short nextSequence(QRXV6AssocSequence*& sequence);
   short endItemsets();
   short endRules();
+  short endSequences();
 
   const QRXV6AssocHeader* header() const { return mvHeader; }
 
@@ -117,12 +143,15 @@ class QRX_EXPORT QRXV6AssocFile {
   int32_t lineLength = 0;
   std::fpos_t itemsetsPosition{};
   std::fpos_t rulesPosition{};
+  std::fpos_t sequencesPosition{};
   int itemsetsKnown = 0;
   int rulesKnown = 0;
+  int sequencesKnown = 0;
   std::string path;
   std::FILE* stream = nullptr;
   Cursor itemsets;
   Cursor rules;
+  Cursor sequences;
   QRXV6AssocHeader* mvHeader = nullptr;
 };
 
@@ -140,12 +169,24 @@ QRX_EXPORT float qrxV6AssocGetMinSupport(const QRXV6AssocHeader* header);
 QRX_EXPORT float qrxV6AssocGetMinConfidence(const QRXV6AssocHeader* header);
 QRX_EXPORT int32_t qrxV6AssocGetNumItemsets(const QRXV6AssocHeader* header);
 QRX_EXPORT int32_t qrxV6AssocGetNumRules(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetNumCustomers(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetSecondMaximum(const QRXV6AssocHeader* header);
+QRX_EXPORT float qrxV6AssocGetSecondAverage(const QRXV6AssocHeader* header);
+QRX_EXPORT int32_t qrxV6AssocGetNumSequences(const QRXV6AssocHeader* header);
 QRX_EXPORT int32_t qrxV6AssocGetItemCountInParentheses(const QRXV6AssocHeader* header);
 QRX_EXPORT short qrxV6AssocFirstItemset(QRXV6AssocFile* file, QRXV6AssocFile** cursor);
 QRX_EXPORT short qrxV6AssocNextItemset(QRXV6AssocFile* cursor, QRXV6AssocItemset** itemset);
 QRX_EXPORT short qrxV6AssocEndItemsets(QRXV6AssocFile** cursor);
 QRX_EXPORT short qrxV6AssocFreeItemset(QRXV6AssocItemset** itemset);
+// Support and the third and fourth values of an itemset line; 0.0 for
+// anything else.
 QRX_EXPORT float qrxV6AssocGetItemsetSupport(const QRXV6AssocItemset* itemset);
+QRX_EXPORT float qrxV6AssocGetItemsetValue3(const QRXV6AssocItemset* itemset);
+QRX_EXPORT float qrxV6AssocGetItemsetValue4(const QRXV6AssocItemset* itemset);
+// Every item as "[" name "]"; the text is the caller's, freed with
+// qrxV6AssocFreeText.
+QRX_EXPORT short qrxV6AssocGetItemsetText(const QRXV6AssocItemset* itemset, char** text);
+QRX_EXPORT short qrxV6AssocFreeText(char** text);
 QRX_EXPORT short qrxV6AssocGetItems(QRXV6AssocItemset* itemset, QRXV6AssocItemset** items);
 QRX_EXPORT int32_t qrxV6AssocGetNumItemNames(const QRXV6AssocItemset* items);
 QRX_EXPORT short qrxV6AssocGetItemName(const QRXV6AssocItemset* items, int32_t index,
@@ -156,8 +197,23 @@ QRX_EXPORT short qrxV6AssocEndRules(QRXV6AssocFile** cursor);
 QRX_EXPORT short qrxV6AssocFreeRule(QRXV6AssocRule** rule);
 QRX_EXPORT float qrxV6AssocGetRuleSupport(const QRXV6AssocRule* rule);
 QRX_EXPORT float qrxV6AssocGetRuleConfidence(const QRXV6AssocRule* rule);
+QRX_EXPORT float qrxV6AssocGetRuleValue4(const QRXV6AssocRule* rule);
+QRX_EXPORT float qrxV6AssocGetRuleValue5(const QRXV6AssocRule* rule);
 QRX_EXPORT int qrxV6AssocGetRuleSign(const QRXV6AssocRule* rule);
 QRX_EXPORT short qrxV6AssocGetRuleBody(QRXV6AssocRule* rule, QRXV6AssocItemset** body);
 QRX_EXPORT short qrxV6AssocGetRuleHead(QRXV6AssocRule* rule, QRXV6AssocItemset** head);
+// Sequences: as the rules, except that freeing a null sequence gives -2.
+// The element list handle is the sequence; its elements stay its own.
+QRX_EXPORT short qrxV6AssocFirstSequence(QRXV6AssocFile* file, QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocNextSequence(QRXV6AssocFile* cursor, QRXV6AssocSequence** sequence);
+QRX_EXPORT short qrxV6AssocEndSequences(QRXV6AssocFile** cursor);
+QRX_EXPORT short qrxV6AssocFreeSequence(QRXV6AssocSequence** sequence);
+QRX_EXPORT float qrxV6AssocGetSequenceSupport(const QRXV6AssocSequence* sequence);
+QRX_EXPORT float qrxV6AssocGetSequenceValue3(const QRXV6AssocSequence* sequence);
+QRX_EXPORT float qrxV6AssocGetSequenceValue4(const QRXV6AssocSequence* sequence);
+QRX_EXPORT short qrxV6AssocGetElements(QRXV6AssocSequence* sequence, QRXV6AssocSequence** elements);
+QRX_EXPORT int32_t qrxV6AssocGetNumElements(const QRXV6AssocSequence* elements);
+QRX_EXPORT short qrxV6AssocGetElement(const QRXV6AssocSequence* elements, int32_t index,
+                                      QRXV6AssocItemset** element);
 
 #endif

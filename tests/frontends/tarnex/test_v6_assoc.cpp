@@ -181,6 +181,13 @@ TEST_F(V6AssocConvert, incompleteAndSequenceFilesAreRefused) {
   EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber());
   convert("QRX-RESULT-TYPE 1\n", -2);
   EXPECT_EQ(qrxassoc::kMsgCannotOpenV6, QRXMsg::getLastMessageNumber());
+  // Counts that no lines back claim no memory: the itemsets run out first.
+  std::string huge = assocV6Text("Number of Transactions : 1000", "2000000000", kAssocItemsets,
+                                 {"1 2.5 100.0 1.0 1.0 + [a]  ==> [b]"});
+  huge.replace(huge.find("Number of Items : 4"), 19, "Number of Items : 2000000000");
+  huge.replace(huge.find("1 rules"), 7, "2000000000 rules");
+  convert(huge, -2);
+  EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber());
 }
 
 // Through SQL: the value variant stores an association model and leaves no
@@ -252,6 +259,176 @@ TEST_F(V6Assoc, handleFunctions) {
   EXPECT_EQ(-2, qrxV6AssocFirstRule(nullptr, &rules));
   EXPECT_EQ(1, qrxV6AssocFreeRule(&rule));
   EXPECT_EQ(3, qrxV6AssocGetRuleSign(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// A sequential-patterns result (type 2) with the given sequence lines.
+std::string seqV6Text(const std::vector<std::string>& sequences) {
+  std::string t = assocV6Text("Number of Transactions : 1000", "5", kAssocItemsets, sequences, "2");
+  const std::string none = "0 sequences";
+  t.replace(t.find(none), none.size(), std::to_string(sequences.size()) + " sequences");
+  return t;
+}
+
+std::vector<std::vector<std::string>> seqElements(const QRXV6AssocSequence& s) {
+  std::vector<std::vector<std::string>> out;
+  for (int32_t i = 0; i < s.elementCount; ++i) {
+    QRXV6AssocItemset* e = nullptr;
+    EXPECT_EQ(0, s.getItemset(i, e));
+    out.push_back(e->items);
+  }
+  return out;
+}
+
+TEST_F(V6Assoc, sequenceLines) {
+  std::string eleven = "3 1.0 0.0 0.0 ";
+  std::vector<std::vector<std::string>> elevenElements;
+  for (int i = 1; i <= 11; ++i) {
+    eleven += "<< [e" + std::to_string(i) + "] >> ";
+    elevenElements.push_back({"e" + std::to_string(i)});
+  }
+  struct Case {
+    std::string line;
+    int valid;
+    std::vector<std::vector<std::string>> elements;
+  };
+  const Case cases[] = {
+      {"1 5.0 0.5 0.25 << [a] >> << [b] [c] >> \n", 1, {{"a"}, {"b", "c"}}},
+      {"2 4.0 0.0 0.0 <<>> << [d] >>\n", 1, {{"d"}}},  // the empty element is skipped
+      {eleven + "\n", 1, elevenElements},
+      {"4 1.0 0.0 0.0 <<>> \n", 0, {}},
+      {"5 1.0 0.0 0.0 << [a] >> << [b] \n", 0, {}},  // cut off before ">>"
+      {"6 1.0 0.0 0.0 << [a]>> \n", 0, {}},          // no blank after the item
+      {"7 1.0 0.x 0.0 << [a] >> \n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    QRXV6AssocSequence s(c.line.data(), static_cast<int32_t>(c.line.size()));
+    EXPECT_EQ(c.valid, s.valid) << c.line;
+    EXPECT_EQ(c.elements, seqElements(s)) << c.line;
+  }
+  const std::string first = cases[0].line;
+  QRXV6AssocSequence s(first.data(), static_cast<int32_t>(first.size()));
+  EXPECT_EQ(1, s.number);
+  EXPECT_FLOAT_EQ(5.0f, s.support);
+  EXPECT_FLOAT_EQ(0.5f, s.value3);
+  EXPECT_FLOAT_EQ(0.25f, s.value4);
+  QRXV6AssocItemset* e = nullptr;
+  EXPECT_EQ(-2, s.getItemset(2, e));
+  EXPECT_EQ(nullptr, e);
+}
+
+// A sequences file through the handle functions: the second header block,
+// a malformed line between two good ones, the end, and null handles.
+TEST_F(V6Assoc, sequenceFileHandles) {
+  writeFile(te.file("s.res"), seqV6Text({"1 5.0 0.5 0.25 << [a] >> << [b] [c] >> ",
+                                         "2 x 0.0 0.0 << [a] >> ",
+                                         "3 2.0 0.0 0.0 << [c] >> "}));
+  QRXV6AssocFile* file = nullptr;
+  ASSERT_EQ(0, qrxV6AssocOpen(te.file("s.res").c_str(), &file));
+  const QRXV6AssocHeader* header = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetHeader(file, &header));
+  EXPECT_EQ(500, qrxV6AssocGetNumCustomers(header));
+  EXPECT_EQ(1000, qrxV6AssocGetNumTransactions(header));
+  EXPECT_EQ(3, qrxV6AssocGetMaxItemsPerTA(header));
+  EXPECT_EQ(6, qrxV6AssocGetSecondMaximum(header));
+  EXPECT_FLOAT_EQ(4.5f, qrxV6AssocGetSecondAverage(header));
+  EXPECT_FLOAT_EQ(10.0f, qrxV6AssocGetMinSupport(header));  // 50 of 500 customers
+  EXPECT_EQ(3, qrxV6AssocGetNumSequences(header));
+  EXPECT_EQ(5, qrxV6AssocGetNumItemsets(header));
+  EXPECT_EQ(0, qrxV6AssocGetNumRules(header));
+
+  // A sequences file has no rules section.
+  QRXV6AssocFile* rules = nullptr;
+  ASSERT_EQ(0, qrxV6AssocFirstRule(file, &rules));
+  QRXV6AssocRule* rule = nullptr;
+  EXPECT_EQ(-2, qrxV6AssocNextRule(rules, &rule));
+
+  QRXV6AssocFile* sets = nullptr;
+  ASSERT_EQ(0, qrxV6AssocFirstItemset(file, &sets));
+  QRXV6AssocSequence* seq = nullptr;
+  QRXV6AssocFile* cursor = nullptr;
+  ASSERT_EQ(0, qrxV6AssocFirstSequence(file, &cursor));
+  QRXV6AssocItemset* set = nullptr;
+  EXPECT_EQ(-2, qrxV6AssocNextItemset(sets, &set));  // stopped by the sequence cursor
+  ASSERT_EQ(0, qrxV6AssocNextSequence(cursor, &seq));
+  EXPECT_FLOAT_EQ(5.0f, qrxV6AssocGetSequenceSupport(seq));
+  EXPECT_FLOAT_EQ(0.5f, qrxV6AssocGetSequenceValue3(seq));
+  EXPECT_FLOAT_EQ(0.25f, qrxV6AssocGetSequenceValue4(seq));
+  QRXV6AssocSequence* elements = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetElements(seq, &elements));
+  ASSERT_EQ(2, qrxV6AssocGetNumElements(elements));
+  QRXV6AssocItemset* element = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetElement(elements, 1, &element));
+  EXPECT_EQ(2, qrxV6AssocGetNumItemNames(element));
+  char* text = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetItemsetText(element, &text));
+  EXPECT_STREQ("[b][c]", text);
+  EXPECT_EQ(0, qrxV6AssocFreeText(&text));
+  EXPECT_EQ(nullptr, text);
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetItemsetSupport(element));  // not an itemset line
+  EXPECT_EQ(-2, qrxV6AssocGetElement(elements, 2, &element));
+  EXPECT_EQ(nullptr, element);
+  EXPECT_EQ(0, qrxV6AssocFreeSequence(&seq));
+  EXPECT_EQ(nullptr, seq);
+  EXPECT_EQ(-2, qrxV6AssocNextSequence(cursor, &seq));  // malformed; the cursor goes on
+  ASSERT_EQ(0, qrxV6AssocNextSequence(cursor, &seq));
+  EXPECT_FLOAT_EQ(2.0f, qrxV6AssocGetSequenceSupport(seq));
+  EXPECT_EQ(0, qrxV6AssocFreeSequence(&seq));
+  EXPECT_EQ(-2, qrxV6AssocNextSequence(cursor, &seq));  // past the last
+  EXPECT_EQ(nullptr, seq);
+  EXPECT_EQ(1, file->nextSequence(seq));
+  EXPECT_EQ(0, qrxV6AssocEndSequences(&cursor));
+  EXPECT_EQ(nullptr, cursor);
+  EXPECT_EQ(-2, file->nextSequence(seq));
+  qrxV6AssocClose(&file);
+
+  EXPECT_EQ(-2, qrxV6AssocFirstSequence(nullptr, &cursor));
+  EXPECT_EQ(-2, qrxV6AssocNextSequence(nullptr, &seq));
+  EXPECT_EQ(0, qrxV6AssocEndSequences(&cursor));
+  EXPECT_EQ(-2, qrxV6AssocFreeSequence(&seq));
+  EXPECT_EQ(-2, qrxV6AssocGetElements(nullptr, &elements));
+  EXPECT_EQ(0, qrxV6AssocGetNumElements(nullptr));
+  EXPECT_EQ(-2, qrxV6AssocGetElement(nullptr, 0, &element));
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetSequenceSupport(nullptr));
+  EXPECT_EQ(0, qrxV6AssocGetNumCustomers(nullptr));
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetSecondAverage(nullptr));
+  EXPECT_EQ(0, qrxV6AssocGetNumSequences(nullptr));
+}
+
+// The values an itemset line and a rule line offer beside those the
+// converter uses.
+TEST_F(V6Assoc, itemsetAndRuleValues) {
+  const std::string line = "7 2.5 0.75 1.5 [x y] [z] \n";
+  QRXV6AssocItemset set(line.data(), static_cast<int32_t>(line.size()), 0);
+  ASSERT_EQ(1, set.valid);
+  EXPECT_FLOAT_EQ(2.5f, qrxV6AssocGetItemsetSupport(&set));
+  EXPECT_FLOAT_EQ(0.75f, qrxV6AssocGetItemsetValue3(&set));
+  EXPECT_FLOAT_EQ(1.5f, qrxV6AssocGetItemsetValue4(&set));
+  char* text = nullptr;
+  ASSERT_EQ(0, qrxV6AssocGetItemsetText(&set, &text));
+  EXPECT_STREQ("[x y][z]", text);
+  EXPECT_EQ(0, qrxV6AssocFreeText(&text));
+  EXPECT_EQ(-2, qrxV6AssocFreeText(&text));
+  EXPECT_EQ(-2, qrxV6AssocGetItemsetText(nullptr, &text));
+  EXPECT_EQ(nullptr, text);
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetItemsetValue3(nullptr));
+
+  const std::string ruleLine = "1 5.0 50.0 1.2 0.3 - [a]  ==> [b]\n";
+  QRXV6AssocRule rule(ruleLine.data(), static_cast<int32_t>(ruleLine.size()));
+  ASSERT_EQ(1, rule.valid);
+  EXPECT_FLOAT_EQ(1.2f, qrxV6AssocGetRuleValue4(&rule));
+  EXPECT_FLOAT_EQ(0.3f, qrxV6AssocGetRuleValue5(&rule));
+  EXPECT_EQ(1, qrxV6AssocGetRuleSign(&rule));
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetItemsetValue4(rule.body));  // a rule side
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetRuleValue4(nullptr));
+  EXPECT_FLOAT_EQ(0.0f, qrxV6AssocGetRuleValue5(nullptr));
+  for (const char* other : {"1 5.0 50.0 1.2 0.3 * [a]  ==> [b]\n", "1 5.0 50.0 1.2 0.3 + [a]  ==> [b]\n"}) {
+    QRXV6AssocRule r(other, static_cast<int32_t>(std::strlen(other)));
+    EXPECT_EQ(other[19] == '*' ? 3 : 0, qrxV6AssocGetRuleSign(&r)) << other;
+  }
 }
 
 }  // namespace
