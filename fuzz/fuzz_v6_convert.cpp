@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary bytes as a V6 result file. The kind is told by
 // QRXDResTypeCheck; a kind with a converter here is converted into a
 // temporary PMML file, which is then opened through that kind's kernel and
-// scores one record.
+// scores one record. Association results have no kernel: their PMML is
+// parsed into the object model, and the association and sequence reader
+// walks every section of the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "MDLV6Convert.h"
+#include "QRXAssocConvertV6.h"
 #include "QRXDMemData.h"
 #include "QRXDResTypeCheck.h"
 #include "QRXField.h"
@@ -27,7 +30,9 @@
 #include "QRXSingleRecordFeeder.h"
 #include "QRXString.h"
 #include "QRXTreeV6Convert.h"
+#include "QRXV6AssocFile.h"
 #include "qrx_fuzz_file_support.h"
+#include "qrxgPMML.h"
 
 namespace {
 
@@ -72,6 +77,78 @@ void openAndScore(QRX_KernelKind kind, const QRXDMemData& pmml, int utf16BE) {
   if (feeder.getNextRecord("<row></row>") == 1) kernel->score(result.get());
 }
 
+// The association model has no kernel: its PMML goes into the object
+// model, checked and written again.
+void parseAssociation(const std::string& document) {
+  qrxgPMML::QRXGPMML root;
+  root.activateReferenceTracking();
+  root.parseString(QRXString(document.data(), static_cast<uint32_t>(document.size())));
+  root.compliesToDTD();
+  root.hasDanglingReferences();
+  QRXString text;
+  root.buildXML(text, 1);
+}
+
+void walkItems(QRXV6AssocItemset* set) {
+  QRXV6AssocItemset* items = nullptr;
+  if (qrxV6AssocGetItems(set, &items) != 0) return;
+  const char* name = nullptr;
+  for (int32_t i = 0; i <= qrxV6AssocGetNumItemNames(items); ++i)
+    qrxV6AssocGetItemName(items, i, &name);
+  char* text = nullptr;
+  if (qrxV6AssocGetItemsetText(set, &text) == 0) qrxV6AssocFreeText(&text);
+}
+
+// Every section of the file through the handle functions; lines bounds the
+// calls, since a malformed line and the end of the file answer alike.
+void walkReader(const std::string& path, int32_t lines) {
+  QRXV6AssocFile* file = nullptr;
+  if (qrxV6AssocOpen(path.c_str(), &file) != 0) return;
+  const QRXV6AssocHeader* header = nullptr;
+  qrxV6AssocGetHeader(file, &header);
+  qrxV6AssocGetMinSupport(header);
+  qrxV6AssocGetSecondAverage(header);
+  QRXV6AssocFile* cursor = nullptr;
+  if (qrxV6AssocFirstItemset(file, &cursor) == 0) {
+    QRXV6AssocItemset* set = nullptr;
+    for (int32_t i = 0; i <= lines && qrxV6AssocNextItemset(cursor, &set) != 1; ++i) {
+      walkItems(set);
+      qrxV6AssocGetItemsetValue3(set);
+      qrxV6AssocFreeItemset(&set);
+    }
+    qrxV6AssocEndItemsets(&cursor);
+  }
+  qrxV6AssocFirstRule(file, &cursor);
+  QRXV6AssocRule* rule = nullptr;
+  for (int32_t i = 0; i <= lines; ++i) {
+    if (qrxV6AssocNextRule(cursor, &rule) != 0) continue;
+    QRXV6AssocItemset* side = nullptr;
+    if (qrxV6AssocGetRuleBody(rule, &side) == 0) walkItems(side);
+    if (qrxV6AssocGetRuleHead(rule, &side) == 0) walkItems(side);
+    qrxV6AssocGetRuleSign(rule);
+    qrxV6AssocFreeRule(&rule);
+  }
+  qrxV6AssocEndRules(&cursor);
+  qrxV6AssocFirstSequence(file, &cursor);
+  QRXV6AssocSequence* sequence = nullptr;
+  for (int32_t i = 0; i <= lines; ++i) {
+    if (qrxV6AssocNextSequence(cursor, &sequence) != 0) continue;
+    QRXV6AssocSequence* elements = nullptr;
+    qrxV6AssocGetElements(sequence, &elements);
+    for (int32_t e = 0; e <= qrxV6AssocGetNumElements(elements); ++e) {
+      QRXV6AssocItemset* element = nullptr;
+      if (qrxV6AssocGetElement(elements, e, &element) == 0) walkItems(element);
+    }
+    qrxV6AssocFreeSequence(&sequence);
+  }
+  qrxV6AssocEndSequences(&cursor);
+  qrxV6AssocClose(&file);
+}
+
+short assocConvert(const char* v6FileName, const char* pmmlFileName) {
+  return qrxAssocConvertV6(v6FileName, pmmlFileName);
+}
+
 struct Converter {
   QRXDResTypeCheck::ResultTypeId kind;
   short (*convert)(const char* v6FileName, const char* pmmlFileName);
@@ -89,6 +166,7 @@ const Converter kConverters[] = {
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_CLA},
     {QRXDResTypeCheck::treeClassif, qrxTreeClassConvertV6XML, QRX_KK_TREE_REG},
     {QRXDResTypeCheck::linPolyReg, qrxRegConvertV6, QRX_KK_POLREG},
+    {QRXDResTypeCheck::assoc, assocConvert, QRX_KK_NONE},
 };
 
 }  // namespace
@@ -112,7 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ostringstream text;
         text << in.rdbuf();
         const std::string document = text.str();
-        openAndScore(c.kernel,
+        if (c.kernel == QRX_KK_NONE)
+          parseAssociation(document);
+        else
+          openAndScore(c.kernel,
                             QRXDMemData(reinterpret_cast<const unsigned char*>(document.data()),
                                         static_cast<uint32_t>(document.size()), "fuzz"),
                             0);
@@ -120,6 +201,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!v6.empty()) ::unlink(v6.c_str());
     if (!pmml.empty()) ::unlink(pmml.c_str());
+  }
+  // Sequential-patterns results are V6 results without a converter.
+  if (check.getKind() == QRXDResTypeCheck::assoc || check.getKind() == QRXDResTypeCheck::otherV6) {
+    const std::string v6 = qrxFuzzTemporaryFile("qrxfuzzv6");
+    if (!v6.empty()) {
+      {
+        std::ofstream out(v6, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+      }
+      // Long lines are read in pieces of 2,046 bytes.
+      int32_t lines = 1 + static_cast<int32_t>(size / 2046);
+      for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
+      walkReader(v6, lines);
+      ::unlink(v6.c_str());
+    }
   }
   QRXMsg::resetMessage();
   return 0;
