@@ -519,22 +519,27 @@ short QRXPDbManager::executeSql(const QRXString& statement, int commit) {
 
 // --- the catalog readers --------------------------------------------------------
 
+short QRXPDbManager::openStatement(SQLHANDLE& stmt, const char* op, const QRXString& sql,
+                                   const char* allocFailed, const char* runFailed, bool prepare) {
+  short status = allocStmt(stmt);
+  if (status < 0) {
+    if (allocFailed) trace(kQRXPDbManagerName, op, allocFailed);
+    return status;
+  }
+  const SQLRETURN rc = prepare ? QRXCli::Prepare(stmt, sqlText(sql), SQL_NTS)
+                               : QRXCli::ExecDirect(stmt, sqlText(sql), SQL_NTS);
+  status = checkCliResult(henv, hdbc, rc, stmt);
+  if (status < 0) trace(kQRXPDbManagerName, op, runFailed);
+  return status;
+}
+
 bool QRXPDbManager::queryTable(short& status, QRXPDbTable& table, int commit,
                                const QRXString& sql, int columns) {
   const char* const op = "queryTable";
-  status = 0;
   StmtGuard stmt(*this);
-  status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return false;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return false;
-  }
+  status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.",
+                         "Call to SQLExecDirect failed.");
+  if (status < 0) return false;
   char type[2] = {0};
   char tableSpace[kTextBuffer] = {0};
   char third[kTextBuffer] = {0};
@@ -599,17 +604,8 @@ bool QRXPDbManager::queryTable(short& status, QRXPDbTable& table, int commit,
 short QRXPDbManager::getNGNameUsingQuery(QRXPDbTable& table, int commit, const QRXString& sql) {
   const char* const op = "getNGNameUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.", "Call to SQLExecDirect failed.");
+  if (status < 0) return status;
   char name[kTextBuffer] = {0};
   SQLLEN ind = 0;
   status = checkCliResult(henv, hdbc,
@@ -635,16 +631,11 @@ short QRXPDbManager::getResultColumnDefs(QRXPDbColumnDefVector& defs, const QRXS
   const char* const op = "getResultColumnDefs";
   defs.clear();
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::Prepare(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLPrepare failed.");
-  }
+  short status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.",
+                               "Call to SQLPrepare failed.", true);
+  // Without a statement nothing is left to free or trace; a failed prepare
+  // still ends through the common tail.
+  if (status < 0 && stmt.handle == SQL_NULL_HANDLE) return status;
   SQLSMALLINT count = 0;
   if (status >= 0)
     status = checkCliResult(henv, hdbc, QRXCli::NumResultCols(stmt.handle, &count), stmt.handle);
@@ -767,17 +758,8 @@ short QRXPDbManager::getColumnDefsUsingQuery(QRXPDbColumnDefVector& defs, int co
   const char* const op = "getColumnDefsUsingQuery for non-Zentor-platform";
   const char* const bindOp = "getColumnsDefsUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.", "Call to SQLExecDirect failed.");
+  if (status < 0) return status;
   char name[kTextBuffer], typeName[kTextBuffer], nulls[2], bitMark[2];
   char typeSchema[kTextBuffer], sourceType[kTextBuffer], typeKind[2];
   SQLINTEGER length = 0, sixth = 0;
@@ -874,14 +856,9 @@ short QRXPDbManager::getNamesUsingQuery(QRXPDbStringVector& names, int commit,
                                         const QRXString& sql) {
   const char* const op = "getNamesUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
+  // A failed allocation is not traced here.
+  short status = openStatement(stmt.handle, op, sql, nullptr, "Call to SQLExecDirect failed.");
   if (status < 0) return status;
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return status;
-  }
   char name[kTextBuffer] = {0};
   SQLLEN ind = 0;
   status = checkCliResult(henv, hdbc,
@@ -907,19 +884,10 @@ short QRXPDbManager::getNamesUsingQuery(QRXPDbStringVector& names, int commit,
 bool QRXPDbManager::queryTableSpaceUsingQuery(short& status, QRXPDbTableSpace& ts, int commit,
                                               const QRXString& sql, int columns) {
   const char* const op = "queryTableSpaceUsingQuery for non-Zentor-platform";
-  status = 0;
   StmtGuard stmt(*this);
-  status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return false;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return false;
-  }
+  status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.",
+                         "Call to SQLExecDirect failed.");
+  if (status < 0) return false;
   SQLSMALLINT partitions = 0, tables = 0;
   char database[kTextBuffer] = {0}, pool[kTextBuffer] = {0}, close[2] = {0}, implicit[2] = {0};
   SQLLEN ind[6] = {0};
@@ -1034,17 +1002,8 @@ short QRXPDbManager::getPartitioningKeyUsingQuery(QRXPDbIndex& key, int commit,
                                                   const QRXString& sql) {
   const char* const op = "getPartitioningKeyUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Failed to allocate the SQL statement!");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Select statment execution failed!");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Failed to allocate the SQL statement!", "Select statment execution failed!");
+  if (status < 0) return status;
   char name[kTextBuffer] = {0};
   SQLSMALLINT sequence = 0;
   SQLLEN ind[2] = {0};
@@ -1086,17 +1045,8 @@ short QRXPDbManager::getNodesUsingQuery(QRXPDbNodeVector& nodes, int commit,
                                         const QRXString& sql, int columns) {
   const char* const op = "getNodesUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Failed to allocate the SQL statement!");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Select statment execution failed!");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Failed to allocate the SQL statement!", "Select statment execution failed!");
+  if (status < 0) return status;
   SQLSMALLINT nodeNumber = 0;
   char name[kTextBuffer] = {0};
   SQLLEN ind[2] = {0};
@@ -1140,17 +1090,8 @@ short QRXPDbManager::getIndexesUsingQuery_GEHalm52(QRXPDbIndexVector& indexes,
                                                    const QRXString& sql, int columns) {
   const char* const op = "getIndexesUsingQuery_GEHalm52 for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.", "Call to SQLExecDirect failed.");
+  if (status < 0) return status;
   char name[kTextBuffer] = {0}, schema[kTextBuffer] = {0}, rule[2] = {0};
   char colNames[kKeyColumnsBuffer] = {0}, indexType[5] = {0}, reverse[2] = {0};
   SQLSMALLINT colCount = 0, uniqueCount = 0, minPct = 0;
@@ -1257,17 +1198,8 @@ short QRXPDbManager::getIndexesUsingQuery(QRXPDbIndexVector& indexes, const QRXS
                                           int commit, const QRXString& sql, int columns) {
   const char* const op = "getIndexesUsingQuery for non-Zentor-platform";
   StmtGuard stmt(*this);
-  short status = allocStmt(stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLAllocStmt failed.");
-    return status;
-  }
-  status = checkCliResult(henv, hdbc, QRXCli::ExecDirect(stmt.handle, sqlText(sql), SQL_NTS),
-                          stmt.handle);
-  if (status < 0) {
-    trace(kQRXPDbManagerName, op, "Call to SQLExecDirect failed.");
-    return status;
-  }
+  short status = openStatement(stmt.handle, op, sql, "Call to SQLAllocStmt failed.", "Call to SQLExecDirect failed.");
+  if (status < 0) return status;
   char name[kTextBuffer] = {0}, schema[kTextBuffer] = {0}, rule[2] = {0};
   char colNames[kKeyColumnsBuffer] = {0}, colName[kTextBuffer] = {0}, ordering[2] = {0};
   char pool[kTextBuffer] = {0}, close[2] = {0};
