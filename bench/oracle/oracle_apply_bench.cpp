@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../bench_udf_entry.h"
 #include "QRXEntryTable.h"
 #include "QRXOciFake.h"
 #include "QRXOracleProcedures.h"
@@ -64,29 +65,10 @@ void OracleApplyClasModel(benchmark::State& state) {
 }
 BENCHMARK(OracleApplyClasModel)->Iterations(kRecords);
 
-const QRXUdfEntry& entry(const char* symbol) {
-  int32_t n = 0;
-  const QRXUdfEntry* rows = qrxdallEntryTable(&n);
-  for (int32_t i = 0; i < n; ++i)
-    if (std::string(rows[i].symbol) == symbol) return rows[i];
-  throw std::runtime_error(symbol);
-}
-
 void TarnexApplyEntryPoint(benchmark::State& state) {
   qrxoci::Session session;
   const std::string model = storedModel(session);
-  QRXUdfCall call(entry("udf_applyClassifMdlF"));
-  call.setDbinfo("BENCH", "bench", 1208, 1208);
-  call.setText(0, model.data(), model.size());
-  call.setText(1, kRecord, std::strlen(kRecord));
-  call.call(call.nextScalarCall());
-  if (call.isNull(0)) state.SkipWithError(call.message());
-  for (auto _ : state) {
-    call.invoke(SQLUDF_NORMAL_CALL);
-    benchmark::DoNotOptimize(call.resultArea(0));
-  }
-  call.finishScalar();
-  state.SetItemsProcessed(state.iterations());
+  benchApplyEntryPoint(state, model, kRecord);
 }
 BENCHMARK(TarnexApplyEntryPoint)->Iterations(kRecords);
 

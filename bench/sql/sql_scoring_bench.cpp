@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QRXContextObject.h"
+#include "../bench_udf_entry.h"
 #include "QRXEntryTable.h"
 #include "QRXHeadedModel.h"
 #include "QRXModelOpen.h"
@@ -108,14 +109,6 @@ void SqlRecordTextOnly(benchmark::State& state) {
 }
 BENCHMARK(SqlRecordTextOnly)->Unit(benchmark::kMillisecond);
 
-const QRXUdfEntry& entry(const char* symbol) {
-  int32_t n = 0;
-  const QRXUdfEntry* rows = qrxdallEntryTable(&n);
-  for (int32_t i = 0; i < n; ++i)
-    if (std::string(rows[i].symbol) == symbol) return rows[i];
-  throw std::runtime_error(symbol);
-}
-
 std::string storedModel() {
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(database(), "SELECT model FROM models WHERE name = 'risk'", -1, &stmt,
@@ -129,18 +122,7 @@ std::string storedModel() {
 
 void ApplyEntryPoint(benchmark::State& state) {
   const std::string model = storedModel();
-  QRXUdfCall call(entry("udf_applyClassifMdlF"));
-  call.setDbinfo("BENCH", "bench", 1208, 1208);
-  call.setText(0, model.data(), model.size());
-  call.setText(1, kRecord, std::strlen(kRecord));
-  call.call(call.nextScalarCall());
-  if (call.isNull(0)) state.SkipWithError(call.message());
-  for (auto _ : state) {
-    call.invoke(SQLUDF_NORMAL_CALL);
-    benchmark::DoNotOptimize(call.resultArea(0));
-  }
-  call.finishScalar();
-  state.SetItemsProcessed(state.iterations());
+  benchApplyEntryPoint(state, model, kRecord);
 }
 BENCHMARK(ApplyEntryPoint);
 

@@ -56,6 +56,11 @@ int getOCIHandles(OCIExtProcContext* context, ocictx* h) {
   return OCIAttrGet(h->svchp, OCI_HTYPE_SVCCTX, &h->usrhp, nullptr, OCI_ATTR_SESSION, h->errhp);
 }
 
+void QRXOraCall::readHandlesCodepageLocale() {
+  if (isError(context, &h, getHandlesCodepageLocale(context, &h, &codePage, &locale), sqlName))
+    throw QRXOCIException();
+}
+
 int getHandlesCodepageLocale(OCIExtProcContext* context, ocictx* h, int* codePage,
                              QRXLocale** locale) {
   int status = getOCIHandles(context, h);

@@ -66,6 +66,19 @@ QRX_EXPORT int getOracleCodepage(ocictx* handles, int* codePage);
 // The session's language and territory as the thread's default locale.
 QRX_EXPORT int setOracleLocaleAsDefault(ocictx* handles, QRXLocale** locale);
 
+// What a procedure reads at the start of a call: its handles, the session's
+// code page and locale. Never kept between calls.
+struct QRX_EXPORT QRXOraCall {
+  QRXOraCall(OCIExtProcContext* c, const char* name) : context(c), sqlName(name) {}
+  OCIExtProcContext* context;
+  const char* sqlName;
+  ocictx h{};
+  int codePage = 437;
+  QRXLocale* locale = nullptr;
+  // getHandlesCodepageLocale; throws QRXOCIException once the error is raised.
+  void readHandlesCodepageLocale();
+};
+
 // --- context values ------------------------------------------------------------
 QRX_EXPORT int getSessionContextPointer(ocictx* handles, void** value);
 QRX_EXPORT int setSessionContextPointer(ocictx* handles, void* value);

@@ -19,20 +19,12 @@ namespace {
 
 constexpr int32_t kMsgCannotOpenFile = 8906;
 
-struct Import {
-  OCIExtProcContext* context;
-  const char* sqlName;
+// A call of an import and the kind of model it takes.
+struct Import : QRXOraCall {
+  Import(OCIExtProcContext* c, const char* name, QRX_MiningFunction f)
+      : QRXOraCall(c, name), function(f) {}
   QRX_MiningFunction function;
-  int codePage = 437;
-  QRXLocale* locale = nullptr;
-  ocictx h{};
 };
-
-void handlesCodepageLocale(Import& im) {
-  if (isError(im.context, &im.h,
-              getHandlesCodepageLocale(im.context, &im.h, &im.codePage, &im.locale), im.sqlName))
-    throw QRXOCIException();
-}
 
 // The converter name of the session's code page: the CLOB's text arrives
 // in it (ICU knows few code pages by their bare number).
@@ -69,7 +61,7 @@ OCILobLocator* deliver(Import& im, QRXContextObject& object, QRXHeadedModel& mod
 
 OCILobLocator* fromFile(Import& im, QRXContextObject& object, const char* file, int lengthFile,
                         const char* encoding, short indEncoding) {
-  handlesCodepageLocale(im);
+  im.readHandlesCodepageLocale();
   if (object.initErrorAndTrace(im.sqlName, im.codePage, im.locale) < 0) throw QRXSQLException();
   const QRXString name(std::string(file, lengthFile > 0 ? static_cast<size_t>(lengthFile) : 0).c_str());
   const QRXString encodingName(indEncoding != -1 && encoding != nullptr ? encoding : "");
@@ -108,7 +100,7 @@ OCILobLocator* fromFile(Import& im, QRXContextObject& object, const char* file, 
 }
 
 OCILobLocator* fromClob(Import& im, QRXContextObject& object, OCILobLocator* pmml) {
-  handlesCodepageLocale(im);
+  im.readHandlesCodepageLocale();
   if (object.initErrorAndTrace(im.sqlName, im.codePage, im.locale) < 0) throw QRXSQLException();
   char* buffer = nullptr;
   long length = 0;

@@ -16,22 +16,12 @@ using namespace qrxoracle;
 
 namespace {
 
-struct Query {
-  Query(OCIExtProcContext* c, const char* name) : context(c), sqlName(name) {}
-  OCIExtProcContext* context;
-  const char* sqlName;
-  ocictx h{};
-  int codePage = 437;
-  QRXLocale* locale = nullptr;
+// A call with the stored model's bytes, read whole.
+struct Query : QRXOraCall {
+  using QRXOraCall::QRXOraCall;
   std::unique_ptr<char[]> bytes;
   long length = 0;
 };
-
-void handlesCodepageLocale(Query& q) {
-  if (isError(q.context, &q.h, getHandlesCodepageLocale(q.context, &q.h, &q.codePage, &q.locale),
-              q.sqlName))
-    throw QRXOCIException();
-}
 
 // The stored model built from the whole object; null after its error was
 // raised.
@@ -87,7 +77,7 @@ char* stringAttribute(OCIExtProcContext* context, OCILobLocator* model, short in
     return nullptr;
   Query q{context, sqlName};
   try {
-    handlesCodepageLocale(q);
+    q.readHandlesCodepageLocale();
     std::unique_ptr<QRXHeadedModel> stored = readStoredModel(q, model);
     if (!stored) return nullptr;
     const int32_t number = needsCluster ? clusterNumber(q, cluster) : 0;
@@ -117,7 +107,7 @@ OCINumber* numberAttribute(OCIExtProcContext* context, OCILobLocator* model, sho
   Query q{context, sqlName};
   OCINumber* out = nullptr;
   try {
-    handlesCodepageLocale(q);
+    q.readHandlesCodepageLocale();
     out = static_cast<OCINumber*>(ociepacm(context, sizeof(OCINumber)));
     if (out == nullptr) throw std::bad_alloc();
     OCINumberSetZero(q.h.errhp, out);
@@ -158,7 +148,7 @@ void exportInto(OCIExtProcContext* context, OCILobLocator* model, short indModel
   QRXNewHandler handler;
   Query q{context, sqlName};
   try {
-    handlesCodepageLocale(q);
+    q.readHandlesCodepageLocale();
     if (indModel == -1 || model == nullptr || out == nullptr || indOut == nullptr ||
         *indOut == -1)
       return;

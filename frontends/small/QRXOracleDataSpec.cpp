@@ -14,14 +14,7 @@ using namespace qrxoracle;
 
 namespace {
 
-struct Call {
-  Call(OCIExtProcContext* c, const char* name) : context(c), sqlName(name) {}
-  OCIExtProcContext* context;
-  const char* sqlName;
-  ocictx h{};
-  int codePage = 437;
-  QRXLocale* locale = nullptr;
-};
+using Call = QRXOraCall;
 
 std::unique_ptr<char[]> readClob(Call& c, OCILobLocator* lob, long& length) {
   char* buffer = nullptr;
@@ -39,9 +32,7 @@ short withSpec(Call& c, OCILobLocator* spec, short indSpec, bool secondPresent, 
   short status = -2;
   QRXNewHandler handler;
   try {
-    if (isError(c.context, &c.h, getHandlesCodepageLocale(c.context, &c.h, &c.codePage, &c.locale),
-                c.sqlName))
-      return -2;
+    c.readHandlesCodepageLocale();
     if (indSpec == -1 || spec == nullptr || !secondPresent) return -2;
     long length = 0;
     std::unique_ptr<char[]> text = readClob(c, spec, length);
