@@ -110,7 +110,8 @@ class QRX_EXPORT QRXV6AssocFile {
   void close();
   void closeStream();
 
-  // 0, or -2 when the file cannot be positioned.
+  // 0, or -2 when the file cannot be positioned. The cursors share the
+  // stream: starting one stops the other two.
   short firstItemset();
   short firstRule();
   short firstSequence();
