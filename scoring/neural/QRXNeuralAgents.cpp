@@ -357,6 +357,7 @@ short QRXNeuralNetworkAdapter::writeModel(QRXUXMLostream& out) {
   rc = writeLayers(out, *inputs.array, *targets.array);
   if (rc < 0) return rc;
   out.endElem("NeuralNetwork");
+  if (mvWriteAgentText && (rc = r.writePMMLFooterExtensions(out)) < 0) return rc;
   out.endElem("PMML");
   return 0;
 }
@@ -450,9 +451,9 @@ short NeuralNetworkAgent::readV6Result(std::istream& in, const char* fileName) {
   short rc = 0;
   std::unique_ptr<QRXDResult> result;
   if (mvRegression)
-    result.reset(new QRXDPredictionResult(rc, in, fileName));
+    result.reset(new QRXNeuralPredictionResult(rc, in, fileName));
   else
-    result.reset(new QRXDClassificationResult(rc, in, fileName));
+    result.reset(new QRXNeuralClassificationResult(rc, in, fileName));
   if (rc < 0) return neuralAgentError(kNeuralV6Unreadable);
   const QRXArray<QRXNumericField*>* numeric = result->getContinuousFields();
   for (int32_t i = 0; numeric != nullptr && i < numeric->size(); ++i) {
@@ -481,6 +482,8 @@ short NeuralNetworkAgent::restoreWithResult(QRXDResult* result, std::istream& in
                    : static_cast<QRXDClassificationResult*>(result)->getClassFieldName();
   QRXField* target = predicted != nullptr ? result->findFieldByName(predicted) : nullptr;
   mvAdapter.reset(new QRXNeuralNetworkAdapter(this, owned.release(), mvRegression));
+  if (auto* c = dynamic_cast<QRXNeuralClassificationResult*>(result)) c->setAdapter(mvAdapter.get(), this);
+  if (auto* p = dynamic_cast<QRXNeuralPredictionResult*>(result)) p->setAdapter(mvAdapter.get(), this);
   mvAdapter->setPredictedField(target);
   mvAdapter->setImport(import);
   mvAdapter->setNetworkObject(net);
@@ -488,8 +491,10 @@ short NeuralNetworkAgent::restoreWithResult(QRXDResult* result, std::istream& in
   return 0;
 }
 
-short NeuralNetworkAgent::convertTo(const char* pmmlFileName) {
+short NeuralNetworkAgent::convertTo(const char* pmmlFileName, int agentText) {
+  if (mvAdapter == nullptr) return neuralAgentError(TRV_MSG_RESTORE, "", mvKind, getName().c_str());
   QRXNeuralNetworkAdapter& adapter = *mvAdapter;
+  adapter.setWriteAgentText(agentText);
   setupFieldLists(QRXNeuralModelAdapter::modelFieldList(*adapter.getResult()), adapter.getOneOfN(),
                   adapter.getPredictedField(), mvRegression);
   return neuralWritePMMLFile(adapter, pmmlFileName);

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXDClassificationResult.h"
 #include "QRXDClusteringResult.h"
+#include "QRXDPredictionResult.h"
 #include "QRXInNormalizeFilter.h"
 #include "QRXNumericFieldTypes.h"
 #include "TRVAgent.h"
@@ -32,8 +34,11 @@
 class BackPropNetwork;
 class ImportFilter;
 class KohonenMapNetwork;
+struct QRXDMemData;
 class QRXDNormalizedField;
+class QRXDOMDocument;
 class QRXField;
+struct QRXLangContext;
 class QRXDataInput;
 class QRXInSampleFilter;
 class QRXUXMLostream;
@@ -72,6 +77,10 @@ class QRX_EXPORT QRXNeuralModelAdapter {
   int32_t getOutlierTreatment() const { return mvOutlierTreatment; }
   int getOneOfN() const { return mvOneOfN; }
   QRXDResult* getResult() const { return mvResult.get(); }
+  // With 1 the NeuralNetwork document ends with the result's footer
+  // extensions (the agent's text), so that an agent can be restored from
+  // it; the converters write none.
+  void setWriteAgentText(int flag) { mvWriteAgentText = flag; }
   const std::vector<QRXField*>& getInputFields() const { return mvInputs; }
 
  protected:
@@ -86,6 +95,7 @@ class QRX_EXPORT QRXNeuralModelAdapter {
   QRXField* mvTarget = nullptr;
   int mvOneOfN = 1;
   int mvTargetFlag = 0;
+  int mvWriteAgentText = 0;
   int32_t mvOutlierTreatment = QRX_NAO_VALID_VALUES;
 };
 
@@ -120,7 +130,50 @@ class QRX_EXPORT QRXNeuralClusteringResult : public QRXDClusteringResult {
   NeuralMiningAgent* mvAgent = nullptr;
 };
 
-// "Extension" with "X-QRXCheckSection": the agent's text in a CDATA section.
+// Classification and value prediction results of the neural agents: their
+// footer extensions carry the agent's text, and they read their model
+// description from a NeuralNetwork document.
+class QRX_EXPORT QRXNeuralClassificationResult : public QRXDClassificationResult {
+ public:
+  QRXNeuralClassificationResult() { setResultType(QRX_RT_NEURAL_CLASSIF); }
+  QRXNeuralClassificationResult(short& rc, std::istream& in, const char* path)
+      : QRXDClassificationResult(rc, in, path) {}
+  void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
+    mvAdapter = adapter;
+    mvAgent = agent;
+  }
+  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+  // Data dictionary, mining schema and model statistics of the document's
+  // one "NeuralNetwork", its model name and the predicted field (usage
+  // -6, else -2). 0, or -2 (the readers' messages; none for a document
+  // without the network or the predicted field).
+  short readNeuralModelInfo(QRXDOMDocument& document);
+
+ private:
+  QRXNeuralModelAdapter* mvAdapter = nullptr;
+  NeuralMiningAgent* mvAgent = nullptr;
+};
+
+class QRX_EXPORT QRXNeuralPredictionResult : public QRXDPredictionResult {
+ public:
+  QRXNeuralPredictionResult() { setResultType(QRX_RT_NEURAL_PREDICTION); }
+  QRXNeuralPredictionResult(short& rc, std::istream& in, const char* path)
+      : QRXDPredictionResult(rc, in, path) {}
+  void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
+    mvAdapter = adapter;
+    mvAgent = agent;
+  }
+  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+  // As the classification result's; the predicted field has usage -2.
+  short readNeuralModelInfo(QRXDOMDocument& document);
+
+ private:
+  QRXNeuralModelAdapter* mvAdapter = nullptr;
+  NeuralMiningAgent* mvAgent = nullptr;
+};
+
+// "Extension" with "X-QRXCheckSection": the agent's text in a CDATA section
+// (the writer splits a "]]>" of a name over two sections).
 QRX_EXPORT short qrxWriteNeuralCheckSection(QRXUXMLostream& out, NeuralMiningAgent& agent);
 
 class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
@@ -137,6 +190,11 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   // Restores the agent behind the result and ties both to a new adapter,
   // which takes the result; 0 or -2.
   short restoreWithResult(QRXNeuralClusteringResult* result, std::istream& in);
+  // The clustering model of the document, and the agent from its
+  // "X-QRXCheckSection" (numbers read in the classic form whatever the
+  // locale). The parse's status, -2 with 4405 for a model that cannot be
+  // read, or that of restoreWithResult (4002 without the section).
+  short restoreFromPMML(const QRXDMemData& pmml, const QRXLangContext* context);
 
   KohonenMapNetwork* getNetwork() const;
 
@@ -195,8 +253,12 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   short readV6ResultFile(const char* path);
   short readV6Result(std::istream& in, const char* fileName);
   short restoreWithResult(QRXDResult* result, std::istream& in);
-  // The converter's steps after reading: field lists, then the PMML file.
-  short convertTo(const char* pmmlFileName);
+  // As SegmentationAgent's, from a NeuralNetwork document; a
+  // classification agent's import object then codes its target one of N.
+  short restoreFromPMML(const QRXDMemData& pmml, const QRXLangContext* context);
+  // The converter's steps after reading: field lists, then the PMML file;
+  // with agentText the document ends with the agent's text.
+  short convertTo(const char* pmmlFileName, int agentText = 0);
 
   BackPropNetwork* getNetwork() const;
   // The network trained last (null before).
@@ -247,8 +309,10 @@ class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
 
   // The trained model as a PMML file: the fields (their statistics as
   // training found them, the target predicted) and the agent's objects are
-  // converted as a V6 classification result of that name would be. 0, or
-  // -2 (4002 without the import object or the network).
+  // converted as a V6 classification result of that name would be, and the
+  // document ends with the agent's text, from which restoreFromPMML makes
+  // the agent again. 0, or -2 (4002 without the import object or the
+  // network).
   short writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
                           const char* modelName, const char* pmmlFileName);
 

@@ -389,7 +389,7 @@ short ClassificationAgent::writeTrainedModel(const std::vector<QRXField*>& input
   if (result.saveResultsV6(text) != 0 || !save(text)) return -2;
   ClassificationAgent writer;
   if (writer.readV6Result(text, modelName) < 0) return -2;
-  return writer.convertTo(pmmlFileName);
+  return writer.convertTo(pmmlFileName, 1);
 }
 
 // --- value prediction ------------------------------------------------------------------------

@@ -15,7 +15,9 @@
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
 #include "QRXCategoricalField.h"
+#include "QRXDMemData.h"
 #include "QRXDiscreteStatistics.h"
+#include "QRXLangContext.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXNeuralAgents.h"
 #include "QRXNumericField.h"
@@ -249,6 +251,102 @@ TEST_F(NeuralTrainingTest, untrainedAgentWritesNoModel) {
   EXPECT_EQ(4002, QRXMsg::getLastMessageNumber());
   EXPECT_NE(0, ::access(path.c_str(), F_OK));
   EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, nullptr, "none", path.c_str()));
+}
+
+// The trained model's document ends with the agent's text: an agent
+// restored from it has the trained network, classifies as it does and
+// writes the same document again.
+TEST_F(NeuralTrainingTest, agentRestoredFromTheTrainedModelWritesItAgain) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  const std::string pmml = trainedDocument(data, agent);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(std::string::npos, pmml.find("<X-QRXCheckSection>"));
+  ASSERT_LT(pmml.find("</NeuralNetwork>"), pmml.find("<Extension>"));
+
+  ClassificationAgent restored;
+  QRXDMemData text(reinterpret_cast<const unsigned char*>(pmml.data()),
+                   static_cast<uint32_t>(pmml.size()), "trained");
+  QRXLangContext context;
+  ASSERT_EQ(0, restored.restoreFromPMML(text, &context)) << QRXMsg::getLastMessageNumber();
+  BackPropNetwork* net = restored.getNetwork();
+  BackPropNetwork* trained = agent.getTrainedNetwork();
+  ASSERT_NE(nullptr, net);
+  ASSERT_NE(nullptr, trained);
+  EXPECT_EQ(trained->architecture().getValue(), net->architecture().getValue());
+  for (int layer : {1, 2, 3, 4}) {
+    ASSERT_EQ(trained->weights(layer).size(), net->weights(layer).size()) << layer;
+    for (int32_t k = 0; k < net->weights(layer).size(); ++k)
+      EXPECT_NEAR(trained->weights(layer)[k], net->weights(layer)[k], 1e-12) << layer << " " << k;
+  }
+  auto* import = dynamic_cast<ImportFilter*>(restored.getTRVObject("Import"));
+  ASSERT_NE(nullptr, import);
+  EXPECT_EQ(1, import->getTargetOneOfN());
+  const char* predicted = static_cast<QRXDClassificationResult*>(
+                              restored.getModelAdapter()->getResult())->getClassFieldName();
+  EXPECT_STREQ("class", predicted);
+
+  // Written before anything runs through the restored objects.
+  std::string path = std::string(::testing::TempDir()) + "neurestoredXXXXXX";
+  const int fd = ::mkstemp(&path[0]);
+  ASSERT_LE(0, fd);
+  ::close(fd);
+  EXPECT_EQ(0, restored.convertTo(path.c_str(), 1)) << QRXMsg::getLastMessageNumber();
+  EXPECT_EQ(pmml, neuFileText(path));
+  ::unlink(path.c_str());
+
+  // Fed from the records' own fields, as the trained agent's objects are.
+  import->setup(data.inputs, 1, data.target);
+  import->setTargetOneOfN(1);
+  net->inputBufferLink().borrow(&import->getOutputBuffer());
+  const std::vector<Classified> mine = classifiedRecords(data, agent);
+  const std::vector<Classified> theirs = classifiedRecords(data, restored);
+  ASSERT_EQ(mine.size(), theirs.size());
+  for (size_t i = 0; i < mine.size(); ++i) EXPECT_EQ(mine[i].predicted, theirs[i].predicted) << mine[i].row;
+}
+
+// Documents an agent cannot be restored from: the parser's status, 4405
+// without the network's model description, 4002 without the agent's text.
+TEST_F(NeuralTrainingTest, restoringFromDocumentsWithoutTheModelOrTheAgentFails) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  const std::string pmml = trainedDocument(data, agent);
+  ASSERT_FALSE(HasFailure());
+  const size_t extension = pmml.find(" <Extension>");
+  const size_t extensionEnd = pmml.find("</PMML>");
+  ASSERT_NE(std::string::npos, extension);
+  std::string noNetwork = pmml;
+  for (size_t at = noNetwork.find("NeuralNetwork"); at != std::string::npos;
+       at = noNetwork.find("NeuralNetwork", at))
+    noNetwork.replace(at, 13, "NeuralNetworX");
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t message;
+  } cases[] = {
+      {"not XML", "<PMML version=\"2.1\"><Header>", 0},
+      {"no network", noNetwork, 4405},
+      {"no agent text", pmml.substr(0, extension) + pmml.substr(extensionEnd), 4002},
+  };
+  for (const auto& c : cases) {
+    ClassificationAgent restored;
+    QRXDMemData text(reinterpret_cast<const unsigned char*>(c.text.data()),
+                     static_cast<uint32_t>(c.text.size()), "broken");
+    QRXLangContext context;
+    EXPECT_GT(0, restored.restoreFromPMML(text, &context)) << c.name;
+    if (c.message != 0) {
+      EXPECT_EQ(c.message, QRXMsg::getLastMessageNumber()) << c.name;
+    }
+    EXPECT_EQ(nullptr, restored.getNetwork()) << c.name;
+    EXPECT_EQ(-2, restored.convertTo("/nonexistent/neu.pmml")) << c.name;
+  }
+  // A classification document is no clustering model.
+  SegmentationAgent segmentation;
+  QRXDMemData text(reinterpret_cast<const unsigned char*>(pmml.data()),
+                   static_cast<uint32_t>(pmml.size()), "trained");
+  QRXLangContext context;
+  EXPECT_EQ(-2, segmentation.restoreFromPMML(text, &context));
+  EXPECT_EQ(4405, QRXMsg::getLastMessageNumber());
 }
 
 TEST_F(NeuralTrainingTest, twoTrainingsGiveTheSameWeights) {

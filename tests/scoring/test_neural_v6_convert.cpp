@@ -19,7 +19,10 @@
 #include "QRXDClassificationResult.h"
 #include "QRXDPredictionResult.h"
 #include "QRXDiscreteStatistics.h"
+#include "QRXDMemData.h"
 #include "QRXDNormalizedField.h"
+#include "QRXLangContext.h"
+#include "QRXUXMLostream.h"
 #include "QRXNeuralAgents.h"
 #include "QRXScoringResult.h"
 #include "TRVFilter.h"
@@ -190,6 +193,44 @@ TEST_F(NeuralV6ConvertTest, convertedFileIsTheModelTheSqlTestScores) {
   EXPECT_EQ(expected, neuSqlTestFile("apply_v6_neural_clustering", ".expected"));
   EXPECT_GT(clusters[1], 0);
   EXPECT_GT(clusters[2], 0);
+}
+
+// A clustering document that carries the agent's text restores the agent:
+// its map has the weights of the V6 file's, and its clusters are the
+// document's.
+TEST_F(NeuralV6ConvertTest, segmentationAgentRestoresFromAClusteringDocument) {
+  SegmentationAgent converted;
+  NeuralConvertNorms norms;
+  std::string pmml = convertedClusters(converted, norms);
+  ASSERT_FALSE(HasFailure());
+  int32_t inputs = 0, clusters = 0;
+  shapeOf(neuV6Section(), inputs, clusters);
+  pmml.insert(pmml.find("</PMML>"), " <Extension>\n  <X-QRXCheckSection><![CDATA[" +
+                                        agentText(inputs, clusters) + "]]></X-QRXCheckSection>\n </Extension>\n");
+  SegmentationAgent restored;
+  QRXDMemData text(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()),
+                   "clusters");
+  QRXLangContext context;
+  ASSERT_EQ(0, restored.restoreFromPMML(text, &context)) << QRXMsg::getLastMessageNumber();
+  ASSERT_NE(nullptr, restored.getNetwork());
+  EXPECT_EQ(converted.getNetwork()->weights().values(), restored.getNetwork()->weights().values());
+  auto* result = static_cast<QRXDClusteringResult*>(restored.getModelAdapter()->getResult());
+  EXPECT_EQ(clusters, result->getClusters(QRX_CUM_APPLICATION)->size());
+}
+
+// The agent's text goes into the document whole and as character data:
+// a "]]>" in a name does not end the section.
+TEST_F(NeuralV6ConvertTest, checkSectionKeepsTheAgentTextInsideItsSection) {
+  SegmentationAgent agent("a]]><b/>");
+  std::ostringstream text;
+  {
+    QRXUXMLostream xml(text, 1);
+    xml.startElem("PMML");
+    EXPECT_EQ(0, qrxWriteNeuralCheckSection(xml, agent));
+    xml.endElem("PMML");
+  }
+  EXPECT_EQ(std::string::npos, text.str().find("a]]><b/>"));
+  EXPECT_NE(std::string::npos, text.str().find("<![CDATA[1122 a]]]]><![CDATA[><b/> TRVV4R0M00 0"));
 }
 
 TEST_F(NeuralV6ConvertTest, unreadableFilesAndIncompleteAgentsWriteNoFile) {
