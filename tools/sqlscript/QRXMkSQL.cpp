@@ -1,8 +1,12 @@
 #include "QRXMkSQL.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstring>
-#include <langinfo.h>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -13,8 +17,10 @@
 #include "QRXDMError.h"
 #include "QRXDResult.h"
 #include "QRXHeadedModel.h"
+#include "QRXModelTableStore.h"
 #include "QRXMsg.h"
 #include "QRXSQLScriptTexts.h"
+#include "QRXTarnexDatabaseDescr.h"
 #include "QRXTrace.h"
 
 using namespace qrxsqlscript;
@@ -178,6 +184,7 @@ void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
       if (last) throw QRXCmdLineError{t.missing};
       if ((p.*t.member).length() != 0) throw QRXCmdLineError{t.twice};
       p.*t.member = QRXString(argv[++i]);
+      if (t.member == &QRXMkSQLParameters::password) p.passwordArgument = i;
       if (t.database) p.database = 1;
       taken = true;
     }
@@ -226,7 +233,51 @@ void printUsage(std::ostream& out, QRXMkSQLCatalog catalog) {
   out.flush();
 }
 
-int qrxMkSQLMain(int argc, const char* const* argv) {
+std::string qrxMkSQLReadPassword(std::istream& in) {
+  std::string line;
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    std::getline(in, line);
+  } else {
+    struct termios old;
+    const bool quiet = ::tcgetattr(tty, &old) == 0;
+    if (quiet) {
+      struct termios noEcho = old;
+      noEcho.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      ::tcsetattr(tty, TCSAFLUSH, &noEcho);
+    }
+    if (::write(tty, kPasswordPrompt, std::strlen(kPasswordPrompt)) < 0) {
+      // The prompt is a courtesy; the line is read all the same.
+    }
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n') line += c;
+    if (quiet) ::tcsetattr(tty, TCSAFLUSH, &old);
+    if (::write(tty, "\n", 1) < 0) {
+      // As above.
+    }
+    ::close(tty);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+namespace {
+
+// Overwrites an argument in place, so that process lists show blanks.
+void blankArgument(char* argument) {
+  for (volatile char* q = argument; *q != '\0'; ++q) *q = ' ';
+}
+
+// Overwrites a text's bytes before it goes.
+void wipe(std::string& text) {
+  volatile char* q = &text[0];
+  for (size_t i = 0; i < text.size(); ++i) q[i] = '\0';
+  text.clear();
+}
+
+}  // namespace
+
+int qrxMkSQLMain(int argc, char** argv) {
   const std::new_handler previous = std::set_new_handler(QRXMsg::newHandler);
   short status = 0;
   std::unique_ptr<QRXDMError> error;
@@ -244,26 +295,60 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
   }
   error->init();
   int exitCode = 0;
+  std::unique_ptr<QRXTarnexDatabaseDescrCS> connection;
   std::unique_ptr<QRXHeadedModel> model;
   std::unique_ptr<ModelInfo> info;
   try {
     QRXMkSQLParameters p;
-    qrxMkSQLParse(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), p);
+    try {
+      qrxMkSQLParse(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), p);
+    } catch (...) {
+      if (p.passwordArgument >= 0) blankArgument(argv[1 + p.passwordArgument]);
+      throw;
+    }
+    if (p.passwordArgument >= 0) blankArgument(argv[1 + p.passwordArgument]);
     if (p.help) {
       printUsage(std::cout);
     } else {
       qrxMkSQLCheck(p);
       traceParameters(p);
       if (p.database) {
-        // The model tables of a database are not reached from here yet.
-        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoConnection);
-        throw QRXException();
-      }
-      model.reset(new QRXHeadedModel(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(), QRXString(),
-                                     p.inputFile, p.encoding));
-      if (status < 0) {
-        error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgModelNotRead, p.inputFile.c_str());
-        throw QRXException();
+        if (p.userId.length() == 0) {
+          // Without a user id the password is not used.
+          connection.reset(new QRXTarnexDatabaseDescrCS(status, 0, p.databaseName.c_str()));
+        } else {
+          std::string password(p.password.c_str(), p.password.length());
+          p.password = QRXString();
+          if (password == kQrxMkSQLAskPassword) password = qrxMkSQLReadPassword(std::cin);
+          char* scrambled = QRXUNLS::encodeNLS(password.c_str());
+          wipe(password);
+          connection.reset(new QRXTarnexDatabaseDescrCS(status, 0, p.databaseName.c_str(), p.userId.c_str(),
+                                                        scrambled));
+          if (scrambled != nullptr) {
+            blankArgument(scrambled);
+            delete[] scrambled;
+          }
+        }
+        if (status < 0) {
+          error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoConnection);
+          throw QRXException();
+        }
+        qrxgDataMining::QRXGModelLocator locator;
+        locator.setId(p.modelName);
+        locator.setIdCol(p.keyColumn);
+        locator.setTableName(p.tableName);
+        locator.setModelCol(p.dataColumn);
+        model = qrxHeadedModelFromTable(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(),
+                                        QRXString(), connection.get(), locator);
+        // The reading has reported its failure.
+        if (status < 0) throw QRXException();
+      } else {
+        model.reset(new QRXHeadedModel(status, QRX_CALL_PROGRAM, QRXString(kProgramName), QRXLocale(),
+                                       QRXString(), p.inputFile, p.encoding));
+        if (status < 0) {
+          error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgModelNotRead, p.inputFile.c_str());
+          throw QRXException();
+        }
       }
       traceLine(kTraceModelBuilt, QRXTRC_BASIC);
       QRX_ResultType type = QRX_RT_NOT_SET;
@@ -273,18 +358,25 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoModelType);
         throw QRXException();
       }
-      QRXString name;
-      int notAvailable = 0;
-      model->getName(name, notAvailable);
-      if (notAvailable || name.length() == 0) name = QRXString(kUnnamedModel);
-      traceLine(std::string("Model Name is [") + name.c_str() + "]", QRXTRC_MOST);
+      QRXString name = p.modelName;
+      if (!p.database) {
+        int notAvailable = 0;
+        model->getName(name, notAvailable);
+        if (notAvailable || name.length() == 0) name = QRXString(kUnnamedModel);
+        traceLine(std::string("Model Name is [") + name.c_str() + "]", QRXTRC_MOST);
+      }
       short rc = 0;
       const std::vector<QRXDataField>& fields = model->getFields(rc);
       if (rc < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoFields);
         throw QRXException();
       }
-      info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
+      if (p.database) {
+        info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.tableName, p.dataColumn,
+                                 p.keyColumn));
+      } else {
+        info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
+      }
       traceLine(kTraceInfoBuilt, QRXTRC_BASIC);
       if (info->writeScoringScript(p.outputFile, p.dialect, p.method, p.outputKind) < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgScriptFailed);
@@ -303,6 +395,7 @@ int qrxMkSQLMain(int argc, const char* const* argv) {
   }
   info.reset();
   model.reset();
+  connection.reset();
   error.reset();
   std::set_new_handler(previous);
   return exitCode;

@@ -4,8 +4,13 @@
 // help, 1 no error handling, 2 out of memory, 3 command-line error (message
 // and usage), 4 any other failure (message).
 //
-// The model tables of a database are not reached yet: database mode passes
-// its checks and then ends with 6046 and exit code 4.
+// In database mode (/DBN and the other database options, then a model name)
+// the model is read from its model table over the call-level interface; the
+// data source is the database name. A password given with /DBP is blanked in
+// the process's arguments as soon as it is read; "/DBP -" asks for it on the
+// terminal without echo instead (one line of standard input when there is
+// no terminal), which keeps it out of process lists. It is never traced or
+// shown.
 //
 // Thread safety: one run per process at a time (the new-handler and the
 // standard streams are the process's).
@@ -13,7 +18,9 @@
 #define QRX_MK_SQL_H
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
+#include <string>
 
 #include "QRXString.h"
 
@@ -34,6 +41,8 @@ struct QRXMkSQLParameters {
   QRXString dataColumn;
   QRXString modelName;
   int help = 0;
+  // The index of the password among the arguments parsed, -1 for none.
+  int passwordArgument = -1;
 };
 
 // Thrown by the parser and the checks with the number of its message.
@@ -57,7 +66,13 @@ using QRXMkSQLCatalog = QRXString (*)(int32_t, QRXString, const char*, const cha
 // console's code page, at most 4096 bytes each), else the built-in text.
 // catalog: QRXMsg::getMessage unless another is given (tests).
 void printUsage(std::ostream& out, QRXMkSQLCatalog catalog = nullptr);
-// The whole program; the exit code.
-int qrxMkSQLMain(int argc, const char* const* argv);
+// The value of "/DBP -": the password is asked for, not given.
+constexpr const char* kQrxMkSQLAskPassword = "-";
+// The password of "/DBP -": a line from the terminal, read without echo, or
+// a line of in when the process has no terminal (line end not included).
+std::string qrxMkSQLReadPassword(std::istream& in);
+// The whole program; the exit code. A password among the arguments is
+// overwritten with blanks in argv once parsed.
+int qrxMkSQLMain(int argc, char** argv);
 
 #endif

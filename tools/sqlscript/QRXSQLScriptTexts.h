@@ -38,6 +38,8 @@ constexpr const char* kTraceFinished = "Finished creating SQL script";
 constexpr const char* kTraceModelBuilt = "Headed model successfully constructed";
 constexpr const char* kTraceInfoBuilt = "ModelInfo Object successfully constructed";
 constexpr const char* kCannotInitErrors = "Cannot initialize error handling.";
+// Written to the terminal when "/DBP -" asks for the password.
+constexpr const char* kPasswordPrompt = "Password: ";
 
 // Messages (component 11).
 constexpr int32_t kMsgMethodMissing = 6001;

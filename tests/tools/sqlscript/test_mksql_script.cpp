@@ -176,7 +176,7 @@ class MkSqlTest : public ::testing::Test {
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::strncmp(*e, "QRX_MX_ERRORFILE=", 17) != 0 && std::strncmp(*e, "QRX_TRACE", 9) != 0 &&
-          std::strncmp(*e, "QRX_MX_TRACE", 12) != 0)
+          std::strncmp(*e, "QRX_MX_TRACE", 12) != 0 && std::strncmp(*e, "ODBC", 4) != 0)
         env.push_back(*e);
     }
     for (const std::string& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
@@ -615,10 +615,13 @@ TEST_F(MkSqlTest, programFailuresAfterTheChecksEndWithFour) {
   EXPECT_EQ(4, unopened.exitCode);
   EXPECT_NE(std::string::npos, unopened.err.find("E 6014: ")) << unopened.err;
   EXPECT_NE(std::string::npos, unopened.err.find("E 6020: ")) << unopened.err;
-  const MkSqlRun database = run({"/DBN", "SAMPLE", "/DBT", "MODELS", "/DBP", "secret", "Churn"});
+  // No such data source: the driver manager's diagnostic.
+  const MkSqlRun database = run({"/DBN", "QRX_NO_SUCH_DSN", "/DBU", "u", "/DBT", "MODELS", "/DBP", "secret", "Churn"},
+                                {"ODBCINI=" + mvDir + "/none.ini", "ODBCSYSINI=" + mvDir});
   EXPECT_EQ(4, database.exitCode);
-  EXPECT_NE(std::string::npos, database.err.find("E 6046: ")) << database.err;
+  EXPECT_NE(std::string::npos, database.err.find("E 2303: ")) << database.err;
   EXPECT_EQ(std::string::npos, database.err.find("secret"));
+  EXPECT_EQ("", database.out);
 }
 
 TEST_F(MkSqlTest, programTracesItsParametersAndStepsButNeverThePassword) {
