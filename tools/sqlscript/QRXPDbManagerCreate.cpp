@@ -222,10 +222,14 @@ short QRXPDbManager::checkPartExisting(int& keySource, QRXPDbIndex& key, const Q
                                        int exists, QRXPDbTable& existing,
                                        const QRXPDbStringVector& newColumns,
                                        const QRXPDbTableSpace& tableSpace) {
-  if (keySource == 0 && exists && existing.partitioned &&
-      isPartitioningKeyOK(existing, newColumns, key, 0) &&
-      (!supportsTableSpacesFlag || fitsTableSpace(key, tableSpace)))
+  if (keySource != 0 || !exists || !existing.partitioned) return 0;
+  // A key that is not taken is not kept: the product's default applies.
+  QRXPDbIndex candidate;
+  if (isPartitioningKeyOK(existing, newColumns, candidate, 0) &&
+      (!supportsTableSpacesFlag || fitsTableSpace(candidate, tableSpace))) {
     keySource = 1;
+    key = candidate;
+  }
   return 0;
 }
 
@@ -390,9 +394,12 @@ short QRXPDbManager::createTableCommon(const char* op, QRXPDbTable& newTable,
     }
     if (tableForm) {
       trace(kQRXPDbManagerName, op, "Check the 'based on' table's partitioning key.");
-      if (basedOn.partitioned && isPartitioningKeyOK(basedOn, newColumns, key, 0) &&
-          (!supportsTableSpacesFlag || fitsTableSpace(key, tableSpace)))
+      QRXPDbIndex candidate;
+      if (basedOn.partitioned && isPartitioningKeyOK(basedOn, newColumns, candidate, 0) &&
+          (!supportsTableSpacesFlag || fitsTableSpace(candidate, tableSpace))) {
         keySource = 2;
+        key = candidate;
+      }
     }
     status = checkPartExisting(keySource, key, newTable, exists, existing, newColumns, tableSpace);
     if (status < 0) return fail(status);
@@ -467,7 +474,7 @@ short QRXPDbManager::internalCreateIndex(const QRXPDbTable& table, QRXPDbIndex& 
     return status;
   }
   if (known.empty()) {
-    status = getIndexNames(known, table.schema, 0);
+    status = getIndexNames(known, schema, 0);
     if (status < 0) {
       traceReturn(kQRXPDbManagerName, op, status);
       return status;

@@ -68,3 +68,9 @@ CREATE OR REPLACE VIEW SYSVIEWS.TABLES AS
 SELECT upper(n.nspname)::varchar(128) AS TABSCHEMA, upper(c.relname)::varchar(128) AS TABNAME,
        CASE c.relkind WHEN 'v' THEN 'V' ELSE 'T' END::char(1) AS TYPE
 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'v', 'p');
+
+CREATE OR REPLACE VIEW SYSCORE.SYSINDEXES AS
+SELECT upper(ic.relname)::varchar(128) AS NAME, upper(n.nspname)::varchar(128) AS CREATOR,
+       upper(t.relname)::varchar(128) AS TBNAME, upper(n.nspname)::varchar(128) AS TBCREATOR
+FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid
+JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace n ON n.oid = t.relnamespace;
