@@ -208,9 +208,20 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
     int32_t epochs = 10;
     int32_t rows = 3, columns = 3;
     int32_t outlierTreatment = QRX_NAO_VALID_VALUES;
+    // 0: inputs are not normalized and may have at most 2 categories (4442).
+    int oneOfN = 1;
+    // With 1 the first epoch keeps the records in a look-aside buffer (in
+    // the directory, else the temporary directory) that later epochs read.
+    int lookaside = 0;
+    std::string lookasideDirectory;
   };
   short train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
               const TrainingSettings& settings);
+
+  // The statistics of the descriptive statistics result in the file
+  // handed to the fields of the same names (checkFieldsForStatistic). Its
+  // status, or -2 with 4405 when the file holds no such result.
+  short loadInputStatistics(const char* fileName, const std::vector<QRXField*>& fields);
 
   static const char* kindName() { return "SegmentationAgent"; }
   static const char* networkName() { return "KMapNetwork"; }
@@ -242,7 +253,7 @@ class QRX_EXPORT QRXNeuralNetworkAdapter : public QRXNeuralModelAdapter {
 
 // ClassificationAgent and ValuePredictionAgent: the agents of V6 neural
 // classification and value prediction results, with a BackPropNetwork
-// named "ClassificationNetwork" or "PredictionNetwork".
+// named "ClassificationNetwork" or "PredictionNetwork", and their training.
 class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
  public:
   ~NeuralNetworkAgent() override;
@@ -266,55 +277,35 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   const char* kindName() const { return mvKind; }
   const char* networkName() const { return mvNetworkName; }
 
- protected:
-  NeuralNetworkAgent(const char* name, const char* kind, const char* network, int regression);
-
- private:
-  const char* mvKind;
-  const char* mvNetworkName;
-  int mvRegression;
-  std::unique_ptr<QRXNeuralNetworkAdapter> mvAdapter;
-};
-
-class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
- public:
-  explicit ClassificationAgent(const char* name = "ClassificationAgent")
-      : NeuralNetworkAgent(name, "ClassificationAgent", "ClassificationNetwork", 0) {}
-
+  // How a training run is set up: no operation of the library sets these,
+  // the caller hands them to train.
   struct TrainingSettings {
     int32_t searchPasses = 5;
     int32_t maxEpochs = 100;
-    std::string positiveClass;
+    std::string positiveClass;  // classification only
     double errorFactor = 1.0;
     int autoLearn = 1;
     int searchArchitecture = 1;
     int32_t hidden1 = 0, hidden2 = 0, hidden3 = 0;
     double learnRate = 0.1, momentum = 0.9;
-    double desiredAccuracy = 90.0;  // percent correct of the test records
-    double maxError = 10.0;         // percent incorrect
+    // Percent: classification, the test records classified right and
+    // wrong; value prediction, 100 (1 - average error) and 100 times the
+    // largest error of a test record, on the target's 0.1 to 0.9.
+    double desiredAccuracy = 90.0;
+    double maxError = 10.0;
     int computeSensitivity = 0;
     int32_t feedbackType = 0;
     // Every n-th record is a test record (0: all records train and test).
     int32_t testEvery = 4;
     int32_t outlierTreatment = QRX_NAO_VALID_VALUES;
+    // 0: inputs are not normalized and may have at most 2 categories (4442).
+    int oneOfN = 1;
+    // With 1 the first pass keeps the records in a look-aside buffer (in
+    // the directory, else the temporary directory) that later passes read.
+    int lookaside = 0;
+    std::string lookasideDirectory;
     int verbose = 0;
   };
-  // Replaces the agent's objects by an import object over the fields,
-  // searches the architecture among five candidates (or takes the
-  // settings' one) and trains it until the test records reach the desired
-  // accuracy. 1 converged, 0 not, or a negative status; the network is
-  // "ClassificationNetwork".
-  short train(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
-              const TrainingSettings& settings);
-
-  // The trained model as a PMML file: the fields (their statistics as
-  // training found them, the target predicted) and the agent's objects are
-  // converted as a V6 classification result of that name would be, and the
-  // document ends with the agent's text, from which restoreFromPMML makes
-  // the agent again. 0, or -2 (4002 without the import object or the
-  // network).
-  short writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
-                          const char* modelName, const char* pmmlFileName);
 
   // The hidden sizes of the five candidates for I inputs and O outputs.
   static void candidateHiddenSizes(int32_t inputs, int32_t outputs, int32_t hidden1[5],
@@ -324,20 +315,79 @@ class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
   static int32_t runEpoch(QRXDataInput& source, ImportFilter& import,
                           const std::vector<BackPropNetwork*>& networks, const QRXField* target);
 
+ protected:
+  NeuralNetworkAgent(const char* name, const char* kind, const char* network, int regression);
+
+  // Replaces the agent's objects by an import object over the fields,
+  // searches the architecture among five candidates (or takes the
+  // settings' one) and trains it until the test records reach the desired
+  // accuracy. 1 converged, 0 not, or a negative status.
+  short trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
+                     const TrainingSettings& settings, double tolerance);
+  // The trained model as a PMML file, converted as a V6 result of the
+  // fields (their statistics as training found them, the target
+  // predicted) and the agent's objects would be, ending with the agent's
+  // text. 0, or -2 (4002 without the import object or the network).
+  short writeTrainedNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
+                            const char* modelName, const char* pmmlFileName);
+
  private:
   short trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings);
-  void learningSettings(BackPropNetwork& net, const TrainingSettings& settings) const;
+  void learningSettings(BackPropNetwork& net, const TrainingSettings& settings, double tolerance) const;
+  // The measures the stopping rules compare (see TrainingSettings).
+  double accuracyOf(BackPropNetwork& net) const;
+  double errorOf(BackPropNetwork& net) const;
 
+  const char* mvKind;
+  const char* mvNetworkName;
+  int mvRegression;
+  std::unique_ptr<QRXNeuralNetworkAdapter> mvAdapter;
   QRXDataInput* mvCurrent = nullptr;
   QRXInSampleFilter* mvSample = nullptr;
   ImportFilter* mvTrainingImport = nullptr;
   QRXField* mvTrainingTarget = nullptr;
 };
 
+class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
+ public:
+  explicit ClassificationAgent(const char* name = "ClassificationAgent")
+      : NeuralNetworkAgent(name, "ClassificationAgent", "ClassificationNetwork", 0) {}
+
+  // The training of NeuralNetworkAgent with the target coded one of N and
+  // the tolerance 0.2; the network is "ClassificationNetwork".
+  short train(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
+              const TrainingSettings& settings) {
+    return trainNetwork(source, inputs, target, settings, 0.2);
+  }
+  short writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
+                          const char* modelName, const char* pmmlFileName) {
+    return writeTrainedNetwork(inputs, target, modelName, pmmlFileName);
+  }
+};
+
 class QRX_EXPORT ValuePredictionAgent : public NeuralNetworkAgent {
  public:
   explicit ValuePredictionAgent(const char* name = "ValuePredictionAgent")
       : NeuralNetworkAgent(name, "ValuePredictionAgent", "PredictionNetwork", 1) {}
+
+  struct TrainingSettings : NeuralNetworkAgent::TrainingSettings {
+    TrainingSettings() {
+      desiredAccuracy = 95.0;
+      maxError = 20.0;
+    }
+    // Errors of an output within it teach nothing.
+    double tolerance = 0.01;
+  };
+  // The training of NeuralNetworkAgent on the numeric target normalized
+  // onto 0.1 to 0.9, one output unit; the network is "PredictionNetwork".
+  short train(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
+              const TrainingSettings& settings) {
+    return trainNetwork(source, inputs, target, settings, settings.tolerance);
+  }
+  short writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
+                          const char* modelName, const char* pmmlFileName) {
+    return writeTrainedNetwork(inputs, target, modelName, pmmlFileName);
+  }
 
   // The interval limits l0 .. ln-1 and their values, the agent's own.
   void setIntervals(const std::vector<double>& limits, const std::vector<int32_t>& values);

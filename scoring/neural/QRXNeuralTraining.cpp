@@ -1,6 +1,11 @@
 // Training of the neural mining agents: the Kohonen map of the segmentation
 // agent, the architecture search and the training to convergence of the
-// classification agent, and the value prediction agent's interval lookup.
+// classification and value prediction agents, the statistics of an input
+// result, and the value prediction agent's interval lookup.
+//
+// Progress goes to the calling thread's message instance (phases 4421 and
+// 4422, qualities 4425 and 4448, texts 4424, 4429, 4430 and 4434); trace
+// lines are messages 4401 (back-propagation) and 4402 (Kohonen map).
 #include <unistd.h>
 
 #include <cmath>
@@ -14,8 +19,12 @@
 
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
+#include "QRXCategoricalField.h"
+#include "QRXDBasicDescrStatsResult.h"
 #include "QRXDClassificationResult.h"
+#include "QRXDPredictionResult.h"
 #include "QRXField.h"
+#include "QRXLookasideBuffer.h"
 #include "QRXMsg.h"
 #include "QRXNeuralAgents.h"
 #include "QRXNeuralCommon.h"
@@ -25,7 +34,33 @@
 
 namespace {
 
-constexpr int32_t kNeuralTooManyCategories = 4442;
+enum QRX_NeuralTrainingMessage : int32_t {
+  QRX_NTM_BACKPROP_TRACE = 4401,   // {0}
+  QRX_NTM_KOHONEN_TRACE = 4402,    // {0}
+  QRX_NTM_TRAINING = 4421,         // phase
+  QRX_NTM_SEARCH = 4422,           // phase
+  QRX_NTM_CHOSEN = 4424,           // {0} the architecture
+  QRX_NTM_ACCURACY = 4425,         // quality
+  QRX_NTM_NOT_CONVERGED = 4429,
+  QRX_NTM_ARCHITECTURE = 4430,     // {0} the architecture
+  QRX_NTM_CONVERGED = 4434,        // {0} the number of epochs
+  QRX_NTM_TOO_MANY_CATEGORIES = 4442,
+  QRX_NTM_V6_UNREADABLE = 4405,
+  QRX_NTM_CONFIDENCE = 4448        // quality
+};
+
+// One trace line of several parts as message 4401 or 4402, formatted only
+// when it is traced.
+template <class... A>
+void neuralTrainingTrace(int32_t number, const A&... parts) {
+  if (!qrxNeuTraceOn(QRXTRC_BASIC)) return;
+  std::ostringstream line;
+  line.imbue(std::locale::classic());
+  (line << ... << parts);
+  QRXMsg::trace(QRX_KERNEL, 1, number, line.str().c_str());
+}
+
+std::string neuralDecimal(int32_t n) { return std::to_string(n); }
 
 // Every input that is not numeric may have at most 2 categories without
 // one-of-N coding (4442).
@@ -34,7 +69,7 @@ short neuralCheckCategories(const std::vector<QRXField*>& inputs, int oneOfN) {
   for (const QRXField* f : inputs) {
     if (f->isNumeric() || f->getNbValues() <= 2) continue;
     const std::string n = std::to_string(f->getNbValues());
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kNeuralTooManyCategories, f->getName(),
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, QRX_NTM_TOO_MANY_CATEGORIES, f->getName(),
                              n.c_str());
   }
   return 0;
@@ -65,23 +100,52 @@ short neuralRewind(QRXDataInput* source) {
   return state == QRX_ST_OPEN || state == QRX_ST_END ? source->rewind() : source->open();
 }
 
-// The chain record source -> normalizing filter -> sample split that the
-// epochs read; owned by the training run.
+// The chain record source -> normalizing filter -> look-aside buffer ->
+// sample split that the epochs read; owned by the training run.
 struct NeuralInputChain {
   std::unique_ptr<QRXInNormalizeFilter> normalize;
+  std::unique_ptr<QRXLookasideBuffer> lookaside;
   std::unique_ptr<QRXInSampleFilter> sample;
   QRXDataInput* current = nullptr;
 
+  struct Options {
+    int oneOfN;
+    int32_t outliers;
+    int32_t testEvery;
+    int lookaside;
+    const std::string* lookasideDirectory;
+  };
+
   short build(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
-              int useTarget, int32_t outliers, int32_t testEvery) {
-    normalize.reset(new QRXInNormalizeFilter(&source));
-    normalize->setOutlierTreatment(outliers);
-    normalize->setup(inputs, 1, target, useTarget);
-    current = normalize.get();
-    if (testEvery > 0) {
+              int useTarget, const Options& o) {
+    short rc = neuralCheckCategories(inputs, o.oneOfN);
+    if (rc < 0) return -2;
+    current = &source;
+    if (o.oneOfN) {
+      normalize.reset(new QRXInNormalizeFilter(current));
+      normalize->setOutlierTreatment(o.outliers);
+      normalize->setup(inputs, o.oneOfN, target, useTarget);
+      current = normalize.get();
+    }
+    if (o.lookaside) {
+      const char* dir = o.lookasideDirectory->empty() ? nullptr : o.lookasideDirectory->c_str();
+      lookaside.reset(new QRXLookasideBuffer(current, dir));
+      QRXArray<QRXNumericField*> numeric(nullptr, static_cast<int32_t>(inputs.size()) + 1);
+      QRXArray<QRXCategoricalField*> others(nullptr, static_cast<int32_t>(inputs.size()) + 1);
+      std::vector<QRXField*> fields(inputs);
+      if (target != nullptr) fields.push_back(target);
+      for (QRXField* f : fields) {
+        if (f->isNumeric())
+          numeric.addAsLast(static_cast<QRXNumericField*>(f));
+        else if (auto* c = dynamic_cast<QRXCategoricalField*>(f))
+          others.addAsLast(c);
+      }
+      if ((rc = lookaside->setInputBufferFields(&numeric, &others)) < 0) return rc;
+      current = lookaside.get();
+    }
+    if (o.testEvery > 0) {
       sample.reset(new QRXInSampleFilter(current, nullptr));
-      const short rc = sample->setSampleEveryNth(testEvery);
-      if (rc < 0) return rc;
+      if ((rc = sample->setSampleEveryNth(o.testEvery)) < 0) return rc;
       current = sample.get();
     }
     return current->open();
@@ -97,19 +161,22 @@ short SegmentationAgent::train(QRXDataInput& source, const std::vector<QRXField*
                                const TrainingSettings& settings) {
   clearObjects();
   NeuralInputChain chain;
-  short rc = chain.build(source, inputs, nullptr, 0, settings.outlierTreatment, 0);
+  short rc = chain.build(source, inputs, nullptr, 0,
+                         {settings.oneOfN, settings.outlierTreatment, 0, settings.lookaside,
+                          &settings.lookasideDirectory});
   if (rc < 0) return rc;
-  qrxNeuTrace(QRXTRC_BASIC, "Training the neural network ");
+  QRXMsg::writeStatus(QRX_NTM_TRAINING, 0, 0.0, QRX_NTM_CONFIDENCE, 0.0, 0);
+  neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Training the neural network ");
   int32_t rows = settings.rows, columns = settings.columns;
   if (settings.squareMap)
     rows = columns = static_cast<int32_t>(std::sqrt(static_cast<double>(settings.clusters)));
   auto* import = new ImportFilter("Import");
-  import->setup(inputs, 1, nullptr);
+  import->setup(inputs, settings.oneOfN, nullptr);
   auto* map = new KohonenMapNetwork(networkName());
   map->inputBufferLink().borrow(&import->getOutputBuffer());
   const std::string architecture = std::to_string(import->getNumInputUnits()) + ' ' +
                                    std::to_string(rows) + ' ' + std::to_string(columns);
-  qrxNeuTraceParts(QRXTRC_BASIC, "Creating Kohonen Map with architecture : ", architecture);
+  neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Creating Kohonen Map with architecture : ", architecture);
   const int32_t status = map->setNetArchitecture(architecture);
   if (status != 0) {
     delete import;
@@ -133,19 +200,37 @@ short SegmentationAgent::train(QRXDataInput& source, const std::vector<QRXField*
     }
     import->endEpoch();
     map->endEpoch();
+    QRXMsg::updateStatusIteration(i, static_cast<double>(i) / settings.epochs);
+    QRXMsg::updateStatusQuality(QRX_NTM_CONFIDENCE, map->confidence().getValue());
   }
-  qrxNeuTraceParts(QRXTRC_BASIC, "Number of Epochs = ", map->epochCount().getValue());
+  neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Number of Epochs = ", map->epochCount().getValue());
   return 0;
 }
 
-// --- classification ------------------------------------------------------------------------
+short SegmentationAgent::loadInputStatistics(const char* fileName, const std::vector<QRXField*>& fields) {
+  const char* name = fileName != nullptr ? fileName : "";
+  neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Load stats from input result: ", name);
+  QRXDBasicDescrStatsResult* loaded = nullptr;
+  QRX_ResultType type = QRX_RT_NEURAL_CLUSTER;
+  const short rc = fileName != nullptr ? QRXDBasicDescrStatsResult::load(fileName, loaded, type) : -2;
+  std::unique_ptr<QRXDBasicDescrStatsResult> result(loaded);
+  if (rc < 0 || result == nullptr) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, QRX_NTM_V6_UNREADABLE);
+    return -2;
+  }
+  QRXArray<QRXField*> list(nullptr, static_cast<int32_t>(fields.size()));
+  for (QRXField* f : fields) list.addAsLast(f);
+  return result->checkFieldsForStatistic(&list);
+}
+
+// --- classification and value prediction ---------------------------------------------------
 
 BackPropNetwork* NeuralNetworkAgent::getTrainedNetwork() const {
   return dynamic_cast<BackPropNetwork*>(getTRVObject(mvNetworkName));
 }
 
-void ClassificationAgent::candidateHiddenSizes(int32_t inputs, int32_t outputs, int32_t hidden1[5],
-                                               int32_t hidden2[5]) {
+void NeuralNetworkAgent::candidateHiddenSizes(int32_t inputs, int32_t outputs, int32_t hidden1[5],
+                                              int32_t hidden2[5]) {
   const int32_t d = inputs + outputs;
   const int32_t e = d < 100 ? 2 : d < 200 ? 4 : 6;
   const bool large = d >= 15;
@@ -158,9 +243,9 @@ void ClassificationAgent::candidateHiddenSizes(int32_t inputs, int32_t outputs, 
   hidden2[4] = outputs;
 }
 
-int32_t ClassificationAgent::runEpoch(QRXDataInput& source, ImportFilter& import,
-                                      const std::vector<BackPropNetwork*>& networks,
-                                      const QRXField* target) {
+int32_t NeuralNetworkAgent::runEpoch(QRXDataInput& source, ImportFilter& import,
+                                     const std::vector<BackPropNetwork*>& networks,
+                                     const QRXField* target) {
   if (import.beginEpoch() != 0) return -1;
   for (BackPropNetwork* n : networks)
     if (n->beginEpoch() != 0) return -1;
@@ -185,12 +270,21 @@ int32_t ClassificationAgent::runEpoch(QRXDataInput& source, ImportFilter& import
   return 0;
 }
 
-void ClassificationAgent::learningSettings(BackPropNetwork& net, const TrainingSettings& settings) const {
-  if (!settings.positiveClass.empty() && mvTrainingTarget != nullptr) {
+double NeuralNetworkAgent::accuracyOf(BackPropNetwork& net) const {
+  return mvRegression ? 100.0 * (1.0 - net.aveRMSError().getValue()) : net.percentCorrect().getValue();
+}
+
+double NeuralNetworkAgent::errorOf(BackPropNetwork& net) const {
+  return mvRegression ? 100.0 * net.maxRMSError().getValue() : net.percentIncorrect().getValue();
+}
+
+void NeuralNetworkAgent::learningSettings(BackPropNetwork& net, const TrainingSettings& settings,
+                                          double tolerance) const {
+  if (!mvRegression && !settings.positiveClass.empty() && mvTrainingTarget != nullptr) {
     const int32_t c = trvSetFieldFromText(*mvTrainingTarget, settings.positiveClass.c_str());
     if (c >= 0) net.setErrorFactor(net.numOutputs().getValue() - c - 1, settings.errorFactor);
   }
-  net.tolerance().setValue(0.2);
+  net.tolerance().setValue(tolerance);
   if (settings.autoLearn) {
     net.adaptLearnRate().setValue(1);
     net.learnRate().setValue(0.02);
@@ -204,16 +298,16 @@ void ClassificationAgent::learningSettings(BackPropNetwork& net, const TrainingS
   net.computeSensitivity().setValue(settings.computeSensitivity);
 }
 
-short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
-                                 QRXField* target, const TrainingSettings& settings) {
-  short rc = neuralCheckCategories(inputs, 1);
-  if (rc < 0) return rc;
+short NeuralNetworkAgent::trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs,
+                                       QRXField* target, const TrainingSettings& settings,
+                                       double tolerance) {
+  if (target == nullptr || (mvRegression && !target->isNumeric())) return -2;
   clearObjects();
   NeuralInputChain chain;
   // The chain lives as long as this run: the members that point into it
   // are reset on every way out.
   struct Reset {
-    ClassificationAgent& a;
+    NeuralNetworkAgent& a;
     ~Reset() {
       a.mvCurrent = nullptr;
       a.mvSample = nullptr;
@@ -221,14 +315,17 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
       a.mvTrainingTarget = nullptr;
     }
   } reset{*this};
-  if ((rc = chain.build(source, inputs, target, 0, settings.outlierTreatment, settings.testEvery)) < 0)
-    return rc;
+  // A numeric target is normalized with the inputs; a class is coded one of N.
+  short rc = chain.build(source, inputs, target, mvRegression,
+                         {settings.oneOfN, settings.outlierTreatment, settings.testEvery,
+                          settings.lookaside, &settings.lookasideDirectory});
+  if (rc < 0) return rc;
   mvCurrent = chain.current;
   mvSample = chain.sample.get();
   mvTrainingTarget = target;
   auto* import = new ImportFilter("Import");
-  import->setup(inputs, 1, target);
-  import->setTargetOneOfN(1);
+  import->setup(inputs, settings.oneOfN, target);
+  import->setTargetOneOfN(mvRegression ? 0 : 1);
   if (!addObject(import)) return -2;
   mvTrainingImport = import;
   const int32_t in = import->getNumInputUnits(), out = import->getNumTargetUnits();
@@ -241,18 +338,20 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
   };
   std::unique_ptr<BackPropNetwork> winner;
   if (settings.searchArchitecture) {
+    QRXMsg::writeStatus(QRX_NTM_SEARCH, 0, 0.0, 0, 0.0, 0);
     int32_t h1[5], h2[5];
     candidateHiddenSizes(in, out, h1, h2);
     std::vector<BackPropNetwork*> all;
     for (int i = 0; i < 5; ++i) {
       const std::string name = "Network" + std::to_string(i + 1);
-      qrxNeuTraceParts(QRXTRC_BASIC, "Creating Back Propagation Network ", name);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Creating Back Propagation Network ", name);
       candidates.push_back(connected(name));
       const int32_t status =
           candidates.back()->setNetArchitecture(in, h1[i], h2[i], 0, out, settings.feedbackType);
       if (status != 0) return static_cast<short>(status);
-      qrxNeuTraceParts(QRXTRC_BASIC, "    Network Arch. ", candidates.back()->architecture().getValue());
-      learningSettings(*candidates.back(), settings);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "    Network Arch. ",
+                          candidates.back()->architecture().getValue());
+      learningSettings(*candidates.back(), settings, tolerance);
       candidates.back()->mode().setValue(TRVNetwork::TRAIN);
       all.push_back(candidates.back().get());
     }
@@ -260,6 +359,10 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
     for (int32_t pass = 0; pass < settings.searchPasses; ++pass) {
       if ((rc = chain.rewind()) < 0) return rc;
       runEpoch(*mvCurrent, *import, all, target);
+      double bestAccuracy = 0;
+      for (BackPropNetwork* n : all) bestAccuracy = std::max(bestAccuracy, accuracyOf(*n));
+      QRXMsg::updateStatusIteration(pass + 1, static_cast<double>(pass + 1) / settings.searchPasses);
+      QRXMsg::updateStatusQuality(QRX_NTM_ACCURACY, bestAccuracy * 0.01);
     }
     if (mvSample != nullptr) mvSample->setComplementBehavior(0);
     if ((rc = chain.rewind()) < 0) return rc;
@@ -269,10 +372,10 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
     double bestError = 100.0;
     for (size_t i = 0; i < all.size(); ++i) {
       if (settings.verbose)
-        qrxNeuTraceParts(QRXTRC_BASIC, "Epoch ", all[i]->epochCount().getValue(), "  Arch <",
-                         all[i]->architecture().getValue(), " ", all[i]->percentCorrect().getValue(), "/",
-                         all[i]->percentIncorrect().getValue(), "> = AvgRMSErr ",
-                         all[i]->aveRMSError().getValue());
+        neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Epoch ", all[i]->epochCount().getValue(), "  Arch <",
+                            all[i]->architecture().getValue(), " ", all[i]->percentCorrect().getValue(), "/",
+                            all[i]->percentIncorrect().getValue(), "> = AvgRMSErr ",
+                            all[i]->aveRMSError().getValue());
       if (all[i]->aveRMSError().getValue() < bestError) {
         bestError = all[i]->aveRMSError().getValue();
         best = i;
@@ -280,15 +383,18 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
     }
     winner = std::move(candidates[best]);
     candidates.clear();
+    QRXMsg::writeStatus(QRX_NTM_TRAINING, 0, 0.0, QRX_NTM_ACCURACY, accuracyOf(*winner) * 0.01,
+                        QRX_NTM_CHOSEN, winner->architecture().getValue().c_str());
   } else {
     winner = connected(networkName());
     const int32_t status = winner->setNetArchitecture(in, settings.hidden1, settings.hidden2,
-                                                      settings.hidden3,
-                                                      out, settings.feedbackType);
+                                                      settings.hidden3, out, settings.feedbackType);
     if (status != 0) return static_cast<short>(status);
-    qrxNeuTraceParts(QRXTRC_BASIC, "Created BackProp Network with architecture: ",
-                     winner->architecture().getValue());
-    learningSettings(*winner, settings);
+    learningSettings(*winner, settings, tolerance);
+    QRXMsg::writeStatus(QRX_NTM_TRAINING, 0, 0.0, 0, 0.0, QRX_NTM_ARCHITECTURE,
+                        winner->architecture().getValue().c_str());
+    neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Created BackProp Network with architecture: ",
+                        winner->architecture().getValue());
   }
   winner->setName(networkName());
   BackPropNetwork& net = *winner;
@@ -296,14 +402,15 @@ short ClassificationAgent::train(QRXDataInput& source, const std::vector<QRXFiel
   return trainToConvergence(net, settings);
 }
 
-short ClassificationAgent::trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings) {
+short NeuralNetworkAgent::trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings) {
   NeuralTempFile best;
   if (best.path.empty()) return -2;
-  qrxNeuTraceParts(QRXTRC_BASIC, "Temporary best network filename = ", best.path);
+  neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Temporary best network filename = ", best.path);
   net.saveToFile(best.path.c_str());
-  double bestAccuracy = net.percentCorrect().getValue();
-  qrxNeuTraceParts(QRXTRC_BASIC, "Saving best net with score = ", bestAccuracy);
+  double bestAccuracy = accuracyOf(net);
+  neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Saving best net with score = ", bestAccuracy);
   const std::vector<BackPropNetwork*> one{&net};
+  const int32_t maxEpochs = settings.maxEpochs > 0 ? settings.maxEpochs : 1;
   double accuracy = 0, error = 100, previous = 0;
   int32_t epochs = 0, stall = 0;
   short rc = 0;
@@ -318,44 +425,56 @@ short ClassificationAgent::trainToConvergence(BackPropNetwork& net, const Traini
     if ((rc = neuralRewind(mvCurrent)) < 0) return rc;
     net.mode().setValue(TRVNetwork::APPLY_PROTOTYPE);
     runEpoch(*mvCurrent, *mvTrainingImport, one, mvTrainingTarget);
-    accuracy = net.percentCorrect().getValue();
-    error = net.percentIncorrect().getValue();
+    accuracy = accuracyOf(net);
+    error = errorOf(net);
     epochs = net.epochCount().getValue();
+    QRXMsg::updateStatusIteration(epochs, static_cast<double>(epochs) / maxEpochs);
+    QRXMsg::updateStatusQuality(QRX_NTM_ACCURACY, accuracy * 0.01);
     if (accuracy > bestAccuracy) {
       net.saveToFile(best.path.c_str());
       bestAccuracy = accuracy;
-      qrxNeuTraceParts(QRXTRC_BASIC, "Saving best network with score = ", bestAccuracy);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Saving best network with score = ", bestAccuracy);
       stall = 0;
     } else {
       ++stall;
     }
     if (bestAccuracy > accuracy && accuracy <= 0.99 * previous && stall > 5 &&
         2 * accuracy > settings.desiredAccuracy) {
-      qrxNeuTraceParts(QRXTRC_BASIC, "Current net accuracy = ", accuracy);
-      qrxNeuTraceParts(QRXTRC_BASIC, "Previous net accuracy = ", previous);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Current net accuracy = ", accuracy);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Previous net accuracy = ", previous);
       // The saved text has no epoch count: the count reached is kept.
       net.restoreFromFile(best.path.c_str());
       net.epochCount().setValue(epochs);
-      qrxNeuTraceParts(QRXTRC_BASIC, "Restoring best net, with accuracy=", bestAccuracy);
+      neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Restoring best net, with accuracy=", bestAccuracy);
       accuracy = bestAccuracy;
-      error = net.percentIncorrect().getValue();
+      error = errorOf(net);
       break;
     }
     previous = accuracy;
     if (accuracy >= settings.desiredAccuracy && error <= settings.maxError) break;
-  } while (epochs < settings.maxEpochs);
+  } while (epochs < maxEpochs);
   const bool converged = accuracy >= settings.desiredAccuracy && error <= settings.maxError;
+  if (converged) {
+    QRXMsg::writeStatus(QRX_NTM_TRAINING, epochs, 1.0, QRX_NTM_ACCURACY, accuracy * 0.01, QRX_NTM_CONVERGED,
+                        neuralDecimal(epochs).c_str());
+  } else {
+    QRXMsg::updateStatusMessage(QRX_NTM_NOT_CONVERGED);
+  }
   if (settings.verbose) {
-    qrxNeuTraceParts(QRXTRC_BASIC, "Number of epochs = ", epochs);
-    qrxNeuTrace(QRXTRC_BASIC, converged ? "Success - network converged to desired accuracy"
-                                         : "Failure - network did not converge to desired accuracy");
+    neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Number of epochs = ", epochs);
+    neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, converged
+                                                    ? "Success - network converged to desired accuracy"
+                                                    : "Failure - network did not converge to desired accuracy");
+    neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Accuracy = ", net.percentCorrect().getValue(),
+                        "  %Error = ", net.percentIncorrect().getValue(), "  %Unknown = ",
+                        net.percentUnknown().getValue());
   }
   return converged ? 1 : 0;
 }
 
-short ClassificationAgent::writeTrainedModel(const std::vector<QRXField*>& inputs, QRXField* target,
-                                             const char* modelName, const char* pmmlFileName) {
-  if (target == nullptr) return -2;
+short NeuralNetworkAgent::writeTrainedNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
+                                              const char* modelName, const char* pmmlFileName) {
+  if (target == nullptr || modelName == nullptr) return -2;
   std::vector<QRXField*> fields(inputs);
   fields.push_back(target);
   const int32_t n = static_cast<int32_t>(fields.size());
@@ -372,24 +491,40 @@ short ClassificationAgent::writeTrainedModel(const std::vector<QRXField*>& input
       discreteUse.addAsLast(use);
     }
   }
-  short rc = 0;
-  QRXDClassificationResult result(rc, modelName, modelName);
-  if (rc < 0) return -2;
-  result.setResultType(QRX_RT_NEURAL_CLASSIF);
   const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
-  if (result.initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
-                        anyContinuous ? &continuousUse : nullptr, anyDiscrete ? &discreteUse : nullptr) < 0)
-    return -2;
-  result.setClassFieldName(target->getName());
-  for (const std::string& label : trvCategoryTexts(*target))
-    if (result.addLabel(label.c_str()) < 0) return -2;
+  auto fill = [&](QRXDResult& result) {
+    return result.initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
+                             anyContinuous ? &continuousUse : nullptr,
+                             anyDiscrete ? &discreteUse : nullptr);
+  };
   std::stringstream text;
   text.imbue(std::locale::classic());
-  text.precision(17);
-  if (result.saveResultsV6(text) != 0 || !save(text)) return -2;
-  ClassificationAgent writer;
-  if (writer.readV6Result(text, modelName) < 0) return -2;
-  return writer.convertTo(pmmlFileName, 1);
+  short rc = 0;
+  if (mvRegression) {
+    QRXDPredictionResult result(rc, modelName, modelName, QRX_UM_TRAINING);
+    if (rc < 0) return -2;
+    result.setResultType(QRX_RT_NEURAL_PREDICTION);
+    if (fill(result) < 0) return -2;
+    result.setPredictedFieldName(target->getName());
+    if (result.saveResultsV6(text) != 0) return -2;
+  } else {
+    QRXDClassificationResult result(rc, modelName, modelName);
+    if (rc < 0) return -2;
+    result.setResultType(QRX_RT_NEURAL_CLASSIF);
+    if (fill(result) < 0) return -2;
+    result.setClassFieldName(target->getName());
+    for (const std::string& label : trvCategoryTexts(*target))
+      if (result.addLabel(label.c_str()) < 0) return -2;
+    if (result.saveResultsV6(text) != 0) return -2;
+  }
+  if (!save(text)) return -2;
+  std::unique_ptr<NeuralNetworkAgent> writer;
+  if (mvRegression)
+    writer.reset(new ValuePredictionAgent());
+  else
+    writer.reset(new ClassificationAgent());
+  if (writer->readV6Result(text, modelName) < 0) return -2;
+  return writer->convertTo(pmmlFileName, 1);
 }
 
 // --- value prediction ------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +17,8 @@
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
 #include "QRXCategoricalField.h"
+#include "QRXContinuousStatistics.h"
+#include "QRXDClassificationResult.h"
 #include "QRXDMemData.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXLangContext.h"
@@ -397,6 +401,209 @@ TEST_F(NeuralTrainingTest, kohonenTrainingSeparatesFourGroups) {
   }
   std::sort(winners.begin(), winners.end());
   EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), winners);
+}
+
+// One record of the progress file: phase, iteration, progress, quality,
+// its value, status message and the first status text.
+struct NeuProgressRecord {
+  std::string phase, iteration, progress, quality, value, message, text;
+};
+
+std::vector<NeuProgressRecord> neuProgressRecords(const std::string& path) {
+  std::vector<NeuProgressRecord> out;
+  std::istringstream in(neuFileText(path));
+  std::string lines[15];
+  for (;;) {
+    for (std::string& l : lines)
+      if (!std::getline(in, l)) return out;
+    out.push_back({lines[0], lines[1], lines[2], lines[3], lines[4], lines[5], lines[6]});
+  }
+}
+
+class NeuralTrainingProgressTest : public NeuralTrainingTest {
+ protected:
+  void SetUp() override {
+    NeuralTrainingTest::SetUp();
+    path = std::string(::testing::TempDir()) + "neuprogressXXXXXX";
+    const int fd = ::mkstemp(&path[0]);
+    ASSERT_LE(0, fd);
+    ::close(fd);
+    ASSERT_EQ(0, QRXMsg::initStatus(path.c_str()));
+  }
+  void TearDown() override {
+    NeuralTrainingTest::TearDown();
+    ::unlink(path.c_str());
+  }
+  std::string path;
+};
+
+// The search reports its phase and each pass, the winner's architecture
+// opens the training phase, each round reports the epochs reached, and the
+// run ends with the epochs it took.
+TEST_F(NeuralTrainingProgressTest, classificationTrainingReportsItsPhasesAndAccuracy) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  ASSERT_EQ(1, agent.train(*data.cursor, data.inputs, data.target, neuTrainSettings()));
+  const BackPropNetwork& net = *agent.getTrainedNetwork();
+  const std::vector<NeuProgressRecord> records = neuProgressRecords(path);
+  ASSERT_GE(records.size(), 6u);
+  EXPECT_EQ("4422", records[0].phase);
+  EXPECT_EQ("0", records[0].message);
+  // Three search passes: an iteration record and a quality record each.
+  const char* fractions[] = {"0.333333", "0.666667", "1"};
+  for (size_t pass = 0; pass < 3; ++pass) {
+    const NeuProgressRecord& it = records[1 + 2 * pass];
+    const NeuProgressRecord& quality = records[2 + 2 * pass];
+    EXPECT_EQ("4422", it.phase);
+    EXPECT_EQ(std::to_string(pass + 1), it.iteration);
+    EXPECT_EQ(fractions[pass], it.progress);
+    EXPECT_EQ("4425", quality.quality);
+  }
+  const NeuProgressRecord& chosen = records[7];
+  EXPECT_EQ("4421", chosen.phase);
+  EXPECT_EQ("4425", chosen.quality);
+  EXPECT_EQ("4424", chosen.message);
+  EXPECT_EQ(const_cast<BackPropNetwork&>(net).architecture().getValue(), chosen.text);
+  // Rounds of five epochs after the three passes: 8, 13, ... of 3000.
+  EXPECT_EQ("8", records[8].iteration);
+  EXPECT_EQ("0.00266667", records[8].progress);
+  const NeuProgressRecord& last = records.back();
+  const std::string epochs = std::to_string(const_cast<BackPropNetwork&>(net).epochCount().getValue());
+  EXPECT_EQ("4421", last.phase);
+  EXPECT_EQ(epochs, last.iteration);
+  EXPECT_EQ("1", last.progress);
+  EXPECT_EQ("4434", last.message);
+  EXPECT_EQ(epochs, last.text);
+}
+
+// A fixed architecture is announced with 4430; a goal not reached ends with
+// 4429.
+TEST_F(NeuralTrainingProgressTest, fixedArchitectureAndAGoalNotReached) {
+  NeuTrainData data(4, true);
+  ClassificationAgent agent;
+  ClassificationAgent::TrainingSettings s = neuTrainSettings();
+  s.searchArchitecture = 0;
+  s.hidden1 = 2;
+  s.desiredAccuracy = 101;
+  s.maxEpochs = 10;
+  ASSERT_EQ(0, agent.train(*data.cursor, data.inputs, data.target, s));
+  const std::vector<NeuProgressRecord> records = neuProgressRecords(path);
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ("4421", records[0].phase);
+  EXPECT_EQ("4430", records[0].message);
+  EXPECT_EQ("2 2 0 0 2 0", records[0].text);
+  EXPECT_EQ("4429", records.back().message);
+  EXPECT_EQ("", records.back().text);
+}
+
+TEST_F(NeuralTrainingProgressTest, kohonenTrainingReportsEveryEpochAndItsConfidence) {
+  NeuTrainData data(4, false);
+  SegmentationAgent agent;
+  SegmentationAgent::TrainingSettings settings;
+  settings.squareMap = 1;
+  settings.clusters = 4;
+  settings.epochs = 4;
+  ASSERT_EQ(0, agent.train(*data.cursor, data.inputs, settings));
+  const std::vector<NeuProgressRecord> records = neuProgressRecords(path);
+  ASSERT_EQ(9u, records.size());
+  EXPECT_EQ("4421", records[0].phase);
+  EXPECT_EQ("4448", records[0].quality);
+  const char* fractions[] = {"0.25", "0.5", "0.75", "1"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::to_string(i + 1), records[1 + 2 * i].iteration);
+    EXPECT_EQ(fractions[i], records[1 + 2 * i].progress);
+    EXPECT_EQ("4448", records[2 + 2 * i].quality);
+  }
+}
+
+// Records kept in a look-aside buffer after the first pass train the same
+// networks as records read again every pass; its work files go with it.
+TEST_F(NeuralTrainingTest, lookasideBufferTrainsTheSameNetworks) {
+  std::string dir = std::string(::testing::TempDir()) + "neulookXXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(&dir[0]));
+  short plain = 0;
+  const std::vector<double> direct = neuTrainedWeights(plain);
+  {
+    NeuTrainData data(8, true);
+    ClassificationAgent agent;
+    ClassificationAgent::TrainingSettings s = neuTrainSettings();
+    s.lookaside = 1;
+    s.lookasideDirectory = dir;
+    EXPECT_EQ(plain, agent.train(*data.cursor, data.inputs, data.target, s));
+    std::vector<double> w;
+    for (int layer : {1, 2, 3, 4})
+      w.insert(w.end(), agent.getTrainedNetwork()->weights(layer).values().begin(),
+               agent.getTrainedNetwork()->weights(layer).values().end());
+    EXPECT_EQ(direct, w);
+  }
+  std::vector<double> maps[2];
+  for (int buffered : {0, 1}) {
+    NeuTrainData data(4, false);
+    SegmentationAgent agent;
+    SegmentationAgent::TrainingSettings settings;
+    settings.squareMap = 1;
+    settings.clusters = 4;
+    settings.epochs = 5;
+    settings.lookaside = buffered;
+    settings.lookasideDirectory = dir;
+    ASSERT_EQ(0, agent.train(*data.cursor, data.inputs, settings));
+    maps[buffered] = dynamic_cast<KohonenMapNetwork*>(agent.getTRVObject("KMapNetwork"))->weights().values();
+  }
+  EXPECT_EQ(maps[0], maps[1]);
+  EXPECT_EQ(0, ::rmdir(dir.c_str())) << "work files left in " << dir;
+}
+
+// Without one-of-N coding an input of more than two categories is refused.
+TEST_F(NeuralTrainingTest, inputOfThreeCategoriesNeedsOneOfN) {
+  NeuTrainData data(2, true);
+  QRXArray<char*> v(nullptr, 3);
+  for (const char* c : {"a", "b", "c"}) v.addAsLast(const_cast<char*>(c));
+  data.target->setValueRange(&v, nullptr, nullptr);
+  const std::vector<QRXField*> inputs{data.inputs[0], data.target};
+  SegmentationAgent agent;
+  SegmentationAgent::TrainingSettings settings;
+  settings.oneOfN = 0;
+  EXPECT_EQ(-2, agent.train(*data.cursor, inputs, settings));
+  EXPECT_EQ(4442, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(0, agent.objects().size());
+  settings.oneOfN = 1;
+  EXPECT_EQ(0, agent.train(*data.cursor, inputs, settings));
+}
+
+// Statistics of a stored result reach the fields of the same names.
+TEST_F(NeuralTrainingTest, statisticsFromAnInputResult) {
+  NeuTrainData stored(2, false);
+  auto* x = static_cast<QRXNumericField*>(stored.inputs[0]);
+  ASSERT_EQ(0, x->setContStatistics(-4, 6, 4, nullptr, 0, nullptr, -4, 6, nullptr, nullptr, 4, 4, 1));
+  std::string path = std::string(::testing::TempDir()) + "neustatsXXXXXX";
+  const int fd = ::mkstemp(&path[0]);
+  ASSERT_LE(0, fd);
+  ::close(fd);
+  {
+    QRXArray<QRXNumericField*> numeric(nullptr, 1);
+    numeric.addAsLast(x);
+    short rc = 0;
+    QRXDClassificationResult result(rc, "stats", path.c_str());
+    ASSERT_LE(0, rc);
+    result.setResultType(QRX_RT_NEURAL_CLASSIF);
+    ASSERT_LE(0, result.initialize(&numeric, nullptr, nullptr, nullptr));
+    std::ofstream out(path);
+    ASSERT_EQ(0, result.saveResultsV6(out));
+  }
+  NeuTrainData data(2, false);
+  SegmentationAgent agent;
+  EXPECT_EQ(0, agent.loadInputStatistics(path.c_str(), {data.inputs[0]}));
+  const QRXContinuousStatistics* s = static_cast<QRXNumericField*>(data.inputs[0])->getContStatistics();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(-4, s->getMin());
+  EXPECT_EQ(6, s->getMax());
+  EXPECT_EQ(1, s->getMean());
+  // y is no field of the result.
+  EXPECT_GT(0, agent.loadInputStatistics(path.c_str(), data.inputs));
+  EXPECT_EQ(2118, QRXMsg::getLastMessageNumber());
+  ::unlink(path.c_str());
+  EXPECT_EQ(-2, agent.loadInputStatistics(path.c_str(), data.inputs));
+  EXPECT_EQ(4405, QRXMsg::getLastMessageNumber());
 }
 
 TEST_F(NeuralTrainingTest, intervalLookupUsesTheAgentsOwnLimits) {
