@@ -323,6 +323,8 @@ SQLSMALLINT mapSqlType(SQLSMALLINT type) {
   }
 }
 
+// A word ends a statement's text when a blank or the closing quote of a
+// literal stands before it (some catalog queries write "'T'FOR FETCH ONLY").
 bool wordBefore(const char* text, SQLINTEGER& end, const char* word) {
   SQLINTEGER n = static_cast<SQLINTEGER>(std::strlen(word));
   while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
@@ -330,7 +332,9 @@ bool wordBefore(const char* text, SQLINTEGER& end, const char* word) {
   for (SQLINTEGER i = 0; i < n; ++i) {
     if (std::toupper(static_cast<unsigned char>(text[end - n + i])) != word[i]) return false;
   }
-  if (end > n && !std::isspace(static_cast<unsigned char>(text[end - n - 1]))) return false;
+  if (end > n && !std::isspace(static_cast<unsigned char>(text[end - n - 1])) &&
+      text[end - n - 1] != '\'')
+    return false;
   end -= n;
   return true;
 }

@@ -139,6 +139,7 @@ TEST(CliFilterTest, dropsOnlyATrailingFetchOnlyClause) {
       {"SELECT ONLY FROM T", nullptr},
       {"SELECT A FROM T FOR FETCH ONLY WITH UR", nullptr},
       {"SELECT A FROM TFOR FETCH ONLY", nullptr},
+      {"SELECT A FROM T WHERE B = 'X'FOR FETCH ONLY", "SELECT A FROM T WHERE B = 'X'"},
   };
   QRXCli::setFetchOnlyFilter(true);
   for (const Case& c : cases) {
