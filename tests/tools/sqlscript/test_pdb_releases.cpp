@@ -324,6 +324,46 @@ TEST_F(PdbrFakeTest, constructionNamesTheClassAndRefusalsNameTheirOwner) {
                QRXMsg::getLastMessageArg1().c_str());
 }
 
+// A parallel edition with table spaces, which no release is.
+class PdbrParallelWithTableSpaces : public QRXPDbBriskVersion11 {
+ public:
+  PdbrParallelWithTableSpaces(SQLHANDLE env, SQLHANDLE dbc) : QRXPDbBriskVersion11(env, dbc) {
+    supportsTableSpacesFlag = 1;
+  }
+};
+
+TEST_F(PdbrFakeTest, tableQueryNamesTheTableSpaceBeforeTheNodeGroup) {
+  PdbrParallelWithTableSpaces db(env, dbc);
+  QRXPDbTable table;
+  table.name = "T";
+  table.schema = "S";
+  QRXString sql;
+  int columns = 0;
+  EXPECT_EQ(0, db.sql4QueryTable(table, sql, columns));
+  EXPECT_EQ(2, columns);
+  EXPECT_STREQ("SELECT TYPE, TBSPACE FROM SYSCORE.SYSTABLES WHERE NAME = 'T' AND CREATOR = 'S' "
+               "FOR FETCH ONLY",
+               sql.c_str());
+}
+
+TEST_F(PdbrFakeTest, halmFindsAViewWithoutPlacement) {
+  QRXPDbHalmVersion5 db(env, dbc);
+  fake.addResult("SELECT T.TYPE, T.TBSPACE, S.NGNAME FROM SYSVIEWS.TABLES T, SYSVIEWS.TABLESPACES "
+                 "S WHERE T.TABNAME = 'V1' AND T.TABSCHEMA = 'S' AND T.TBSPACE = S.TBSPACE AND "
+                 "T.TYPE = 'T' UNION SELECT T.TYPE, '', '' FROM SYSVIEWS.TABLES T WHERE T.TABNAME "
+                 "= 'V1' AND T.TABSCHEMA = 'S' AND T.TYPE <> 'T' FOR FETCH ONLY",
+                 {{"V", "", ""}});
+  QRXPDbTable view;
+  short status = 9;
+  EXPECT_EQ(1, db.queryTable(status, view, QRXString("V1"), QRXString("S"), 0));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ('V', view.type);
+  EXPECT_TRUE(view.tableSpace.empty());
+  EXPECT_TRUE(view.nodeGroup.empty());
+  EXPECT_EQ(0, view.partitioned);
+  EXPECT_EQ(1, view.numPartitions) << "no partitioning-key column";
+}
+
 // --- node WHERE clauses of parallel readers -----------------------------------
 
 const char* const kPdbrBriskNodes =
@@ -671,11 +711,14 @@ class OdbcPdbrTest : public PdbrTest {
                      " \"NAME\" VARCHAR(20), \"PRICE\" \"QRXT\".\"AMOUNT_T\", \"SEEN\" DATE,"
                      " PRIMARY KEY (\"ID\"));"
                      "CREATE INDEX \"" + table + "_IX\" ON \"QRXT\".\"" + table +
-                     "\" (\"NAME\" DESC) INCLUDE (\"PRICE\") WITH (fillfactor = 80);"));
+                     "\" (\"NAME\" DESC) INCLUDE (\"PRICE\") WITH (fillfactor = 80);"
+                     "CREATE VIEW \"QRXT\".\"" + table + "_V\" AS SELECT \"ID\" FROM \"QRXT\".\"" +
+                     table + "\";"));
     QRXCli::setFetchOnlyFilter(true);
   }
   void TearDown() override {
-    qrxTestPgRun("DROP TABLE IF EXISTS \"QRXT\".\"" + table + "\";"
+    qrxTestPgRun("DROP VIEW IF EXISTS \"QRXT\".\"" + table + "_V\";"
+                 "DROP TABLE IF EXISTS \"QRXT\".\"" + table + "\";"
                  "DROP TABLE IF EXISTS \"QRXT\".\"" + table + "_NEW\";"
                  "DELETE FROM SYSVIEWS.QRX_PARTKEYS WHERE TABSCHEMA = 'QRXT' AND TABNAME LIKE '" +
                  table + "%';");
@@ -702,6 +745,11 @@ TEST_F(OdbcPdbrTest, halmReleaseSixReadsARealTablesRecordColumnsAndIndexes) {
     EXPECT_STREQ("PGNODES", record.nodeGroup.c_str());
     EXPECT_EQ(0, record.partitioned) << "no partitioning-key column";
     EXPECT_EQ(1, record.numPartitions);
+    QRXPDbTable view;
+    ASSERT_EQ(1, db.queryTable(qs, view, QRXString((table + "_V").c_str()), QRXString("QRXT"), 0));
+    EXPECT_EQ('V', view.type);
+    EXPECT_TRUE(view.tableSpace.empty());
+    EXPECT_TRUE(view.nodeGroup.empty());
     QRXPDbTable missing;
     EXPECT_EQ(0, db.queryTable(qs, missing, QRXString("NO_SUCH_TABLE"), QRXString("QRXT"), 0));
     EXPECT_EQ(0, qs);
