@@ -1,0 +1,370 @@
+// The V6 converter programs: their command lines and exit codes as
+// processes, the main routine's statuses and out-of-memory path in this
+// process, and each program's output imported and used in qrxsql.
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXConverterMain.h"
+#include "QRXMsg.h"
+#include "QRXRegressionConvertV6.h"
+
+extern char** environ;
+
+namespace {
+
+struct ConvRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string convReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The build folder of this test executable's build (tests/tools/..).
+std::string convBuildDir() {
+  char self[PATH_MAX] = {0};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  dir = dir.substr(0, dir.find_last_of('/'));
+  return dir + "/../..";
+}
+
+std::string convProgram(const std::string& name) {
+  return convBuildDir() + "/tools/converters/" + name;
+}
+
+std::string convV6Fixture(const char* name) { return std::string(qrxTestDataDir()) + "/v6/" + name; }
+
+class ConvertersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    char dir[] = "/tmp/qrxconvXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    mvDir = dir;
+  }
+  void TearDown() override {
+    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    std::error_code ignored;
+    std::filesystem::remove_all(mvDir, ignored);
+  }
+
+  std::string file(const std::string& name) const { return mvDir + "/" + name; }
+
+  // Runs program with args in the test's folder; the kernel's messages go
+  // to the file "messages.log" there unless extraEnv names another.
+  ConvRun run(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& extraEnv = {}) {
+    const std::string outFile = file("stdout"), errFile = file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> own = {"QRX_MX_ERRORFILE=" + file("messages.log"), "LANG=C.UTF-8"};
+    own.insert(own.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "QRX_", 4) != 0 && std::strncmp(*e, "LANG=", 5) != 0) env.push_back(*e);
+    }
+    for (const std::string& e : own) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    pid_t pid = 0;
+    ConvRun result;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = convReadFile(outFile);
+    result.err = convReadFile(errFile);
+    return result;
+  }
+
+  // The script run by qrxsql over an empty database, its files named from
+  // the test's folder; standard output, and "" when the run failed.
+  std::string sql(const std::string& script) {
+    const std::string path = file("script.sql");
+    std::ofstream(path, std::ios::binary) << script;
+    const ConvRun r = run(convBuildDir() + "/platform/sqlite/qrxsql", {"-list", ":memory:", path},
+                          {"QRX_MX_FILE_DIR=" + mvDir + "/"});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ("", r.err);
+    return r.exitCode == 0 ? r.out : std::string();
+  }
+
+  std::string mvDir;
+};
+
+// --- the command line ------------------------------------------------------------------
+
+TEST_F(ConvertersTest, wrongArgumentCountsPrintThePartsLinesAndExitWithTwo) {
+  struct Program {
+    const char* name;
+    const char* firstLine;
+    bool usageOnStdout;
+  };
+  const Program programs[] = {
+      {"qrxNeuClaConvert", "convert Neural Classification model: wrong number of arguments\n", false},
+      {"qrxNeuCluConvert", "convert Neural Cluster model: wrong number of arguments\n", false},
+      {"qrxNeuPreConvert", "convert Neural Prediction model: wrong number of arguments\n", false},
+      {"qrxRegConvert", "", true},
+      {"qrxDemoCluConvert", "", false},
+      {"qrxRBFConvert", "", false},
+      {"qrxAssocConvert", "", false},
+      {"qrxTreeClassConvert", "", false},
+  };
+  const std::vector<std::vector<std::string>> argumentLists = {
+      {}, {file("in.res")}, {file("in.res"), file("out.pmml"), file("third")}};
+  for (const Program& p : programs) {
+    const std::string program = convProgram(p.name);
+    const std::string usage = "Usage: " + program + " InputFile OutputFile\n";
+    for (const auto& args : argumentLists) {
+      SCOPED_TRACE(std::string(p.name) + " with " + std::to_string(args.size()) + " arguments");
+      const ConvRun r = run(program, args);
+      EXPECT_EQ(2, r.exitCode);
+      EXPECT_EQ(p.usageOnStdout ? usage : std::string(), r.out);
+      EXPECT_EQ(p.usageOnStdout ? std::string() : p.firstLine + usage, r.err);
+      EXPECT_FALSE(std::filesystem::exists(file("out.pmml")));
+    }
+  }
+}
+
+TEST_F(ConvertersTest, regressionProgramSaysWhichFileFailed) {
+  const std::string program = convProgram("qrxRegConvert");
+  const std::string fixture = convV6Fixture("linreg.res");
+  struct Case {
+    std::string input, output;
+    const char* line;
+  };
+  const Case cases[] = {
+      {file("missing.res"), file("out.pmml"), qrxconv::kSourceNotOpened},
+      {fixture, file("no/such/folder/out.pmml"), qrxconv::kTargetNotCreated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ConvRun r = run(program, {c.input, c.output});
+    EXPECT_EQ(2, r.exitCode);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.line, r.err);
+    EXPECT_FALSE(std::filesystem::exists(file("out.pmml")));
+  }
+  EXPECT_EQ("Error while opening source file.\n", std::string(qrxconv::kSourceNotOpened));
+  EXPECT_EQ("Error while creating target file.\n", std::string(qrxconv::kTargetNotCreated));
+  // The reasons stay in the kernel's message file.
+  const std::string messages = convReadFile(file("messages.log"));
+  EXPECT_NE(std::string::npos, messages.find("missing.res")) << messages;
+}
+
+TEST_F(ConvertersTest, otherProgramsPrintNothingOfTheirOwnOnFailure) {
+  for (const char* name : {"qrxNeuClaConvert", "qrxNeuCluConvert", "qrxNeuPreConvert",
+                           "qrxDemoCluConvert", "qrxRBFConvert", "qrxAssocConvert",
+                           "qrxTreeClassConvert"}) {
+    SCOPED_TRACE(name);
+    const ConvRun r = run(convProgram(name), {file("missing.res"), file("out.pmml")});
+    EXPECT_EQ(2, r.exitCode);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("", r.err);
+    // The association conversion opens its output first.
+    if (std::strcmp(name, "qrxAssocConvert") != 0) {
+      EXPECT_FALSE(std::filesystem::exists(file("out.pmml")));
+    }
+    std::filesystem::remove(file("out.pmml"));
+  }
+}
+
+// --- the main routine in this process ------------------------------------------------
+
+short convStatus = 0;
+short convReturnStatus(const char*, const char*) { return convStatus; }
+
+// What operator new does when an allocation fails: the installed handler
+// runs (and throws), or std::bad_alloc without one.
+short convRunOutOfMemory(const char*, const char*) {
+  const std::new_handler handler = std::get_new_handler();
+  if (handler == nullptr) throw std::bad_alloc();
+  handler();
+  return 0;
+}
+
+#if !defined(QRX_SANITIZED)
+// A real allocation that cannot be served (the sanitizers abort instead).
+short convAllocateTooMuch(const char*, const char*) {
+  volatile size_t size = static_cast<size_t>(PTRDIFF_MAX) / 2;
+  char* p = new char[size];
+  p[0] = 1;
+  delete[] p;
+  return 0;
+}
+#endif
+
+void convSentinelHandler() { throw std::bad_alloc(); }
+
+int convMain(QRXConversion conversion, int installNewHandler) {
+  const QRXConverterProgram program = {conversion, nullptr, 0, installNewHandler};
+  char name[] = "qrxTestConvert", in[] = "in.res", out[] = "out.pmml";
+  char* argv[] = {name, in, out, nullptr};
+  return qrxConverterMain(3, argv, program);
+}
+
+TEST_F(ConvertersTest, statusesBecomeExitCodes) {
+  const struct {
+    short status;
+    int exitCode;
+  } cases[] = {{0, 0}, {1, 0}, {-1, 2}, {-2, 2}, {-3, 2}, {2, 2}};
+  for (const auto& c : cases) {
+    convStatus = c.status;
+    EXPECT_EQ(c.exitCode, convMain(convReturnStatus, 1)) << c.status;
+    EXPECT_EQ(0, QRXMsg::instanceExists()) << "the error object ends with the run";
+  }
+}
+
+TEST_F(ConvertersTest, outOfMemoryInTheConversionExitsWithTwoAfterMessage1003) {
+  std::vector<QRXConversion> conversions = {convRunOutOfMemory};
+#if !defined(QRX_SANITIZED)
+  conversions.push_back(convAllocateTooMuch);
+#endif
+  const std::new_handler before = std::set_new_handler(convSentinelHandler);
+  for (QRXConversion conversion : conversions) {
+    // With the converters' handler, and without one (qrxNeuPreConvert).
+    for (int install : {1, 0}) {
+      SCOPED_TRACE(install);
+      ::testing::internal::CaptureStderr();
+      const int code = convMain(conversion, install);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(2, code);
+      EXPECT_NE(std::string::npos, err.find("S 1003")) << err;
+      EXPECT_EQ(convSentinelHandler, std::get_new_handler()) << "the previous handler is back";
+      EXPECT_EQ(0, QRXMsg::instanceExists());
+    }
+  }
+  std::set_new_handler(before);
+}
+
+TEST_F(ConvertersTest, handlerWithoutMessageInstanceThrowsTheKernelsException) {
+  ASSERT_EQ(0, QRXMsg::instanceExists());
+  EXPECT_THROW(qrxConverterNewHandler(), QRXMemoryException);
+}
+
+// --- conversions used in SQL ---------------------------------------------------------
+
+TEST_F(ConvertersTest, regressionResultScoresInSql) {
+  const ConvRun r = run(convProgram("qrxRegConvert"), {convV6Fixture("linreg.res"), file("reg.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_EQ("", r.out + r.err);
+  // y = 4 + 1.5 a + 2 a^2 + 0.25 b^2 - (colour = blue); b itself has the
+  // coefficient 0 and red 0.
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impRegFile('reg.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, rec VARCHAR(300));\n"
+      "INSERT INTO p VALUES (1, '<row><column name=\"a\">1</column><column name=\"b\">2</column>"
+      "<column name=\"colour\">red</column></row>');\n"
+      "INSERT INTO p VALUES (2, '<row><column name=\"a\">2</column><column name=\"b\">0</column>"
+      "<column name=\"colour\">blue</column></row>');\n"
+      "INSERT INTO p VALUES (3, '<row><column name=\"a\">0.5</column><column name=\"b\">-2</column>"
+      "<column name=\"colour\">red</column></row>');\n"
+      "SELECT p.id, CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, p.rec)) * 1000) AS INTEGER)"
+      " FROM p, m ORDER BY p.id;\n");
+  // 4 + 1.5 + 2 + 1 = 8.5; 4 + 3 + 8 - 1 = 14; 4 + 0.75 + 0.5 + 1 = 6.25.
+  EXPECT_EQ("1|8500\n2|14000\n3|6250\n", out);
+}
+
+TEST_F(ConvertersTest, treeResultClassifiesInSql) {
+  const ConvRun r =
+      run(convProgram("qrxTreeClassConvert"), {convV6Fixture("tree_class.res"), file("tree.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  // Root: age < 30.5 (the V6 "<=" split becomes lessThan) to the node of
+  // 40 (red: leaf 2/23 high, else leaf 8/7 low); else the node of 60 (green,
+  // blue, white: leaf 42/3 low, else leaf 5/10 high).
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impClasFile('tree.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, age VARCHAR(10), colour VARCHAR(10));\n"
+      "INSERT INTO p VALUES (1, '25', 'red');\n"
+      "INSERT INTO p VALUES (2, '25', 'green');\n"
+      "INSERT INTO p VALUES (3, '40', 'blue');\n"
+      "INSERT INTO p VALUES (4, '40', 'red');\n"
+      "INSERT INTO p VALUES (5, '30.5', 'white');\n"
+      "SELECT id, DM_getPredClass(r), CAST(ROUND(DM_getConfidence(r) * 1000) AS INTEGER) FROM"
+      " (SELECT p.id AS id, DM_applyClasModel(m.model, '<row><column name=\"age\">' || p.age ||"
+      " '</column><column name=\"colour\">' || p.colour || '</column></row>') AS r FROM p, m)"
+      " ORDER BY id;\n");
+  // 23/25, 8/15, 42/45, 10/15, 42/45.
+  EXPECT_EQ("1|high|920\n2|low|533\n3|low|933\n4|high|667\n5|low|933\n", out);
+}
+
+TEST_F(ConvertersTest, demographicResultClustersInSql) {
+  const ConvRun r =
+      run(convProgram("qrxDemoCluConvert"), {convV6Fixture("demo_clusters.res"), file("demo.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  // The shoppers 1 to 3 of tests/sql/apply_v6_demographic.sql, with the
+  // cluster and score (times 10^6) that tests/scoring/demographic_terms.py
+  // works out for this file.
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impClusFile('demo.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, rec VARCHAR(300));\n"
+      "INSERT INTO p VALUES (1, '<row><column name=\"colour\">blue</column><column name=\"size\">2"
+      "</column><column name=\"age\">30</column></row>');\n"
+      "INSERT INTO p VALUES (2, '<row><column name=\"colour\">red</column><column name=\"size\">1"
+      "</column><column name=\"age\">20</column></row>');\n"
+      "INSERT INTO p VALUES (3, '<row><column name=\"colour\">green</column><column name=\"size\">4"
+      "</column><column name=\"age\">55</column></row>');\n"
+      "SELECT p.id, DM_getClusterID(DM_applyClusModel(m.model, p.rec)),"
+      " CAST(ROUND(DM_getClusScore(DM_applyClusModel(m.model, p.rec)) * 1000000) AS INTEGER)"
+      " FROM p, m ORDER BY p.id;\n");
+  EXPECT_EQ("1|1|482717\n2|1|810869\n3|2|526639\n", out);
+}
+
+TEST_F(ConvertersTest, associationRulesReadBackThroughTheModelReader) {
+  const ConvRun r =
+      run(convProgram("qrxAssocConvert"), {convV6Fixture("assoc_rules.res"), file("rules.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  // 200 transactions: items in the order they appear (bread 0, milk 1,
+  // butter 2), itemsets 0 to 4 with 100, 80, 60, 40 and 30 transactions.
+  // milk => bread: body itemset 1, 60 of 200, confidence 0.75, lift 0.75 /
+  // 0.5; butter => bread: body itemset 3, 30 of 200.
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impRuleFile('rules.pmml'));\n"
+      "SELECT DM_noRules(model) FROM m;\n"
+      "SELECT r.ruleid, r.headvalue, r.bodyid, r.rulelength, r.bodytext,"
+      " CAST(ROUND(r.support * 1000) AS INTEGER), CAST(ROUND(r.confidence * 1000) AS INTEGER),"
+      " CAST(ROUND(r.lift * 1000) AS INTEGER) FROM m, DM_getRules(m.model) r ORDER BY r.ruleid;\n"
+      "SELECT b.itemsetid, b.itemvalue FROM m, DM_getRuleBodies(m.model) b"
+      " ORDER BY b.itemsetid, b.itemvalue;\n");
+  EXPECT_EQ(
+      "2\n"
+      "0|bread|1|2|[milk]|300|750|1500\n"
+      "1|bread|3|2|[butter]|150|750|1500\n"
+      "0|bread\n1|milk\n2|bread\n2|milk\n3|butter\n4|bread\n4|butter\n",
+      out);
+}
+
+}  // namespace
