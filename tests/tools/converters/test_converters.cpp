@@ -367,4 +367,100 @@ TEST_F(ConvertersTest, associationRulesReadBackThroughTheModelReader) {
       out);
 }
 
+// tests/data/v6/neural_class.res and neural_predict.res: "age" (10, 50, 50,
+// 90: inputs normalized through 10 -> 0, 50 -> 0.5, 90 -> 1, so a = (age -
+// 10) / 80) and "colour" (red, blue: one input, 1 for the second category
+// blue) feed networks without a hidden layer.
+TEST_F(ConvertersTest, neuralClassificationAndPredictionScoreInSql) {
+  const ConvRun c =
+      run(convProgram("qrxNeuClaConvert"), {convV6Fixture("neural_class.res"), file("risk.pmml")});
+  ASSERT_EQ(0, c.exitCode) << c.err;
+  const ConvRun p =
+      run(convProgram("qrxNeuPreConvert"), {convV6Fixture("neural_predict.res"), file("value.pmml")});
+  ASSERT_EQ(0, p.exitCode) << p.err;
+  const std::string out = sql(
+      "CREATE TABLE m (name VARCHAR(10), model BLOB);\n"
+      "INSERT INTO m VALUES ('risk', DM_impClasFile('risk.pmml'));\n"
+      "INSERT INTO m VALUES ('value', DM_impRegFile('value.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, age VARCHAR(10), colour VARCHAR(10));\n"
+      "INSERT INTO p VALUES (1, '18', 'red');\n"
+      "INSERT INTO p VALUES (2, '82', 'red');\n"
+      "INSERT INTO p VALUES (3, '34', 'blue');\n"
+      "INSERT INTO p VALUES (4, '26', 'blue');\n"
+      "INSERT INTO p VALUES (5, '50', 'red');\n"
+      "INSERT INTO p VALUES (6, '10', 'blue');\n"
+      "INSERT INTO p VALUES (7, '90', 'red');\n"
+      "INSERT INTO p VALUES (8, '30', 'blue');\n"
+      "CREATE TABLE r (id INTEGER, rec VARCHAR(300));\n"
+      "INSERT INTO r SELECT id, '<row><column name=\"age\">' || age || '</column>"
+      "<column name=\"colour\">' || colour || '</column></row>' FROM p;\n"
+      "SELECT r.id, DM_getPredClass(DM_applyClasModel(m.model, r.rec)) FROM r, m"
+      " WHERE m.name = 'risk' AND r.id <= 4 ORDER BY r.id;\n"
+      "SELECT r.id, CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, r.rec)) * 1000) AS INTEGER)"
+      " FROM r, m WHERE m.name = 'value' AND r.id >= 5 ORDER BY r.id;\n");
+  // Classification: output "high" = logistic(4a + 2 blue - 3), "low" =
+  // logistic(-4a - 2 blue + 3): high wins when 4a + 2 blue > 3, that is for
+  // 82 red (3.6) and 34 blue (3.2), not for 18 red (0.4) or 26 blue (2.8).
+  // Prediction: y = logistic(2a - blue) mapped back through 7.5 -> 0, 10 ->
+  // 0.1, 20 -> 0.5, 30 -> 0.9, 32.5 -> 1 (the target's 10, 20, 30 with the
+  // ends extended), which is 7.5 + 25 y throughout: 7.5 + 25 logistic(1) =
+  // 25.776, 7.5 + 25 logistic(-1) = 14.224, 7.5 + 25 logistic(2) = 29.520,
+  // 7.5 + 25 logistic(-0.5) = 16.939.
+  EXPECT_EQ(
+      "1|low\n2|high\n3|high\n4|low\n"
+      "5|25776\n6|14224\n7|29520\n8|16939\n",
+      out);
+}
+
+// tests/data/v6/neural_cluster.res: the clustering section of the
+// demographic fixture (clusters A and B) with a 1 x 2 map over the inputs
+// age, size, blue, green, red; unit 1 (0.1, 0.1, 0, 0, 1) is young, small
+// and red, unit 2 (0.9, 0.9, 1, 0, 0) old, large and blue.
+TEST_F(ConvertersTest, neuralClusteringAssignsTheNearestUnitInSql) {
+  const ConvRun r =
+      run(convProgram("qrxNeuCluConvert"), {convV6Fixture("neural_cluster.res"), file("seg.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  // Age normalized through 15 -> 0, 39.8 -> 0.5, 65 -> 1, size through 1 ->
+  // 0, 2.5 -> 0.5, 4 -> 1, squared distances to units 1 and 2: 20, 1, red
+  // (0.10, 0, 0, 0, 1) 0.01 and 3.45; 60, 4, blue (0.90, 1, 1, 0, 0) 3.45
+  // and 0.01; 55, 4, green (0.80, 1, 0, 1, 0) 3.30 and 2.02; 18, 2, red
+  // (0.06, 0.33, 0, 0, 1) 0.06 and 3.03.
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impClusFile('seg.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, rec VARCHAR(300));\n"
+      "INSERT INTO p VALUES (1, '<row><column name=\"age\">20</column><column name=\"size\">1"
+      "</column><column name=\"colour\">red</column></row>');\n"
+      "INSERT INTO p VALUES (2, '<row><column name=\"age\">60</column><column name=\"size\">4"
+      "</column><column name=\"colour\">blue</column></row>');\n"
+      "INSERT INTO p VALUES (3, '<row><column name=\"age\">55</column><column name=\"size\">4"
+      "</column><column name=\"colour\">green</column></row>');\n"
+      "INSERT INTO p VALUES (4, '<row><column name=\"age\">18</column><column name=\"size\">2"
+      "</column><column name=\"colour\">red</column></row>');\n"
+      "SELECT p.id, DM_getClusterID(DM_applyClusModel(m.model, p.rec)) FROM p, m ORDER BY p.id;\n");
+  EXPECT_EQ("1|1\n2|2\n3|2\n4|1\n", out);
+}
+
+// tests/data/v6/rbf_predict.res: one input x, the root region alone as the
+// one center (20, distance unit 100, weight 3), mean predicted value 50.
+TEST_F(ConvertersTest, rbfPredictionScoresInSql) {
+  const ConvRun r =
+      run(convProgram("qrxRBFConvert"), {convV6Fixture("rbf_predict.res"), file("rbf.pmml")});
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  const std::string out = sql(
+      "CREATE TABLE m (model BLOB);\n"
+      "INSERT INTO m VALUES (DM_impRegFile('rbf.pmml'));\n"
+      "CREATE TABLE p (id INTEGER, x VARCHAR(10));\n"
+      "INSERT INTO p VALUES (1, '20');\n"
+      "INSERT INTO p VALUES (2, '30');\n"
+      "INSERT INTO p VALUES (3, '40');\n"
+      "INSERT INTO p VALUES (4, '0');\n"
+      "SELECT p.id, CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model,"
+      " '<row><column name=\"x\">' || p.x || '</column></row>')) * 1000) AS INTEGER)"
+      " FROM p, m ORDER BY p.id;\n");
+  // 50 + 3 exp(-(x - 20)^2 / 100 / 1): 53, 50 + 3 exp(-1) = 51.104,
+  // 50 + 3 exp(-4) = 50.055 on both sides.
+  EXPECT_EQ("1|53000\n2|51104\n3|50055\n4|50055\n", out);
+}
+
 }  // namespace
