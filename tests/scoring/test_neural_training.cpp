@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <cmath>
 #include <memory>
@@ -351,6 +352,57 @@ TEST_F(NeuralTrainingTest, restoringFromDocumentsWithoutTheModelOrTheAgentFails)
   QRXLangContext context;
   EXPECT_EQ(-2, segmentation.restoreFromPMML(text, &context));
   EXPECT_EQ(4405, QRXMsg::getLastMessageNumber());
+}
+
+// A process whose global locale writes a comma restores the agent all the
+// same: the section's text is read in the classic form.
+struct NeuCommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST_F(NeuralTrainingTest, restoringIgnoresTheProcessLocale) {
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  const std::string pmml = trainedDocument(data, agent);
+  ASSERT_FALSE(HasFailure());
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new NeuCommaDecimal));
+  ClassificationAgent restored;
+  QRXDMemData text(reinterpret_cast<const unsigned char*>(pmml.data()),
+                   static_cast<uint32_t>(pmml.size()), "trained");
+  QRXLangContext context;
+  const short rc = restored.restoreFromPMML(text, &context);
+  std::locale::global(previous);
+  ASSERT_EQ(0, rc) << QRXMsg::getLastMessageNumber();
+  BackPropNetwork* net = restored.getNetwork();
+  ASSERT_NE(nullptr, net);
+  for (int layer : {1, 2, 3, 4})
+    for (int32_t k = 0; k < net->weights(layer).size(); ++k)
+      EXPECT_NEAR(agent.getTrainedNetwork()->weights(layer)[k], net->weights(layer)[k], 1e-12);
+}
+
+
+// A learning rate that overshoots: the test records' accuracy falls for
+// more than five rounds while it is above half the goal, so the best
+// network saved is restored and training stops long before the maximum
+// number of epochs, without reaching the goal. The file of the best
+// network is the run's own and goes with it.
+TEST_F(NeuralTrainingTest, fallingAccuracyRestoresTheBestNetworkAndStops) {
+  TempDir tmp;
+  ScopedEnv env;
+  env.set("TMPDIR", tmp.path());
+  NeuTrainData data(8, true);
+  ClassificationAgent agent;
+  ClassificationAgent::TrainingSettings s = neuTrainSettings();
+  s.learnRate = 5;
+  s.momentum = 0.5;
+  s.desiredAccuracy = 99.9;
+  s.maxEpochs = 400;
+  EXPECT_EQ(0, agent.train(*data.cursor, data.inputs, data.target, s));
+  ASSERT_NE(nullptr, agent.getTrainedNetwork());
+  const int32_t epochs = agent.getTrainedNetwork()->epochCount().getValue();
+  EXPECT_LT(epochs, 400);
+  EXPECT_GT(epochs, 3 + 5 * 6);
+  EXPECT_TRUE(tmp.files().empty());
 }
 
 TEST_F(NeuralTrainingTest, twoTrainingsGiveTheSameWeights) {
