@@ -302,6 +302,8 @@ short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColum
 
   size_t position = 0;
   for (;;) {
+    // The last piece must say how long it is.
+    if (rc == SQL_SUCCESS && indicator < 0) return fail(" SQLGetData 2 returned : ", rc);
     const size_t n = pieceBytes(indicator);
     if (known) {
       // Nothing beyond the announced length is copied.

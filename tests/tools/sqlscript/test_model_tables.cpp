@@ -70,8 +70,10 @@ class ModTabFake : public QRXCliFake {
   std::string schema = "QRXT";
   std::string table = "MODELS";
   std::vector<Column> columns = {{"MODELNAME", "VARCHAR", "", 64}, {"MODEL", "BLOB", "DM_CLASMODEL", 0}};
-  // GetData reports SQL_NO_TOTAL for every piece but the last.
+  // GetData reports SQL_NO_TOTAL for every piece but the last, or (always)
+  // for the last one too.
   bool noTotal = false;
+  bool noTotalAlways = false;
   // >= 0: the total the first piece reports, whatever the value holds.
   SQLLEN firstTotal = -1;
   std::vector<SQLLEN> getDataBuffers;
@@ -91,6 +93,7 @@ class ModTabFake : public QRXCliFake {
     getDataBuffers.push_back(bufferLength);
     SQLRETURN rc = QRXCliFake::GetData(stmt, column, cType, value, bufferLength, indicator);
     if (indicator && rc == SQL_SUCCESS_WITH_INFO && noTotal) *indicator = SQL_NO_TOTAL;
+    if (indicator && rc == SQL_SUCCESS && noTotalAlways) *indicator = SQL_NO_TOTAL;
     if (indicator && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && mvFirstPiece && firstTotal >= 0)
       *indicator = firstTotal;
     mvFirstPiece = false;
@@ -243,6 +246,13 @@ TEST_F(ModelTableFakeTest, noPieceIsCopiedPastTheAnnouncedLength) {
   EXPECT_EQ(600u, out.length);
   EXPECT_EQ(value.substr(0, 600), bytesOf(out));
   EXPECT_EQ(0, out.data[600]);
+  release(out);
+  // A last piece that does not tell its length cannot be taken.
+  fake.firstTotal = -1;
+  fake.noTotalAlways = true;
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, read(value.substr(0, 100), out));
+  EXPECT_EQ(2801, lastNumber());
   release(out);
 }
 
