@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "QRXFieldTypes.h"
+#include "QRXPDbRecords.h"
 #include "QRXString.h"
 #include "QRXTarnexDatabaseDescr.h"
+
+class QRXPDbManager;
 
 class QRXTarnexColumnDescr {
  public:
@@ -108,6 +111,40 @@ class QRXTarnexTableDescr {
   // The table in a statement: "\"S\".\"T\" " or "\"T\" ".
   QRXString target() const;
 
+  // --- tables and indexes through the database adapter ------------------
+  // The adapter comes from QRXTarnexTableDescrCS::initPDbManager; without
+  // one these fail (0). Names in the lists are compared exactly.
+
+  // Before inserting the descriptor's columns: each is a column of the
+  // table, and every other column of the table accepts nulls (2323, 2325,
+  // 2326 otherwise).
+  int checkColumnsForInsert();
+  // Reads the table's partitioning key when the table is partitioned (an
+  // empty key otherwise); 0 when it cannot be read.
+  int determinePartitioningKey();
+  // 1 when every key column is a column of input (an empty key: 0).
+  int outPartKeyInInputTable(const QRXTarnexTableDescr& input);
+  // 1 when the key is not empty and every key column is among fields.
+  int partitioningKeyInFields(const QRXPDbStringVector& fields);
+  // Appends the key columns that fields lacks.
+  int appendPartitioningKey(QRXPDbStringVector& fields);
+  // Creates this table from its columns (replacing it, or appending to it
+  // with mvAppend 1), placed like basedOn when given (whose adapter must
+  // exist when it is on another database).
+  int createTablePDb(const QRXPDbStringVector& fields, QRXTarnexTableDescr* basedOn);
+  // Creates the indexes of basedOn (all of them on the same database, the
+  // first on another one) or else mvIndexDefinitions on this table; an index
+  // that fails is warning 2321 and the next is still made. The status.
+  int createIndexPDb(QRXTarnexTableDescr* basedOn);
+  QRXPDbManager* getPDbManager() const { return mvPDbManager.get(); }
+  const QRXPDbIndex& getPartitioningKey() const { return mvPartitioningKey; }
+
+  // Inputs of table creation, set by the caller.
+  QRXString mvCreateDatabase;    // database of a new table
+  QRXString mvCreateTableSpace;  // table space of a new table
+  int mvAppend = 0;              // 1: append to an existing table
+  QRXPDbIndexVector mvIndexDefinitions;
+
  protected:
   QRXTarnexDatabaseDescrCS* mvConnection = nullptr;
   char* mvSchema = nullptr;
@@ -117,6 +154,9 @@ class QRXTarnexTableDescr {
   std::unique_ptr<std::vector<std::unique_ptr<QRXTarnexColumnDescr>>> mvColumns;
   char* mvSelect = nullptr;
   char* mvCount = nullptr;
+  // Made by make_shared, which destroys the concrete adapter it made.
+  std::shared_ptr<QRXPDbManager> mvPDbManager;
+  QRXPDbIndex mvPartitioningKey;
 };
 
 class QRXTarnexTableDescrCS : public QRXTarnexTableDescr {
@@ -131,6 +171,10 @@ class QRXTarnexTableDescrCS : public QRXTarnexTableDescr {
   int getNumberOfColumns(int& count) override;
   int getTableInfo(int& found) override;
   int tableExists(int& exists) override;
+
+  // The adapter for the connection's product and release; requires a
+  // connected descriptor. 0 when no memory is left for it.
+  int initPDbManager();
 };
 
 #endif
