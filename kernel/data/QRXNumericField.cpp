@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +26,41 @@ const int32_t cvDictionarySlots = 100;
 // Share of the values that may lie outside the histogram before a second
 // pass redeclares it.
 const double cvOutsideShare = 0.02;
+
+// The powers of ten a double holds exactly.
+constexpr double cvExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The short decimal texts of data ("-12.375", "0.250000") without the
+// general reader: digits with at most one point and a leading minus. When
+// the digits make an integer of at most 2^53 and at most 22 of them follow
+// the point, integer and power of ten are exact doubles and their quotient
+// is rounded once, so it is the correctly rounded value from_chars gives.
+// False for any other text, which the general reader reads.
+bool readShortDecimal(const char* p, const char* end, double& value) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  uint64_t digits = 0;
+  int count = 0;
+  const char* point = nullptr;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (d < 10) {
+      if (++count > 19) return false;
+      digits = digits * 10 + d;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      return false;
+    }
+  }
+  const ptrdiff_t decimals = point != nullptr ? end - point - 1 : 0;
+  if (count == 0 || decimals > 22 || digits > (uint64_t{1} << 53)) return false;
+  const double v = static_cast<double>(digits) / cvExactPowersOf10[decimals];
+  value = negative ? -v : v;
+  return true;
+}
 
 QRXDRange unboundedRange() {
   QRXArray<QRXDInterval> intervals(QRXDInterval(), 1);
@@ -109,8 +146,6 @@ double QRXNumericField::foldIntoCycle(double v) const {
   if (r < 0) r += mvCycleLength;
   return mvCycleBegin + r;
 }
-
-double QRXNumericField::getRealValue() const { return foldIntoCycle(mvValue); }
 
 int QRXNumericField::getRealValueOriginal(double& value) const {
   value = mvValue;
@@ -331,8 +366,10 @@ int QRXNumericField::setNumberText(const char* text, int32_t length) {
   const char c = text[0];
   if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return 0;
   double v = 0.0;
-  const std::from_chars_result r = std::from_chars(text, text + length, v);
-  if (r.ec != std::errc() || r.ptr != text + length || !std::isfinite(v)) return 0;
+  if (!readShortDecimal(text, text + length, v)) {
+    const std::from_chars_result r = std::from_chars(text, text + length, v);
+    if (r.ec != std::errc() || r.ptr != text + length || !std::isfinite(v)) return 0;
+  }
   mvValue = v;
   mvValidity = 1;
   clearCaches();

@@ -51,7 +51,8 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // "%g" of the folded value, in the field's own buffer.
   const char* getStringValue() const override;
   // Folded into the cycle when there is one.
-  double getRealValue() const override;
+  // The value folded into the cycle, when the field has one.
+  double getRealValue() const final { return mvCycleLength > 0 ? foldIntoCycle(mvValue) : mvValue; }
   int getDateValue(double& value) const override;
   int getTimeValue(double& value) const override;
   int getTimestampValue(double& value) const override;

@@ -582,6 +582,7 @@ QRXNormTerm<double>::QRXNormTerm(short& status, QRXNormMethod method, QRXNumeric
   QRXField** arguments = new QRXField*[1];
   arguments[0] = field;
   setArguments(arguments, 1);
+  mvNumber = field;
   for (int32_t i = 0; i < n; ++i) {
     mvInputs.push_back((*inputValues)[i]);
     mvNormalised.push_back((*normalisedValues)[i]);
@@ -659,13 +660,23 @@ double QRXNormTerm<double>::linear(double x) const {
   return mvNormalised[i - 1] + (x - x0) / (x1 - x0) * (mvNormalised[i] - mvNormalised[i - 1]);
 }
 
+int QRXNormTerm<double>::eval(double& value, QRX_ComputationState state) {
+  if (mvOwnedFields != nullptr) return QRXTerm<double>::eval(value, state);
+  const int valid = normalise(value, state);
+  return valid != 0 && !std::isnan(value) ? valid : 0;
+}
+
 int QRXNormTerm<double>::eval2(double& value, QRX_ComputationState state) {
+  return normalise(value, state);
+}
+
+int QRXNormTerm<double>::normalise(double& value, QRX_ComputationState state) const {
   if (state != QRX_CS_RECORD_READ) return 1;
   value = mvDefault;
   QRXField* argument = mvNbArguments > 0 ? mvArguments[0] : nullptr;
   if (argument == nullptr || argument->isValidValue() == 0) return 0;
   // A numeric argument's value is read once per record.
-  const double real = mvCategorical ? 0.0 : argument->getRealValue();
+  const double real = mvCategorical ? 0.0 : mvNumber->getRealValue();
   if (!mvCategorical && std::isnan(real)) return 0;
   const size_t n = mvNormalised.size();
   switch (mvMethod) {

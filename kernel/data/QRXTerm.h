@@ -268,6 +268,10 @@ class QRX_EXPORT QRXNormTerm<double> : public QRXTerm<double> {
               double defaultValue);
   ~QRXNormTerm() override;
 
+  // As QRXTerm's eval; without owned fields straight to the normalisation,
+  // which is what a record of a model's derived field costs.
+  int eval(double& value, QRX_ComputationState state) override;
+
  protected:
   // Starts from the default value; a missing argument gives it as a missing
   // result. Piecewise linear interpolates between neighbouring input values
@@ -282,10 +286,12 @@ class QRX_EXPORT QRXNormTerm<double> : public QRXTerm<double> {
   // Sorts the pairs by key, keeping the given order of equal keys.
   void sortPairs(std::vector<double>& keys);
   double linear(double x) const;
+  int normalise(double& value, QRX_ComputationState state) const;
 
   QRXNormMethod mvMethod = QRX_NORM_INDICATOR;
   double mvDefault = 0.0;
   int mvCategorical = 0;
+  QRXNumericField* mvNumber = nullptr;  // the argument when numeric
   std::vector<double> mvInputs;      // numeric inputs, or category indexes
   std::vector<std::string> mvTexts;  // categorical inputs but for thermometer
   std::vector<double> mvNormalised;

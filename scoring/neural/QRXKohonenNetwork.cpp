@@ -26,6 +26,7 @@ void QRXClusterNeuron::addInput(const double* activation, double center, double 
   const int32_t effective = code == QRX_CF_NONE ? mvDefaultCode : code;
   mvCodes.push_back(effective);
   if (effective != QRX_CF_ABS_DIFF) mvPlain = 0;
+  if (weight < 0.0 || std::isnan(weight)) mvNonNegative = 0;
   if (weight != 1.0 && mvUnweighted) {
     mvUnweighted = 0;
     mvFactors.assign(mvWeights.begin(), mvWeights.end());
@@ -34,8 +35,43 @@ void QRXClusterNeuron::addInput(const double* activation, double center, double 
   }
 }
 
+bool QRXClusterNeuron::wholeSum(double& sum) const {
+  if (!mvPlain || !(mvUnweighted || mvNonNegative)) return false;
+  const double* x = mvBase;
+  const double* c = mvCenter.data();
+  const double* w = mvFactors.data();
+  const size_t n = mvCenter.size();
+  // A missing input adds 0.0, which leaves the sum as it was; unweighted
+  // factors are 1.0, and d * d * 1.0 is d * d.
+  double s = 0.0;
+  if (mvUnweighted) {
+    for (size_t i = n; i-- > 0;) {
+      const double d = x[i] - c[i];
+      const double t = d * d;
+      s += x[i] == kQRXNeuralUnset ? 0.0 : t;
+    }
+  } else {
+    for (size_t i = n; i-- > 0;) {
+      const double d = x[i] - c[i];
+      const double t = d * d * w[i];
+      s += x[i] == kQRXNeuralUnset ? 0.0 : t;
+    }
+  }
+  // A NaN stops the running sum's comparisons wherever it comes.
+  if (std::isnan(s)) return false;
+  sum = s;
+  return true;
+}
+
 double QRXClusterNeuron::partialSum(double limit, int& cut) const {
   if (!mvPlain) return generalSum(limit, cut);
+  double sum = 0.0;
+  if (!wholeSum(sum)) return runningSum(limit, cut);
+  cut = sum >= limit ? 1 : 0;
+  return sum;
+}
+
+double QRXClusterNeuron::runningSum(double limit, int& cut) const {
   cut = 0;
   const double* x = mvBase;
   const double* c = mvCenter.data();
@@ -207,10 +243,24 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
   if (mvKeys.size() != static_cast<size_t>(k)) mvKeys.assign(static_cast<size_t>(k), 0.0);
   double* keys = mvKeys.data();
   for (int32_t s = 0; s < k; ++s) keys[s] = kQRXNeuralFarAway;
-  for (size_t c = 0; c < mvClusters.size(); ++c) {
+  // The clusters' sums first, side by side and without a branch on any of
+  // them; the ranking then decides the cut of each as partialSum would.
+  const size_t nbClusters = mvClusters.size();
+  if (mvSums.size() != nbClusters) {
+    mvSums.assign(nbClusters, 0.0);
+    mvHasSum.assign(nbClusters, 0);
+  }
+  for (size_t c = 0; c < nbClusters; ++c)
+    mvHasSum[c] = mvClusters[c].wholeSum(mvSums[c]) ? 1 : 0;
+  for (size_t c = 0; c < nbClusters; ++c) {
     QRXClusterNeuron& cluster = mvClusters[c];
     int cut = 0;
-    const double sum = cluster.partialSum(keys[0], cut);
+    double sum = mvSums[c];
+    if (mvHasSum[c]) {
+      cut = sum >= keys[0] ? 1 : 0;
+    } else {
+      sum = cluster.partialSum(keys[0], cut);
+    }
     if (cut) {
       cluster.setDistance(kQRXNeuralFarAway);
       continue;

@@ -56,9 +56,14 @@ class QRX_EXPORT QRXClusterNeuron {
   int32_t getNumberOfInputs() const { return static_cast<int32_t>(mvInputs.size()); }
   const std::vector<int32_t>& getCodes() const { return mvCodes; }
 
-  // The sum of the contributions, from the last input to the first; stops
-  // (cut 1) once the running sum reaches limit.
+  // The sum of the contributions, from the last input to the first; cut 1
+  // once the running sum reaches limit, and the sum answered is then at
+  // least limit (where the sum stopped, or the whole sum) and no distance.
   double partialSum(double limit, int& cut) const;
+  // Where the running sum never falls (every input absDiff, no weight below
+  // 0) and holds no NaN, the whole sum: whether limit is reached is then
+  // whether it reaches limit. False otherwise.
+  bool wholeSum(double& sum) const;
   // The sum with the factor and the square root applied; also kept as the
   // cluster's distance.
   double finish(double sum, double factor);
@@ -67,6 +72,8 @@ class QRX_EXPORT QRXClusterNeuron {
  private:
   // The general sum over any compare codes.
   double generalSum(double limit, int& cut) const;
+  // The plain sum input by input, stopping where it reaches limit.
+  double runningSum(double limit, int& cut) const;
 
   QRXString mvName;
   std::vector<const double*> mvInputs;
@@ -82,6 +89,7 @@ class QRX_EXPORT QRXClusterNeuron {
   // unweighted, so the products are the unweighted contributions).
   const double* mvBase = nullptr;
   int32_t mvPlain = 1;
+  int32_t mvNonNegative = 1;  // no weight below 0 or NaN
   std::vector<double> mvFactors;
 };
 
@@ -175,6 +183,9 @@ class QRX_EXPORT QRXKohonenNetwork {
   std::vector<size_t> mvFirstNeuron;
   // The ranking's keys: the sums before factor and square root.
   std::vector<double> mvKeys;
+  // Per cluster: its whole sum, and whether it has one (wholeSum).
+  std::vector<double> mvSums;
+  std::vector<char> mvHasSum;
 };
 
 #endif

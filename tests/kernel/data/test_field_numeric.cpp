@@ -1,6 +1,8 @@
 // The numeric field: cycles, checks of loaded values, date and time
 // conversion, value ranges, output columns and the statistics it keeps.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -356,6 +358,76 @@ TEST(NumericText, eachFieldHasItsOwnTextBuffer) {
   const char* tb = b.getStringValue();
   EXPECT_STREQ("1.25", ta);
   EXPECT_STREQ("-7e+20", tb);
+}
+
+// Number texts read in place: each the correctly rounded double of its
+// decimal value, the same bits as the C++ literal of that text.
+TEST(NumericText, numberTextsReadAsTheirCorrectlyRoundedDouble) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0.250000", 0.25},
+      {"-12.375", -12.375},
+      {"0.1", 0.1},
+      {"3.3", 3.3},
+      {"9.6875", 9.6875},
+      {"5.", 5.0},
+      {".5", 0.5},
+      {"-0", -0.0},
+      {"-0.000", -0.0},
+      {"007", 7.0},
+      {"9007199254740992", 9007199254740992.0},
+      // One above 2^53 (not exact) and 19 digits: a tie and a long text.
+      {"9007199254740993", 9007199254740993.0},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"0.1234567890123456789", 0.1234567890123456789},
+      {"0.0000000000000000000001", 0.0000000000000000000001},
+      {"0.00000000000000000000001", 0.00000000000000000000001},
+      {"1e5", 1e5},
+      {"-2.5e-3", -2.5e-3},
+  };
+  for (const Case& c : cases) {
+    QRXNumericField f("f", 12, QRX_FT_NUMERIC);
+    ASSERT_EQ(1, f.setNumberText(c.text, static_cast<int32_t>(std::strlen(c.text)))) << c.text;
+    double v = 0.0;
+    EXPECT_EQ(1, f.getRealValue(v));
+    EXPECT_EQ(0, std::memcmp(&v, &c.value, sizeof v)) << c.text << ": " << v;
+  }
+  for (const char* text : {"-", ".", "-.", "1.2.", "1-", "1 ", "1e999", "nan"}) {
+    QRXNumericField f("f", 12, QRX_FT_NUMERIC);
+    EXPECT_EQ(0, f.setNumberText(text, static_cast<int32_t>(std::strlen(text)))) << text;
+  }
+}
+
+// Random decimal texts of every length and place of the point read as
+// from_chars reads them.
+TEST(NumericText, decimalTextsReadAsFromChars) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  QRXNumericField f("f", 12, QRX_FT_NUMERIC);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = next() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(next() % 24);
+    const int point = static_cast<int>(next() % static_cast<uint64_t>(digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    double expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(1, f.setNumberText(text.data(), static_cast<int32_t>(text.size()))) << text;
+    double v = 0.0;
+    f.getRealValue(v);
+    ASSERT_EQ(0, std::memcmp(&v, &expected, sizeof v)) << text << ": " << v << " and " << expected;
+  }
 }
 
 TEST_F(NumericTest, putValueWarnsOnceWhenTheValueDoesNotFit) {
