@@ -90,10 +90,14 @@ BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
 // side by side with the query that builds only the record texts, serially
 // and with at most 1, 2 and 4 workers (the plan as the planner chooses it,
 // its kind in the label; each worker has its own model cache): the natural
-// join form, and the model once as a scalar subquery. Compare on several
-// cores:
-//   taskset -c 2-7 (the target bench_hosts) --benchmark_repetitions=5
-//     --benchmark_enable_random_interleaving=true
+// join form, and the model once as a scalar subquery; each without JIT, as
+// the README advises for scoring, and with the server's JIT. Compare with
+// the server on CPUs of its own and the client beside them:
+//   scripts/pgtest-server.sh start STATE --module build/platform/postgres/qrxpg.so
+//     --script build/platform/postgres/qrxpg--1.0.sql --cpus 4-7
+//   . STATE; export PGHOST PGPORT PGUSER PGDATABASE
+//   taskset -c 2-3 build/bench/qrx_host_bench --benchmark_filter=Postgres
+//     --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
 constexpr int kPgRows = 2000000;
 
@@ -149,15 +153,19 @@ PGconn* pgConnect(benchmark::State& state) {
 }
 
 // How the query names the model: the natural join form, or the model once as
-// a scalar subquery (evaluated before the workers start).
-enum class Form { TEXT_ONLY, JOIN, MODEL_ONCE };
+// a scalar subquery (evaluated before the workers start). Each has its
+// text-only query: the join form's with the join, the other's without a
+// model.
+enum class Form { TEXT_ONLY, JOIN, TEXT_ONLY_ALONE, MODEL_ONCE };
 
 void pgQuery(benchmark::State& state, Form form) {
   PGconn* conn = pgConnect(state);
   if (conn == nullptr) return;
   const int workers = static_cast<int>(state.range(0));
+  const bool jit = state.range(1) != 0;
   const std::string rec = qrxbench::kRecordSql;
-  const bool score = form != Form::TEXT_ONLY;
+  const bool score = form == Form::JOIN || form == Form::MODEL_ONCE;
+  const bool alone = form == Form::TEXT_ONLY_ALONE || form == Form::MODEL_ONCE;
   const std::string model =
       form == Form::MODEL_ONCE ? "(SELECT model FROM models WHERE name = 'tree6')" : "m.model";
   const std::string value =
@@ -165,8 +173,11 @@ void pgQuery(benchmark::State& state, Form form) {
             : "length(" + rec + ")";
   const std::string query =
       "SELECT count(*), sum(" + value + ") FROM customers c" +
-      (form == Form::MODEL_ONCE ? "" : ", models m WHERE m.name = 'tree6'");
-  if (!pgExec(conn, "SET max_parallel_workers_per_gather = " + std::to_string(workers), state)) {
+      (alone ? "" : ", models m WHERE m.name = 'tree6'");
+  if (!pgExec(conn,
+              "SET max_parallel_workers_per_gather = " + std::to_string(workers) +
+                  (jit ? "" : ";SET jit = off"),
+              state)) {
     PQfinish(conn);
     return;
   }
@@ -200,12 +211,16 @@ void pgQuery(benchmark::State& state, Form form) {
 
 void BM_PostgresTextOnly(benchmark::State& state) { pgQuery(state, Form::TEXT_ONLY); }
 void BM_PostgresScoring(benchmark::State& state) { pgQuery(state, Form::JOIN); }
+void BM_PostgresTextOnlyAlone(benchmark::State& state) { pgQuery(state, Form::TEXT_ONLY_ALONE); }
 void BM_PostgresScoringModelOnce(benchmark::State& state) { pgQuery(state, Form::MODEL_ONCE); }
-BENCHMARK(BM_PostgresTextOnly)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PostgresScoring)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PostgresScoringModelOnce)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Workers, and whether the server's JIT stays on.
+void pgCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"workers", "jit"})->ArgsProduct({{0, 1, 2, 4}, {0, 1}});
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK(BM_PostgresTextOnly)->Apply(pgCases);
+BENCHMARK(BM_PostgresScoring)->Apply(pgCases);
+BENCHMARK(BM_PostgresTextOnlyAlone)->Apply(pgCases);
+BENCHMARK(BM_PostgresScoringModelOnce)->Apply(pgCases);
 
 }  // namespace

@@ -23,7 +23,12 @@ QRXPgOutcome outcomeOf(const QRXUdfCall& call) {
   }
   std::memcpy(o.sqlState, call.sqlState(), SQLUDF_SQLSTATE_LEN);
   o.sqlState[SQLUDF_SQLSTATE_LEN] = '\0';
-  std::snprintf(o.message, sizeof o.message, "%s", qrxUdfWholeMessage(call.message()));
+  // Only a warning or an error is ever shown: a row that scored formats no
+  // text.
+  if (o.kind == QRXPgOutcomeKind::WARNED || o.kind == QRXPgOutcomeKind::FAILED)
+    std::snprintf(o.message, sizeof o.message, "%s", qrxUdfWholeMessage(call.message()));
+  else
+    o.message[0] = '\0';
   return o;
 }
 
