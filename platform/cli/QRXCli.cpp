@@ -33,6 +33,11 @@ class OdbcBackend : public QRXCliBackend {
                     SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) override {
     return ::SQLConnect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
   }
+  SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
+                          SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                          SQLUSMALLINT completion) override {
+    return ::SQLDriverConnect(dbc, window, in, inLength, out, outMax, outLength, completion);
+  }
   SQLRETURN Disconnect(SQLHDBC dbc) override { return ::SQLDisconnect(dbc); }
   SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                            SQLINTEGER length) override {
@@ -400,6 +405,12 @@ SQLRETURN QRXCli::FreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
 SQLRETURN QRXCli::Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid,
                           SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) {
   return backend().Connect(dbc, dsn, dsnLength, uid, uidLength, pwd, pwdLength);
+}
+
+SQLRETURN QRXCli::DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
+                                SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                                SQLUSMALLINT completion) {
+  return backend().DriverConnect(dbc, window, in, inLength, out, outMax, outLength, completion);
 }
 
 SQLRETURN QRXCli::Disconnect(SQLHDBC dbc) { return backend().Disconnect(dbc); }

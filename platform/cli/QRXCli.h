@@ -53,6 +53,9 @@ class QRXCliBackend {
                                SQLINTEGER length) = 0;
   virtual SQLRETURN Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid,
                             SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) = 0;
+  virtual SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
+                                  SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                                  SQLUSMALLINT completion) = 0;
   virtual SQLRETURN Disconnect(SQLHDBC dbc) = 0;
   virtual SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                                    SQLINTEGER length) = 0;
@@ -107,6 +110,9 @@ class QRXCli {
   static SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE handle);
   static SQLRETURN Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid,
                            SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength);
+  static SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
+                                 SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                                 SQLUSMALLINT completion);
   static SQLRETURN Disconnect(SQLHDBC dbc);
   static SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                                   SQLINTEGER length);

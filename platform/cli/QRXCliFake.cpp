@@ -185,6 +185,53 @@ SQLRETURN QRXCliFake::Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, 
   return injected("Connect", h);
 }
 
+SQLRETURN QRXCliFake::DriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength,
+                                    SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                                    SQLUSMALLINT) {
+  QRX_FAKE_HANDLE(h, dbc, SQL_HANDLE_DBC);
+  const std::string text = textOf(in, inLength);
+  // NAME=value pairs up to ";"; a value in braces runs to the brace that
+  // closes it, "}}" standing for one "}".
+  mvConnectAttributes.clear();
+  std::string line = "DriverConnect:";
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t eq = text.find('=', i);
+    if (eq == std::string::npos) break;
+    std::string name = text.substr(i, eq - i);
+    std::string value;
+    i = eq + 1;
+    if (i < text.size() && text[i] == '{') {
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == '}') {
+          if (i + 1 < text.size() && text[i + 1] == '}') {
+            value += '}';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      while (i < text.size() && text[i] != ';') ++i;
+    } else {
+      size_t end = text.find(';', i);
+      if (end == std::string::npos) end = text.size();
+      value = text.substr(i, end - i);
+      i = end;
+    }
+    if (i < text.size() && text[i] == ';') ++i;
+    line += " " + name + (name == "PWD" ? std::string() : "=" + value);
+    mvConnectAttributes.emplace_back(name, value);
+  }
+  mvLog.push_back(line);
+  if (out && outMax > 0) out[0] = '\0';
+  if (outLength) *outLength = 0;
+  return injected("DriverConnect", h);
+}
+
 SQLRETURN QRXCliFake::Disconnect(SQLHDBC dbc) {
   QRX_FAKE_HANDLE(h, dbc, SQL_HANDLE_DBC);
   mvLog.push_back("Disconnect");

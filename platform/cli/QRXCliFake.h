@@ -7,8 +7,9 @@
 // for exactly that text, or with no rows. Every call of note is logged as one
 // line ("ExecDirect: <text>", "Prepare: <text>", "Execute", "EndTran: COMMIT",
 // "EndTran: ROLLBACK", "SetConnectAttr: <attribute>=<value>",
-// "Connect: <dsn>", "Connect: <dsn> user <uid>", "Disconnect"); passwords are
-// never logged. The parameter values of each completed execution are kept.
+// "Connect: <dsn>", "Connect: <dsn> user <uid>", "Disconnect",
+// "DriverConnect: " and the attributes of the connection text, each
+// "NAME=value" and PWD without its value); passwords are never logged. The parameter values of each completed execution are kept.
 // failNext makes the next call of a name fail with a return code and a
 // diagnostic on the handle it was called with.
 //
@@ -58,6 +59,11 @@ class QRXCliFake : public QRXCliBackend {
   void failNextDiagnostic(SQLRETURN rc);
   void setInfo(SQLUSMALLINT type, const std::string& value);
 
+  // The attributes of the last DriverConnect text, as a driver parses them
+  // (braced values unwrapped, "}}" read as "}"), in their order.
+  const std::vector<std::pair<std::string, std::string>>& connectAttributes() const {
+    return mvConnectAttributes;
+  }
   const std::vector<std::string>& log() const { return mvLog; }
   void clearLog() { mvLog.clear(); }
   // The parameter values of each completed execution, in order.
@@ -71,6 +77,9 @@ class QRXCliFake : public QRXCliBackend {
                        SQLINTEGER length) override;
   SQLRETURN Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid,
                     SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) override;
+  SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
+                          SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                          SQLUSMALLINT completion) override;
   SQLRETURN Disconnect(SQLHDBC dbc) override;
   SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                            SQLINTEGER length) override;
@@ -126,6 +135,7 @@ class QRXCliFake : public QRXCliBackend {
   std::vector<SQLRETURN> mvDiagnosticFailures;
   std::map<SQLUSMALLINT, std::string> mvInfo;
   std::vector<std::string> mvLog;
+  std::vector<std::pair<std::string, std::string>> mvConnectAttributes;
   std::vector<Row> mvExecutions;
   std::map<SQLHANDLE, std::unique_ptr<Handle>> mvHandles;
 };

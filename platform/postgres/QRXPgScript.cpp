@@ -36,8 +36,21 @@ std::string argumentTypes(const QRXUdfEntry& e) {
   return s;
 }
 
-std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false) {
-  std::string s = std::string("CREATE FUNCTION ") + e.sqlName + "(" +
+// How a statement is written: the extension's form (no schema, the
+// library as MODULE_PATHNAME) or the enablement scripts' (in schema QRXMX,
+// replacing a function of the same signature, the installed module named).
+struct Form {
+  const char* create;
+  const char* schema;
+  const char* library;
+};
+
+const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME"};
+const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg"};
+
+std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false,
+                      const Form& form = kExtensionForm) {
+  std::string s = std::string(form.create) + form.schema + e.sqlName + "(" +
                   columns(e.inputs, e.inputCount, bytes) + ")\n  RETURNS ";
   if (e.kind == QRXRoutineKind::TABLE)
     s += "TABLE (" + columns(e.results, e.resultCount) + ")";
@@ -50,7 +63,8 @@ std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false) {
   // row says so, and a row that also names the session's process never is.
   const bool immutable = e.immutable && e.kind == QRXRoutineKind::SCALAR && e.resultCount > 0 &&
                          !session;
-  s += "\n  AS 'MODULE_PATHNAME', '" + qrxPgLinkSymbol(e, table) + "'\n  LANGUAGE C ";
+  s += std::string("\n  AS '") + form.library + "', '" + qrxPgLinkSymbol(e, table) +
+       "'\n  LANGUAGE C ";
   s += immutable ? "IMMUTABLE" : "VOLATILE";
   s += session ? " PARALLEL RESTRICTED" : " PARALLEL SAFE";
   // The planner weighs a scoring call against the work of a row: costed
@@ -63,9 +77,31 @@ std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false) {
       types += std::string(i > 0 ? ", " : "") +
                (bytes && qrxPgTakesBytesToo(e.inputs[i]) ? std::string("bytea")
                                                           : qrxPgSqlType(e.inputs[i].type));
-    s += std::string("REVOKE ALL ON FUNCTION ") + e.sqlName + "(" + types + ") FROM PUBLIC;\n\n";
+    s += std::string("REVOKE ALL ON FUNCTION ") + form.schema + e.sqlName + "(" + types +
+         ") FROM PUBLIC;\n\n";
   }
   return s;
+}
+
+// Which rows are declared: of the rows with the same name and argument
+// types the last, in its own row's place.
+std::vector<bool> declaredRows(const QRXUdfEntry* entries, int32_t count) {
+  std::map<std::string, int32_t> last;
+  for (int32_t i = 0; i < count; ++i)
+    last[lower(entries[i].sqlName) + "(" + argumentTypes(entries[i]) + ")"] = i;
+  std::vector<bool> declared(static_cast<size_t>(count), false);
+  for (const auto& k : last) declared[static_cast<size_t>(k.second)] = true;
+  return declared;
+}
+
+// The argument types of a declaration, as DROP FUNCTION and COMMENT name it.
+std::string signature(const QRXUdfEntry& e, bool bytes) {
+  std::string types;
+  for (int32_t i = 0; i < e.inputCount; ++i)
+    types += std::string(i > 0 ? ", " : "") +
+             (bytes && qrxPgTakesBytesToo(e.inputs[i]) ? std::string("bytea")
+                                                        : qrxPgSqlType(e.inputs[i].type));
+  return std::string("QRXMX.") + e.sqlName + "(" + types + ")";
 }
 
 }  // namespace
@@ -96,11 +132,7 @@ std::string qrxPgLinkSymbol(const QRXUdfEntry& entry, int32_t table) {
 std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int32_t table) {
   // Functions are told apart by name (folded to lower case) and argument
   // types; the last row of each pair is declared, in its own row's place.
-  std::map<std::string, int32_t> last;
-  for (int32_t i = 0; i < count; ++i)
-    last[lower(entries[i].sqlName) + "(" + argumentTypes(entries[i]) + ")"] = i;
-  std::vector<bool> declared(static_cast<size_t>(count), false);
-  for (const auto& k : last) declared[static_cast<size_t>(k.second)] = true;
+  const std::vector<bool> declared = declaredRows(entries, count);
 
   std::string script = table == 0
       ? "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n"
@@ -125,4 +157,39 @@ std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t 
                     : std::string("QRX_PG_LINK_SYMBOL_IN(") + qrxPgLinkPrefix(table) + ", " +
                           std::to_string(table) + ", " + entries[i].symbol + ")\n";
   return s;
+}
+
+std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int32_t table) {
+  const std::vector<bool> declared = declaredRows(entries, count);
+  std::string script;
+  for (int32_t i = 0; i < count; ++i)
+    if (declared[static_cast<size_t>(i)]) {
+      script += statement(entries[i], table, false, kDbToolForm);
+      if (takesBytesToo(entries[i])) script += statement(entries[i], table, true, kDbToolForm);
+    }
+  return script;
+}
+
+std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count) {
+  const std::vector<bool> declared = declaredRows(entries, count);
+  std::string script;
+  for (int32_t i = 0; i < count; ++i)
+    if (declared[static_cast<size_t>(i)]) {
+      script += "COMMENT ON FUNCTION " + signature(entries[i], false) + " IS 'QRX_SQL_FENCEDOPT';\n";
+      if (takesBytesToo(entries[i]))
+        script += "COMMENT ON FUNCTION " + signature(entries[i], true) + " IS 'QRX_SQL_FENCEDOPT';\n";
+    }
+  return script;
+}
+
+std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count) {
+  const std::vector<bool> declared = declaredRows(entries, count);
+  std::string script;
+  for (int32_t i = 0; i < count; ++i)
+    if (declared[static_cast<size_t>(i)]) {
+      script += "DROP FUNCTION IF EXISTS " + signature(entries[i], false) + ";\n";
+      if (takesBytesToo(entries[i]))
+        script += "DROP FUNCTION IF EXISTS " + signature(entries[i], true) + ";\n";
+    }
+  return script;
 }

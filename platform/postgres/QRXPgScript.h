@@ -51,4 +51,14 @@ std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int3
 std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t table = 0,
                              bool header = true);
 
+// The same declarations for the set-up scripts of the database tools: in
+// schema QRXMX, CREATE OR REPLACE (an enable over an installation replaces
+// its functions), the installed module named '$libdir/qrxpg'.
+std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int32_t table);
+// One COMMENT per declaration holding the macro QRX_SQL_FENCEDOPT, through
+// which the catalog views report how the functions were registered.
+std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count);
+// One DROP FUNCTION IF EXISTS per declaration.
+std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count);
+
 #endif
