@@ -57,10 +57,12 @@ const char* const kSampleTables[] = {"CLASSIFMODELS DM_CLASMODEL", "CLUSTERMODEL
                                      "REGRESSIONMODELS DM_REGRESSIONMODEL",
                                      "RULEMODELS DM_RULEMODEL"};
 
+// One statement that always changes one row: a statement that changes none
+// answers "no data" without a diagnostic, which the tools take as an error.
 std::string version(const char* key) {
-  return std::string("DELETE FROM QRXMX.VERSION WHERE V_KEY = '") + key + "';\n" +
-         "INSERT INTO QRXMX.VERSION (V_KEY, V_VALUE) VALUES ('" + key +
-         "', 'QRX_ENABLE_VERSION');\n";
+  return std::string("INSERT INTO QRXMX.VERSION (V_KEY, V_VALUE) VALUES ('") + key +
+         "', 'QRX_ENABLE_VERSION') ON CONFLICT (V_KEY) DO UPDATE SET V_VALUE = "
+         "EXCLUDED.V_VALUE;\n";
 }
 
 std::string header(const char* what) {
@@ -126,13 +128,11 @@ int writeDbToolScripts(const std::string& dir) {
                        "DROP TYPE IF EXISTS QRXMX.DM_CLASTESTTASK, QRXMX.DM_RULEBLDTASK, "
                        "QRXMX.DM_CLASBLDTASK, QRXMX.DM_CLUSBLDTASK, QRXMX.DM_RULESETTINGS, "
                        "QRXMX.DM_CLASSETTINGS, QRXMX.DM_CLUSSETTINGS, QRXMX.DM_LOGICALDATASPEC, "
-                       "QRXMX.DM_MININGDATA;\n"
-                       "DELETE FROM QRXMX.VERSION WHERE V_KEY = 'VL Modeling';\n"},
+                       "QRXMX.DM_MININGDATA;\n"},
       {"qrxxdrsc", header("Drops the scoring functions and types.") + qrxPgDbToolDrops(rows, count) +
                        "DROP DOMAIN IF EXISTS QRXMX.DM_REGRESULT, QRXMX.DM_CLUSRESULT, "
                        "QRXMX.DM_CLASRESULT, QRXMX.DM_RULEMODEL, QRXMX.DM_REGRESSIONMODEL, "
-                       "QRXMX.DM_CLUSTERINGMODEL, QRXMX.DM_CLASMODEL;\n"
-                       "DELETE FROM QRXMX.VERSION WHERE V_KEY = 'VL Scoring';\n"},
+                       "QRXMX.DM_CLUSTERINGMODEL, QRXMX.DM_CLASMODEL;\n"},
       {"qrxxdrsh", header("Drops the shared types and the version table.") +
                        "DROP DOMAIN IF EXISTS QRXMX.DM_APPLICATIONDATA;\n"
                        "DROP TABLE IF EXISTS QRXMX.VERSION;\n"},

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The database tools end to end on the PostgreSQL test server (fixture
+# postgres), with the administrative layer that asks the database itself:
+# qrxenabledb creates schema QRXMX with its types, version table and the
+# scoring and modeling functions, which then score a row as qrxsql does;
+# qrxCheckDB reports both components, a second enable prints no tolerated
+# condition, qrxDisableDB removes everything and qrxCheckDB then finds
+# nothing.
+#   dbtool_end_to_end.sh STATE PG_ODBC_DRIVER TOOLS_DIR QRXSQL SAMPLES
+set -euo pipefail
+state=$1 driver=$2 tools=$3 qrxsql=$4 samples=$5
+[ -r "$state" ] || { echo "dbtool_end_to_end: no test server (state file $state)" >&2; exit 1; }
+set -a; . "$state"; set +a
+psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
+work=$(mktemp -d)
+db="t_dbtool_end_to_end_$$"
+dsn=qrxdbtool
+trap 'rm -rf "$work"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" >/dev/null 2>&1 || true' EXIT
+fail() { printf 'dbtool_end_to_end: %s\n' "$*" >&2; exit 1; }
+
+"$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
+"$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$tools/qrxsysviews.sql" >/dev/null
+
+# The programs with their scripts in one directory; the scripts name the
+# module where the test server has it.
+mkdir "$work/bin"
+cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$work/bin/"
+for f in "$tools"/*.tarnex.pre; do
+  sed "s|\$libdir/qrxpg|$QRXPG_DIR/lib/qrxpg.so|g" "$f" >"$work/bin/$(basename "$f")"
+done
+
+# The data source: statement-level rollback, so that a tolerated failure
+# undoes only its statement.
+printf '[QRXPostgreSQL]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
+printf '[%s]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\nUsername = %s\nProtocol = 7.4-2\n' \
+  "$dsn" "$PGHOST" "$PGPORT" "$db" "$PGUSER" >"$work/odbc.ini"
+export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
+
+run() {  # run NAME PROGRAM ARGS...: stdout in $work/NAME.out, stderr in .err, status in $rc
+  local name=$1; shift
+  set +e
+  "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  rc=$?
+  set -e
+}
+show() { printf -- '--- %s stdout:\n%s\n--- stderr:\n%s\n' "$1" "$(cat "$work/$1.out")" "$(cat "$work/$1.err")"; }
+
+# Enable: the configuration values are raised, the scripts run.
+run enable "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show enable; fail "qrxenabledb ended with $rc"; }
+last=$(grep -v '^$' "$work/enable.out" | tail -n 1)
+[ "$last" = "Database \"$dsn\" successfully enabled for VL Modeling and VL Scoring in \"fenced\" mode." ] ||
+  { show enable; fail "unexpected final line: $last"; }
+for v in LOGFILSIZ APP_CTL_HEAP_SZ APPLHEAPSZ; do
+  grep -q "I 8976: .*$v" "$work/enable.out" || { show enable; fail "no message 8976 for $v"; }
+done
+[ ! -s "$work/enable.err" ] || { show enable; fail "qrxenabledb wrote on standard error"; }
+
+q() { "$psql" -X -q -A -t -v ON_ERROR_STOP=1 -d "$db" -c "$1"; }
+[ "$(q "SELECT V_KEY || '=' || V_VALUE FROM qrxmx.version ORDER BY 1")" = "$(printf 'VL Modeling=8.1.0.1\nVL Scoring=8.1.0.1')" ] ||
+  fail "the version table does not hold 8.1.0.1 for both components"
+[ "$(q "SELECT current_setting('qrx.logfilsiz')")" = 2000 ] || fail "LOGFILSIZ was not set"
+[ "$(q "SELECT LENGTH FROM sysviews.datatypes WHERE typeschema = 'QRXMX' AND typename = 'DM_CLASMODEL'")" = 10485760 ] ||
+  fail "DM_CLASMODEL has not the default size"
+
+# The scoring functions of schema QRXMX score a row as qrxsql does.
+score="SELECT DM_getPredClass(DM_applyClasModel(DM_impClasFile('risk_tree.pmml'), DM_applData(DM_applData('age', 35), 'income', 42000.0)))"
+got=$(q "SET search_path = qrxmx; $score")
+expected=$(echo "$score;" | QRX_MX_FILE_DIR="$samples/" "$qrxsql" -list :memory: | tr -d '\r')
+[ -n "$got" ] && [ "$got" = "$expected" ] || fail "the row scored '$got', qrxsql gives '$expected'"
+
+# Check: both components in the installed version, no migration note.
+run check "$work/bin/qrxCheckDB" "$dsn"
+[ "$rc" -eq 0 ] || { show check; fail "qrxCheckDB ended with $rc"; }
+grep -qx "Database \"$dsn\" is enabled for VL Modeling and VL Scoring in \"fenced\" mode." "$work/check.out" ||
+  { show check; fail "qrxCheckDB does not report both components"; }
+! grep -q "migrate" "$work/check.out" || { show check; fail "qrxCheckDB asks for a migration"; }
+
+# A second enable: every object exists, nothing is shown but the result.
+run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show again; fail "the second qrxenabledb ended with $rc"; }
+[ ! -s "$work/again.err" ] || { show again; fail "the second enable printed a condition"; }
+! grep -q "8976" "$work/again.out" || { show again; fail "the second enable changed the configuration"; }
+
+# Disable, then check.
+run disable "$work/bin/qrxDisableDB" "$dsn"
+[ "$rc" -eq 0 ] || { show disable; fail "qrxDisableDB ended with $rc"; }
+grep -qx "Database \"$dsn\" was successfully disabled." "$work/disable.out" || { show disable; fail "no success text"; }
+[ "$(q "SELECT count(*) FROM pg_namespace WHERE nspname = 'qrxmx'")" = 0 ] || fail "schema QRXMX is still there"
+run after "$work/bin/qrxCheckDB" "$dsn"
+[ "$rc" -eq 0 ] || { show after; fail "qrxCheckDB after the disable ended with $rc"; }
+grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/after.out" ||
+  { show after; fail "qrxCheckDB does not print message 8959"; }
+echo "dbtool_end_to_end: enabled, scored, checked, enabled again, disabled"
