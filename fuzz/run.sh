@@ -49,6 +49,7 @@ targets=(
   "fuzz_v6_convert fuzz/corpus/v6 fuzz/v6.dict"
   "fuzz_neural_text fuzz/corpus/neural fuzz/neural.dict"
   "fuzz_stat_result fuzz/corpus/stat fuzz/stat.dict"
+  "fuzz_dbtool_script fuzz/corpus/dbtool fuzz/dbtool.dict"
 )
 # Every target at once, so that the build keeps every core busy; only the
 # fuzz targets and what they link are built.
