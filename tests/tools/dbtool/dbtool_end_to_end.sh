@@ -5,7 +5,7 @@
 # scoring and modeling functions, which then score a row as qrxsql does;
 # qrxCheckDB reports both components, a second enable prints no tolerated
 # condition, qrxDisableDB removes everything and qrxCheckDB then finds
-# nothing.
+# nothing; a usage error ends with 99, a failed connection with 254.
 #   dbtool_end_to_end.sh STATE PG_ODBC_DRIVER TOOLS_DIR QRXSQL SAMPLES
 set -euo pipefail
 state=$1 driver=$2 tools=$3 qrxsql=$4 samples=$5
@@ -91,4 +91,11 @@ run after "$work/bin/qrxCheckDB" "$dsn"
 [ "$rc" -eq 0 ] || { show after; fail "qrxCheckDB after the disable ended with $rc"; }
 grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/after.out" ||
   { show after; fail "qrxCheckDB does not print message 8959"; }
+# A size out of range is a usage error; a data source that is not there an
+# error with the driver's text (status -2, exit code 254).
+run usage "$work/bin/qrxenabledb" "$dsn" ClasModelSize 2048M
+[ "$rc" -eq 99 ] && grep -q '^Usage: qrxenabledb <dbname> \[fenced|unfenced\]' "$work/usage.err" ||
+  { show usage; fail "2048M is not a usage error"; }
+run nodsn "$work/bin/qrxCheckDB" qrx_no_such_source
+[ "$rc" -eq 254 ] && grep -q '2303' "$work/nodsn.err" || { show nodsn; fail "a missing data source is not an error"; }
 echo "dbtool_end_to_end: enabled, scored, checked, enabled again, disabled"
