@@ -100,7 +100,9 @@ short QRXDBSetup::cliConnect() {
   std::string password = str(ivPassword);
   SQLRETURN rc = QRXCli::Connect(ivConnHandle, sqlText(name), SQL_NTS, sqlText(user), SQL_NTS,
                                  sqlText(password), SQL_NTS);
-  if (rc != SQL_SUCCESS) {
+  // A connection made with information is made: trying the data source on
+  // the same handle then would only fail as "connection in use".
+  if (!SQL_SUCCEEDED(rc)) {
     std::string text = "DSN=" + braced(name) + ";UID=" + braced(user) + ";PWD=" +
                        braced(password) + ";";
     rc = QRXCli::DriverConnect(ivConnHandle, nullptr, sqlText(text), SQL_NTS, nullptr, 0,
