@@ -53,9 +53,11 @@ class QRXCliBackend {
                                SQLINTEGER length) = 0;
   virtual SQLRETURN Connect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* uid,
                             SQLSMALLINT uidLength, SQLCHAR* pwd, SQLSMALLINT pwdLength) = 0;
-  virtual SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength,
-                                  SQLCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
-                                  SQLUSMALLINT completion) = 0;
+  // A backend that serves no connection texts refuses them.
+  virtual SQLRETURN DriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                  SQLSMALLINT*, SQLUSMALLINT) {
+    return SQL_ERROR;
+  }
   virtual SQLRETURN Disconnect(SQLHDBC dbc) = 0;
   virtual SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                                    SQLINTEGER length) = 0;

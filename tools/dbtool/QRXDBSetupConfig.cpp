@@ -423,7 +423,7 @@ short QRXDBSetup::rewriteDdl(const QRXString& statement) {
   } else if (has("CREATE METHOD") && has("EXTERNAL NAME")) {
     const size_t from = s.find("CREATE METHOD") + 14;
     const size_t to = s.find("EXTERNAL NAME ");
-    if (from > to) return 0;
+    if (to == std::string::npos || from > to) return 0;
     alter = qstr("ALTER METHOD " + str(stripParameterNames(qstr(s.substr(from, to - from)))) +
                  externalNamePart(s));
   } else if (has("CREATE PROCEDURE") && has("EXTERNAL NAME")) {
