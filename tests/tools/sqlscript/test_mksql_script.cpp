@@ -23,6 +23,7 @@
 #include "QRXMsg.h"
 #include "QRXString.h"
 #include "qrx_test_data.h"
+#include "test_sqlscript_support.h"
 
 extern char** environ;
 
@@ -128,20 +129,16 @@ struct MkSqlRun {
   std::string err;
 };
 
-class MkSqlTest : public ::testing::Test {
+class MkSqlTest : public SqlScriptFixture {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr,
-                              nullptr, nullptr));
-    QRXMsg::resetMessage();
+    SqlScriptFixture::SetUp();
     char dir[] = "/tmp/qrxmksql_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
     mvDir = dir;
   }
   void TearDown() override {
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    dropMessages();
     const std::string rm = "rm -rf '" + mvDir + "'";
     ASSERT_EQ(0, std::system(rm.c_str()));
   }

@@ -34,6 +34,7 @@
 #include "QRXTarnexDatabaseDescr.h"
 #include "qrx_test_data.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -141,21 +142,8 @@ const char* const kModTabDelete = "DELETE  FROM \"QRXT\".\"MODELS\" WHERE \"MODE
 const char* const kModTabInsert =
     "INSERT INTO \"QRXT\".\"MODELS\" ( \"MODELNAME\",\"MODEL\" ) VALUES ( ?, ? )";
 
-class ModelTableTest : public ::testing::Test {
+class ModelTableTest : public SqlScriptFixture {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
-  }
-  void TearDown() override {
-    QRXCli::setBackend(nullptr);
-    QRXCli::setFetchOnlyFilter(false);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-  static int32_t lastNumber() { return QRXMsg::getLastMessageNumber(); }
   static std::vector<std::string> lastArgs() {
     return {QRXMsg::getLastMessageArg1().c_str(), QRXMsg::getLastMessageArg2().c_str(),
             QRXMsg::getLastMessageArg3().c_str(), QRXMsg::getLastMessageArg4().c_str()};

@@ -16,6 +16,7 @@
 #include "QRXPDbManager.h"
 #include "QRXTarnexDatabaseDescr.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -95,20 +96,8 @@ class PdbCountingFake : public QRXCliFake {
   }
 };
 
-class PdbTest : public ::testing::Test {
+class PdbTest : public SqlScriptFixture {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
-  }
-  void TearDown() override {
-    QRXCli::setBackend(nullptr);
-    QRXCli::setFetchOnlyFilter(false);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
   static std::string arg1() { return QRXMsg::getLastMessageArg1().c_str(); }
   static std::string arg2() { return QRXMsg::getLastMessageArg2().c_str(); }
   static std::string arg3() { return QRXMsg::getLastMessageArg3().c_str(); }

@@ -20,6 +20,7 @@
 #include "QRXTarnexDatabaseDescr.h"
 #include "QRXTarnexTableDescr.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -141,14 +142,10 @@ class Pdb2Fake : public QRXCliFake {
   }
 };
 
-class Pdb2Test : public ::testing::Test {
+class Pdb2Test : public SqlScriptFixture {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
+    SqlScriptFixture::SetUp();
     QRXCli::setBackend(&fake);
     ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
     ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
@@ -158,14 +155,7 @@ class Pdb2Test : public ::testing::Test {
   void TearDown() override {
     QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
     QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    QRXCli::setBackend(nullptr);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-  static std::string arg(int i) {
-    const QRXString a = i == 1   ? QRXMsg::getLastMessageArg1()
-                        : i == 2 ? QRXMsg::getLastMessageArg2()
-                                 : QRXMsg::getLastMessageArg3();
-    return a.c_str();
+    SqlScriptFixture::TearDown();
   }
   // The statements and transaction ends of the log, in order.
   std::vector<std::string> statements() const {
@@ -1112,13 +1102,10 @@ class Pdb2PgAdapter : public Pdb2Adapter {
   }
 };
 
-class OdbcPdb2Test : public ::testing::Test {
+class OdbcPdb2Test : public SqlScriptFixture {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
+    SqlScriptFixture::SetUp();
     QRX_NEED_TEST_PG();
     const std::string id = std::to_string(getpid());
     based = "B" + id;
@@ -1141,7 +1128,7 @@ class OdbcPdb2Test : public ::testing::Test {
   void TearDown() override {
     QRXCli::setFetchOnlyFilter(false);
     qrxTestPgRun(dropAll());
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    dropMessages();
   }
   // Views before tables, whatever each name is now.
   std::string dropAll() const {

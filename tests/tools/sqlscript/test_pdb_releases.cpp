@@ -21,6 +21,7 @@
 #include "QRXPDbReleases.h"
 #include "QRXTarnexDatabaseDescr.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -74,21 +75,7 @@ class PdbrKorv1WithUdts : public QRXPDbKorvVersion1 {
   }
 };
 
-class PdbrTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
-  }
-  void TearDown() override {
-    QRXCli::setBackend(nullptr);
-    QRXCli::setFetchOnlyFilter(false);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-};
+class PdbrTest : public SqlScriptFixture {};
 
 class PdbrFakeTest : public PdbrTest {
  protected:

@@ -17,6 +17,7 @@
 #include "QRXPDbZentor.h"
 #include "QRXTarnexTableDescr.h"
 #include "qrx_test_data.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -64,14 +65,10 @@ const char* const kZentorGroupsSql =
     "SELECT NAME FROM SYSCORE.SYSSTOGROUP WHERE NAME LIKE 'SG%' AND NAME NOT LIKE 'SG      ' "
     "FOR FETCH ONLY";
 
-class ZentorTest : public ::testing::Test {
+class ZentorTest : public SqlScriptFixture {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
+    SqlScriptFixture::SetUp();
     unsetenv(kQRXStogroupPrefixVariable);
     QRXCli::setBackend(&fake);
     ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
@@ -83,8 +80,7 @@ class ZentorTest : public ::testing::Test {
     delete db;
     QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
     QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    QRXCli::setBackend(nullptr);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    SqlScriptFixture::TearDown();
   }
   // The statements run, in order.
   std::vector<std::string> executed() const {

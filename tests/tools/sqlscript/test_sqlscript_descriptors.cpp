@@ -22,34 +22,12 @@
 #include "QRXTarnexDatabaseDescr.h"
 #include "QRXTarnexTableDescr.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
-class SqlScriptTest : public ::testing::Test {
+class SqlScriptTest : public SqlScriptFixture {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
-  }
-  void TearDown() override {
-    QRXCli::setBackend(nullptr);
-    QRXCli::setFetchOnlyFilter(false);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-  static int32_t lastNumber() { return QRXMsg::getLastMessageNumber(); }
-  static std::string arg(int i) {
-    switch (i) {
-      case 1:
-        return QRXMsg::getLastMessageArg1().c_str();
-      case 2:
-        return QRXMsg::getLastMessageArg2().c_str();
-      default:
-        return QRXMsg::getLastMessageArg3().c_str();
-    }
-  }
   static char* newText(const char* t) { return QRXUNLS::newStr(t); }
 };
 

@@ -19,6 +19,7 @@
 #include "QRXTarnexDatabaseDescr.h"
 #include "QRXTarnexTableDescr.h"
 #include "qrx_test_odbc.h"
+#include "test_sqlscript_support.h"
 
 namespace {
 
@@ -50,30 +51,8 @@ void tdpDescribe(QRXTarnexTableDescr& t, const std::string& schema, const std::s
   }
 }
 
-class TdpTest : public ::testing::Test {
+class TdpTest : public SqlScriptFixture {
  protected:
-  void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr,
-                              nullptr, nullptr, nullptr));
-    QRXMsg::resetMessage();
-  }
-  void TearDown() override {
-    QRXCli::setBackend(nullptr);
-    QRXCli::setFetchOnlyFilter(false);
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-  }
-  static std::string arg(int i) {
-    switch (i) {
-      case 1:
-        return QRXMsg::getLastMessageArg1().c_str();
-      case 2:
-        return QRXMsg::getLastMessageArg2().c_str();
-      default:
-        return QRXMsg::getLastMessageArg3().c_str();
-    }
-  }
 };
 
 // A mainframe connection on the fake.
