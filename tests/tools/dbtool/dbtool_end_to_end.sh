@@ -5,7 +5,9 @@
 # scoring and modeling functions, which then score a row as qrxsql does;
 # qrxCheckDB reports both components, a second enable prints no tolerated
 # condition, qrxDisableDB removes everything and qrxCheckDB then finds
-# nothing; a usage error ends with 99, a failed connection with 254.
+# nothing; with sample tables the check lists them and a disable asks
+# before it drops one that holds a model; a usage error ends with 99, a
+# failed connection with 254.
 #   dbtool_end_to_end.sh STATE PG_ODBC_DRIVER TOOLS_DIR QRXSQL SAMPLES
 set -euo pipefail
 state=$1 driver=$2 tools=$3 qrxsql=$4 samples=$5
@@ -91,6 +93,22 @@ run after "$work/bin/qrxCheckDB" "$dsn"
 [ "$rc" -eq 0 ] || { show after; fail "qrxCheckDB after the disable ended with $rc"; }
 grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/after.out" ||
   { show after; fail "qrxCheckDB does not print message 8959"; }
+# With sample tables: the check lists them; a disable finds a model in one,
+# asks, and drops them on yes.
+run tables "$work/bin/qrxenabledb" "$dsn" fenced tables dbcfg
+[ "$rc" -eq 0 ] || { show tables; fail "qrxenabledb with tables ended with $rc"; }
+q "INSERT INTO qrxmx.classifmodels VALUES ('m1', '\\x00'::bytea)" >/dev/null
+run listed "$work/bin/qrxCheckDB" "$dsn"
+grep -qx "The following tables contain one or more columns with mining objects:" "$work/listed.out" &&
+  grep -q "^QRXMX.CLASSIFMODELS, $" "$work/listed.out" || { show listed; fail "the sample tables are not listed"; }
+set +e
+printf 'Y\n' | "$work/bin/qrxDisableDB" "$dsn" >"$work/drop.out" 2>"$work/drop.err"
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || { show drop; fail "qrxDisableDB of the sample tables ended with $rc"; }
+grep -qx "QRXMX.CLASSIFMODELS" "$work/drop.out" || { show drop; fail "the prompt does not name the table with rows"; }
+[ "$(q "SELECT count(*) FROM pg_namespace WHERE nspname = 'qrxmx'")" = 0 ] || fail "schema QRXMX is still there after the tables"
+
 # A size out of range is a usage error; a data source that is not there an
 # error with the driver's text (status -2, exit code 254).
 run usage "$work/bin/qrxenabledb" "$dsn" ClasModelSize 2048M

@@ -201,6 +201,15 @@ TEST_F(DbToolFake, braceInPasswordIsDoubled) {
   EXPECT_EQ(a[2].second, "p}w{");
 }
 
+TEST_F(DbToolFake, connectionWithInformationIsNotTriedAgain) {
+  cli.failNext("Connect", SQL_SUCCESS_WITH_INFO, "01000", "notice");
+  cli.setInfo(SQL_DBMS_VER, "08.01.0000");
+  tool->ivDbName = "mydb";
+  ASSERT_EQ(tool->cliOpen(), 0);
+  for (const std::string& line : cli.log()) EXPECT_EQ(line.find("DriverConnect"), std::string::npos);
+  EXPECT_EQ(tool->ivConnected, 1);
+}
+
 // --- statements and diagnostics -----------------------------------------------
 
 TEST_F(DbToolFake, twentyFiveStatementsPrintElevenDots) {
@@ -447,6 +456,8 @@ TEST_F(DbToolFake, rewriteDdlAltersWhatTheScriptsCreate) {
   }
   cli.clearLog();
   EXPECT_EQ(tool->rewriteDdl(QRXString(" CREATE TABLE QRXMX.T (A INTEGER)")), 0);
+  // A method whose external name ends the text has nothing to re-point.
+  EXPECT_EQ(tool->rewriteDdl(QRXString("EXTERNAL NAME CREATE METHOD")), 0);
   EXPECT_TRUE(executed().empty());
 }
 
