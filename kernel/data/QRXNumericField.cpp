@@ -28,35 +28,44 @@ const int32_t cvDictionarySlots = 100;
 const double cvOutsideShare = 0.02;
 
 // The powers of ten a double holds exactly.
-constexpr double cvExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double cvExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                        1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 
 // The short decimal texts of data ("-12.375", "0.250000") without the
-// general reader: digits with at most one point and a leading minus. When
-// the digits make an integer of at most 2^53 and at most 22 of them follow
-// the point, integer and power of ten are exact doubles and their quotient
-// is rounded once, so it is the correctly rounded value from_chars gives.
-// False for any other text, which the general reader reads.
+// general reader: at most 19 digits with at most one point and a leading
+// minus. When the digits make an integer of at most 2^53, integer and power
+// of ten are exact doubles and their quotient is rounded once, so it is the
+// correctly rounded value from_chars gives. False for any other text, which
+// the general reader reads.
 bool readShortDecimal(const char* p, const char* end, double& value) {
   const bool negative = *p == '-';
   if (negative) ++p;
+  // Beyond 20 bytes a text holds more digits than are read here; within
+  // them the count is checked once at the end (a wrapped sum is refused
+  // with its count).
+  if (p >= end || end - p > 20) return false;
   uint64_t digits = 0;
-  int count = 0;
-  const char* point = nullptr;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (d < 10) {
-      if (++count > 19) return false;
-      digits = digits * 10 + d;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
+  unsigned d = 0;
+  const char* q = p;
+  while (q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10) {
+    digits = digits * 10 + d;
+    ++q;
   }
-  const ptrdiff_t decimals = point != nullptr ? end - point - 1 : 0;
-  if (count == 0 || decimals > 22 || digits > (uint64_t{1} << 53)) return false;
+  ptrdiff_t count = q - p;
+  ptrdiff_t decimals = 0;
+  if (q < end) {
+    if (*q != '.') return false;
+    const char* fraction = ++q;
+    while (q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10) {
+      digits = digits * 10 + d;
+      ++q;
+    }
+    if (q != end) return false;
+    decimals = q - fraction;
+    count += decimals;
+  }
+  if (count == 0 || count > 19 || digits > (uint64_t{1} << 53)) return false;
   const double v = static_cast<double>(digits) / cvExactPowersOf10[decimals];
   value = negative ? -v : v;
   return true;
@@ -391,7 +400,7 @@ void QRXNumericField::setValueByIndex(int32_t index) {
   mvValueIndexKnown = 1;
 }
 
-void QRXNumericField::checkValue() {
+void QRXNumericField::checkAnyValue() {
   // The values are finite: an unbounded range holds every one.
   if (mvValidity && (mvValidRangeUnbounded || mvValidRange.contains(mvValue))) {
     if (mvOutlierTreatment == QRX_OT_AS_IS) return;

@@ -173,9 +173,15 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // statistics.
   short mergeWith(const QRXNumericField& other, int secondPass);
   // Ranges, replacement and outlier treatment of a freshly loaded value.
-  void checkValue();
+  // A valid value of a field without range or treatment, the usual case,
+  // has nothing to check.
+  void checkValue() {
+    if (mvValidity && mvValidRangeUnbounded && mvOutlierTreatment == QRX_OT_AS_IS) return;
+    checkAnyValue();
+  }
 
  private:
+  void checkAnyValue();
   void initMembers();
   void clearCaches() const { clearCachedIndices(); }
   double foldIntoCycle(double v) const;

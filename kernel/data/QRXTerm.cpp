@@ -644,7 +644,7 @@ void QRXNormTerm<double>::sortPairs(std::vector<double>& keys) {
   mvNormalised.swap(sortedNorm);
 }
 
-double QRXNormTerm<double>::linear(double x) const {
+inline double QRXNormTerm<double>::linear(double x) const {
   const size_t n = mvInputs.size();
   size_t i = n - 1;
   for (size_t k = 1; k + 1 < n; ++k) {
