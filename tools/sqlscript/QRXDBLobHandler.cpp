@@ -116,6 +116,11 @@ size_t pieceBytes(SQLLEN indicator) {
   return static_cast<size_t>(indicator);
 }
 
+short lobNotFound(const QRXString& id, const QRXString& tableName, const QRXString& lobColumn) {
+  return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgLobNotFound, id.c_str(), tableName.c_str(),
+                           lobColumn.c_str());
+}
+
 }  // namespace
 
 QRXDBLobHandler::QRXDBLobHandler(QRXTarnexDatabaseDescr* connection) : mvConnection(connection) {}
@@ -209,6 +214,43 @@ int QRXDBLobHandler::checkColumns(const char* names, int count, const QRXString&
 
 // --- reading ---------------------------------------------------------------------
 
+short QRXDBLobHandler::prepareRead(const QRXString& tableName, const QRXString& lobColumn,
+                                   const QRXString& idColumn, const QRXString& id, int structType,
+                                   QRXTarnexTableDescr*& descr, SQLHSTMT& stmt) {
+  QRXTarnexDatabaseDescrCS* db = cli();
+  if (!db || !db->DbConnect()) return QRX_SEV_ERROR;
+  const short status = checkTable(tableName, lobColumn, idColumn, QRX_RT_NOT_SET, descr);
+  if (status < 0) {
+    delete descr;
+    descr = nullptr;
+    db->DbTerminate();
+    return status;
+  }
+  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, db->getHdbc(), &stmt);
+  if (rc != SQL_SUCCESS) {
+    traceCode(QRXTRC_MOST, " SQLAllocHandle returned : ", rc);
+    delete descr;
+    descr = nullptr;
+    const short diag = db->getSqlErrorMsg(db->getHdbc(), SQL_HANDLE_DBC);
+    db->DbTerminate();
+    return diag < 0 ? diag : static_cast<short>(QRX_SEV_ERROR);
+  }
+  const std::string select = readStatement(tableName, lobColumn, idColumn, structType);
+  trace(QRXTRC_BASIC, " SQL Stmt to execute: " + select);
+  if ((rc = QRXCli::Prepare(stmt, sqlText(select), SQL_NTS)) != SQL_SUCCESS)
+    return releaseRead(descr, stmt, failure(stmt, " SQLPrepare returned : ", rc));
+  if ((rc = bindKey(descr, stmt, id)) != SQL_SUCCESS)
+    return releaseRead(descr, stmt, failure(stmt, " SQLBindParameter returned : ", rc));
+  return status;
+}
+
+short QRXDBLobHandler::releaseRead(QRXTarnexTableDescr* descr, SQLHSTMT stmt, short status) {
+  delete descr;
+  QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
+  cli()->DbTerminate();
+  return status;
+}
+
 short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColumn,
                                          QRXString idColumn, QRXString id, QRXDMemData* out,
                                          int structType) {
@@ -218,47 +260,20 @@ short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColum
                            " lobIdColName:" + text(idColumn) + " lobId:" + text(id) +
                            " structType:" + std::to_string(structType));
   }
-  QRXTarnexDatabaseDescrCS* db = cli();
-  if (!db || !db->DbConnect()) return QRX_SEV_ERROR;
   QRXTarnexTableDescr* descr = nullptr;
-  short status = checkTable(tableName, lobColumn, idColumn, QRX_RT_NOT_SET, descr);
-  if (status < 0) {
-    delete descr;
-    db->DbTerminate();
-    return status;
-  }
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, db->getHdbc(), &stmt);
-  if (rc != SQL_SUCCESS) {
-    traceCode(QRXTRC_MOST, " SQLAllocHandle returned : ", rc);
-    delete descr;
-    const short diag = db->getSqlErrorMsg(db->getHdbc(), SQL_HANDLE_DBC);
-    db->DbTerminate();
-    return diag < 0 ? diag : static_cast<short>(QRX_SEV_ERROR);
-  }
+  const short status = prepareRead(tableName, lobColumn, idColumn, id, structType, descr, stmt);
+  if (status < 0) return status;
+  SQLRETURN rc = SQL_SUCCESS;
   // Ends the operation on the error path: the statement's diagnostic.
   auto fail = [&](const char* what, SQLRETURN code) {
-    delete descr;
-    const short diag = failure(stmt, what, code);
-    QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    db->DbTerminate();
-    return diag;
+    return releaseRead(descr, stmt, failure(stmt, what, code));
   };
   auto notFound = [&]() {
-    delete descr;
     trace(QRXTRC_ALL, " lob not found.");
-    const short s = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgLobNotFound, id.c_str(),
-                                      tableName.c_str(), lobColumn.c_str());
-    QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    db->DbTerminate();
-    return s;
+    return releaseRead(descr, stmt, lobNotFound(id, tableName, lobColumn));
   };
 
-  const std::string select = readStatement(tableName, lobColumn, idColumn, structType);
-  trace(QRXTRC_BASIC, " SQL Stmt to execute: " + select);
-  if ((rc = QRXCli::Prepare(stmt, sqlText(select), SQL_NTS)) != SQL_SUCCESS)
-    return fail(" SQLPrepare returned : ", rc);
-  if ((rc = bindKey(descr, stmt, id)) != SQL_SUCCESS) return fail(" SQLBindParameter returned : ", rc);
   rc = QRXCli::Execute(stmt);
   traceCode(QRXTRC_BASIC, " Call to SQLExecute returns : ", rc);
   if (rc != SQL_SUCCESS) return fail(nullptr, rc);
@@ -289,12 +304,9 @@ short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColum
   size_t capacity = known ? total + 1 : 4 * static_cast<size_t>(cvPieceSize);
   unsigned char* bytes = new (std::nothrow) unsigned char[capacity]();
   if (!bytes) {
-    delete descr;
-    const short s = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNoMemory,
-                                      std::to_string(capacity).c_str());
-    QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    db->DbTerminate();
-    return s;
+    return releaseRead(descr, stmt,
+                       QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNoMemory,
+                                         std::to_string(capacity).c_str()));
   }
   *out = QRXDMemData(bytes, static_cast<uint32_t>(total), "");
   if (known && traceOn(QRXTRC_MOST))
@@ -314,12 +326,9 @@ short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColum
         unsigned char* larger =
             position + n > static_cast<size_t>(kMaxObject) ? nullptr : new (std::nothrow) unsigned char[grown]();
         if (!larger) {
-          delete descr;
-          const short s = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNoMemory,
-                                            std::to_string(grown).c_str());
-          QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-          db->DbTerminate();
-          return s;
+          return releaseRead(descr, stmt,
+                             QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNoMemory,
+                                               std::to_string(grown).c_str()));
         }
         std::memcpy(larger, bytes, position);
         delete[] bytes;
@@ -341,9 +350,7 @@ short QRXDBLobHandler::readLOBIntoBuffer(QRXString tableName, QRXString lobColum
   if (!known) bytes[position] = 0;
 
   QRXCli::FreeStmt(stmt, SQL_CLOSE);
-  QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-  delete descr;
-  db->DbTerminate();
+  releaseRead(descr, stmt, status);
   trace(QRXTRC_BASIC, "Leaving QRXDBLobHandler::readLOBIntoBuffer with success");
   return status;
 }
@@ -357,45 +364,17 @@ short QRXDBLobHandler::readLOBIntoFile(QRXString tableName, QRXString lobColumn,
                            " lobIdColName:" + text(idColumn) + " lobId:" + text(id) +
                            " filename:" + text(fileName) + " structType:" + std::to_string(structType));
   }
-  QRXTarnexDatabaseDescrCS* db = cli();
-  if (!db || !db->DbConnect()) return QRX_SEV_ERROR;
   QRXTarnexTableDescr* descr = nullptr;
-  short status = checkTable(tableName, lobColumn, idColumn, QRX_RT_NOT_SET, descr);
-  if (status < 0) {
-    delete descr;
-    db->DbTerminate();
-    return status;
-  }
   SQLHSTMT stmt = SQL_NULL_HANDLE;
-  SQLRETURN rc = QRXCli::AllocHandle(SQL_HANDLE_STMT, db->getHdbc(), &stmt);
-  if (rc != SQL_SUCCESS) {
-    traceCode(QRXTRC_MOST, " SQLAllocHandle returned : ", rc);
-    delete descr;
-    const short diag = db->getSqlErrorMsg(db->getHdbc(), SQL_HANDLE_DBC);
-    db->DbTerminate();
-    return diag < 0 ? diag : static_cast<short>(QRX_SEV_ERROR);
-  }
+  const short status = prepareRead(tableName, lobColumn, idColumn, id, structType, descr, stmt);
+  if (status < 0) return status;
+  SQLRETURN rc = SQL_SUCCESS;
+  // Ends the operation on the error path: the statement's diagnostic.
   auto fail = [&](const char* what, SQLRETURN code) {
-    delete descr;
-    const short diag = failure(stmt, what, code);
-    QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    db->DbTerminate();
-    return diag;
+    return releaseRead(descr, stmt, failure(stmt, what, code));
   };
-  auto notFound = [&]() {
-    delete descr;
-    const short s = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgLobNotFound, id.c_str(),
-                                      tableName.c_str(), lobColumn.c_str());
-    QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-    db->DbTerminate();
-    return s;
-  };
+  auto notFound = [&]() { return releaseRead(descr, stmt, lobNotFound(id, tableName, lobColumn)); };
 
-  const std::string select = readStatement(tableName, lobColumn, idColumn, structType);
-  trace(QRXTRC_BASIC, " SQL Stmt to execute: " + select);
-  if ((rc = QRXCli::Prepare(stmt, sqlText(select), SQL_NTS)) != SQL_SUCCESS)
-    return fail(" SQLPrepare returned : ", rc);
-  if ((rc = bindKey(descr, stmt, id)) != SQL_SUCCESS) return fail(" SQLBindParameter returned : ", rc);
   SQLSMALLINT nameLength = static_cast<SQLSMALLINT>(fileName.length());
   SQLUINTEGER option = QRX_SQL_FILE_OVERWRITE;
   SQLLEN indicator = 0;
@@ -419,9 +398,7 @@ short QRXDBLobHandler::readLOBIntoFile(QRXString tableName, QRXString lobColumn,
     return notFound();
   }
   QRXCli::FreeStmt(stmt, SQL_CLOSE);
-  QRXCli::FreeHandle(SQL_HANDLE_STMT, stmt);
-  delete descr;
-  db->DbTerminate();
+  releaseRead(descr, stmt, status);
   trace(QRXTRC_BASIC, " Leaving QRXDBLobHandler::readLOBIntoTable with success");
   return status;
 }

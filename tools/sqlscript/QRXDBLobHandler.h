@@ -91,6 +91,14 @@ class QRXDBLobHandler {
   short write(const QRXString& tableName, const QRXString& lobColumn, const QRXString& idColumn,
               const QRXString& id, int overwrite, const QRXDMemData* data,
               const QRXString* fileName, QRX_ResultType type);
+  // Connects, checks the table and prepares the read of the key's object,
+  // the key bound. On failure everything is released and the status is
+  // negative; otherwise releaseRead ends the read.
+  short prepareRead(const QRXString& tableName, const QRXString& lobColumn,
+                    const QRXString& idColumn, const QRXString& id, int structType,
+                    QRXTarnexTableDescr*& descr, SQLHSTMT& stmt);
+  // Frees the descriptor and the statement, ends the connection; returns status.
+  short releaseRead(QRXTarnexTableDescr* descr, SQLHSTMT stmt, short status);
   // The statement's diagnostic; never 0 or more, as the call has failed.
   short failure(SQLHSTMT stmt, const char* what, SQLRETURN rc);
   QRXTarnexDatabaseDescrCS* cli() const;
