@@ -63,6 +63,37 @@ bool QRXClusterNeuron::wholeSum(double& sum) const {
   return true;
 }
 
+void QRXClusterNeuron::wholeSums(const QRXClusterNeuron& a, const QRXClusterNeuron& b,
+                                 double* sums, char* has) {
+  const size_t n = a.mvCenter.size();
+  if (!a.mvPlain || !b.mvPlain || !a.mvUnweighted || !b.mvUnweighted || a.mvBase != b.mvBase ||
+      b.mvCenter.size() != n) {
+    has[0] = a.wholeSum(sums[0]) ? 1 : 0;
+    has[1] = b.wholeSum(sums[1]) ? 1 : 0;
+    return;
+  }
+  // The two sums side by side, each in wholeSum's order: one's additions
+  // wait less on its own.
+  const double* x = a.mvBase;
+  const double* ca = a.mvCenter.data();
+  const double* cb = b.mvCenter.data();
+  double sa = 0.0;
+  double sb = 0.0;
+  for (size_t i = n; i-- > 0;) {
+    const bool unset = x[i] == kQRXNeuralUnset;
+    const double da = x[i] - ca[i];
+    const double db = x[i] - cb[i];
+    const double ta = da * da;
+    const double tb = db * db;
+    sa += unset ? 0.0 : ta;
+    sb += unset ? 0.0 : tb;
+  }
+  has[0] = std::isnan(sa) ? 0 : 1;
+  has[1] = std::isnan(sb) ? 0 : 1;
+  sums[0] = sa;
+  sums[1] = sb;
+}
+
 double QRXClusterNeuron::partialSum(double limit, int& cut) const {
   if (!mvPlain) return generalSum(limit, cut);
   double sum = 0.0;
@@ -250,8 +281,10 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
     mvSums.assign(nbClusters, 0.0);
     mvHasSum.assign(nbClusters, 0);
   }
-  for (size_t c = 0; c < nbClusters; ++c)
-    mvHasSum[c] = mvClusters[c].wholeSum(mvSums[c]) ? 1 : 0;
+  size_t c0 = 0;
+  for (; c0 + 1 < nbClusters; c0 += 2)
+    QRXClusterNeuron::wholeSums(mvClusters[c0], mvClusters[c0 + 1], &mvSums[c0], &mvHasSum[c0]);
+  if (c0 < nbClusters) mvHasSum[c0] = mvClusters[c0].wholeSum(mvSums[c0]) ? 1 : 0;
   for (size_t c = 0; c < nbClusters; ++c) {
     QRXClusterNeuron& cluster = mvClusters[c];
     int cut = 0;

@@ -64,6 +64,10 @@ class QRX_EXPORT QRXClusterNeuron {
   // 0) and holds no NaN, the whole sum: whether limit is reached is then
   // whether it reaches limit. False otherwise.
   bool wholeSum(double& sum) const;
+  // wholeSum of two clusters into sums[0], sums[1], whether each has one
+  // into has[0], has[1].
+  static void wholeSums(const QRXClusterNeuron& a, const QRXClusterNeuron& b, double* sums,
+                        char* has);
   // The sum with the factor and the square root applied; also kept as the
   // cluster's distance.
   double finish(double sum, double factor);
