@@ -155,11 +155,6 @@ short QRXNeuralClusteringAdapter::writeModel(QRXUXMLostream& out) {
   return result->saveResultsXML(out);
 }
 
-short QRXNeuralClusteringResult::writePMMLFooterExtensions(QRXUXMLostream& out) {
-  if (mvAgent == nullptr) return 0;
-  return qrxWriteNeuralCheckSection(out, *mvAgent);
-}
-
 short qrxWriteNeuralCheckSection(QRXUXMLostream& out, NeuralMiningAgent& agent) {
   out.startElem("Extension");
   out.startElem("X-QRXCheckSection");

@@ -113,68 +113,61 @@ class QRX_EXPORT QRXNeuralClusteringAdapter : public QRXNeuralModelAdapter {
   }
 };
 
-// A clustering result whose footer extensions carry its agent's text.
-class QRX_EXPORT QRXNeuralClusteringResult : public QRXDClusteringResult {
+// "Extension" with "X-QRXCheckSection": the agent's text in a CDATA section
+// (the writer splits a "]]>" of a name over two sections).
+QRX_EXPORT short qrxWriteNeuralCheckSection(QRXUXMLostream& out, NeuralMiningAgent& agent);
+
+// A mining result tied to its neural agent and adapter: its footer
+// extensions carry the agent's text (none before it is tied).
+template <class Result>
+class QRX_EXPORT QRXNeuralResult : public Result {
  public:
-  QRXNeuralClusteringResult() = default;
-  QRXNeuralClusteringResult(short& rc, std::istream& in, const char* path)
-      : QRXDClusteringResult(rc, in, path) {}
+  using Result::Result;
   void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
     mvAdapter = adapter;
     mvAgent = agent;
   }
-  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+  short writePMMLFooterExtensions(QRXUXMLostream& out) override {
+    return mvAgent != nullptr ? qrxWriteNeuralCheckSection(out, *mvAgent) : 0;
+  }
 
  private:
   QRXNeuralModelAdapter* mvAdapter = nullptr;
   NeuralMiningAgent* mvAgent = nullptr;
+};
+
+// A clustering result whose footer extensions carry its agent's text.
+class QRX_EXPORT QRXNeuralClusteringResult : public QRXNeuralResult<QRXDClusteringResult> {
+ public:
+  QRXNeuralClusteringResult() = default;
+  QRXNeuralClusteringResult(short& rc, std::istream& in, const char* path)
+      : QRXNeuralResult(rc, in, path) {}
 };
 
 // Classification and value prediction results of the neural agents: their
 // footer extensions carry the agent's text, and they read their model
 // description from a NeuralNetwork document.
-class QRX_EXPORT QRXNeuralClassificationResult : public QRXDClassificationResult {
+class QRX_EXPORT QRXNeuralClassificationResult
+    : public QRXNeuralResult<QRXDClassificationResult> {
  public:
   QRXNeuralClassificationResult() { setResultType(QRX_RT_NEURAL_CLASSIF); }
   QRXNeuralClassificationResult(short& rc, std::istream& in, const char* path)
-      : QRXDClassificationResult(rc, in, path) {}
-  void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
-    mvAdapter = adapter;
-    mvAgent = agent;
-  }
-  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+      : QRXNeuralResult(rc, in, path) {}
   // Data dictionary, mining schema and model statistics of the document's
   // one "NeuralNetwork", its model name and the predicted field (usage
   // -6, else -2). 0, or -2 (the readers' messages; none for a document
   // without the network or the predicted field).
   short readNeuralModelInfo(QRXDOMDocument& document);
-
- private:
-  QRXNeuralModelAdapter* mvAdapter = nullptr;
-  NeuralMiningAgent* mvAgent = nullptr;
 };
 
-class QRX_EXPORT QRXNeuralPredictionResult : public QRXDPredictionResult {
+class QRX_EXPORT QRXNeuralPredictionResult : public QRXNeuralResult<QRXDPredictionResult> {
  public:
   QRXNeuralPredictionResult() { setResultType(QRX_RT_NEURAL_PREDICTION); }
   QRXNeuralPredictionResult(short& rc, std::istream& in, const char* path)
-      : QRXDPredictionResult(rc, in, path) {}
-  void setAdapter(QRXNeuralModelAdapter* adapter, NeuralMiningAgent* agent) {
-    mvAdapter = adapter;
-    mvAgent = agent;
-  }
-  short writePMMLFooterExtensions(QRXUXMLostream& out) override;
+      : QRXNeuralResult(rc, in, path) {}
   // As the classification result's; the predicted field has usage -2.
   short readNeuralModelInfo(QRXDOMDocument& document);
-
- private:
-  QRXNeuralModelAdapter* mvAdapter = nullptr;
-  NeuralMiningAgent* mvAgent = nullptr;
 };
-
-// "Extension" with "X-QRXCheckSection": the agent's text in a CDATA section
-// (the writer splits a "]]>" of a name over two sections).
-QRX_EXPORT short qrxWriteNeuralCheckSection(QRXUXMLostream& out, NeuralMiningAgent& agent);
 
 class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
  public:

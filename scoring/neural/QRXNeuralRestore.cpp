@@ -73,14 +73,6 @@ short neuralUnreadable() {
 
 }  // namespace
 
-short QRXNeuralClassificationResult::writePMMLFooterExtensions(QRXUXMLostream& out) {
-  return mvAgent != nullptr ? qrxWriteNeuralCheckSection(out, *mvAgent) : 0;
-}
-
-short QRXNeuralPredictionResult::writePMMLFooterExtensions(QRXUXMLostream& out) {
-  return mvAgent != nullptr ? qrxWriteNeuralCheckSection(out, *mvAgent) : 0;
-}
-
 short QRXNeuralClassificationResult::readNeuralModelInfo(QRXDOMDocument& document) {
   const short rc = neuralReadModelInfo(*this, document);
   if (rc < 0) return rc;
