@@ -17,13 +17,8 @@
 # (modelname, model) over it serves the script.
 set -euo pipefail
 state=$1 extension=$2 mksql=$3 qrxsql=$4 samples=$5 catalog=$6 driver=$7
-[ -r "$state" ] || { echo "mksql_database_end_to_end: no test server (state file $state)" >&2; exit 1; }
-set -a; . "$state"; set +a
-psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
-work=$(mktemp -d)
-db="t_mksql_db_end_to_end_$$"
-trap 'rm -rf "$work"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" >/dev/null 2>&1 || true' EXIT
-"$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
+. "$(dirname "$0")/mksql_end_to_end_common.sh"
+mksql_e2e_database mksql_database_end_to_end "t_mksql_db_end_to_end_$$"
 user=$PGUSER
 
 {
@@ -66,34 +61,7 @@ if grep -qE 'DM_impClasFile|INSERT INTO MODELS' "$work/out.sql"; then
   echo "the script loads the model, which the table already holds:"; cat "$work/out.sql"; exit 1
 fi
 
-# The script, filled in. Its DROP statements meet no table or view on a fresh
-# database: those two errors are expected, no other.
+# The script, filled in.
 sed -e 's|###TABLENAME###|customers|g' -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
-"$psql" -X -q -d "$db" -f "$work/filled.sql" >/dev/null 2>"$work/errors" || true
-others=$(grep -E 'ERROR' "$work/errors" | grep -v -E 'table "resulttable" does not exist|view "resultview" does not exist' || true)
-if [ -n "$others" ]; then
-  printf 'the generated script failed:\n%s\n--- script:\n%s\n' "$(cat "$work/errors")" "$(cat "$work/filled.sql")"
-  exit 1
-fi
-got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
-  "SELECT record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER) FROM resulttable ORDER BY record_id")
-
-# The same customers scored by qrxsql, the record built as the DM_applData
-# calls build it (a null value gives a column without a value).
-expected=$( {
-  cat "$samples/customers.sql"
-  cat <<'SQL'
-CREATE TABLE models (name VARCHAR(64), model BLOB);
-INSERT INTO models VALUES ('risk', DM_impClasFile('risk_tree.pmml'));
-SELECT c.id, DM_getPredClass(DM_applyClasModel(m.model, DM_applData(DM_applData('age', c.age), 'income', c.income))),
-       CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, DM_applData(DM_applData('age', c.age), 'income', c.income))) * 1000) AS INTEGER)
-FROM customers c, models m WHERE m.name = 'risk' ORDER BY c.id;
-SQL
-} | QRX_MX_FILE_DIR="$samples/" "$qrxsql" -list :memory: )
-expected=$(tr -d '\r' <<<"$expected")
-rows=$(wc -l <<<"$got")
-if [ "$got" != "$expected" ] || [ "$rows" -ne 7 ]; then
-  printf 'Resulttable differs from qrxsql.\n--- Resulttable:\n%s\n--- qrxsql:\n%s\n' "$got" "$expected"
-  exit 1
-fi
+mksql_e2e_compare risk
 echo "7 customers scored alike from the model table"
