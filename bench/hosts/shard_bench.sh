@@ -4,7 +4,7 @@
 # CPU sets kept apart: one CPU each, the coordinator on a third. One CPU per
 # server, because postgres_fdw reads a shard through a cursor, which
 # PostgreSQL never runs in parallel, while a lone server's query may take
-# parallel workers from every CPU it is given.
+# parallel workers from every CPU it is given (with one CPU it takes none).
 #   shard_bench.sh BUILD_DIR BINDIR BENCH [ROWS] [-- BENCHMARK-ARGS...]
 set -euo pipefail
 build=$1 bindir=$2 bench=$3 rows=${4:-200000}
@@ -26,6 +26,9 @@ else
   client=""
 fi
 . "$(cd "$(dirname "$0")/../.." && pwd)/tests/platform/postgres/shard/shard_setup.sh"
+# Scoring as the README advises: without JIT, which compiles every process's
+# plan and gains nothing, since the scoring runs in the extension's code.
+for s in coordinator shard1 shard2; do on "$s" -c "ALTER ROLE CURRENT_USER SET jit = off"; done
 echo "shard_bench: $rows rows; servers on CPUs ${shard_cpus[*]:-(shared)}"
 (set -a; . "$work/coordinator.env"; set +a
  export QRX_SHARD_ROWS=$rows

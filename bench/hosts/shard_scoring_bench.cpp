@@ -66,6 +66,8 @@ void countPerClass(benchmark::State& state, const std::string& query, Timing& ti
     return;
   }
   PQclear(PQexec(conn, "SET enable_partitionwise_aggregate = on"));
+  // Each server has one CPU: workers would only share it.
+  PQclear(PQexec(conn, "SET max_parallel_workers_per_gather = 0"));
   // The runs of the last call are the ones reported; the first query of a
   // connection also opens the coordinator's connections to the shards.
   timing = Timing();
