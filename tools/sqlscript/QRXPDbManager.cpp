@@ -491,6 +491,11 @@ short QRXPDbManager::getCurrentUser(QRXString& user) {
   return 0;
 }
 
+short QRXPDbManager::ownerOrCurrentUser(const QRXString& schema, QRXString& owner) {
+  owner = schema;
+  return owner.empty() ? getCurrentUser(owner) : 0;
+}
+
 short QRXPDbManager::executeSql(const QRXString& statement, int commit) {
   const char* const op = "executeSql";
   trace(kQRXPDbManagerName, op,

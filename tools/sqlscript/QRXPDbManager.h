@@ -267,6 +267,9 @@ class QRXPDbManager {
   short freeStmt(SQLHANDLE stmt);
   short updateCurrentUser();
   short getCurrentUser(QRXString& user);
+  // The schema, or the connection's user for an empty one; 0 or the status
+  // of getCurrentUser.
+  short ownerOrCurrentUser(const QRXString& schema, QRXString& owner);
   short executeSql(const QRXString& statement, int commit);
 
   bool queryTable(short& status, QRXPDbTable& table, int commit, const QRXString& sql,

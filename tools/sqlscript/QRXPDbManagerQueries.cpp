@@ -237,11 +237,9 @@ short QRXPDbManager::queryColumnDefs(QRXPDbColumnDefVector& defs, int commit,
                                      const QRXString& schema, const QRXString& table,
                                      const QRXString& column) {
   defs.clear();
-  QRXString owner(schema);
-  if (owner.empty()) {
-    const short status = getCurrentUser(owner);
-    if (status < 0) return status;
-  }
+  QRXString owner;
+  const short found = ownerOrCurrentUser(schema, owner);
+  if (found < 0) return found;
   QRXString sql;
   int columns = 0;
   const short status = sql4ColumnDefs(owner, table, column, sql, columns);
@@ -252,9 +250,8 @@ short QRXPDbManager::queryColumnDefs(QRXPDbColumnDefVector& defs, int commit,
 short QRXPDbManager::getColumnDef(QRXPDbColumnDef& def, const QRXString& column,
                                   const QRXString& table, const QRXString& schema, int commit) {
   const char* const op = "getColumnDef";
-  QRXString owner(schema);
-  short status = 0;
-  if (owner.empty()) status = getCurrentUser(owner);
+  QRXString owner;
+  short status = ownerOrCurrentUser(schema, owner);
   if (status >= 0) {
     QRXPDbColumnDefVector defs;
     status = queryColumnDefs(defs, 0, owner, table, column);
@@ -280,10 +277,9 @@ short QRXPDbManager::getColumnDef(QRXPDbColumnDef& def, const QRXString& column,
 short QRXPDbManager::getColumnDefs(QRXPDbColumnDefVector& defs, const QRXString& table,
                                    const QRXString& schema, int commit) {
   const char* const op = "getColumnDefs";
-  QRXString owner(schema);
-  short status = 0;
+  QRXString owner;
   defs.clear();
-  if (owner.empty()) status = getCurrentUser(owner);
+  short status = ownerOrCurrentUser(schema, owner);
   if (status >= 0) {
     status = queryColumnDefs(defs, 0, owner, table, QRXString());
     if (status >= 0 && !defs.empty()) {
@@ -304,9 +300,8 @@ short QRXPDbManager::getColumnNames(QRXPDbStringVector& names, const QRXString& 
                                     const QRXString& schema, int commit) {
   const char* const op = "getColumnNames for non-Zentor-platform";
   names.clear();
-  QRXString owner(schema);
-  short status = 0;
-  if (owner.empty()) status = getCurrentUser(owner);
+  QRXString owner;
+  short status = ownerOrCurrentUser(schema, owner);
   if (status < 0) return status;
   QRXPDbColumnDefVector defs;
   status = getColumnDefs(defs, table, owner, commit);
@@ -320,9 +315,8 @@ short QRXPDbManager::getIndexNames(QRXPDbStringVector& names, const QRXString& s
                                    int commit) {
   const char* const op = "getIndexNames";
   names.clear();
-  QRXString owner(schema);
-  short status = 0;
-  if (owner.empty()) status = getCurrentUser(owner);
+  QRXString owner;
+  short status = ownerOrCurrentUser(schema, owner);
   if (status >= 0) {
     QRXString sql;
     int columns = 0;
@@ -340,9 +334,8 @@ short QRXPDbManager::getIndexes(QRXPDbIndexVector& indexes, const QRXString& tab
                                 const QRXString& schema, int commit) {
   const char* const op = "getIndexes";
   indexes.clear();
-  QRXString owner(schema);
-  short status = 0;
-  if (owner.empty()) status = getCurrentUser(owner);
+  QRXString owner;
+  short status = ownerOrCurrentUser(schema, owner);
   if (status >= 0) {
     QRXString sql;
     int columns = 0;
