@@ -96,37 +96,17 @@ class PdbCountingFake : public QRXCliFake {
   }
 };
 
-class PdbTest : public SqlScriptFixture {
- protected:
-  static std::string arg1() { return QRXMsg::getLastMessageArg1().c_str(); }
-  static std::string arg2() { return QRXMsg::getLastMessageArg2().c_str(); }
-  static std::string arg3() { return QRXMsg::getLastMessageArg3().c_str(); }
-};
+class PdbTest : public SqlScriptFixture {};
 
 // A fake connection: environment and connection handles, with adapters
 // over them.
-class PdbFakeTest : public PdbTest {
+class PdbFakeTest : public SqlScriptFakeFixture<PdbCountingFake> {
  protected:
-  void SetUp() override {
-    PdbTest::SetUp();
-    QRXCli::setBackend(&fake);
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
-    fake.clearLog();
-  }
-  void TearDown() override {
-    QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
-    QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    PdbTest::TearDown();
-  }
   bool logHas(const std::string& line) const {
     for (const auto& l : fake.log())
       if (l == line) return true;
     return false;
   }
-  PdbCountingFake fake;
-  SQLHANDLE env = SQL_NULL_HANDLE;
-  SQLHANDLE dbc = SQL_NULL_HANDLE;
 };
 
 TEST(PdbTypes, namesAndCodesPerFamily) {
@@ -295,7 +275,7 @@ TEST_F(PdbFakeTest, baseListingAndRefusalsRunNothing) {
     QRXMsg::resetMessage();
     EXPECT_EQ(-2, c.second()) << c.first;
     EXPECT_EQ(4799, QRXMsg::getLastMessageNumber()) << c.first;
-    EXPECT_EQ(c.first, arg1());
+    EXPECT_EQ(c.first, arg(1));
   }
   EXPECT_TRUE(fake.log().empty());
   EXPECT_STREQ("untouched", sql.c_str());
@@ -403,8 +383,8 @@ TEST_F(PdbFakeTest, keyColumnTexts) {
   QRXPDbIndex index;
   index.name = "IX2";
   EXPECT_EQ(1, db.processIndexColNames("+A", 2, "TAB", index));
-  EXPECT_EQ("IX2", arg1());
-  EXPECT_EQ("TAB", arg2());
+  EXPECT_EQ("IX2", arg(1));
+  EXPECT_EQ("TAB", arg(2));
   while (QRXMsg::instanceExists()) QRXMsg::exit();
   EXPECT_EQ(1, db.processIndexColNames("+A", 2, "TAB", index));
 }
@@ -418,8 +398,8 @@ TEST_F(PdbFakeTest, checkCliResultWithAndWithoutAMessageInstance) {
   ASSERT_EQ(SQL_SUCCESS_WITH_INFO, rc);
   EXPECT_EQ(0, QRXPDbManager::checkCliResult(env, dbc, rc, stmt));
   EXPECT_EQ(2303, QRXMsg::getLastMessageNumber());
-  EXPECT_EQ("01004", arg1());
-  EXPECT_EQ("cut short", arg2());
+  EXPECT_EQ("01004", arg(1));
+  EXPECT_EQ("cut short", arg(2));
   EXPECT_EQ(QRX_SEV_WARNING, QRXMsg::worstExceptionCode());
 
   QRXMsg::resetMessage();
@@ -427,7 +407,7 @@ TEST_F(PdbFakeTest, checkCliResultWithAndWithoutAMessageInstance) {
   rc = QRXCli::ExecDirect(stmt, (SQLCHAR*)text, SQL_NTS);
   EXPECT_EQ(-2, QRXPDbManager::checkCliResult(env, dbc, rc, stmt));
   EXPECT_EQ(2303, QRXMsg::getLastMessageNumber());
-  EXPECT_EQ("42S02", arg1());
+  EXPECT_EQ("42S02", arg(1));
 
   struct Case {
     SQLRETURN rc;
@@ -553,9 +533,9 @@ TEST_F(PdbFakeTest, tableSpacePartitionsAgainstTheCatalogCount) {
     EXPECT_EQ(28, ts.partitions[2].secondaryQuantity);
     if (c.status < 0) {
       EXPECT_EQ(4807, QRXMsg::getLastMessageNumber());
-      EXPECT_EQ("\"DB\".\"TS\"", arg1());
-      EXPECT_EQ("4", arg2());
-      EXPECT_EQ("3", arg3());
+      EXPECT_EQ("\"DB\".\"TS\"", arg(1));
+      EXPECT_EQ("4", arg(2));
+      EXPECT_EQ("3", arg(3));
     }
   }
   // One part 0 of an unpartitioned table space; a missing row is false.
@@ -653,7 +633,7 @@ TEST_F(PdbFakeTest, indexReadersOfBothCatalogForms) {
   QRXMsg::resetMessage();
   EXPECT_EQ(0, db.getIndexesUsingQuery(perColumn, QRXString("T"), 0, QRXString("IXCOL"), 10));
   EXPECT_EQ(4772, QRXMsg::getLastMessageNumber());
-  EXPECT_EQ("IX3", arg1());
+  EXPECT_EQ("IX3", arg(1));
   ASSERT_EQ(2u, perColumn.size());
   EXPECT_EQ(1, perColumn[0].primaryKey);
   ASSERT_EQ(2u, perColumn[0].columns.size());

@@ -142,20 +142,11 @@ class Pdb2Fake : public QRXCliFake {
   }
 };
 
-class Pdb2Test : public SqlScriptFixture {
+class Pdb2Test : public SqlScriptFakeFixture<Pdb2Fake> {
  protected:
   void SetUp() override {
-    SqlScriptFixture::SetUp();
-    QRXCli::setBackend(&fake);
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
+    SqlScriptFakeFixture::SetUp();
     fake.setInfo(SQL_USER_NAME, "alice");
-    fake.clearLog();
-  }
-  void TearDown() override {
-    QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
-    QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    SqlScriptFixture::TearDown();
   }
   // The statements and transaction ends of the log, in order.
   std::vector<std::string> statements() const {
@@ -174,9 +165,6 @@ class Pdb2Test : public SqlScriptFixture {
     }
     return out;
   }
-  Pdb2Fake fake;
-  SQLHANDLE env = SQL_NULL_HANDLE;
-  SQLHANDLE dbc = SQL_NULL_HANDLE;
 };
 
 using Lines = std::vector<std::string>;

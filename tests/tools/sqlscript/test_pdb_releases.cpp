@@ -77,29 +77,14 @@ class PdbrKorv1WithUdts : public QRXPDbKorvVersion1 {
 
 class PdbrTest : public SqlScriptFixture {};
 
-class PdbrFakeTest : public PdbrTest {
+class PdbrFakeTest : public SqlScriptFakeFixture<QRXCliFake> {
  protected:
-  void SetUp() override {
-    PdbrTest::SetUp();
-    QRXCli::setBackend(&fake);
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
-    fake.clearLog();
-  }
-  void TearDown() override {
-    QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
-    QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    PdbrTest::TearDown();
-  }
   int statementsRun() const {
     int n = 0;
     for (const auto& l : fake.log())
       if (l.rfind("ExecDirect: ", 0) == 0 || l.rfind("Prepare: ", 0) == 0) ++n;
     return n;
   }
-  QRXCliFake fake;
-  SQLHANDLE env = SQL_NULL_HANDLE;
-  SQLHANDLE dbc = SQL_NULL_HANDLE;
 };
 
 // --- every class against its golden file -------------------------------------

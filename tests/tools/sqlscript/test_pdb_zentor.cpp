@@ -65,22 +65,17 @@ const char* const kZentorGroupsSql =
     "SELECT NAME FROM SYSCORE.SYSSTOGROUP WHERE NAME LIKE 'SG%' AND NAME NOT LIKE 'SG      ' "
     "FOR FETCH ONLY";
 
-class ZentorTest : public SqlScriptFixture {
+class ZentorTest : public SqlScriptFakeFixture<QRXCliFake> {
  protected:
   void SetUp() override {
-    SqlScriptFixture::SetUp();
+    SqlScriptFakeFixture::SetUp();
     unsetenv(kQRXStogroupPrefixVariable);
-    QRXCli::setBackend(&fake);
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
-    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
     db = new ZentorProbe(env, dbc);
     fake.clearLog();
   }
   void TearDown() override {
     delete db;
-    QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
-    QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
-    SqlScriptFixture::TearDown();
+    SqlScriptFakeFixture::TearDown();
   }
   // The statements run, in order.
   std::vector<std::string> executed() const {
@@ -95,16 +90,6 @@ class ZentorTest : public SqlScriptFixture {
     for (const std::string& s : executed())
       if (s.rfind("SELECT", 0) != 0 && s.rfind(" SELECT", 0) != 0) out.push_back(s);
     return out;
-  }
-  static std::string arg(int i) {
-    switch (i) {
-      case 1:
-        return QRXMsg::getLastMessageArg1().c_str();
-      case 2:
-        return QRXMsg::getLastMessageArg2().c_str();
-      default:
-        return QRXMsg::getLastMessageArg3().c_str();
-    }
   }
   // The catalog row of a table space: PARTITIONS, NTABLES, DBNAME, BPOOL,
   // CLOSERULE, IMPLICIT; its partition rows come from the second query.
@@ -157,9 +142,6 @@ class ZentorTest : public SqlScriptFixture {
     return t;
   }
 
-  QRXCliFake fake;
-  SQLHANDLE env = SQL_NULL_HANDLE;
-  SQLHANDLE dbc = SQL_NULL_HANDLE;
   ZentorProbe* db = nullptr;
 };
 

@@ -46,4 +46,27 @@ class SqlScriptFixture : public ::testing::Test {
   }
 };
 
+// With a fake back end and its environment and connection handles; the
+// fake's log is cleared once they are made.
+template <class Fake>
+class SqlScriptFakeFixture : public SqlScriptFixture {
+ protected:
+  void SetUp() override {
+    SqlScriptFixture::SetUp();
+    QRXCli::setBackend(&fake);
+    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
+    ASSERT_EQ(SQL_SUCCESS, QRXCli::AllocHandle(SQL_HANDLE_DBC, env, &dbc));
+    fake.clearLog();
+  }
+  void TearDown() override {
+    QRXCli::FreeHandle(SQL_HANDLE_DBC, dbc);
+    QRXCli::FreeHandle(SQL_HANDLE_ENV, env);
+    SqlScriptFixture::TearDown();
+  }
+
+  Fake fake;
+  SQLHANDLE env = SQL_NULL_HANDLE;
+  SQLHANDLE dbc = SQL_NULL_HANDLE;
+};
+
 #endif
