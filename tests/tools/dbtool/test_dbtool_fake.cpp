@@ -14,6 +14,7 @@
 #include "QRXCliFake.h"
 #include "QRXDBSetup.h"
 #include "QRXDBSetupTexts.h"
+#include "test_dbtool_support.h"
 
 namespace {
 
@@ -23,48 +24,8 @@ std::string dbtCount(const char* head, const char* type) {
   return std::string(head) + type + "'";
 }
 
-// A tool object over the fakes, its console in strings, its program
-// directory a fresh temporary one.
-class DbToolFake : public ::testing::Test {
+class DbToolFake : public DbToolFakeFixture {
  protected:
-  void SetUp() override {
-    QRXCli::setBackend(&cli);
-    qrxAdmSetBackend(&adm);
-    QRXDBSetup::resetStatementCounter();
-    char pattern[] = "/tmp/qrxdbtool.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    dir = std::string(made) + "/";
-    short rc = 0;
-    tool.reset(new QRXDBSetup(rc, "qrxenabledb"));
-    ASSERT_GE(rc, 0);
-    tool->setStreams(&out, &err, &in);
-    tool->setProgramDirectory(QRXString(dir.c_str()));
-  }
-  void TearDown() override {
-    tool.reset();
-    QRXCli::setBackend(nullptr);
-    qrxAdmSetBackend(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
-  }
-  void writeScript(const std::string& name, const std::string& text) {
-    std::ofstream f(dir + name);
-    f << text;
-  }
-  // Connected over the fake, as cliOpen leaves the tool.
-  void connect(const char* version = "15.04.0000") {
-    cli.setInfo(SQL_DBMS_VER, version);
-    tool->ivDbName = "mydb";
-    ASSERT_EQ(tool->cliOpen(), 0);
-    cli.clearLog();
-  }
-  std::vector<std::string> executed() const {
-    std::vector<std::string> s;
-    for (const std::string& l : cli.log())
-      if (l.compare(0, 12, "ExecDirect: ") == 0) s.push_back(l.substr(12));
-    return s;
-  }
   // The probes of an empty database answer 0.
   void emptyCatalog() {
     for (const char* q : {qrxdb::kProbeScoring, qrxdb::kProbeModeling, qrxdb::kProbeFenced,
@@ -76,14 +37,6 @@ class DbToolFake : public ::testing::Test {
                           "DM_CLASRESULT"})
       cli.addResult(dbtCount(qrxdb::kTypeCountQuery, t), {{"0"}});
   }
-
-  QRXCliFake cli;
-  QRXAdmFake adm;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream in;
-  std::string dir;
-  std::unique_ptr<QRXDBSetup> tool;
 };
 
 std::vector<char*> dbtArgv(std::vector<std::string>& words) {

@@ -14,40 +14,20 @@
 #include "QRXCliFake.h"
 #include "QRXDBSetup.h"
 #include "QRXDBSetupTexts.h"
+#include "test_dbtool_support.h"
 
 namespace {
 
 std::string dbsStr(const QRXString& s) { return std::string(s.c_str(), s.length()); }
 
-class DbToolScripts : public ::testing::Test {
+class DbToolScripts : public DbToolFakeFixture {
  protected:
   void SetUp() override {
-    QRXCli::setBackend(&cli);
-    qrxAdmSetBackend(&adm);
-    QRXDBSetup::resetStatementCounter();
-    char pattern[] = "/tmp/qrxdbscripts.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    dir = std::string(made) + "/";
-    short rc = 0;
-    tool.reset(new QRXDBSetup(rc, "qrxenabledb"));
-    ASSERT_GE(rc, 0);
-    tool->setStreams(&out, &err, &in);
-    tool->setProgramDirectory(QRXString(dir.c_str()));
+    DbToolFakeFixture::SetUp();
     tool->ivBinDir = QRXString(dir.c_str());
     tool->ivDbName = "mydb";
   }
-  void TearDown() override {
-    tool.reset();
-    QRXCli::setBackend(nullptr);
-    qrxAdmSetBackend(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream f(dir + name);
-    f << text;
-  }
+  void write(const std::string& name, const std::string& text) { writeScript(name, text); }
   std::vector<std::string> load(std::initializer_list<const char*> files, short expected = 0) {
     std::vector<const char*> list(files);
     list.push_back(qrxdb::kEnd);
@@ -55,17 +35,6 @@ class DbToolScripts : public ::testing::Test {
     EXPECT_EQ(tool->loadScripts(list.data(), statements), expected);
     std::vector<std::string> s;
     for (const QRXString& q : statements) s.push_back(dbsStr(q));
-    return s;
-  }
-  void connect(const char* version = "15.04.0000") {
-    cli.setInfo(SQL_DBMS_VER, version);
-    ASSERT_EQ(tool->cliOpen(), 0);
-    cli.clearLog();
-  }
-  std::vector<std::string> executed() const {
-    std::vector<std::string> s;
-    for (const std::string& l : cli.log())
-      if (l.compare(0, 12, "ExecDirect: ") == 0) s.push_back(l.substr(12));
     return s;
   }
   // What the probes of a database answer; every type missing unless given.
@@ -84,14 +53,6 @@ class DbToolScripts : public ::testing::Test {
     for (const std::string& t : miningTables) rows.push_back({t.c_str()});
     cli.addResult(qrxdb::kMiningTablesQuery, rows);
   }
-
-  QRXCliFake cli;
-  QRXAdmFake adm;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream in;
-  std::string dir;
-  std::unique_ptr<QRXDBSetup> tool;
 };
 
 // --- the loader ----------------------------------------------------------------
