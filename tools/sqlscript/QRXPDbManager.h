@@ -66,8 +66,9 @@ using QRXPDbColumnDescrList = std::vector<const QRXTarnexColumnDescr*>;
 class QRXPDbManager {
  public:
   QRXPDbManager(SQLHANDLE henv, SQLHANDLE hdbc);
-  // Not virtual: the concrete adapters add no members.
-  ~QRXPDbManager();
+  // Virtual: the table descriptor owns its adapter through the base, and
+  // each release's destructor traces its own class.
+  virtual ~QRXPDbManager();
   QRXPDbManager(const QRXPDbManager&) = delete;
   QRXPDbManager& operator=(const QRXPDbManager&) = delete;
 
