@@ -8,6 +8,7 @@
 #include "QRXContextObject.h"
 #include "QRXV6Check.h"
 #include "apply_test_support.h"
+#include "v6_convert_support.h"
 
 namespace {
 
@@ -20,20 +21,7 @@ const char* const kConcurrentAssocV6 =
 
 // The PMML of one conversion on the calling thread; empty on failure.
 std::string concurrentConvert(const std::string& name) {
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  QRXString file(name.c_str());
-  int converted = 0;
-  QRXV6TempPMML temp;
-  if (qrxCheckV6AndConvertFile(&context, "DM_impClasFile", file, nullptr, 1208, nullptr,
-                               converted, 0, QRX_MF_ANY, temp,
-                               static_cast<QRXV6Converter>(&qrxAssocConvertV6)) < 0 ||
-      !converted)
-    return std::string();
-  std::vector<unsigned char> pmml;
-  if (temp.readAll(pmml) < 0) return std::string();
-  return std::string(pmml.begin(), pmml.end());
+  return v6ConvertedPMML(name, "DM_impClasFile");
 }
 
 using V6ConcurrentTest = ApplyTest;

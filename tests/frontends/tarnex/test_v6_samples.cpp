@@ -7,25 +7,15 @@
 #include "QRXContextObject.h"
 #include "QRXV6Check.h"
 #include "apply_test_support.h"
+#include "v6_convert_support.h"
 
 namespace {
 
-// The PMML that a file import makes of a V6 file in the import directory:
-// the check's conversion, read back from its temporary file.
+// The converted PMML, or why there is none.
 std::string samplesConverted(const std::string& name) {
-  char sqlState[8] = "";
-  char message[80] = "";
-  QRXContextObject context(sqlState, message);
-  QRXString file(name.c_str());
-  int converted = 0;
-  QRXV6TempPMML temp;
-  if (qrxCheckV6AndConvertFile(&context, "DM_impClusFile", file, nullptr, 1208, nullptr, converted, 0,
-                               QRX_MF_ANY, temp, static_cast<QRXV6Converter>(&qrxAssocConvertV6)) < 0 ||
-      !converted)
-    return std::string("not converted: ") + message;
-  std::vector<unsigned char> pmml;
-  if (temp.readAll(pmml) < 0) return "not read";
-  return std::string(pmml.begin(), pmml.end());
+  std::string failure;
+  const std::string pmml = v6ConvertedPMML(name, "DM_impClusFile", &failure);
+  return pmml.empty() ? failure : pmml;
 }
 
 // The n-th document (from 0) that a script of tests/sql imports as text
