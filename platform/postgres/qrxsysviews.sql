@@ -10,8 +10,9 @@
 -- PostgreSQL has no DROP SPECIFIC: the set-up scripts replace the
 -- functions themselves (CREATE OR REPLACE) and drop them by signature, so
 -- the views report the functions with origin 'S', which the tools' drop
--- steps leave alone. How they were registered is their comment (the
--- scripts write the registration mode there).
+-- steps leave alone; the check's listing takes those of LANGUAGE 'C'. How
+-- they were registered is their comment (the scripts write the
+-- registration mode there).
 CREATE SCHEMA IF NOT EXISTS SYSVIEWS;
 
 CREATE OR REPLACE VIEW SYSVIEWS.DATATYPES AS
@@ -43,8 +44,10 @@ SELECT upper(n.nspname)::varchar(128) AS FUNCSCHEMA, upper(p.proname)::varchar(1
        CASE WHEN obj_description(p.oid, 'pg_proc') LIKE 'NOT FENCED%' THEN 'N' ELSE 'Y' END::char(1) AS FENCED,
        'S'::char(1) AS ORIGIN, 'N'::char(1) AS METHOD, 'Y'::char(1) AS IMPLEMENTED,
        (coalesce(p.probin, '') || '!' || p.prosrc)::varchar(254) AS IMPLEMENTATION,
-       NULL::varchar(128) AS SUBJECT_TYPENAME
-FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE p.prokind = 'f';
+       NULL::varchar(128) AS SUBJECT_TYPENAME,
+       upper(l.lanname)::varchar(8) AS LANGUAGE
+FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
+WHERE p.prokind = 'f';
 
 CREATE OR REPLACE VIEW SYSVIEWS.FUNCPARMS AS
 SELECT upper(n.nspname)::varchar(128) AS FUNCSCHEMA, upper(p.proname)::varchar(128) AS FUNCNAME,

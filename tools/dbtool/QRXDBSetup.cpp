@@ -132,7 +132,8 @@ QRXDBSetup::QRXDBSetup(short& rc, const char* programName)
       mvOut(&std::cout),
       mvErr(&std::cerr),
       mvIn(&std::cin),
-      mvProgramName(programName ? programName : "") {
+      mvProgramName(programName ? programName : ""),
+      mvDialect(QRXDbDialect::TARNEX) {
   gNewHandlerOwner = this;
   const int32_t defaults[10] = {ivClasModelSize, ivClusModelSize, ivRegModelSize,
                                 ivRuleModelSize, ivApplDataSize, ivMiningDataSize,

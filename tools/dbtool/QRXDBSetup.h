@@ -34,6 +34,12 @@ enum QRXDBSetupMode : int32_t {
   QRX_DBSETUP_CHECK = 2
 };
 
+// The SQL dialect of the connected database, from the product name the
+// connection reports. The tool's texts are TARNEX SQL; the catalog listing
+// has a form for the other two, and on an SQLite file the objects of a
+// schema S are the file's objects named S_ (see qrxDbSqliteNames).
+enum class QRXDbDialect { TARNEX, POSTGRES, SQLITE };
+
 class QRXDBSetup : public QRXDMBase {
  public:
   QRXDBSetup(short& rc, const char* programName);
@@ -176,6 +182,8 @@ class QRXDBSetup : public QRXDMBase {
   bool askYesNo(const QRXString& prompt);
   std::ostream& out() { return *mvOut; }
   std::ostream& err() { return *mvErr; }
+  // The statement as the connected database takes it.
+  std::string sqlFor(const std::string& text) const;
   // Text of the catalog in the console's code page.
   std::string console(const QRXString& text) const;
   void trace(QRX_Component component, int level, const std::string& line) const;
@@ -187,12 +195,23 @@ class QRXDBSetup : public QRXDMBase {
   std::istream* mvIn;
   QRXString mvProgramName;
   QRXString mvProgramDirectory;
+  QRXDbDialect mvDialect;
 };
 
 // A name from the catalog as it goes into a statement: an ordinary
 // upper-case identifier stays as it is, any other is delimited ("" for ");
 // a qualified name is split at its first dot.
 std::string qrxDbCatalogName(const std::string& name);
+
+// The dialect of a product name as SQLGetInfo(SQL_DBMS_NAME) reports it;
+// any other name is TARNEX.
+QRXDbDialect qrxDbDialectOf(const std::string& productName);
+
+// A statement for an SQLite file: every name qualified by the schema QRXMX
+// or SYSVIEWS (in any case, plain or delimited) becomes the one name
+// schema_object; text in literals and other qualified names (a.column)
+// stay. "DROP TYPE QRXMX.T" becomes the removal of T's catalog row.
+std::string qrxDbSqliteNames(const std::string& statement);
 
 // The whole run of one program over argc and argv; the exit status.
 int qrxEnableDbMain(int argc, char** argv);

@@ -238,12 +238,19 @@ short QRXDBSetup::showCatalog() {
     }
     return 0;
   };
-  short rc = single("DISTINCT TYPES:", kCatalogDistinctTypes);
-  if (rc >= 0) rc = single("STRUCTURED TYPES:", kCatalogStructuredTypes);
+  const bool tarnex = mvDialect == QRXDbDialect::TARNEX;
+  const char* const head = tarnex ? kCatalogFunctionsHead : kCatalogFunctionsHeadPortable;
+  const char* const tail = tarnex ? kCatalogFunctionsTail : kCatalogFunctionsTailPortable;
+  short rc = single("DISTINCT TYPES:",
+                    tarnex ? kCatalogDistinctTypes : kCatalogDistinctTypesPortable);
+  if (rc >= 0)
+    rc = single("STRUCTURED TYPES:",
+                tarnex ? kCatalogStructuredTypes : kCatalogStructuredTypesPortable);
   if (rc >= 0) {
     std::vector<QRXString> tables;
     std::vector<QRXString> columns;
-    rc = cliQueryColumns(QRXString(kCatalogTables), tables, columns);
+    rc = cliQueryColumns(QRXString(tarnex ? kCatalogTables : kCatalogTablesPortable), tables,
+                         columns);
     if (rc >= 0 && !tables.empty()) {
       section("TABLES:");
       for (size_t i = 0; i < tables.size(); ++i) {
@@ -260,14 +267,14 @@ short QRXDBSetup::showCatalog() {
   }
   if (rc >= 0) rc = single("INDICES:", kCatalogIndexes);
   if (rc >= 0)
-    rc = routines("EXTERNAL FUNCTIONS:",
-                  std::string(kCatalogFunctionsHead) + "f.method='N'" + kCatalogFunctionsTail,
-                  "RETURNS");
+    rc = routines("EXTERNAL FUNCTIONS:", std::string(head) + "f.method='N'" + tail, "RETURNS");
   if (rc >= 0)
-    rc = routines("EXTERNAL METHODS:",
-                  std::string(kCatalogFunctionsHead) + "f.method='Y'" + kCatalogFunctionsTail,
-                  "RETURNS");
-  if (rc >= 0) rc = routines("STORED PROCEDURES:", kCatalogProcedures, "PAR#1");
+    rc = routines("EXTERNAL METHODS:", std::string(head) + "f.method='Y'" + tail, "RETURNS");
+  // "PAR#1" with its blank: the tenth parameter's "PAR#10" starts no
+  // procedure.
+  if (rc >= 0)
+    rc = routines("STORED PROCEDURES:", tarnex ? kCatalogProcedures : kCatalogProceduresPortable,
+                  "PAR#1 ");
   return rc;
 }
 

@@ -71,7 +71,117 @@ double leadingVersion(const char* text) {
   return value;
 }
 
+bool identifierStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '"';
+}
+
+bool identifierPart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+// One identifier from s[at] (plain, or delimited with "" for "): its value,
+// whether it was delimited, and the position after it.
+struct Identifier {
+  std::string value;
+  bool delimited = false;
+  size_t end = 0;
+};
+
+Identifier identifierAt(const std::string& s, size_t at) {
+  Identifier id;
+  if (s[at] == '"') {
+    id.delimited = true;
+    size_t i = at + 1;
+    for (; i < s.size(); ++i) {
+      if (s[i] == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"') {
+          id.value += '"';
+          ++i;
+          continue;
+        }
+        break;
+      }
+      id.value += s[i];
+    }
+    id.end = i < s.size() ? i + 1 : i;
+    return id;
+  }
+  size_t i = at;
+  while (i < s.size() && identifierPart(s[i])) id.value += s[i++];
+  id.end = i;
+  return id;
+}
+
+bool isMappedSchema(const Identifier& id) {
+  std::string upper = id.value;
+  if (!id.delimited)
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper == "QRXMX" || upper == "SYSVIEWS";
+}
+
 }  // namespace
+
+QRXDbDialect qrxDbDialectOf(const std::string& productName) {
+  if (productName.find("PostgreSQL") != std::string::npos) return QRXDbDialect::POSTGRES;
+  if (productName.find("SQLite") != std::string::npos) return QRXDbDialect::SQLITE;
+  return QRXDbDialect::TARNEX;
+}
+
+std::string qrxDbSqliteNames(const std::string& statement) {
+  // An SQLite file keeps its types as catalog rows: dropping one removes
+  // its row (the enable scripts write it anew).
+  static const char kDropType[] = "DROP TYPE QRXMX.";
+  if (statement.compare(0, sizeof kDropType - 1, kDropType) == 0) {
+    const std::string type = statement.substr(sizeof kDropType - 1);
+    bool plain = !type.empty();
+    for (char c : type)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
+    if (plain)
+      return "DELETE FROM sysviews_datatypes WHERE typeschema='QRXMX' AND typename='" + type + "'";
+  }
+  std::string out;
+  size_t i = 0;
+  while (i < statement.size()) {
+    const char c = statement[i];
+    if (c == '\'') {
+      const size_t close = statement.find('\'', i + 1);
+      const size_t end = close == std::string::npos ? statement.size() : close + 1;
+      out.append(statement, i, end - i);  // '' inside a literal: two literals in a row
+      i = end;
+      continue;
+    }
+    const bool wordStart = i == 0 || !identifierPart(statement[i - 1]);
+    if (!identifierStart(c) || (c != '"' && !wordStart)) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const Identifier first = identifierAt(statement, i);
+    if (isMappedSchema(first) && first.end + 1 < statement.size() &&
+        statement[first.end] == '.' && identifierStart(statement[first.end + 1])) {
+      const Identifier second = identifierAt(statement, first.end + 1);
+      const std::string joined = first.value + "_" + second.value;
+      if (first.delimited || second.delimited) {
+        out += '"';
+        for (char j : joined) out += j == '"' ? std::string("\"\"") : std::string(1, j);
+        out += '"';
+      } else {
+        out += joined;
+      }
+      i = second.end;
+      continue;
+    }
+    out.append(statement, i, first.end - i);
+    i = first.end;
+  }
+  return out;
+}
+
+std::string QRXDBSetup::sqlFor(const std::string& text) const {
+  return mvDialect == QRXDbDialect::SQLITE ? qrxDbSqliteNames(text) : text;
+}
 
 int32_t QRXDBSetup::statementCounter() { return gStatementCounter; }
 void QRXDBSetup::resetStatementCounter() { gStatementCounter = 0; }
@@ -123,6 +233,12 @@ short QRXDBSetup::cliConnect() {
   version[sizeof version - 1] = '\0';
   ivTarnexVersion = SQL_SUCCEEDED(rc) ? leadingVersion(version) : 0.0;
   trace(QRX_MODELING, QRXTRC_BASIC, "ivTarnexVersion: " + std::to_string(ivTarnexVersion));
+  if (SQL_SUCCEEDED(rc)) {
+    char product[129] = {0};
+    if (SQL_SUCCEEDED(QRXCli::GetInfo(ivConnHandle, SQL_DBMS_NAME, product, sizeof product - 1,
+                                      &length)))
+      mvDialect = qrxDbDialectOf(product);
+  }
   return cliCheckError(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
 }
 
@@ -181,7 +297,8 @@ short QRXDBSetup::cliExecute(const QRXString& statement, int tolerate) {
   if (!checkStatementHandle(stmt, rc)) return rc;
   const std::string text = str(statement);
   trace(QRX_TARNEXCLI, QRXTRC_BASIC, text);
-  const SQLRETURN exec = QRXCli::ExecDirect(stmt, sqlText(text), SQL_NTS);
+  const std::string sent = sqlFor(text);
+  const SQLRETURN exec = QRXCli::ExecDirect(stmt, sqlText(sent), SQL_NTS);
   rc = cliCheckError(exec, SQL_HANDLE_STMT, stmt, tolerate, text.c_str());
   const int32_t old = gStatementCounter++;
   if (old < 10 || gStatementCounter % 10 == 0) out() << '.' << std::flush;
@@ -194,7 +311,7 @@ int32_t QRXDBSetup::cliQueryCount(const QRXString& query, short& rc) {
   const std::string text = str(query);
   trace(QRX_TARNEXCLI, QRXTRC_BASIC, text);
   SQLINTEGER value = 0;
-  rc = cliCheckError(QRXCli::ExecDirect(stmt, sqlText(text), SQL_NTS), SQL_HANDLE_STMT, stmt, 0,
+  rc = cliCheckError(QRXCli::ExecDirect(stmt, sqlText(sqlFor(text)), SQL_NTS), SQL_HANDLE_STMT, stmt, 0,
                      nullptr);
   if (rc >= 0) rc = cliCheckError(QRXCli::Fetch(stmt), SQL_HANDLE_STMT, stmt, 0, nullptr);
   if (rc >= 0) {
@@ -226,7 +343,7 @@ short QRXDBSetup::cliQueryColumns(const QRXString& query, std::vector<QRXString>
   SQLLEN indicator1 = 0;
   SQLLEN indicator2 = 0;
   const bool both = &list1 != &list2;
-  rc = cliCheckError(QRXCli::ExecDirect(stmt, sqlText(text), SQL_NTS), SQL_HANDLE_STMT, stmt, 0,
+  rc = cliCheckError(QRXCli::ExecDirect(stmt, sqlText(sqlFor(text)), SQL_NTS), SQL_HANDLE_STMT, stmt, 0,
                      nullptr);
   if (rc >= 0)
     rc = cliCheckError(QRXCli::BindCol(stmt, 1, SQL_C_CHAR, one.data(), kColumnBytes, &indicator1),
@@ -255,7 +372,7 @@ QRXString QRXDBSetup::cliLookupVersionSring(const QRXString& key, const QRXStrin
   trace(QRX_TARNEXCLI, QRXTRC_BASIC, text);
   QRXString result = defaultValue;
   bool failed = true;
-  if (QRXCli::ExecDirect(stmt, sqlText(text), SQL_NTS) == SQL_SUCCESS) {
+  if (QRXCli::ExecDirect(stmt, sqlText(sqlFor(text)), SQL_NTS) == SQL_SUCCESS) {
     rc = cliCheckError(QRXCli::Fetch(stmt), SQL_HANDLE_STMT, stmt, 0, nullptr);
     if (rc >= 0) {
       std::vector<char> value(static_cast<size_t>(kColumnBytes) + 1, '\0');

@@ -288,7 +288,8 @@ short QRXDBSetup::dropDependingCheck() {
   char specific[301] = {0};
   SQLLEN i1 = 0;
   SQLLEN i2 = 0;
-  rc = cliCheckError(QRXCli::ExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kDependingQuery)), SQL_NTS),
+  const std::string query = sqlFor(kDependingQuery);
+  rc = cliCheckError(QRXCli::ExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())), SQL_NTS),
                      SQL_HANDLE_STMT, stmt, 0, nullptr);
   if (rc >= 0)
     rc = cliCheckError(QRXCli::BindCol(stmt, 1, SQL_C_CHAR, full, 300, &i1), SQL_HANDLE_STMT,

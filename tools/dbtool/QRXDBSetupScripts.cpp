@@ -251,6 +251,9 @@ short QRXDBSetup::runDisableScripts() {
 }
 
 short QRXDBSetup::dropSchema() {
+  // An SQLite file has no schemas: the disable scripts removed the
+  // schema's objects themselves.
+  if (mvDialect == QRXDbDialect::SQLITE) return 0;
   SQLHANDLE stmt = SQL_NULL_HANDLE;
   short rc = 0;
   if (!checkStatementHandle(stmt, rc)) return rc;

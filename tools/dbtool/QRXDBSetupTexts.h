@@ -199,6 +199,42 @@ const char* const kCatalogProcedures =
     "END  from sysviews.procedures f, sysviews.procparms p where f.specificname=p.specificname "
     "and f.procschema='QRXMX' order by f.procname,f.specificname,p.ordinal";
 
+// The same listing over the catalog views of PostgreSQL and SQLite, which
+// answer the same columns: a number becomes text by a cast (char() is not
+// theirs), and their external functions are those of language C (their
+// views give every function origin 'S', which the drop steps leave alone).
+const char* const kCatalogDistinctTypesPortable =
+    "select RTRIM(typeschema) || '.' || RTRIM(TYPENAME) || ', ' || "
+    "rtrim(RTRIM(SOURCENAME)||'(' || rtrim(cast(LENGTH as varchar)) || ')') from "
+    "sysviews.datatypes where typeschema='QRXMX' and metatype<>'R' order by SOURCENAME,typename";
+const char* const kCatalogStructuredTypesPortable =
+    "select RTRIM(d.typeschema) || '.' || RTRIM(d.TYPENAME) || ', ' || "
+    "rtrim(RTRIM(a.attr_typename)||'(' || rtrim(cast(a.LENGTH as varchar)) || ')') from "
+    "sysviews.datatypes d, sysviews.attributes a where d.typeschema='QRXMX' and d.metatype='R' and "
+    "d.typename=a.typename and d.typeschema=a.typeschema ORDER BY d.typename";
+const char* const kCatalogTablesPortable =
+    "select rtrim(tabschema) || '.' || rtrim(tabname), CASE WHEN length=0 THEN rtrim(colname) "
+    "|| ' ' || rtrim(typename) ELSE rtrim(colname) || ' ' || rtrim(typename) || "
+    "'('||rtrim(cast(length as varchar))|| ')' END from sysviews.columns where tabschema='QRXMX' "
+    "order by tabname,colno";
+const char* const kCatalogFunctionsHeadPortable =
+    "select rtrim(f.funcschema)||'.'||rtrim(f.funcname) || ', ' || CASE f.fenced WHEN 'N' THEN "
+    "'unfenced' ELSE 'fenced' END  || ', ' || f.implementation,CASE p.ordinal WHEN 0 THEN "
+    "'RETURNS ' ELSE 'PAR#'||cast(p.ordinal as varchar) || ' ' END || rtrim(p.typename) || CASE "
+    "p.length WHEN 0 THEN '' ELSE '('||rtrim(cast(p.length as varchar))||')' END || CASE "
+    "p.as_locator WHEN 'Y' THEN 'AS LOCATOR'  ELSE '' END from sysviews.functions f, "
+    "sysviews.funcparms p where f.specificname=p.specificname  and f.funcschema='QRXMX' and "
+    "f.language='C' AND ";
+const char* const kCatalogFunctionsTailPortable =
+    " order by f.method,f.funcname,f.specificname,p.ordinal";
+const char* const kCatalogProceduresPortable =
+    "select  rtrim(f.procschema)||'.'||rtrim(f.procname) || ', ' || CASE f.fenced WHEN 'N' THEN "
+    "'unfenced' ELSE 'fenced' END  || ', ' || f.implementation ,'PAR#'||cast(p.ordinal as varchar) "
+    "|| ' ' || rtrim(p.typename) ||   CASE p.length WHEN 0 THEN '' ELSE "
+    "'('||rtrim(cast(p.length as varchar))||')' END  from sysviews.procedures f, "
+    "sysviews.procparms p where f.specificname=p.specificname and f.procschema='QRXMX' order by "
+    "f.procname,f.specificname,p.ordinal";
+
 }  // namespace qrxdb
 
 #endif

@@ -3,7 +3,8 @@
 # postgres), with the administrative layer that asks the database itself:
 # qrxenabledb creates schema QRXMX with its types, version table and the
 # scoring and modeling functions, which then score a row as qrxsql does;
-# qrxCheckDB reports both components, a second enable prints no tolerated
+# qrxCheckDB reports both components and lists the catalog objects as the
+# scripts created them, a second enable prints no tolerated
 # condition, qrxDisableDB removes everything and qrxCheckDB then finds
 # nothing; with sample tables the check lists them and a disable asks
 # before it drops one that holds a model; a usage error ends with 99, a
@@ -78,6 +79,53 @@ grep -qx "Database \"$dsn\" is enabled for VL Modeling and VL Scoring in \"fence
   { show check; fail "qrxCheckDB does not report both components"; }
 ! grep -q "migrate" "$work/check.out" || { show check; fail "qrxCheckDB asks for a migration"; }
 
+# Check with the listing: the types and the version table as the scripts
+# create them (the default sizes: 10 MB models, 500 KB application data,
+# 2 KB results, 150, 200, 300 and 500 KB documents), every C function of
+# schema QRXMX once with its result and parameters, no methods, no
+# procedures; the report follows.
+section() {  # section FILE HEADER: the lines of one section of the listing
+  awk -v h="$2" '$0 == h {on = 1; next} on && /^$/ {exit} on' "$1"
+}
+tab=$'\t'
+run detail "$work/bin/qrxCheckDB" "$dsn" show detail
+[ "$rc" -eq 0 ] || { show detail; fail "qrxCheckDB show detail ended with $rc"; }
+head -n 1 "$work/detail.out" | grep -q '^I 8975: .*qrxdbtool' || { show detail; fail "the listing does not start with message 8975"; }
+expected="${tab}QRXMX.DM_CLASMODEL, BYTEA(10485760)
+${tab}QRXMX.DM_CLUSTERINGMODEL, BYTEA(10485760)
+${tab}QRXMX.DM_REGRESSIONMODEL, BYTEA(10485760)
+${tab}QRXMX.DM_RULEMODEL, BYTEA(10485760)
+${tab}QRXMX.DM_APPLICATIONDATA, CHARACTER VARYING(512000)
+${tab}QRXMX.DM_CLASRESULT, CHARACTER VARYING(2048)
+${tab}QRXMX.DM_CLUSRESULT, CHARACTER VARYING(2048)
+${tab}QRXMX.DM_REGRESULT, CHARACTER VARYING(2048)"
+[ "$(section "$work/detail.out" "DISTINCT TYPES:")" = "$expected" ] || { show detail; fail "unexpected distinct types"; }
+expected="${tab}QRXMX.DM_CLASBLDTASK, CHARACTER VARYING(512000)
+${tab}QRXMX.DM_CLASSETTINGS, CHARACTER VARYING(307200)
+${tab}QRXMX.DM_CLASTESTTASK, CHARACTER VARYING(512000)
+${tab}QRXMX.DM_CLUSBLDTASK, CHARACTER VARYING(512000)
+${tab}QRXMX.DM_CLUSSETTINGS, CHARACTER VARYING(307200)
+${tab}QRXMX.DM_LOGICALDATASPEC, CHARACTER VARYING(204800)
+${tab}QRXMX.DM_MININGDATA, CHARACTER VARYING(153600)
+${tab}QRXMX.DM_RULEBLDTASK, CHARACTER VARYING(512000)
+${tab}QRXMX.DM_RULESETTINGS, CHARACTER VARYING(307200)"
+[ "$(section "$work/detail.out" "STRUCTURED TYPES:")" = "$expected" ] || { show detail; fail "unexpected structured types"; }
+[ "$(section "$work/detail.out" "TABLES:")" = "${tab}QRXMX.VERSION ( V_KEY VARCHAR(64), V_VALUE VARCHAR(64) ) " ] ||
+  { show detail; fail "unexpected tables"; }
+[ "$(section "$work/detail.out" "INDICES:")" = "${tab}PRIMARY INDEX VERSION_PKEY on VERSION (+V_KEY)" ] ||
+  { show detail; fail "unexpected indices"; }
+section "$work/detail.out" "EXTERNAL FUNCTIONS:" >"$work/functions.txt"
+cfuncs="FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang WHERE p.pronamespace = 'qrxmx'::regnamespace AND l.lanname = 'c'"
+[ "$(grep -c "^${tab}QRXMX\." "$work/functions.txt")" = "$(q "SELECT count(*) $cfuncs")" ] &&
+  [ "$(grep -c "^${tab}${tab}" "$work/functions.txt")" = "$(q "SELECT sum(p.pronargs + 1) $cfuncs")" ] ||
+  { show detail; fail "the listing does not hold every function with its result and parameters"; }
+grep -qx "${tab}QRXMX.DM_GETPREDCLASS, fenced, $QRXPG_DIR/lib/qrxpg.so!qrxpg_udf_getPredClass" "$work/functions.txt" &&
+  [ "$(grep -A2 -x "${tab}QRXMX.DM_GETPREDCLASS, fenced, .*" "$work/functions.txt" | tail -n 2)" = "${tab}${tab}RETURNS TEXT
+${tab}${tab}PAR#1 TEXT" ] || { show detail; fail "DM_getPredClass is not listed as created"; }
+! grep -q -e "^EXTERNAL METHODS:" -e "^STORED PROCEDURES:" "$work/detail.out" || { show detail; fail "methods or procedures listed"; }
+[ "$(tail -n 1 "$work/detail.out")" = "Database \"$dsn\" is enabled for VL Modeling and VL Scoring in \"fenced\" mode." ] ||
+  { show detail; fail "the report does not follow the listing"; }
+
 # A second enable: every object exists, nothing is shown but the result.
 run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
 [ "$rc" -eq 0 ] || { show again; fail "the second qrxenabledb ended with $rc"; }
@@ -101,6 +149,21 @@ q "INSERT INTO qrxmx.classifmodels VALUES ('m1', '\\x00'::bytea)" >/dev/null
 run listed "$work/bin/qrxCheckDB" "$dsn"
 grep -qx "The following tables contain one or more columns with mining objects:" "$work/listed.out" &&
   grep -q "^QRXMX.CLASSIFMODELS, $" "$work/listed.out" || { show listed; fail "the sample tables are not listed"; }
+# The listing names the sample tables and their keys, and the report then
+# leaves out the list of tables with mining columns.
+run detailed "$work/bin/qrxCheckDB" "$dsn" show detail
+[ "$(section "$work/detailed.out" "TABLES:")" = "${tab}QRXMX.CLASSIFMODELS ( MODELNAME VARCHAR(256), MODEL DM_CLASMODEL ) 
+${tab}QRXMX.CLUSTERMODELS ( MODELNAME VARCHAR(256), MODEL DM_CLUSTERINGMODEL ) 
+${tab}QRXMX.REGRESSIONMODELS ( MODELNAME VARCHAR(256), MODEL DM_REGRESSIONMODEL ) 
+${tab}QRXMX.RULEMODELS ( MODELNAME VARCHAR(256), MODEL DM_RULEMODEL ) 
+${tab}QRXMX.VERSION ( V_KEY VARCHAR(64), V_VALUE VARCHAR(64) ) " ] ||
+  { show detailed; fail "the listing does not show the sample tables"; }
+[ "$(section "$work/detailed.out" "INDICES:")" = "${tab}PRIMARY INDEX CLASSIFMODELS_PKEY on CLASSIFMODELS (+MODELNAME)
+${tab}PRIMARY INDEX CLUSTERMODELS_PKEY on CLUSTERMODELS (+MODELNAME)
+${tab}PRIMARY INDEX REGRESSIONMODELS_PKEY on REGRESSIONMODELS (+MODELNAME)
+${tab}PRIMARY INDEX RULEMODELS_PKEY on RULEMODELS (+MODELNAME)
+${tab}PRIMARY INDEX VERSION_PKEY on VERSION (+V_KEY)" ] || { show detailed; fail "the listing does not show the sample tables' keys"; }
+! grep -q "The following tables contain" "$work/detailed.out" || { show detailed; fail "the report lists the tables after the listing"; }
 set +e
 printf 'Y\n' | "$work/bin/qrxDisableDB" "$dsn" >"$work/drop.out" 2>"$work/drop.err"
 rc=$?

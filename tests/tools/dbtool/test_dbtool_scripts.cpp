@@ -38,20 +38,23 @@ class DbToolScripts : public DbToolFakeFixture {
     return s;
   }
   // What the probes of a database answer; every type missing unless given.
-  void catalog(int scoring, int modeling, const std::vector<std::string>& miningTables = {}) {
-    cli.addResult(qrxdb::kProbeScoring, {{std::to_string(scoring).c_str()}});
-    cli.addResult(qrxdb::kProbeModeling, {{std::to_string(modeling).c_str()}});
-    cli.addResult(qrxdb::kProbeFenced, {{"1"}});
-    cli.addResult(qrxdb::kProbeFencedWithLocator, {{"0"}});
-    cli.addResult(qrxdb::kProbeUnfencedWithLocator, {{"0"}});
+  // sqlite: the texts as the tool sends them to an SQLite file.
+  void catalog(int scoring, int modeling, const std::vector<std::string>& miningTables = {},
+               bool sqlite = false) {
+    const auto text = [sqlite](const std::string& t) { return sqlite ? qrxDbSqliteNames(t) : t; };
+    cli.addResult(text(qrxdb::kProbeScoring), {{std::to_string(scoring).c_str()}});
+    cli.addResult(text(qrxdb::kProbeModeling), {{std::to_string(modeling).c_str()}});
+    cli.addResult(text(qrxdb::kProbeFenced), {{"1"}});
+    cli.addResult(text(qrxdb::kProbeFencedWithLocator), {{"0"}});
+    cli.addResult(text(qrxdb::kProbeUnfencedWithLocator), {{"0"}});
     for (const char* t : {"DM_CLASMODEL", "DM_CLUSTERINGMODEL", "DM_REGRESSIONMODEL",
                           "DM_RULEMODEL", "DM_APPLICATIONDATA", "DM_MININGDATA",
                           "DM_LOGICALDATASPEC", "DM_CLUSSETTINGS", "DM_CLUSBLDTASK",
                           "DM_CLASRESULT"})
-      cli.addResult(std::string(qrxdb::kTypeCountQuery) + t + "'", {{"0"}});
+      cli.addResult(text(std::string(qrxdb::kTypeCountQuery) + t + "'"), {{"0"}});
     std::vector<QRXCliFake::Row> rows;
     for (const std::string& t : miningTables) rows.push_back({t.c_str()});
-    cli.addResult(qrxdb::kMiningTablesQuery, rows);
+    cli.addResult(text(qrxdb::kMiningTablesQuery), rows);
   }
 };
 
@@ -367,6 +370,82 @@ TEST_F(DbToolScripts, showDetailListsTheCatalog) {
             std::string::npos);
   EXPECT_EQ(o.find("STRUCTURED TYPES:"), std::string::npos);
   EXPECT_EQ(o.find("INDICES:"), std::string::npos);
+}
+
+TEST_F(DbToolScripts, procedureWithTenParametersStartsOnce) {
+  connect();
+  catalog(1, 0);
+  std::vector<QRXCliFake::Row> rows;
+  for (int i = 1; i <= 10; ++i)
+    rows.push_back({"QRXMX.DM_P, fenced, qrxx!p",
+                    ("PAR#" + std::to_string(i) + "      INTEGER").c_str()});
+  cli.addResult(qrxdb::kCatalogProcedures, rows);
+  tool->ivShowDetail = 1;
+  EXPECT_EQ(tool->checkDatabase(QRX_DBSETUP_CHECK), 0);
+  std::string expected = "\nSTORED PROCEDURES:\n\tQRXMX.DM_P, fenced, qrxx!p\n";
+  for (int i = 1; i <= 10; ++i)
+    expected += "\t\tPAR#" + std::to_string(i) + "      INTEGER\n";
+  EXPECT_NE(out.str().find(expected), std::string::npos) << out.str();
+}
+
+// PostgreSQL and SQLite have no char() of a number: the listing takes the
+// form with casts there, and the TARNEX form everywhere else.
+TEST_F(DbToolScripts, listingTakesTheFormOfTheConnectedProduct) {
+  const struct {
+    const char* product;
+    bool portable;
+  } cases[] = {{"", false}, {"TARNEX/LINUXX8664", false}, {"PostgreSQL", true}, {"SQLite", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product);
+    cli.setInfo(SQL_DBMS_NAME, c.product);
+    tool->cliDisconnect();
+    const bool isSqlite = std::string(c.product) == "SQLite";
+    connect();
+    catalog(1, 0, {}, isSqlite);
+    tool->ivShowDetail = 1;
+    tool->ivScoringEnabled = 0;
+    EXPECT_EQ(tool->checkDatabase(QRX_DBSETUP_CHECK), 0);
+    const std::vector<std::string> sent = executed();
+    const auto ran = [&sent](const std::string& text) {
+      for (const std::string& s : sent)
+        if (s == text) return true;
+      return false;
+    };
+    const std::string sqlite = qrxDbSqliteNames(qrxdb::kCatalogDistinctTypesPortable);
+    EXPECT_EQ(ran(isSqlite ? sqlite : qrxdb::kCatalogDistinctTypesPortable), c.portable);
+    EXPECT_EQ(ran(qrxdb::kCatalogDistinctTypes), !c.portable);
+    EXPECT_EQ(ran(isSqlite ? qrxDbSqliteNames(qrxdb::kCatalogProceduresPortable)
+                           : qrxdb::kCatalogProceduresPortable),
+              c.portable);
+  }
+}
+
+TEST(DbToolSqliteNames, schemaObjectsBecomeNamesOfTheFile) {
+  const struct {
+    const char* statement;
+    const char* sqlite;
+  } cases[] = {
+      {"select count(*) from sysviews.datatypes where typeschema='QRXMX' and typename='X'",
+       "select count(*) from sysviews_datatypes where typeschema='QRXMX' and typename='X'"},
+      {"SELECT V_VALUE FROM QRXMX.VERSION WHERE V_KEY='VL Scoring'",
+       "SELECT V_VALUE FROM QRXMX_VERSION WHERE V_KEY='VL Scoring'"},
+      // Aliases and literals stay; "QRXMX." in a literal is text.
+      {"select 'QRXMX.'|| f.funcname from SYSVIEWS.functions f, sysviews.funcparms p where "
+       "f.specificname=p.specificname",
+       "select 'QRXMX.'|| f.funcname from SYSVIEWS_functions f, sysviews_funcparms p where "
+       "f.specificname=p.specificname"},
+      {"select 'it''s QRXMX.T' from qrxmx.t", "select 'it''s QRXMX.T' from qrxmx_t"},
+      // Delimited names stay delimited, with "" for ".
+      {"select count(*) from \"QRXMX\".\"MY\"\"TABLE\"", "select count(*) from \"QRXMX_MY\"\"TABLE\""},
+      {"select count(*) from QRXMX.\"a b\"", "select count(*) from \"QRXMX_a b\""},
+      // Only the two schemas; a name that ends in one is another name.
+      {"select x.QRXMX from myqrxmx.t x", "select x.QRXMX from myqrxmx.t x"},
+      {"select 1.5 from QRXMX", "select 1.5 from QRXMX"},
+      {"DROP TYPE QRXMX.DM_CLASRESULT",
+       "DELETE FROM sysviews_datatypes WHERE typeschema='QRXMX' AND typename='DM_CLASRESULT'"},
+      {"DROP TYPE QRXMX.\"X'Y\"", "DROP TYPE \"QRXMX_X'Y\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qrxDbSqliteNames(c.statement), c.sqlite) << c.statement;
 }
 
 }  // namespace
