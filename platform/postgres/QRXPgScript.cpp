@@ -39,14 +39,16 @@ std::string argumentTypes(const QRXUdfEntry& e) {
 // How a statement is written: the extension's form (no schema, the
 // library as MODULE_PATHNAME) or the enablement scripts' (in schema QRXMX,
 // replacing a function of the same signature, the installed module named).
+// support: the planner support function of the costed rows, or none.
 struct Form {
   const char* create;
   const char* schema;
   const char* library;
+  const char* support;
 };
 
-const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME"};
-const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg"};
+const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME", kQRXPgPlannerSupport};
+const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg", nullptr};
 
 std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false,
                       const Form& form = kExtensionForm) {
@@ -70,6 +72,8 @@ std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false,
   // The planner weighs a scoring call against the work of a row: costed
   // right, a parallel plan evaluates it in the workers.
   if (e.cost > 0) s += " COST " + std::to_string(e.cost);
+  if (e.cost > 0 && form.support != nullptr && table == 0)
+    s += std::string("\n  SUPPORT ") + form.support;
   s += ";\n\n";
   if (e.privileged) {
     std::string types;
@@ -137,6 +141,15 @@ std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int3
   std::string script = table == 0
       ? "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n"
       : "-- The modeling functions of qrxx, one for each row of its registration table.\n\n";
+  // The support function is the module's own and declared once, in table
+  // 0's script, before the rows that name it.
+  bool costed = false;
+  for (int32_t i = 0; i < count; ++i)
+    costed = costed || (declared[static_cast<size_t>(i)] && entries[i].cost > 0);
+  if (costed && table == 0)
+    script += std::string("CREATE FUNCTION ") + kQRXPgPlannerSupport +
+              "(internal)\n  RETURNS internal\n  AS 'MODULE_PATHNAME', '" + kQRXPgPlannerSupport +
+              "'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n";
   for (int32_t i = 0; i < count; ++i)
     if (declared[static_cast<size_t>(i)]) {
       script += statement(entries[i], table);

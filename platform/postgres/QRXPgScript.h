@@ -16,6 +16,11 @@
 // stored model, as the import functions take it) is declared twice, with
 // text and with bytea, so that a stored model passes as it is.
 //
+// A row with a cost names the planner support function of the module
+// (QRXPgPlanner.cpp), which the script of table 0 declares first: planning a
+// query that calls one loads the module, and with it its planner hook. The
+// database tools' scripts name none.
+//
 // Thread safety: pure functions of their arguments.
 #ifndef QRX_PG_SCRIPT_H
 #define QRX_PG_SCRIPT_H
@@ -31,6 +36,9 @@
 inline bool qrxPgTakesBytesToo(const QRXUdfParam& p) {
   return p.type == QRXSqlType::CLOB && p.name != nullptr && std::strcmp(p.name, "MODEL") == 0;
 }
+
+// The SQL name and link symbol of the planner support function.
+constexpr const char* kQRXPgPlannerSupport = "qrxpg_planner_support";
 
 // The SQL type of a parameter or result ("text", "bytea", "integer", ...).
 std::string qrxPgSqlType(QRXSqlType type);

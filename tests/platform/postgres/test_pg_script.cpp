@@ -51,9 +51,16 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
   EXPECT_NE(script.find("CREATE FUNCTION DM_apply(\"model\" bytea, \"record\" text)\n"
                         "  RETURNS double precision\n"
                         "  AS 'MODULE_PATHNAME', 'qrxpg_udf_apply'\n"
-                        "  LANGUAGE C VOLATILE PARALLEL SAFE COST 500;\n\n"),
+                        "  LANGUAGE C VOLATILE PARALLEL SAFE COST 500\n"
+                        "  SUPPORT qrxpg_planner_support;\n\n"),
             std::string::npos)
       << script;
+  // Declared once, before the costed row that names it.
+  const size_t support = script.find("CREATE FUNCTION qrxpg_planner_support(internal)\n"
+                                     "  RETURNS internal\n"
+                                     "  AS 'MODULE_PATHNAME', 'qrxpg_planner_support'\n"
+                                     "  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n");
+  EXPECT_LT(support, script.find("CREATE FUNCTION DM_apply")) << script;
   EXPECT_NE(script.find("CREATE FUNCTION DM_list()\n"
                         "  RETURNS TABLE (\"modelid\" bigint, \"name\" text)\n"
                         "  AS 'MODULE_PATHNAME', 'qrxpg_udf_list'\n"
@@ -66,7 +73,10 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
                         "  LANGUAGE C VOLATILE PARALLEL RESTRICTED;\n\n"),
             std::string::npos)
       << script;
-  EXPECT_EQ(occurrences(script, "CREATE FUNCTION"), 4u);
+  EXPECT_EQ(occurrences(script, "CREATE FUNCTION"), 5u);
+  EXPECT_EQ(occurrences(script, "SUPPORT"), 1u);
+  // The database tools' scripts declare no function of the module's own.
+  EXPECT_EQ(qrxPgDbToolFunctions(rows, 4, 0).find("SUPPORT"), std::string::npos);
   EXPECT_EQ(occurrences(script, " STRICT"), 0u);
 }
 
@@ -92,6 +102,8 @@ TEST(PgExtensionScript, onlyARowMarkedImmutableWithoutSessionUseIsDeclaredImmuta
   EXPECT_NE(script.find("'qrxpg_udf_scored'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;"),
             std::string::npos)
       << script;
+  // Without a costed row there is nothing to support.
+  EXPECT_EQ(script.find("qrxpg_planner_support"), std::string::npos) << script;
 }
 
 // The rows whose result depends on their arguments alone: the result
