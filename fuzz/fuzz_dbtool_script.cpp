@@ -1,7 +1,8 @@
 // The database tools' set-up script path: a script text loaded into
 // statements (defines, old library prefixes, pending text), the macros
 // replaced in them, and the ALTER statements derived from each, executed on
-// the scripted call-level interface.
+// the scripted call-level interface; and each statement in the form an
+// SQLite file takes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QRXString& s : statements) {
     h.tool->rewriteDdl(s);
     QRXDBSetup::stripParameterNames(s);
+    qrxDbSqliteNames(std::string(s.c_str(), s.length()));
   }
+  qrxDbSqliteNames(std::string(reinterpret_cast<const char*>(data), size));
   h.cli.clearLog();
   h.out.str("");
   h.err.str("");

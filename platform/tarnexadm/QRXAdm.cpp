@@ -72,6 +72,7 @@ class Session {
   }
 
   bool isPostgres() const { return mvProduct.find("PostgreSQL") != std::string::npos; }
+  bool isSqlite() const { return mvProduct.find("SQLite") != std::string::npos; }
   const std::string& product() const { return mvProduct; }
 
   // Runs text; with value, reads the first column of the first row (a
@@ -131,6 +132,15 @@ bool readNumber(const std::string& text, uint32_t& value) {
   return true;
 }
 
+// A whole decimal number with an optional sign, or false.
+bool readSigned(const std::string& text, int64_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  uint32_t magnitude = 0;
+  if (!readNumber(negative ? text.substr(1) : text, magnitude)) return false;
+  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
 // The database's name as a delimited identifier.
 std::string delimited(const std::string& name) {
   std::string out = "\"";
@@ -145,12 +155,23 @@ const int32_t kNotAvailable = -1;
 const int32_t kCallFailed = -2;
 const int32_t kUnknownItem = -3;
 
+// An SQLite file's pragmas in the units of the configuration (pages of
+// 4 KB). Its journal grows to what a transaction needs (journal_size_limit
+// only trims it afterwards, -1: never), and no heap is shared by the
+// connections of an application: both read as the largest value, which no
+// minimum exceeds. The application heap is the page cache the file gives a
+// connection, the suggested cache size of its header (default_cache_size:
+// pages of page_size bytes, or KiB when negative).
+const uint32_t kUnlimited = 0xFFFFFFFFu;
+const uint32_t kConfigPage = 4096;
+
 class CliBackend : public QRXAdmBackend {
  public:
   int32_t readDbCfg(const char* dbAlias, uint16_t count, sqlfupd* items, sqlca* ca) override {
     Session s;
     std::string text;
     if (!s.open(dbAlias, text)) return answer(ca, kCallFailed, text);
+    if (s.isSqlite()) return readSqlite(s, count, items, ca);
     if (!s.isPostgres()) return notAvailable(s, ca);
     for (uint16_t i = 0; i < count; ++i) {
       const char* name = settingName(items[i].token);
@@ -171,6 +192,7 @@ class CliBackend : public QRXAdmBackend {
     Session s;
     std::string text;
     if (!s.open(dbAlias, text)) return answer(ca, kCallFailed, text);
+    if (s.isSqlite()) return updateSqlite(s, count, items, ca);
     if (!s.isPostgres()) return notAvailable(s, ca);
     std::string database;
     if (!s.run("SELECT current_database()", &database, text)) return answer(ca, kCallFailed, text);
@@ -184,10 +206,16 @@ class CliBackend : public QRXAdmBackend {
     return answer(ca, 0, std::string());
   }
 
-  int32_t readDbmCfg(uint16_t, sqlfupd*, sqlca* ca) override {
+  int32_t readDbmCfg(uint16_t count, sqlfupd* items, sqlca* ca) override {
     // No server this backend reaches has a memory pool of its own for
-    // user-defined functions.
-    return answer(ca, 100, std::string());
+    // user-defined functions: they run in the server's process (PostgreSQL)
+    // or the caller's (SQLite) without a limit of their own.
+    for (uint16_t i = 0; i < count; ++i) {
+      if (items[i].token != SQLF_KTN_UDF_MEM_SZ)
+        return answer(ca, kUnknownItem, "The configuration item is not known.");
+      qrxAdmPutItem(items[i], kUnlimited);
+    }
+    return answer(ca, 0, std::string());
   }
 
   std::string messageText(const sqlca* ca) override {
@@ -195,6 +223,72 @@ class CliBackend : public QRXAdmBackend {
   }
 
  private:
+  // A pragma's value as a number.
+  bool pragma(Session& s, const char* name, int64_t& value, std::string& text) {
+    std::string v;
+    if (!s.run(std::string("PRAGMA ") + name, &v, text)) return false;
+    if (readSigned(v, value)) return true;
+    text = std::string("The pragma ") + name + " of the file is not a number.";
+    return false;
+  }
+
+  // The cache a connection to the file gets, in bytes.
+  bool cacheBytes(Session& s, int64_t& bytes, std::string& text) {
+    int64_t cache = 0;
+    int64_t page = 0;
+    if (!pragma(s, "default_cache_size", cache, text) || !pragma(s, "page_size", page, text))
+      return false;
+    bytes = cache < 0 ? -cache * 1024 : cache * page;
+    return true;
+  }
+
+  int32_t readSqlite(Session& s, uint16_t count, sqlfupd* items, sqlca* ca) {
+    std::string text;
+    for (uint16_t i = 0; i < count; ++i) {
+      uint32_t value = kUnlimited;
+      switch (items[i].token) {
+        case SQLF_DBTN_LOGFILSIZ: {
+          int64_t limit = 0;
+          if (!pragma(s, "journal_size_limit", limit, text)) return answer(ca, kCallFailed, text);
+          if (limit >= 0) value = static_cast<uint32_t>(limit / kConfigPage);
+          break;
+        }
+        case SQLF_DBTN_APP_CTL_HEAP_SZ:
+          break;
+        case SQLF_DBTN_APPLHEAPSZ: {
+          int64_t bytes = 0;
+          if (!cacheBytes(s, bytes, text)) return answer(ca, kCallFailed, text);
+          value = bytes / kConfigPage > kUnlimited ? kUnlimited
+                                                   : static_cast<uint32_t>(bytes / kConfigPage);
+          break;
+        }
+        default:
+          return answer(ca, kUnknownItem, "The configuration item is not known.");
+      }
+      qrxAdmPutItem(items[i], value);
+    }
+    return answer(ca, 0, std::string());
+  }
+
+  // Only the cache is the file's to keep; it is raised in pages of the
+  // file, rounded up.
+  int32_t updateSqlite(Session& s, uint16_t count, sqlfupd* items, sqlca* ca) {
+    std::string text;
+    for (uint16_t i = 0; i < count; ++i) {
+      if (items[i].token != SQLF_DBTN_APPLHEAPSZ)
+        return answer(ca, kNotAvailable,
+                      "An SQLite file keeps no value of this configuration item.");
+      int64_t page = 0;
+      if (!pragma(s, "page_size", page, text)) return answer(ca, kCallFailed, text);
+      if (page <= 0) return answer(ca, kCallFailed, "The file has no page size.");
+      const int64_t bytes = static_cast<int64_t>(qrxAdmGetItem(items[i])) * kConfigPage;
+      const int64_t pages = (bytes + page - 1) / page;
+      if (!s.run("PRAGMA default_cache_size = " + std::to_string(pages), nullptr, text))
+        return answer(ca, kCallFailed, text);
+    }
+    return answer(ca, 0, std::string());
+  }
+
   int32_t notAvailable(const Session& s, sqlca* ca) {
     return answer(ca, kNotAvailable,
                   "The database " + s.product() +

@@ -7,10 +7,14 @@
 // - PostgreSQL keeps the three database configuration values as settings
 //   of the database ("qrx.logfilsiz", "qrx.app_ctl_heap_sz",
 //   "qrx.applheapsz", set by ALTER DATABASE ... SET and read by
-//   current_setting); a value never set reads as 0. Its database manager
-//   has no UDF_MEM_SZ (sqlcode 100).
-// - An SQLite file has no configuration of these values: the calls answer
-//   a negative sqlcode with a text that says so.
+//   current_setting); a value never set reads as 0.
+// - An SQLite file answers from its pragmas, in pages of 4 KB: LOGFILSIZ
+//   from journal_size_limit (no limit: the largest value), APPLHEAPSZ from
+//   the page cache its header suggests (default_cache_size and page_size),
+//   which an update raises; APP_CTL_HEAP_SZ has no counterpart and reads as
+//   the largest value, and only APPLHEAPSZ can be changed.
+// - Neither has a memory pool for user-defined functions: UDF_MEM_SZ reads
+//   as the largest value.
 // The text of a failure is the driver's diagnostic, kept for
 // sqlaintp_api.
 //

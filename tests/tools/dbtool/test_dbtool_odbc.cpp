@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "QRXAdm.h"
 #include "QRXDBSetup.h"
 #include "qrx_test_odbc.h"
 
@@ -77,6 +78,48 @@ TEST(DbToolOdbc, postgresToleratesExistingObjectsAndMissingVersionTable) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(r.tool.cliRollback(), 0);
   EXPECT_EQ(r.tool.cliDisconnect(), 0);
+}
+
+// The administrative layer on an SQLite file, in pages of 4 KB: the
+// journal and the heaps have no limit (the largest value of each width);
+// the application heap is the cache the file suggests, SQLite's default of
+// 2000 KiB = 500 pages until it is raised, and a raise is kept in the file
+// (1000 pages of the file's 4096 bytes).
+TEST(DbToolOdbc, sqliteAdministrationAnswersFromThePragmas) {
+  qrxTestOdbcSetUp();
+  qrxAdmSetBackend(nullptr);
+  uint32_t logfilsiz = 0;
+  uint16_t appCtlHeap = 0;
+  uint16_t applHeap = 0;
+  sqlfupd items[3] = {{SQLF_DBTN_LOGFILSIZ, reinterpret_cast<char*>(&logfilsiz)},
+                      {SQLF_DBTN_APP_CTL_HEAP_SZ, reinterpret_cast<char*>(&appCtlHeap)},
+                      {SQLF_DBTN_APPLHEAPSZ, reinterpret_cast<char*>(&applHeap)}};
+  sqlca ca = {};
+  ASSERT_EQ(sqlfxdb(kQrxTestSqliteDsn, 3, items, &ca), 0);
+  EXPECT_EQ(logfilsiz, 0xFFFFFFFFu);
+  EXPECT_EQ(appCtlHeap, 65535);
+  EXPECT_EQ(applHeap, 500);
+  uint16_t raised = 1000;
+  sqlfupd update = {SQLF_DBTN_APPLHEAPSZ, reinterpret_cast<char*>(&raised)};
+  EXPECT_EQ(sqlfudb(kQrxTestSqliteDsn, 1, &update, &ca), 0);
+  ASSERT_EQ(sqlfxdb(kQrxTestSqliteDsn, 3, items, &ca), 0);
+  EXPECT_EQ(applHeap, 1000);
+  DbToolOdbcRun r(kQrxTestSqliteDsn);
+  ASSERT_EQ(r.tool.cliOpen(), 0);
+  short rc = 0;
+  EXPECT_EQ(r.tool.cliQueryCount(QRXString("PRAGMA default_cache_size"), rc), 1000);
+  EXPECT_EQ(r.tool.cliRollback(), 0);
+  EXPECT_EQ(r.tool.cliDisconnect(), 0);
+  // The file keeps no log size: an update is refused with a text.
+  uint32_t log = 4000;
+  sqlfupd logUpdate = {SQLF_DBTN_LOGFILSIZ, reinterpret_cast<char*>(&log)};
+  EXPECT_LT(sqlfudb(kQrxTestSqliteDsn, 1, &logUpdate, &ca), 0);
+  char text[1024] = {0};
+  EXPECT_GT(sqlaintp_api(text, sizeof text, 0, "tarnexsql.mo", &ca), 0);
+  uint16_t udfMemory = 0;
+  sqlfupd dbm = {SQLF_KTN_UDF_MEM_SZ, reinterpret_cast<char*>(&udfMemory)};
+  EXPECT_EQ(sqlfxsys(1, &dbm, &ca), 0);
+  EXPECT_EQ(udfMemory, 65535);
 }
 
 }  // namespace
