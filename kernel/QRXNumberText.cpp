@@ -111,6 +111,72 @@ char* putDigits(char* out, const char* digits, int n) {
   return out + n;
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "digit words hold their first digit in the lowest byte");
+
+// The 8 digits of n < 10^8 as one word of digit values, the first digit in
+// the lowest byte (first in memory): n splits into halves of 4 digits, each
+// into 2 and each into 1 with a multiplication per step for all lanes.
+uint64_t eightDigitValues(uint32_t n) {
+  const uint64_t four = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+  const uint64_t hundreds = ((four * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100, x < 10^4
+  const uint64_t two = hundreds | ((four - hundreds * 100) << 16);
+  const uint64_t tens = ((two * 103) >> 10) & 0x000F000F000F000Full;  // x / 10, x < 100
+  return tens | ((two - tens * 10) << 8);
+}
+
+// "e" and the signed exponent of at least two digits, as printf writes it.
+char* putExponent(char* out, int x) {
+  *out++ = 'e';
+  *out++ = x < 0 ? '-' : '+';
+  const int a = x < 0 ? -x : x;
+  if (a >= 100) *out++ = static_cast<char>('0' + a / 100);
+  std::memcpy(out, kDigitPairs + 2 * (a % 100), 2);
+  return out + 2;
+}
+
+void putWord(char* out, Uint128 word) { std::memcpy(out, &word, sizeof word); }
+
+// The text of n (precision <= 16 digits, first not 0) at decimal exponent x
+// as fastGeneral writes it, at out; the end of the text. The digits are
+// composed in registers and stored in words, which may write up to 18 bytes
+// at out beyond the text's end (a text read back byte by byte from a buffer
+// written in words would wait for every store).
+char* putSignificand(char* out, uint64_t n, int precision, int x) {
+  // Padded with zeros to 16 digits: the padding goes with the trailing zeros.
+  const uint64_t padded = n * kPow10[16 - precision];
+  const uint64_t high = eightDigitValues(static_cast<uint32_t>(padded / 100000000));
+  const uint64_t low = eightDigitValues(static_cast<uint32_t>(padded % 100000000));
+  // The significant digits: the last nonzero digit is the highest nonzero byte.
+  const int count = low != 0 ? 16 - (__builtin_clzll(low) >> 3) : 8 - (__builtin_clzll(high) >> 3);
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  const Uint128 digits = (static_cast<Uint128>(low | kZeros) << 64) | (high | kZeros);
+  if (x < -4 || x >= precision) {
+    out[0] = static_cast<char>(digits);
+    if (count == 1) return out + 1;
+    out[1] = '.';
+    putWord(out + 2, digits >> 8);
+    return out + count + 1;
+  }
+  if (x < 0) {
+    constexpr uint64_t kPointAndZeros = 0x303030303030'2e30ull;  // "0.000000"
+    std::memcpy(out, &kPointAndZeros, sizeof kPointAndZeros);
+    putWord(out + 1 - x, digits);
+    return out + 1 - x + count;
+  }
+  const int whole = x + 1;
+  if (count <= whole) {
+    putWord(out, digits);
+    return out + whole;
+  }
+  // The point after the whole digits (whole < count <= 16): the digits
+  // behind it move one byte up, the last one into byte 16.
+  const Uint128 head = (static_cast<Uint128>(1) << (8 * whole)) - 1;
+  putWord(out, (digits & head) | (static_cast<Uint128>('.') << (8 * whole)) | ((digits & ~head) << 8));
+  out[16] = static_cast<char>(digits >> 120);
+  return out + count + 1;
+}
+
 // printf "%.*g" in the C locale for the values that come from scoring and
 // data (1e-12 up to the precision's power of ten, at most 17 digits), from
 // the exact binary value, rounded half to even as printf is. The length, or
@@ -154,6 +220,12 @@ int fastGeneral(double v, int precision, char* buf) {
     n = kPow10[precision - 1];
     ++x;
   }
+  if (precision <= 16) {
+    out = putSignificand(out, n, precision, x);
+    if (x < -4 || x >= precision) out = putExponent(out, x);
+    *out = '\0';
+    return static_cast<int>(out - buf);
+  }
   // The significant digits without trailing zeros: 17 places, the first
   // precision of them from the end.
   char digits[17];
@@ -170,12 +242,7 @@ int fastGeneral(double v, int precision, char* buf) {
       *out++ = '.';
       out = putDigits(out, first + 1, count - 1);
     }
-    *out++ = 'e';
-    *out++ = x < 0 ? '-' : '+';
-    const int a = x < 0 ? -x : x;
-    if (a >= 100) *out++ = static_cast<char>('0' + a / 100);
-    std::memcpy(out, kDigitPairs + 2 * (a % 100), 2);
-    out += 2;
+    out = putExponent(out, x);
   } else if (x >= 0) {
     const int whole = x + 1;
     if (count <= whole) {

@@ -33,7 +33,8 @@ constexpr double QRX_MISSING_REAL = 2.2250738585072014e-308;
 // The shortest text of v with at most precision significant digits (capped at
 // 100) that fits width characters, in the thread's current numeric notation.
 // Returns 1, or 0 with target set to the empty text when nothing fits.
-// Requires: target holds width + 1 bytes (at least 1).
+// Requires: target holds width + 1 bytes (at least 1); those behind the
+// text's terminator may change.
 QRX_EXPORT int qrxRealToString(double v, int32_t precision, int32_t width, char* target);
 // The same in neutral notation.
 QRX_EXPORT int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target);

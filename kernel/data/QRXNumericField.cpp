@@ -32,6 +32,28 @@ constexpr double cvExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                         1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 
+constexpr uint64_t cvPowersOf10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The number the 8 bytes at p spell, the first lead of them (at most 7)
+// counted as '0'; false when any other of them is no digit. One word holds
+// the first digit in its lowest byte; pairs, then fours and then the eight
+// are joined with a multiplication each.
+bool eightDigitsValue(const char* p, ptrdiff_t lead, uint32_t& value) {
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  const uint64_t front = lead == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * lead);
+  w = (w & ~front) | (kZeros & front);
+  // A byte below '0' borrows into its top bit, one above '9' carries into it.
+  if ((((w + 0x4646464646464646ull) | (w - kZeros)) & 0x8080808080808080ull) != 0) return false;
+  w -= kZeros;
+  w = w * 10 + (w >> 8);
+  constexpr uint64_t kPairs = 0x000000FF000000FFull;
+  w = ((w & kPairs) * 0x000F424000000064ull + ((w >> 16) & kPairs) * 0x0000271000000001ull) >> 32;
+  value = static_cast<uint32_t>(w);
+  return true;
+}
+
 // The short decimal texts of data ("-12.375", "0.250000") without the
 // general reader: at most 19 digits with at most one point and a leading
 // minus. When the digits make an integer of at most 2^53, integer and power
@@ -39,6 +61,7 @@ constexpr double cvExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // correctly rounded value from_chars gives. False for any other text, which
 // the general reader reads.
 bool readShortDecimal(const char* p, const char* end, double& value) {
+  const char* const start = p;
   const bool negative = *p == '-';
   if (negative) ++p;
   // Beyond 20 bytes a text holds more digits than are read here; within
@@ -57,12 +80,19 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
   if (q < end) {
     if (*q != '.') return false;
     const char* fraction = ++q;
-    while (q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10) {
-      digits = digits * 10 + d;
-      ++q;
+    decimals = end - fraction;
+    if (decimals >= 1 && decimals <= 8 && end - start >= 8) {
+      // The fraction in one word: the 8 bytes that end the text.
+      uint32_t f = 0;
+      if (!eightDigitsValue(end - 8, 8 - decimals, f)) return false;
+      digits = digits * cvPowersOf10[decimals] + f;
+    } else {
+      while (q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10) {
+        digits = digits * 10 + d;
+        ++q;
+      }
+      if (q != end) return false;
     }
-    if (q != end) return false;
-    decimals = q - fraction;
     count += decimals;
   }
   if (count == 0 || count > 19 || digits > (uint64_t{1} << 53)) return false;

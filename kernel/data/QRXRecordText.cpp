@@ -696,10 +696,20 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
     // The spelling the builders write: the tokens <column, name= and " as
     // the recogniser reads them, without it.
     const char* from = text + canonical;
-    const char* to = findByte(from, end, '"');
-    if (to == nullptr) return 0;
-    fields = lookUpName(cache, from, to, position, report);
-    readAttributes(to + 1, end, cache, position, &fields, &isNull, report, code, after);
+    // The usual column: the name that stood here in the row before, right
+    // before the tag's end.
+    QRXFieldListElt* same =
+        cache != nullptr ? cache->atPositionBeforeTagEnd(from, end, position) : nullptr;
+    if (same != nullptr) {
+      fields = same;
+      code = QRX_TOK_GT;
+      after = const_cast<char*>(from + same->keyLength + 2);
+    } else {
+      const char* to = findByte(from, end, '"');
+      if (to == nullptr) return 0;
+      fields = lookUpName(cache, from, to, position, report);
+      readAttributes(to + 1, end, cache, position, &fields, &isNull, report, code, after);
+    }
   } else {
     // An end tag, the usual text after the last column, is no column.
     if (text[0] == '<' && text[1] == '/') return 0;

@@ -171,7 +171,8 @@ void QRXFieldCache::setKey(int32_t i) {
                                    : head.field->getName();
   head.keyLength = head.key != nullptr ? static_cast<int32_t>(std::strlen(head.key)) : 0;
   head.keyPlain = head.key != nullptr &&
-                  std::memchr(head.key, '&', static_cast<size_t>(head.keyLength)) == nullptr;
+                  std::memchr(head.key, '&', static_cast<size_t>(head.keyLength)) == nullptr &&
+                  std::memchr(head.key, '"', static_cast<size_t>(head.keyLength)) == nullptr;
 }
 
 int QRXFieldCache::matches(int32_t i, const char* name, int32_t length) const {

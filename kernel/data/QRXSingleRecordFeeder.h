@@ -45,7 +45,9 @@ struct QRX_EXPORT QRXFieldListElt {
   // At the head of a list: the text a column name must equal, and its length.
   const char* key = nullptr;
   int32_t keyLength = 0;
-  bool keyPlain = false;  // the key holds no &, so no entity could spell it
+  // The key holds no & (no entity could spell it) and no quote (in a
+  // start tag it ends at the first quote).
+  bool keyPlain = false;
   QRXFieldListElt() = default;
   QRXFieldListElt(QRXField* f, int32_t s) : field(f), slot(s) {}
   QRXFieldListElt(const QRXFieldListElt&) = delete;
@@ -99,6 +101,18 @@ class QRX_EXPORT QRXFieldCache {
     QRXFieldListElt& head = mvLists[position];
     if (!head.keyPlain || head.keyLength != length ||
         !sameBytes(head.key, name, static_cast<size_t>(length)))
+      return nullptr;
+    return &head;
+  }
+  // atPosition for the name at the start of [name, end) whose length the
+  // text does not tell yet: the list when its key is followed by `">`, the
+  // rest of a column's start tag.
+  QRXFieldListElt* atPositionBeforeTagEnd(const char* name, const char* end, int32_t position) {
+    if (position < 0 || position >= mvNbLists) return nullptr;
+    QRXFieldListElt& head = mvLists[position];
+    const int32_t n = head.keyLength;
+    if (!head.keyPlain || end - name < n + 2 || name[n] != '"' || name[n + 1] != '>' ||
+        !sameBytes(head.key, name, static_cast<size_t>(n)))
       return nullptr;
     return &head;
   }

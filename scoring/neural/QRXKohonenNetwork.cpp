@@ -1,7 +1,12 @@
 #include "QRXKohonenNetwork.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "QRXField.h"
 #include "QRXScoringResult.h"
@@ -182,6 +187,8 @@ void QRXKohonenNetwork::clear() {
   mvFirstNeuron.clear();
   mvNeuronWeights.clear();
   mvNeuronCodes.clear();
+  mvPairCentres.clear();
+  mvPairSums.clear();
   mvMaximumDistance = -1.0;
   mvInputValid = 0;
   mvCompatibility = 0;
@@ -281,10 +288,14 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
     mvSums.assign(nbClusters, 0.0);
     mvHasSum.assign(nbClusters, 0);
   }
-  size_t c0 = 0;
-  for (; c0 + 1 < nbClusters; c0 += 2)
-    QRXClusterNeuron::wholeSums(mvClusters[c0], mvClusters[c0 + 1], &mvSums[c0], &mvHasSum[c0]);
-  if (c0 < nbClusters) mvHasSum[c0] = mvClusters[c0].wholeSum(mvSums[c0]) ? 1 : 0;
+  if (!mvPairCentres.empty()) {
+    sumInPairs();
+  } else {
+    size_t c0 = 0;
+    for (; c0 + 1 < nbClusters; c0 += 2)
+      QRXClusterNeuron::wholeSums(mvClusters[c0], mvClusters[c0 + 1], &mvSums[c0], &mvHasSum[c0]);
+    if (c0 < nbClusters) mvHasSum[c0] = mvClusters[c0].wholeSum(mvSums[c0]) ? 1 : 0;
+  }
   for (size_t c = 0; c < nbClusters; ++c) {
     QRXClusterNeuron& cluster = mvClusters[c];
     int cut = 0;
@@ -312,6 +323,84 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
     distances[p] = distance;
   }
   return 0;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// s plus the square of the lanes of x minus the centres at c, where present.
+inline __m128d addSquare(__m128d s, __m128d x, __m128d present, const double* c) {
+  const __m128d d = _mm_sub_pd(x, _mm_loadu_pd(c));
+  return _mm_add_pd(s, _mm_and_pd(present, _mm_mul_pd(d, d)));
+}
+
+// The sums of B (1 to 4) pairs of clusters, a pair in the two lanes of a
+// register, each lane input by input from the last as wholeSum adds them.
+// Row i of centres holds input i's centre values of every pair, stride
+// values apart.
+template <int B>
+void sumPairBlock(const double* x, size_t n, const double* centres, size_t stride, double* sums) {
+  static_assert(B >= 1 && B <= 4, "one to four pairs");
+  const __m128d unset = _mm_set1_pd(kQRXNeuralUnset);
+  __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  for (size_t i = n; i-- > 0;) {
+    const __m128d xi = _mm_set1_pd(x[i]);
+    // A missing input adds 0.0; a NaN is no missing input.
+    const __m128d present = _mm_cmpneq_pd(xi, unset);
+    const double* row = centres + i * stride;
+    s0 = addSquare(s0, xi, present, row);
+    if (B > 1) s1 = addSquare(s1, xi, present, row + 2);
+    if (B > 2) s2 = addSquare(s2, xi, present, row + 4);
+    if (B > 3) s3 = addSquare(s3, xi, present, row + 6);
+  }
+  _mm_storeu_pd(sums, s0);
+  if (B > 1) _mm_storeu_pd(sums + 2, s1);
+  if (B > 2) _mm_storeu_pd(sums + 4, s2);
+  if (B > 3) _mm_storeu_pd(sums + 6, s3);
+}
+
+}  // namespace
+#endif
+
+void QRXKohonenNetwork::preparePairs() {
+  mvPairCentres.clear();
+  mvPairSums.clear();
+#if defined(__SSE2__)
+  const size_t n = mvActivations.size();
+  if (mvClusters.empty() || n == 0) return;
+  for (const QRXClusterNeuron& c : mvClusters)
+    if (!c.sumsPlainly(mvActivations.data(), n)) return;
+  const size_t lanes = 2 * ((mvClusters.size() + 1) / 2);
+  mvPairCentres.resize(n * lanes);
+  mvPairSums.resize(lanes);
+  for (size_t c = 0; c < lanes; ++c) {
+    const std::vector<double>& centre = mvClusters[std::min(c, mvClusters.size() - 1)].getCenter();
+    for (size_t i = 0; i < n; ++i) mvPairCentres[i * lanes + c] = centre[i];
+  }
+#endif
+}
+
+void QRXKohonenNetwork::sumInPairs() {
+#if defined(__SSE2__)
+  const size_t n = mvActivations.size();
+  const size_t lanes = mvPairSums.size();
+  const double* x = mvActivations.data();
+  const double* centres = mvPairCentres.data();
+  double* sums = mvPairSums.data();
+  // Four pairs at a time share each input's load and missing test.
+  size_t c = 0;
+  for (; c + 8 <= lanes; c += 8) sumPairBlock<4>(x, n, centres + c, lanes, sums + c);
+  switch ((lanes - c) / 2) {
+    case 3: sumPairBlock<3>(x, n, centres + c, lanes, sums + c); break;
+    case 2: sumPairBlock<2>(x, n, centres + c, lanes, sums + c); break;
+    case 1: sumPairBlock<1>(x, n, centres + c, lanes, sums + c); break;
+    default: break;
+  }
+  for (size_t k = 0; k < mvClusters.size(); ++k) {
+    mvSums[k] = sums[k];
+    mvHasSum[k] = std::isnan(sums[k]) ? 0 : 1;
+  }
+#endif
 }
 
 void QRXKohonenNetwork::getQualityAndConfidence(double d1, double d2, double& quality,

@@ -68,6 +68,12 @@ class QRX_EXPORT QRXClusterNeuron {
   // into has[0], has[1].
   static void wholeSums(const QRXClusterNeuron& a, const QRXClusterNeuron& b, double* sums,
                         char* has);
+  // Whether the sum is the plain one over the n activations from base:
+  // every input absDiff and unweighted.
+  bool sumsPlainly(const double* base, size_t n) const {
+    return mvPlain && mvUnweighted && mvBase == base && mvCenter.size() == n;
+  }
+  const std::vector<double>& getCenter() const { return mvCenter; }
   // The sum with the factor and the square root applied; also kept as the
   // cluster's distance.
   double finish(double sum, double factor);
@@ -155,6 +161,12 @@ class QRX_EXPORT QRXKohonenNetwork {
   short readFieldsForInputs(QRXDOMDocument& doc, const xercesc::DOMElement* model);
   short readClusters(QRXDOMDocument& doc, const xercesc::DOMElement* model, int nameRequired);
   void computeMaximumDistance();
+  // The centres side by side for sumInPairs, when every cluster sums
+  // plainly; else none.
+  void preparePairs();
+  // The plain sums of all clusters into mvSums and mvHasSum, two clusters
+  // at a time in the lanes of one register, each in wholeSum's order.
+  void sumInPairs();
   void traceActivations() const;
   void deleteActiveFields();
 
@@ -190,6 +202,11 @@ class QRX_EXPORT QRXKohonenNetwork {
   // Per cluster: its whole sum, and whether it has one (wholeSum).
   std::vector<double> mvSums;
   std::vector<char> mvHasSum;
+  // Per input, the centre values of every cluster (an odd last cluster
+  // twice), and the sums of these lanes; empty when the clusters are not
+  // summed in pairs.
+  std::vector<double> mvPairCentres;
+  std::vector<double> mvPairSums;
 };
 
 #endif

@@ -50,6 +50,7 @@ short QRXKohonenNetwork::loadPMML(const QRXDMemData& pmml, const QRXLangContext*
   const short status = which == 11 ? readPMML11(doc) : which == 20 ? readPMML20(doc) : readPMML21(doc);
   if (status < 0) return -2;
   computeMaximumDistance();
+  preparePairs();
   return 0;
 }
 

@@ -388,6 +388,15 @@ TEST(NumericText, numberTextsReadAsTheirCorrectlyRoundedDouble) {
       {"0.00000000000000000000001", 0.00000000000000000000001},
       {"1e5", 1e5},
       {"-2.5e-3", -2.5e-3},
+      // Fractions of one to eight digits in texts of eight bytes and more.
+      {"00000.25", 0.25},
+      {"-0.0000001", -0.0000001},
+      {"3.14159265", 3.14159265},
+      {"123456.7", 123456.7},
+      {"0.99999999", 0.99999999},
+      {"12345678.90123456", 12345678.90123456},
+      {"1234.5e6", 1234.5e6},
+      {"0.12345e-3", 0.12345e-3},
   };
   for (const Case& c : cases) {
     QRXNumericField f("f", 12, QRX_FT_NUMERIC);
@@ -396,7 +405,11 @@ TEST(NumericText, numberTextsReadAsTheirCorrectlyRoundedDouble) {
     EXPECT_EQ(1, f.getRealValue(v));
     EXPECT_EQ(0, std::memcmp(&v, &c.value, sizeof v)) << c.text << ": " << v;
   }
-  for (const char* text : {"-", ".", "-.", "1.2.", "1-", "1 ", "1e999", "nan"}) {
+  // Bytes just below '0' and just above '9', and any other byte, in the
+  // fraction of a long text.
+  for (const char* text : {"-", ".", "-.", "1.2.", "1-", "1 ", "1e999", "nan", "0.1234/6", "0.12345:",
+                           "0.25000x", "1.2345.6", "12.3456-", "0.1234 5", "0.123\xb9" "45",
+                           "0.1234567\x80"}) {
     QRXNumericField f("f", 12, QRX_FT_NUMERIC);
     EXPECT_EQ(0, f.setNumberText(text, static_cast<int32_t>(std::strlen(text)))) << text;
   }
