@@ -163,6 +163,29 @@ TEST_F(NeuralTest, requestedClustersReportTheirScoresAndCutOffClustersTheInitial
   EXPECT_NEAR(1 - std::sqrt(10000000.0) / std::sqrt(2.0), c.qn[3], 1e-9);
 }
 
+TEST_F(NeuralTest, nineClustersRankedOverEveryCentreWithAMissingInputSkipped) {
+  // Centres (k, k) for clusters k + 1 = 1 .. 9: the nearest are among the
+  // last ones and the odd last cluster.
+  std::string clusters;
+  for (int k = 0; k < 9; ++k) clusters += cluster(nullptr, std::to_string(k) + " " + std::to_string(k));
+  const std::vector<Clusters> r =
+      score(pmml21(kXY, clusters), {row({{"x", "7.1"}, {"y", "7.3"}}), row({{"x", "2.4"}})},
+            "<ClusID1/><Qn ID=\"3\"/>");
+  ASSERT_EQ(2u, r.size());
+  // (0.1^2 + 0.3^2) to (7, 7), (0.9^2 + 0.7^2) to (8, 8).
+  EXPECT_EQ(8, r[0].id1) << r[0].text;
+  EXPECT_NEAR(0.10, r[0].score1, kNear);
+  EXPECT_EQ(9, r[0].id2);
+  EXPECT_NEAR(1.30, r[0].score2, kNear);
+  EXPECT_NEAR((std::sqrt(1.3) - std::sqrt(0.1)) / std::sqrt(2.0), r[0].conf, kNear);
+  // y missing: only x counts, 0.4^2 to (2, 2) and 0.6^2 to (3, 3).
+  EXPECT_EQ(3, r[1].id1) << r[1].text;
+  EXPECT_NEAR(0.16, r[1].score1, kNear);
+  EXPECT_NEAR(0.16, r[1].sn[3], kNear);
+  EXPECT_EQ(4, r[1].id2);
+  EXPECT_NEAR(0.36, r[1].score2, kNear);
+}
+
 TEST_F(NeuralTest, euclideanMeasureWeightsAndCompareFunctions) {
   // Euclidean: the distance is the root of the sum. Weight 4 on ny with
   // delta: a mismatch adds 4. Equal on nx: a match adds 1.
