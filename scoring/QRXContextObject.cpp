@@ -172,6 +172,14 @@ QRXScoringTask* QRXContextObject::getScoringTask(const signed char* header,
   return getScoringTask(QRXModelHeaderKey(header, available));
 }
 
+QRXScoringTask* QRXContextObject::getLastScoringTask(const signed char* header,
+                                                     int32_t available) const {
+  if (mvLastByHeader == mvTasksByHeader.end() || !mvLastByHeader->first.matches(header, available))
+    return nullptr;
+  touch(mvLastByHeader->second);
+  return mvLastByHeader->second;
+}
+
 QRXScoringTask* QRXContextObject::getScoringTask(const QRXModelHeaderKey& key) const {
   if (!key.isValid()) return nullptr;
   if (mvLastByHeader != mvTasksByHeader.end() && mvLastByHeader->first == key) {

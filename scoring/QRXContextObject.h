@@ -82,6 +82,10 @@ class QRX_EXPORT QRXContextObject {
   void addScoringTask(const signed char* header, int32_t available, QRXScoringTask* task);
   void addScoringTask(const QRXModelHeaderKey& key, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header, int32_t available) const;
+  // Only the task found or added last by header, when the `available` bytes
+  // begin with its stored-model header; null otherwise. Makes no key and
+  // looks up nothing: the cheap test of every row before the key is read.
+  QRXScoringTask* getLastScoringTask(const signed char* header, int32_t available) const;
   QRXScoringTask* getScoringTask(const QRXModelHeaderKey& key) const;
   void addScoringTask(const QRXString& name, QRXScoringTask* task);
   QRXScoringTask* getScoringTask(const signed char* header) const;

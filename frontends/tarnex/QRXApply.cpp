@@ -180,10 +180,18 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
 short score(const Call& c, QRXContextObject* context, int32_t codePage) {
   const QRXApplyModel& m = *c.model;
   const bool byAlias = m.alias != nullptr;
+  // Row after row of one model by value: its header is the last key met, so
+  // the task is found by comparing the header in place, with no key read.
+  QRXScoringTask* task =
+      m.value != nullptr
+          ? context->getLastScoringTask(reinterpret_cast<const signed char*>(m.value->data),
+                                        static_cast<int32_t>(m.value->length))
+          : nullptr;
   Key key;
-  if (!byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
+  if (task == nullptr && !byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
 
-  QRXScoringTask* task = byAlias ? context->getScoringTask(m.alias) : context->getScoringTask(key.key);
+  if (task == nullptr)
+    task = byAlias ? context->getScoringTask(m.alias) : context->getScoringTask(key.key);
   if (task == nullptr) {
     const QRXString alias(byAlias ? m.alias : "");
     QRXOpenedModel* opened = nullptr;

@@ -215,7 +215,17 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
     return;
   }
   switch (call.entry().results[r].type) {
-    case QRXSqlType::VARCHAR:
+    case QRXSqlType::VARCHAR: {
+      // Handed over with its terminator (length -1): SQLite then copies it
+      // once into the register's room, and a function reading it as text
+      // need not reallocate it to terminate it, row after row. The area
+      // holds a byte past the capacity, so bytes[n] is always there.
+      size_t n = 0;
+      const char* bytes = call.resultBytes(r, &n);
+      const bool terminated = bytes[n] == '\0';
+      sqlite3_result_text(ctx, bytes, terminated ? -1 : static_cast<int>(n), SQLITE_TRANSIENT);
+      break;
+    }
     case QRXSqlType::CLOB:
     case QRXSqlType::DOCUMENT: {
       size_t n = 0;

@@ -146,4 +146,32 @@ TEST_F(SqliteHost, resultFunctionsRunAsSql) {
             (std::vector<std::string>{"yes|NULL|NULL"}));
 }
 
+// Text results of every length up to the result area's 256 bytes come back
+// whole (also when they fill the area and no terminator follows within it);
+// a longer one does not fit and gives NULL.
+TEST_F(SqliteHost, textResultsUpToTheirCapacityComeBackWhole) {
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                          "SELECT DM_getPredClass('<ClassId>' || ?1 || '</ClassId>'), "
+                                          "length(DM_getPredClass('<ClassId>' || ?1 || '</ClassId>'))",
+                                          -1, &stmt, nullptr));
+  for (const size_t n : {0u, 1u, 255u, 256u, 257u}) {
+    std::string label;
+    for (size_t i = 0; i < n; ++i) label += static_cast<char>('a' + i % 26);
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, label.data(), static_cast<int>(label.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(stmt)) << n;
+    if (n > 256) {
+      EXPECT_EQ(SQLITE_NULL, sqlite3_column_type(stmt, 0)) << n;
+      continue;
+    }
+    ASSERT_EQ(SQLITE_TEXT, sqlite3_column_type(stmt, 0)) << n;
+    EXPECT_EQ(label, std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                 static_cast<size_t>(sqlite3_column_bytes(stmt, 0))))
+        << n;
+    EXPECT_EQ(static_cast<int64_t>(n), sqlite3_column_int64(stmt, 1)) << n;
+  }
+  sqlite3_finalize(stmt);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,111 @@ long residentKB() {
   return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
+// A tree of one name and shape that predicts `below` for x < 5 and `above`
+// otherwise: two of them differ only in those labels.
+std::string roadSplitTree(const char* below, const char* above) {
+  const auto node = [](const char* score, const char* predicate) {
+    const bool yes = std::string(score) == "yes";
+    return std::string("<Node score=\"") + score + "\">" + predicate +
+           "<ScoreDistribution value=\"no\" recordCount=\"" + (yes ? "1" : "4") +
+           "\"/><ScoreDistribution value=\"yes\" recordCount=\"" + (yes ? "4" : "1") +
+           "\"/></Node>";
+  };
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">"
+                     "<Header copyright=\"test\"/><DataDictionary numberOfFields=\"2\">"
+                     "<DataField name=\"x\" optype=\"continuous\"/>"
+                     "<DataField name=\"risk\" optype=\"categorical\"><Value value=\"no\"/>"
+                     "<Value value=\"yes\"/></DataField></DataDictionary>"
+                     "<TreeModel modelName=\"split\" functionName=\"classification\">"
+                     "<MiningSchema><MiningField name=\"x\"/>"
+                     "<MiningField name=\"risk\" usageType=\"predicted\"/></MiningSchema>"
+                     "<Node score=\"") +
+         below + "\"><True/><ScoreDistribution value=\"no\" recordCount=\"5\"/>"
+                 "<ScoreDistribution value=\"yes\" recordCount=\"5\"/>" +
+         node(below, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>") +
+         node(above, "<True/>") + "</Node></TreeModel></PMML>";
+}
+
+std::string roadQuoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// The one-column rows of a statement already prepared and run from its
+// start; "NULL" for a null.
+std::vector<std::string> roadColumn(sqlite3_stmt* stmt) {
+  std::vector<std::string> out;
+  sqlite3_reset(stmt);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(stmt, 0);
+    out.push_back(t == nullptr ? "NULL" : reinterpret_cast<const char*>(t));
+  }
+  return out;
+}
+
 }  // namespace
+
+// One statement whose rows alternate between two stored models of one name
+// and shape (so the same call site meets both, row after row, as the same
+// kind of value): every row is scored by its own model, through the cache,
+// without it and through locators.
+TEST_F(SqliteRoad, alternatingModelsInOneStatementScoreEachRowWithItsOwn) {
+  ASSERT_EQ("", failure("CREATE TABLE m (name TEXT, model BLOB); INSERT INTO m VALUES "
+                        "('up', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) +
+                        ")), ('down', DM_impClasModel(" + roadQuoted(roadSplitTree("no", "yes")) +
+                        "))"));
+  // Every row carries its model's bytes: the scan hands them over in row order.
+  ASSERT_EQ("", failure("CREATE TABLE r (id INTEGER PRIMARY KEY, x REAL, model BLOB);"
+                        "WITH v(id, name, x) AS (VALUES (1, 'up', 2), (2, 'down', 2),"
+                        " (3, 'up', 8), (4, 'down', 8), (5, 'up', 2), (6, 'down', 8),"
+                        " (7, 'up', 8), (8, 'down', 2)) INSERT INTO r SELECT v.id, v.x,"
+                        " m.model FROM v JOIN m ON m.name = v.name ORDER BY v.id"));
+  // up: yes below 5, no above; down the other way round.
+  const std::vector<std::string> expected = {"yes", "no", "no", "yes", "yes", "yes", "no", "no"};
+  for (const char* apply : {"DM_applyClasModel", "DM_applyClasModelU", "DM_applyClasModelL"}) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db,
+                                 (std::string("SELECT DM_getPredClass(") + apply +
+                                  "(model, '<row><column name=\"x\">' || x || '</column></row>'))"
+                                  " FROM r ORDER BY id")
+                                     .c_str(),
+                                 -1, &stmt, nullptr))
+        << sqlite3_errmsg(db);
+    EXPECT_EQ(expected, roadColumn(stmt)) << apply;
+    // Run again: the cache holds both models now.
+    EXPECT_EQ(expected, roadColumn(stmt)) << apply;
+    sqlite3_finalize(stmt);
+  }
+}
+
+// A model replaced in its table between two runs of one prepared statement:
+// the second run scores with the new model, with and without the cache.
+TEST_F(SqliteRoad, modelReplacedBetweenStatementsIsScoredAnew) {
+  ASSERT_EQ("", failure("CREATE TABLE m (name TEXT, model BLOB); INSERT INTO m VALUES "
+                        "('risk', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) +
+                        "))"));
+  for (const char* apply : {"DM_applyClasModel", "DM_applyClasModelU"}) {
+    ASSERT_EQ("", failure("UPDATE m SET model = DM_impClasModel(" +
+                          roadQuoted(roadSplitTree("yes", "no")) + ")"));
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db,
+                                 (std::string("WITH v(x) AS (VALUES (2), (8)) SELECT DM_getPredClass(") +
+                                  apply +
+                                  "(m.model, '<row><column name=\"x\">' || v.x || '</column></row>'))"
+                                  " FROM v, m WHERE m.name = 'risk'")
+                                     .c_str(),
+                                 -1, &stmt, nullptr))
+        << sqlite3_errmsg(db);
+    EXPECT_EQ((std::vector<std::string>{"yes", "no"}), roadColumn(stmt)) << apply;
+    ASSERT_EQ("", failure("UPDATE m SET model = DM_impClasModel(" +
+                          roadQuoted(roadSplitTree("no", "yes")) + ")"));
+    EXPECT_EQ((std::vector<std::string>{"no", "yes"}), roadColumn(stmt)) << apply;
+    sqlite3_finalize(stmt);
+  }
+}
 
 // A FIFO in the import directory would block the open until a writer
 // comes; it is refused at once as a file that cannot be read.
