@@ -1,5 +1,6 @@
 #include "qrx_test_odbc.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,10 @@ OdbcSetUp& setUp() {
     inst << "[QRXSQLite]\nDriver = " << QRX_ODBC_SQLITE_DRIVER << "\nDontDLClose = 1\n\n"
          << "[QRXPostgreSQL]\nDriver = " << QRX_ODBC_PG_DRIVER << "\nDontDLClose = 1\n";
     inst.close();
+    // The driver manager unloads the installer library with the last
+    // environment of a process (the administrative calls free theirs), and
+    // a report of its leaks must name it too.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     std::ofstream ini(s.dir + "/odbc.ini");
     ini << "[" << kQrxTestSqliteDsn << "]\nDriver = QRXSQLite\nDatabase = " << s.dir
         << "/test.db\n\n";
