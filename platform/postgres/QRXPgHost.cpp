@@ -72,12 +72,15 @@ struct Detoasted {
 };
 
 // What a call site keeps in its query's memory: the areas, the inputs of a
-// row, and per input the out-of-line value detoasted last.
+// row, per input the out-of-line value detoasted last, and whether it is a
+// stored model given as bytea (its expression, and so its type, is the
+// site's for good).
 struct HostSite {
   QRXPgSite* site;
   MemoryContext memory;
   QRXPgInput* inputs;
   Detoasted* detoasted;
+  bool* asBytes;
 };
 
 // Runs when the memory of the site's query goes: at the query's end, or while
@@ -149,6 +152,10 @@ HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
       static_cast<QRXPgInput*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(QRXPgInput) * inputs));
   host->detoasted =
       static_cast<Detoasted*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(Detoasted) * inputs));
+  host->asBytes = static_cast<bool*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(bool) * inputs));
+  for (int32_t i = 0; i < entry->inputCount; ++i)
+    host->asBytes[i] =
+        qrxPgTakesBytesToo(entry->inputs[i]) && get_fn_expr_argtype(flinfo, i) == BYTEAOID;
   MemoryContextCallback* cleanup = static_cast<MemoryContextCallback*>(
       MemoryContextAlloc(flinfo->fn_mcxt, sizeof(MemoryContextCallback)));
   host->site = QRXPgSite::create(*entry, db != nullptr ? db : "", user != nullptr ? user : "");
@@ -200,7 +207,7 @@ void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
       case QRXSqlType::CLOB_LOCATOR:
       case QRXSqlType::DOCUMENT: {
         // A stored model given as bytea: its bytes as they are.
-        if (qrxPgTakesBytesToo(e.inputs[i]) && get_fn_expr_argtype(fcinfo->flinfo, i) == BYTEAOID) {
+        if (host->asBytes[i]) {
           struct varlena* b = wholeValue(fcinfo, host, i);
           x.bytes = VARDATA_ANY(b);
           x.length = VARSIZE_ANY_EXHDR(b);

@@ -13,38 +13,45 @@ namespace {
 
 constexpr int32_t kCcsidUtf8 = 1208;
 
-QRXPgOutcome outcomeOf(const QRXUdfCall& call) {
-  QRXPgOutcome o;
+// The outcomes are written in place: a row's call copies no message area.
+void setOutcome(QRXPgOutcome* o, const QRXUdfCall& call) {
   switch (call.sqlStateClass()) {
-    case QRXSqlStateClass::SUCCESS: o.kind = QRXPgOutcomeKind::DONE; break;
-    case QRXSqlStateClass::WARNING: o.kind = QRXPgOutcomeKind::WARNED; break;
-    case QRXSqlStateClass::NO_DATA: o.kind = QRXPgOutcomeKind::NO_MORE_ROWS; break;
-    case QRXSqlStateClass::ERROR: o.kind = QRXPgOutcomeKind::FAILED; break;
+    case QRXSqlStateClass::SUCCESS: o->kind = QRXPgOutcomeKind::DONE; break;
+    case QRXSqlStateClass::WARNING: o->kind = QRXPgOutcomeKind::WARNED; break;
+    case QRXSqlStateClass::NO_DATA: o->kind = QRXPgOutcomeKind::NO_MORE_ROWS; break;
+    case QRXSqlStateClass::ERROR: o->kind = QRXPgOutcomeKind::FAILED; break;
   }
-  std::memcpy(o.sqlState, call.sqlState(), SQLUDF_SQLSTATE_LEN);
-  o.sqlState[SQLUDF_SQLSTATE_LEN] = '\0';
+  std::memcpy(o->sqlState, call.sqlState(), SQLUDF_SQLSTATE_LEN);
+  o->sqlState[SQLUDF_SQLSTATE_LEN] = '\0';
   // Only a warning or an error is ever shown: a row that scored formats no
   // text.
-  if (o.kind == QRXPgOutcomeKind::WARNED || o.kind == QRXPgOutcomeKind::FAILED)
-    std::snprintf(o.message, sizeof o.message, "%s", qrxUdfWholeMessage(call.message()));
+  if (o->kind == QRXPgOutcomeKind::WARNED || o->kind == QRXPgOutcomeKind::FAILED)
+    std::snprintf(o->message, sizeof o->message, "%s", qrxUdfWholeMessage(call.message()));
   else
-    o.message[0] = '\0';
-  return o;
+    o->message[0] = '\0';
+}
+
+void setFailure(QRXPgOutcome* o, const char* sqlState, const char* text) {
+  o->kind = QRXPgOutcomeKind::FAILED;
+  std::snprintf(o->sqlState, sizeof o->sqlState, "%s", sqlState);
+  std::snprintf(o->message, sizeof o->message, "%s", text);
+}
+
+void setDone(QRXPgOutcome* o) {
+  o->kind = QRXPgOutcomeKind::DONE;
+  std::memcpy(o->sqlState, "00000", sizeof o->sqlState);
+  o->message[0] = '\0';
 }
 
 QRXPgOutcome failure(const char* sqlState, const char* text) {
   QRXPgOutcome o;
-  o.kind = QRXPgOutcomeKind::FAILED;
-  std::snprintf(o.sqlState, sizeof o.sqlState, "%s", sqlState);
-  std::snprintf(o.message, sizeof o.message, "%s", text);
+  setFailure(&o, sqlState, text);
   return o;
 }
 
 QRXPgOutcome done() {
   QRXPgOutcome o;
-  o.kind = QRXPgOutcomeKind::DONE;
-  std::memcpy(o.sqlState, "00000", sizeof o.sqlState);
-  o.message[0] = '\0';
+  setDone(&o);
   return o;
 }
 
@@ -70,7 +77,10 @@ void QRXPgSite::destroy(QRXPgSite* site) noexcept { delete site; }
 QRXPgSite::QRXPgSite(const QRXUdfEntry& entry)
     : mvEntry(entry),
       mvCall(*new QRXUdfCall(entry)),
-      mvLobResults(static_cast<size_t>(entry.resultCount)) {}
+      mvLobResults(static_cast<size_t>(entry.resultCount)) {
+  for (int32_t r = 0; r < entry.resultCount; ++r)
+    mvLocatorResults = mvLocatorResults || isLocator(entry.results[r].type);
+}
 
 QRXPgSite::~QRXPgSite() {
   releaseLocators();
@@ -122,8 +132,8 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
     }
     if (!ok) {
       releaseLocators();
-      *fault = failure(qrxArgumentFaultSqlState(problem),
-                       qrxArgumentFaultText(mvEntry, i, problem).c_str());
+      setFailure(fault, qrxArgumentFaultSqlState(problem),
+                 qrxArgumentFaultText(mvEntry, i, problem).c_str());
       return false;
     }
   }
@@ -137,7 +147,7 @@ bool QRXPgSite::takeLocatorResults(QRXPgOutcome* fault) {
     if (!isLocator(mvEntry.results[r].type) || mvCall.isNull(r)) continue;
     const sqludf_locator loc = mvCall.locator(r);
     if (!qrxlocators::readObject(loc, out)) {
-      *fault = failure("0F001", "the result locator is not valid");
+      setFailure(fault, "0F001", "the result locator is not valid");
       return false;
     }
     qrxlocators::release(loc);
@@ -146,21 +156,22 @@ bool QRXPgSite::takeLocatorResults(QRXPgOutcome* fault) {
 }
 
 QRXPgOutcome QRXPgSite::run(const QRXPgInput* in, int32_t type) noexcept {
+  // One outcome on every path, so that it is built where the caller keeps it.
+  QRXPgOutcome o;
   try {
-    QRXPgOutcome o = done();
     if (in != nullptr && !setInputs(in, &o)) return o;
     mvCall.call(type);
     releaseLocators();
-    o = outcomeOf(mvCall);
-    if (o.kind != QRXPgOutcomeKind::FAILED) takeLocatorResults(&o);
-    return o;
+    setOutcome(&o, mvCall);
+    if (o.kind != QRXPgOutcomeKind::FAILED && mvLocatorResults) takeLocatorResults(&o);
   } catch (const std::bad_alloc&) {
     releaseLocators();
-    return failure("53200", "out of memory");
+    setFailure(&o, "53200", "out of memory");
   } catch (...) {
     releaseLocators();
-    return failure("XX000", "the entry point failed");
+    setFailure(&o, "XX000", "the entry point failed");
   }
+  return o;
 }
 
 QRXPgOutcome QRXPgSite::scalar(const QRXPgInput* in) noexcept {
@@ -196,8 +207,12 @@ QRXPgOutcome QRXPgSite::finish() noexcept {
     return o;
   }
   try {
-    if (mvCall.finishScalar()) return outcomeOf(mvCall);
-    return done();
+    QRXPgOutcome o;
+    if (mvCall.finishScalar())
+      setOutcome(&o, mvCall);
+    else
+      setDone(&o);
+    return o;
   } catch (...) {
     return failure("XX000", "the final call failed");
   }

@@ -85,6 +85,7 @@ class QRXPgSite {
   QRXUdfCall& mvCall;
   bool mvTableFirstMade = false;
   bool mvTableOpen = false;
+  bool mvLocatorResults = false;
   std::vector<uint32_t> mvLocators;
   std::vector<std::string> mvLobResults;
 };
