@@ -117,7 +117,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 // The 8 digits of n < 10^8 as one word of digit values, the first digit in
 // the lowest byte (first in memory): n splits into halves of 4 digits, each
 // into 2 and each into 1 with a multiplication per step for all lanes.
-uint64_t eightDigitValues(uint32_t n) {
+inline uint64_t eightDigitValues(uint32_t n) {
   const uint64_t four = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
   const uint64_t hundreds = ((four * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100, x < 10^4
   const uint64_t two = hundreds | ((four - hundreds * 100) << 16);

@@ -399,13 +399,13 @@ void QRXNumericField::setStringValue(const char* text, int present, int report) 
 
 int QRXNumericField::setNumberText(const char* text, int32_t length) {
   if (mvConvType != QRX_NFT_NUMBER || text == nullptr || length <= 0) return 0;
-  // What setStringValue reads whole at once: a number with a leading minus
-  // at most (a plus, blanks, a decimal comma, hexadecimal and out-of-range
-  // numbers take the general road).
-  const char c = text[0];
-  if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return 0;
   double v = 0.0;
   if (!readShortDecimal(text, text + length, v)) {
+    // What setStringValue reads whole at once: a number with a leading
+    // minus at most (a plus, blanks, a decimal comma, hexadecimal and
+    // out-of-range numbers take the general road).
+    const char c = text[0];
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return 0;
     const std::from_chars_result r = std::from_chars(text, text + length, v);
     if (r.ec != std::errc() || r.ptr != text + length || !std::isfinite(v)) return 0;
   }

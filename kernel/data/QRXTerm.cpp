@@ -670,7 +670,7 @@ int QRXNormTerm<double>::eval2(double& value, QRX_ComputationState state) {
   return normalise(value, state);
 }
 
-int QRXNormTerm<double>::normalise(double& value, QRX_ComputationState state) const {
+inline int QRXNormTerm<double>::normalise(double& value, QRX_ComputationState state) const {
   if (state != QRX_CS_RECORD_READ) return 1;
   value = mvDefault;
   QRXField* argument = mvNbArguments > 0 ? mvArguments[0] : nullptr;

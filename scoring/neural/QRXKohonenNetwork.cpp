@@ -154,12 +154,6 @@ double QRXClusterNeuron::generalSum(double limit, int& cut) const {
   return sum;
 }
 
-double QRXClusterNeuron::finish(double sum, double factor) {
-  if (factor != 1.0) sum *= factor;
-  mvDistance = mvSquared ? sum : std::sqrt(sum);
-  return mvDistance;
-}
-
 // --- QRXKohonenNetwork -----------------------------------------------------------------
 
 QRXKohonenNetwork::QRXKohonenNetwork() {}
@@ -313,10 +307,19 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
     if (!(sum < keys[0])) continue;
     int32_t p = k - 1;
     while (p > 0 && keys[p] < sum) --p;
-    for (int32_t s = 0; s < p; ++s) {
-      keys[s] = keys[s + 1];
-      ids[s] = ids[s + 1];
-      distances[s] = distances[s + 1];
+    // Slots 1 to p move one toward slot 0; of the kernel's two slots one
+    // moves at most, which is done in place rather than as three library
+    // moves.
+    if (p == 1) {
+      keys[0] = keys[1];
+      ids[0] = ids[1];
+      distances[0] = distances[1];
+    } else {
+      for (int32_t s = 0; s < p; ++s) {
+        keys[s] = keys[s + 1];
+        ids[s] = ids[s + 1];
+        distances[s] = distances[s + 1];
+      }
     }
     keys[p] = sum;
     ids[p] = static_cast<int32_t>(c) + 1;

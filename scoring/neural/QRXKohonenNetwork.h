@@ -14,6 +14,7 @@
 #ifndef QRX_KOHONEN_NETWORK_H
 #define QRX_KOHONEN_NETWORK_H
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,7 +77,11 @@ class QRX_EXPORT QRXClusterNeuron {
   const std::vector<double>& getCenter() const { return mvCenter; }
   // The sum with the factor and the square root applied; also kept as the
   // cluster's distance.
-  double finish(double sum, double factor);
+  double finish(double sum, double factor) {
+    if (factor != 1.0) sum *= factor;
+    mvDistance = mvSquared ? sum : std::sqrt(sum);
+    return mvDistance;
+  }
   void setDistance(double d) { mvDistance = d; }
 
  private:
