@@ -690,9 +690,8 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
   int isNull = 0;
   int code;
   char* after;
-  static const char kCanonical[] = "<column name=\"";
-  const size_t canonical = sizeof kCanonical - 1;
-  if (static_cast<size_t>(end - text) > canonical && std::memcmp(text, kCanonical, canonical) == 0) {
+  const size_t canonical = sizeof kPairStart - 1;
+  if (static_cast<size_t>(end - text) > canonical && std::memcmp(text, kPairStart, canonical) == 0) {
     // The spelling the builders write: the tokens <column, name= and " as
     // the recogniser reads them, without it.
     const char* from = text + canonical;
@@ -745,11 +744,42 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
   }
 }
 
+namespace {
+
+// The usual column, as qrxParseCol reads it but without its general steps:
+// spelled as the builders write it, its name where it stood in the row
+// before, feeding one numeric field that reads the value in place. 0 when
+// the column is not of that kind, with nothing changed.
+inline int parseUsualColumn(const char* text, const char* end, char** next, QRXFieldCache* cache,
+                            int32_t* count, int32_t position) {
+  const size_t canonical = sizeof kPairStart - 1;
+  if (cache == nullptr || static_cast<size_t>(end - text) <= canonical ||
+      std::memcmp(text, kPairStart, canonical) != 0)
+    return 0;
+  QRXFieldListElt* same = cache->atPositionBeforeTagEnd(text + canonical, end, position);
+  if (same == nullptr || same->next != nullptr || !holdsNumbers(same->field)) return 0;
+  const char* value = text + canonical + same->keyLength + 2;
+  char* endTag;
+  char* behind;
+  if (!findColumnEnd(value, end, &endTag, &behind) ||
+      !static_cast<QRXNumericField*>(same->field)
+           ->setNumberText(value, static_cast<int32_t>(endTag - value)))
+    return 0;
+  ++*count;
+  cache->markLoaded(same);
+  *next = behind;
+  return 1;
+}
+
+}  // namespace
+
 int qrxParseColumns(const char* text, const char* end, char** next, QRXFieldCache* cache,
                     int32_t* count, int report) {
   const char* p = text;
   char* n;
-  for (int32_t position = 0; qrxParseCol(p, end, &n, cache, count, position, report); ++position)
+  for (int32_t position = 0; parseUsualColumn(p, end, &n, cache, count, position) ||
+                             qrxParseCol(p, end, &n, cache, count, position, report);
+       ++position)
     p = n;
   *next = const_cast<char*>(p);
   return 1;

@@ -291,7 +291,7 @@ int QRXScoringResult::hasSpecElement(const char* element) const {
                         &tagLength) != nullptr;
 }
 
-void QRXScoringResult::put(const char* bytes, uint32_t n) {
+inline void QRXScoringResult::put(const char* bytes, uint32_t n) {
   copyShort(mvText + mvLength, bytes, n);
   mvLength += n;
 }
