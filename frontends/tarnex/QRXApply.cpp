@@ -175,11 +175,57 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
   return opened;
 }
 
+// The statement's task for the call's model, found or made (the model
+// opened or reserved in the cache); null with `status` negative after a
+// reported failure.
+QRXScoringTask* taskFor(const Call& c, QRXContextObject* context, int32_t codePage,
+                        short& status) {
+  const QRXApplyModel& m = *c.model;
+  const bool byAlias = m.alias != nullptr;
+  status = QRX_SEV_ERROR;
+  Key key;
+  if (!byAlias && !readKey(c, context, key)) return nullptr;
+  QRXScoringTask* task =
+      byAlias ? context->getScoringTask(m.alias) : context->getScoringTask(key.key);
+  if (task != nullptr) {
+    status = 0;
+    return task;
+  }
+  const QRXString alias(byAlias ? m.alias : "");
+  QRXOpenedModel* opened = nullptr;
+  if (c.useCache) {
+    QRXModelCache* cache = QRXModelCache::getModelCache();
+    opened = byAlias ? cache->reserveOpenedModel(alias) : cache->reserveOpenedModel(key.key);
+  }
+  if (opened == nullptr) {
+    // An alias names only what the cache holds; no message.
+    if (byAlias) return nullptr;
+    opened = openModel(c, context, codePage, key);
+    if (opened == nullptr) return nullptr;
+  }
+  const bool withSpec = *c.indSpec1 >= 0 && *c.indSpec2 >= 0 && c.resultSpec != nullptr;
+  status = 0;
+  QRXScoringTask* made =
+      c.record.arrays()
+          ? static_cast<QRXScoringTask*>(
+                new QRXArgScoringTask(status, opened, withSpec ? c.resultSpec : nullptr))
+          : new QRXXMLScoringTask(status, opened, withSpec ? c.resultSpec : nullptr);
+  status = context->generateKernelMessage(status, 0);
+  if (status < 0) {
+    delete made;
+    return nullptr;
+  }
+  if (byAlias)
+    context->addScoringTask(alias, made);
+  else
+    context->addScoringTask(key.key, made);
+  return made;
+}
+
 // Steps after the context exists; the status of the call (negative: failed,
 // the report made).
 short score(const Call& c, QRXContextObject* context, int32_t codePage) {
   const QRXApplyModel& m = *c.model;
-  const bool byAlias = m.alias != nullptr;
   // Row after row of one model by value: its header is the last key met, so
   // the task is found by comparing the header in place, with no key read.
   QRXScoringTask* task =
@@ -187,41 +233,10 @@ short score(const Call& c, QRXContextObject* context, int32_t codePage) {
           ? context->getLastScoringTask(reinterpret_cast<const signed char*>(m.value->data),
                                         static_cast<int32_t>(m.value->length))
           : nullptr;
-  Key key;
-  if (task == nullptr && !byAlias && !readKey(c, context, key)) return QRX_SEV_ERROR;
-
-  if (task == nullptr)
-    task = byAlias ? context->getScoringTask(m.alias) : context->getScoringTask(key.key);
   if (task == nullptr) {
-    const QRXString alias(byAlias ? m.alias : "");
-    QRXOpenedModel* opened = nullptr;
-    if (c.useCache) {
-      QRXModelCache* cache = QRXModelCache::getModelCache();
-      opened = byAlias ? cache->reserveOpenedModel(alias) : cache->reserveOpenedModel(key.key);
-    }
-    if (opened == nullptr) {
-      // An alias names only what the cache holds; no message.
-      if (byAlias) return QRX_SEV_ERROR;
-      opened = openModel(c, context, codePage, key);
-      if (opened == nullptr) return QRX_SEV_ERROR;
-    }
-    const bool withSpec = *c.indSpec1 >= 0 && *c.indSpec2 >= 0 && c.resultSpec != nullptr;
-    short status = 0;
-    QRXScoringTask* made =
-        c.record.arrays()
-            ? static_cast<QRXScoringTask*>(
-                  new QRXArgScoringTask(status, opened, withSpec ? c.resultSpec : nullptr))
-            : new QRXXMLScoringTask(status, opened, withSpec ? c.resultSpec : nullptr);
-    status = context->generateKernelMessage(status, 0);
-    if (status < 0) {
-      delete made;
-      return status;
-    }
-    if (byAlias)
-      context->addScoringTask(alias, made);
-    else
-      context->addScoringTask(key.key, made);
-    task = made;
+    short found = 0;
+    task = taskFor(c, context, codePage, found);
+    if (task == nullptr) return found;
   }
 
   char* text = nullptr;

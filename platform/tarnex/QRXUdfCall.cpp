@@ -115,6 +115,22 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   std::memset(&mvScratchpad, 0, sizeof mvScratchpad);
   mvScratchpad.length = entry.scratchpadBytes;
   std::memset(&mvDbinfo, 0, sizeof mvDbinfo);
+  int32_t n = entry.inputCount;
+  for (std::vector<char>& r : mvResults) mvArgs[n++] = r.data();
+  if (entry.indicatorArray)
+    mvArgs[n++] = mvIndicators.data();
+  else
+    for (int16_t& ind : mvIndicators) mvArgs[n++] = &ind;
+  mvArgs[n++] = mvSqlState;
+  if (!entry.shortTexts) {
+    mvArgs[n++] = const_cast<char*>(mvFunctionName.c_str());
+    mvArgs[n++] = const_cast<char*>(mvSpecificName.c_str());
+  }
+  mvArgs[n++] = mvMessage;
+  if (entry.scratchpadBytes > 0) mvArgs[n++] = &mvScratchpad;
+  if (entry.hasCallType()) mvArgs[n++] = &mvCallType;
+  if (entry.dbinfo) mvArgs[n++] = &mvDbinfo;
+  mvArgCount = n;
 }
 
 int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
@@ -255,11 +271,10 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
   std::memcpy(mvSqlState, "00000", SQLUDF_SQLSTATE_LEN + 1);
   mvMessage[0] = '\0';
   mvCallType = callType;
-  void* args[kQRXMaxUdfArguments];
+  void** args = mvArgs;
   // The view form gets every large object by value as a view: over the
   // host's bytes where set so, over the copy in the area otherwise.
   const bool views = mvViewCount > 0 && mvEntry.viewFunction != nullptr;
-  QRXLobView copies[kQRXMaxUdfArguments];
   int32_t n = 0;
   for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
     std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
@@ -271,25 +286,12 @@ void QRXUdfCall::invoke(sqludf_call_type callType) {
     } else {
       uint32_t length;
       std::memcpy(&length, a.data(), sizeof length);
-      copies[i] = QRXLobView{a.data() + offsetof(sqludf_lob, data), length, false};
-      args[n++] = &copies[i];
+      mvCopies[i] = QRXLobView{a.data() + offsetof(sqludf_lob, data), length, false};
+      args[n++] = &mvCopies[i];
     }
   }
-  for (std::vector<char>& r : mvResults) args[n++] = r.data();
-  if (mvEntry.indicatorArray)
-    args[n++] = mvIndicators.data();
-  else
-    for (int16_t& ind : mvIndicators) args[n++] = &ind;
-  args[n++] = mvSqlState;
-  if (!mvEntry.shortTexts) {
-    args[n++] = const_cast<char*>(mvFunctionName.c_str());
-    args[n++] = const_cast<char*>(mvSpecificName.c_str());
-  }
-  args[n++] = mvMessage;
-  if (mvEntry.scratchpadBytes > 0) args[n++] = &mvScratchpad;
-  if (mvEntry.hasCallType()) args[n++] = &mvCallType;
-  if (mvEntry.dbinfo) args[n++] = &mvDbinfo;
-  kCallers[static_cast<size_t>(n)](views ? mvEntry.viewFunction : mvEntry.function, args);
+  kCallers[static_cast<size_t>(mvArgCount)](views ? mvEntry.viewFunction : mvEntry.function,
+                                             args);
   ++mvCalls;
 }
 

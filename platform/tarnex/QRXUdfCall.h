@@ -141,6 +141,11 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   sqludf_call_type mvCallType;
   sqludf_dbinfo mvDbinfo;
   int32_t mvCalls;
+  // The argument vector: the areas after the inputs lie where they are for
+  // the object's life, so only the inputs' entries are set per call.
+  void* mvArgs[kQRXMaxUdfArguments];
+  int32_t mvArgCount;
+  QRXLobView mvCopies[kQRXMaxUdfArguments];  // views over copied values
 };
 
 #endif
