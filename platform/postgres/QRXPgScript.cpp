@@ -39,16 +39,19 @@ std::string argumentTypes(const QRXUdfEntry& e) {
 // How a statement is written: the extension's form (no schema, the
 // library as MODULE_PATHNAME) or the enablement scripts' (in schema QRXMX,
 // replacing a function of the same signature, the installed module named).
-// support: the planner support function of the costed rows, or none.
+// Both declare the module's planner support function in their schema.
 struct Form {
   const char* create;
   const char* schema;
   const char* library;
-  const char* support;
 };
 
-const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME", kQRXPgPlannerSupport};
-const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg", nullptr};
+const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME"};
+const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg"};
+
+std::string supportName(const Form& form) {
+  return form.schema + std::string(kQRXPgPlannerSupport);
+}
 
 std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false,
                       const Form& form = kExtensionForm) {
@@ -72,8 +75,7 @@ std::string statement(const QRXUdfEntry& e, int32_t table, bool bytes = false,
   // The planner weighs a scoring call against the work of a row: costed
   // right, a parallel plan evaluates it in the workers.
   if (e.cost > 0) s += " COST " + std::to_string(e.cost);
-  if (e.cost > 0 && form.support != nullptr && table == 0)
-    s += std::string("\n  SUPPORT ") + form.support;
+  if (e.cost > 0 && table == 0) s += "\n  SUPPORT " + supportName(form);
   s += ";\n\n";
   if (e.privileged) {
     std::string types;
@@ -106,6 +108,22 @@ std::string signature(const QRXUdfEntry& e, bool bytes) {
              (bytes && qrxPgTakesBytesToo(e.inputs[i]) ? std::string("bytea")
                                                         : qrxPgSqlType(e.inputs[i].type));
   return std::string("QRXMX.") + e.sqlName + "(" + types + ")";
+}
+
+// The support function is the module's own and declared once, in table
+// 0's scripts, before the rows that name it, and only where a row does.
+bool namesSupport(const QRXUdfEntry* entries, int32_t count, int32_t table,
+                  const std::vector<bool>& declared) {
+  if (table != 0) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (declared[static_cast<size_t>(i)] && entries[i].cost > 0) return true;
+  return false;
+}
+
+std::string supportStatement(const Form& form) {
+  return form.create + supportName(form) + "(internal)\n  RETURNS internal\n  AS '" +
+         form.library + "', '" + kQRXPgPlannerSupport +
+         "'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n";
 }
 
 }  // namespace
@@ -141,15 +159,7 @@ std::string qrxPgExtensionScript(const QRXUdfEntry* entries, int32_t count, int3
   std::string script = table == 0
       ? "-- The scoring functions of qrxdall, one for each row of its registration table.\n\n"
       : "-- The modeling functions of qrxx, one for each row of its registration table.\n\n";
-  // The support function is the module's own and declared once, in table
-  // 0's script, before the rows that name it.
-  bool costed = false;
-  for (int32_t i = 0; i < count; ++i)
-    costed = costed || (declared[static_cast<size_t>(i)] && entries[i].cost > 0);
-  if (costed && table == 0)
-    script += std::string("CREATE FUNCTION ") + kQRXPgPlannerSupport +
-              "(internal)\n  RETURNS internal\n  AS 'MODULE_PATHNAME', '" + kQRXPgPlannerSupport +
-              "'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n";
+  if (namesSupport(entries, count, table, declared)) script += supportStatement(kExtensionForm);
   for (int32_t i = 0; i < count; ++i)
     if (declared[static_cast<size_t>(i)]) {
       script += statement(entries[i], table);
@@ -175,6 +185,7 @@ std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t 
 std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int32_t table) {
   const std::vector<bool> declared = declaredRows(entries, count);
   std::string script;
+  if (namesSupport(entries, count, table, declared)) script += supportStatement(kDbToolForm);
   for (int32_t i = 0; i < count; ++i)
     if (declared[static_cast<size_t>(i)]) {
       script += statement(entries[i], table, false, kDbToolForm);
@@ -183,9 +194,12 @@ std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int3
   return script;
 }
 
-std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count) {
+std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count, int32_t table) {
   const std::vector<bool> declared = declaredRows(entries, count);
   std::string script;
+  if (namesSupport(entries, count, table, declared))
+    script += "COMMENT ON FUNCTION " + supportName(kDbToolForm) +
+              "(internal) IS 'QRX_SQL_FENCEDOPT';\n";
   for (int32_t i = 0; i < count; ++i)
     if (declared[static_cast<size_t>(i)]) {
       script += "COMMENT ON FUNCTION " + signature(entries[i], false) + " IS 'QRX_SQL_FENCEDOPT';\n";
@@ -195,7 +209,7 @@ std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count) {
   return script;
 }
 
-std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count) {
+std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count, int32_t table) {
   const std::vector<bool> declared = declaredRows(entries, count);
   std::string script;
   for (int32_t i = 0; i < count; ++i)
@@ -204,5 +218,8 @@ std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count) {
       if (takesBytesToo(entries[i]))
         script += "DROP FUNCTION IF EXISTS " + signature(entries[i], true) + ";\n";
     }
+  // Last: the functions that name it depend on it.
+  if (namesSupport(entries, count, table, declared))
+    script += "DROP FUNCTION IF EXISTS " + supportName(kDbToolForm) + "(internal);\n";
   return script;
 }

@@ -19,7 +19,7 @@
 // A row with a cost names the planner support function of the module
 // (QRXPgPlanner.cpp), which the script of table 0 declares first: planning a
 // query that calls one loads the module, and with it its planner hook. The
-// database tools' scripts name none.
+// database tools' scripts do the same in schema QRXMX.
 //
 // Thread safety: pure functions of their arguments.
 #ifndef QRX_PG_SCRIPT_H
@@ -61,12 +61,13 @@ std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t 
 
 // The same declarations for the set-up scripts of the database tools: in
 // schema QRXMX, CREATE OR REPLACE (an enable over an installation replaces
-// its functions), the installed module named '$libdir/qrxpg'.
+// its functions), the installed module named '$libdir/qrxpg'; table 0's
+// with the planner support function first.
 std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int32_t table);
 // One COMMENT per declaration holding the macro QRX_SQL_FENCEDOPT, through
 // which the catalog views report how the functions were registered.
-std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count);
-// One DROP FUNCTION IF EXISTS per declaration.
-std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count);
+std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count, int32_t table);
+// One DROP FUNCTION IF EXISTS per declaration, the support function's last.
+std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count, int32_t table);
 
 #endif

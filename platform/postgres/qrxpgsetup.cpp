@@ -99,10 +99,10 @@ int writeDbToolScripts(const std::string& dir) {
       {"qrxxmsco", header("The scoring types and functions of qrxdall and qrxrec.") + kScoringTypes +
                        "\n" + qrxPgDbToolFunctions(rows, count, 0) + version("VL Scoring")},
       {"qrxxmscd", header("How the scoring functions are registered.") +
-                       qrxPgDbToolComments(rows, count)},
+                       qrxPgDbToolComments(rows, count, 0)},
       {"qrxxdat", header("The modeling types and functions of qrxx.") + kModelingTypes + "\n" +
                       qrxPgDbToolFunctions(xrows, xcount, 1) +
-                      qrxPgDbToolComments(xrows, xcount) + version("VL Modeling")},
+                      qrxPgDbToolComments(xrows, xcount, 1) + version("VL Modeling")},
       {"qrxxsclu", header("Clustering settings: declared with the modeling functions.")},
       {"qrxxscla", header("Classification settings: declared with the modeling functions.")},
       {"qrxxsrul", header("Rule settings: declared with the modeling functions.")},
@@ -124,12 +124,12 @@ int writeDbToolScripts(const std::string& dir) {
       {"qrxxdtsc", header("Drops the sample tables of models.") + dropScoringTables},
       {"qrxxdtmo", header("No modeling sample tables.")},
       {"qrxxdstp", header("Environment procedures: dropped with the modeling functions.")},
-      {"qrxxdrmo", header("Drops the modeling functions and types.") + qrxPgDbToolDrops(xrows, xcount) +
+      {"qrxxdrmo", header("Drops the modeling functions and types.") + qrxPgDbToolDrops(xrows, xcount, 1) +
                        "DROP TYPE IF EXISTS QRXMX.DM_CLASTESTTASK, QRXMX.DM_RULEBLDTASK, "
                        "QRXMX.DM_CLASBLDTASK, QRXMX.DM_CLUSBLDTASK, QRXMX.DM_RULESETTINGS, "
                        "QRXMX.DM_CLASSETTINGS, QRXMX.DM_CLUSSETTINGS, QRXMX.DM_LOGICALDATASPEC, "
                        "QRXMX.DM_MININGDATA;\n"},
-      {"qrxxdrsc", header("Drops the scoring functions and types.") + qrxPgDbToolDrops(rows, count) +
+      {"qrxxdrsc", header("Drops the scoring functions and types.") + qrxPgDbToolDrops(rows, count, 0) +
                        "DROP DOMAIN IF EXISTS QRXMX.DM_REGRESULT, QRXMX.DM_CLUSRESULT, "
                        "QRXMX.DM_CLASRESULT, QRXMX.DM_RULEMODEL, QRXMX.DM_REGRESSIONMODEL, "
                        "QRXMX.DM_CLUSTERINGMODEL, QRXMX.DM_CLASMODEL;\n"},

@@ -75,9 +75,84 @@ TEST(PgExtensionScript, statementsFollowTheRows) {
       << script;
   EXPECT_EQ(occurrences(script, "CREATE FUNCTION"), 5u);
   EXPECT_EQ(occurrences(script, "SUPPORT"), 1u);
-  // The database tools' scripts declare no function of the module's own.
-  EXPECT_EQ(qrxPgDbToolFunctions(rows, 4, 0).find("SUPPORT"), std::string::npos);
   EXPECT_EQ(occurrences(script, " STRICT"), 0u);
+}
+
+// The database tools' scripts: the support function in schema QRXMX before
+// the costed row that names it, registered like the others, and dropped
+// after every function that depends on it, so that the schema can go.
+TEST(PgDbToolScript, theSupportFunctionComesFirstAndGoesLast) {
+  QRXUdfEntry rows[] = {
+      row("DM_get", "udf_get", QRXRoutineKind::SCALAR, kText, 1, kDouble, 1),
+      row("DM_apply", "udf_apply", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+  };
+  rows[1].cost = 500;
+  const std::string created = qrxPgDbToolFunctions(rows, 2, 0);
+  const std::string support = "CREATE OR REPLACE FUNCTION QRXMX.qrxpg_planner_support(internal)\n"
+                              "  RETURNS internal\n"
+                              "  AS '$libdir/qrxpg', 'qrxpg_planner_support'\n"
+                              "  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n";
+  EXPECT_EQ(created.find(support), 0u) << created;
+  EXPECT_EQ(occurrences(created, "qrxpg_planner_support(internal)"), 1u) << created;
+  EXPECT_NE(created.find("CREATE OR REPLACE FUNCTION QRXMX.DM_apply(\"model\" bytea, \"record\" text)\n"
+                         "  RETURNS double precision\n"
+                         "  AS '$libdir/qrxpg', 'qrxpg_udf_apply'\n"
+                         "  LANGUAGE C VOLATILE PARALLEL SAFE COST 500\n"
+                         "  SUPPORT QRXMX.qrxpg_planner_support;\n\n"),
+            std::string::npos)
+      << created;
+  // DM_get has no cost: the planner's default, no support.
+  EXPECT_EQ(occurrences(created, "SUPPORT"), 1u) << created;
+
+  const std::string comments = qrxPgDbToolComments(rows, 2, 0);
+  EXPECT_NE(comments.find("COMMENT ON FUNCTION QRXMX.qrxpg_planner_support(internal) IS "
+                          "'QRX_SQL_FENCEDOPT';\n"),
+            std::string::npos)
+      << comments;
+  EXPECT_EQ(occurrences(comments, "COMMENT ON FUNCTION"), 3u) << comments;
+
+  const std::string drops = qrxPgDbToolDrops(rows, 2, 0);
+  const std::string last = "DROP FUNCTION IF EXISTS QRXMX.qrxpg_planner_support(internal);\n";
+  ASSERT_GE(drops.size(), last.size()) << drops;
+  EXPECT_EQ(drops.substr(drops.size() - last.size()), last) << drops;
+  EXPECT_EQ(occurrences(drops, "DROP FUNCTION IF EXISTS"), 3u) << drops;
+}
+
+// Only table 0's scripts hold it, and only when one of their rows is
+// costed: the modeling table's scripts run and drop apart from the scoring
+// functions that name it.
+TEST(PgDbToolScript, noSupportFunctionWithoutACostedScoringRow) {
+  QRXUdfEntry rows[] = {
+      row("DM_apply", "udf_apply", QRXRoutineKind::SCALAR, kModel, 2, kDouble, 1),
+  };
+  const struct {
+    int32_t table;
+    int32_t cost;
+  } cases[] = {{0, 0}, {1, 0}, {1, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("table " + std::to_string(c.table) + " cost " + std::to_string(c.cost));
+    rows[0].cost = c.cost;
+    const std::string all = qrxPgDbToolFunctions(rows, 1, c.table) +
+                            qrxPgDbToolComments(rows, 1, c.table) +
+                            qrxPgDbToolDrops(rows, 1, c.table);
+    EXPECT_EQ(all.find("qrxpg_planner_support"), std::string::npos) << all;
+    EXPECT_EQ(all.find("SUPPORT"), std::string::npos) << all;
+  }
+}
+
+// The real tables: every costed scoring function names the support
+// function, which each of the three scripts holds once.
+TEST(PgDbToolScript, theScoringTableNamesTheSupportFunction) {
+  int32_t n = 0;
+  const QRXUdfEntry* rows = qrxPgAllRows(&n);
+  const std::string created = qrxPgDbToolFunctions(rows, n, 0);
+  const size_t support = created.find("QRXMX.qrxpg_planner_support(internal)");
+  ASSERT_NE(support, std::string::npos);
+  EXPECT_LT(support, created.find("  SUPPORT QRXMX.qrxpg_planner_support;"));
+  EXPECT_EQ(occurrences(created, " COST "), occurrences(created, "\n  SUPPORT "));
+  EXPECT_GT(occurrences(created, " COST "), 0u);
+  EXPECT_EQ(occurrences(qrxPgDbToolComments(rows, n, 0), "qrxpg_planner_support"), 1u);
+  EXPECT_EQ(occurrences(qrxPgDbToolDrops(rows, n, 0), "qrxpg_planner_support"), 1u);
 }
 
 TEST(PgExtensionScript, onlyARowMarkedImmutableWithoutSessionUseIsDeclaredImmutable) {

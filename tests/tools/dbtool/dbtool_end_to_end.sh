@@ -2,7 +2,8 @@
 # The database tools end to end on the PostgreSQL test server (fixture
 # postgres), with the administrative layer that asks the database itself:
 # qrxenabledb creates schema QRXMX with its types, version table and the
-# scoring and modeling functions, which then score a row as qrxsql does;
+# scoring and modeling functions, which then score a row as qrxsql does
+# and, in the join form, in the workers of a new session's parallel plan;
 # qrxCheckDB reports both components and lists the catalog objects as the
 # scripts created them, a second enable prints no tolerated
 # condition, qrxDisableDB removes everything and qrxCheckDB then finds
@@ -72,6 +73,37 @@ got=$(q "SET search_path = qrxmx; $score")
 expected=$(echo "$score;" | QRX_MX_FILE_DIR="$samples/" "$qrxsql" -list :memory: | tr -d '\r')
 [ -n "$got" ] && [ "$got" = "$expected" ] || fail "the row scored '$got', qrxsql gives '$expected'"
 
+# The join form scores in the workers of a parallel plan also in the first
+# query of a new session: the costed functions name the support function,
+# whose planning loads the module and its planner hook. Above the Gather
+# the apply function shows only in the plan lines before it. predVal =
+# 1 + 2x, so x = 1..4000 sum to 4000 + 4000 * 4001 = 16008000.
+pmml='<?xml version="1.0" encoding="UTF-8"?><PMML version="2.1"><Header copyright="test"/>'\
+'<DataDictionary numberOfFields="2"><DataField name="x" optype="continuous"/>'\
+'<DataField name="y" optype="continuous"/></DataDictionary>'\
+'<RegressionModel modelName="lin" functionName="regression" modelType="linearRegression" targetFieldName="y">'\
+'<MiningSchema><MiningField name="x"/><MiningField name="y" usageType="predicted"/></MiningSchema>'\
+'<RegressionTable intercept="1"><NumericPredictor name="x" exponent="1" coefficient="2"/>'\
+'</RegressionTable></RegressionModel></PMML>'
+q "CREATE TABLE customers AS SELECT i AS id, i AS x FROM generate_series(1, 4000) AS i;
+   ALTER TABLE customers SET (parallel_workers = 4);
+   CREATE TABLE models (name text, model bytea);
+   INSERT INTO models SELECT 'lin', qrxmx.DM_impRegModel('$pmml');
+   INSERT INTO models SELECT 'other', model FROM models;
+   ANALYZE customers; ANALYZE models;" >/dev/null
+parallel="SET max_parallel_workers_per_gather = 4; SET parallel_setup_cost = 0;
+  SET parallel_tuple_cost = 0; SET min_parallel_table_scan_size = 0;
+  SET parallel_leader_participation = off; SET search_path = qrxmx, public;"
+join="SELECT sum(DM_getPredValue(DM_applyRegModel(m.model, '<row><column name=\"x\">' || c.x || '</column></row>')))
+  FROM customers c, models m WHERE m.name = 'lin'"
+plan=$(q "$parallel EXPLAIN (VERBOSE, COSTS OFF) $join")
+below=$(printf '%s\n' "$plan" | sed -n '/Gather/,$p')
+[ -n "$below" ] && printf '%s\n' "$below" | grep -q dm_applyregmodel ||
+  fail "the join form is not scored in the workers of a new session:
+$plan"
+[ "$(q "$parallel $join")" = 16008000 ] || fail "the join form in the workers does not sum to 16008000"
+q "DROP TABLE customers, models" >/dev/null
+
 # Check: both components in the installed version, no migration note.
 run check "$work/bin/qrxCheckDB" "$dsn"
 [ "$rc" -eq 0 ] || { show check; fail "qrxCheckDB ended with $rc"; }
@@ -122,6 +154,9 @@ cfuncs="FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang WHERE p.pronamesp
 grep -qx "${tab}QRXMX.DM_GETPREDCLASS, fenced, $QRXPG_DIR/lib/qrxpg.so!qrxpg_udf_getPredClass" "$work/functions.txt" &&
   [ "$(grep -A2 -x "${tab}QRXMX.DM_GETPREDCLASS, fenced, .*" "$work/functions.txt" | tail -n 2)" = "${tab}${tab}RETURNS TEXT
 ${tab}${tab}PAR#1 TEXT" ] || { show detail; fail "DM_getPredClass is not listed as created"; }
+grep -qx "${tab}QRXMX.QRXPG_PLANNER_SUPPORT, fenced, $QRXPG_DIR/lib/qrxpg.so!qrxpg_planner_support" "$work/functions.txt" &&
+  [ "$(grep -A2 -x "${tab}QRXMX.QRXPG_PLANNER_SUPPORT, fenced, .*" "$work/functions.txt" | tail -n 2)" = "${tab}${tab}RETURNS INTERNAL
+${tab}${tab}PAR#1 INTERNAL" ] || { show detail; fail "the planner support function is not listed as created"; }
 ! grep -q -e "^EXTERNAL METHODS:" -e "^STORED PROCEDURES:" "$work/detail.out" || { show detail; fail "methods or procedures listed"; }
 [ "$(tail -n 1 "$work/detail.out")" = "Database \"$dsn\" is enabled for VL Modeling and VL Scoring in \"fenced\" mode." ] ||
   { show detail; fail "the report does not follow the listing"; }
@@ -137,6 +172,8 @@ run disable "$work/bin/qrxDisableDB" "$dsn"
 [ "$rc" -eq 0 ] || { show disable; fail "qrxDisableDB ended with $rc"; }
 grep -qx "Database \"$dsn\" was successfully disabled." "$work/disable.out" || { show disable; fail "no success text"; }
 [ "$(q "SELECT count(*) FROM pg_namespace WHERE nspname = 'qrxmx'")" = 0 ] || fail "schema QRXMX is still there"
+[ "$(q "SELECT count(*) FROM pg_proc WHERE proname = 'qrxpg_planner_support'")" = 0 ] ||
+  fail "the planner support function is still there"
 run after "$work/bin/qrxCheckDB" "$dsn"
 [ "$rc" -eq 0 ] || { show after; fail "qrxCheckDB after the disable ended with $rc"; }
 grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/after.out" ||
