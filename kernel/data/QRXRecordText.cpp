@@ -11,6 +11,7 @@
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXNumericField.h"
+#include "QRXShortCopy.h"
 #include "QRXSingleRecordFeeder.h"
 
 namespace {
@@ -200,26 +201,6 @@ inline const char* decodeEntity(const char* p, const char* to, char*& out) {
   return p + e->length;
 }
 
-// The n bytes at from to target (apart). The runs between entities are
-// short: they are copied in words rather than by a library call.
-inline void copyRun(char* target, const char* from, size_t n) {
-  auto copy = [target, from](size_t at, auto word) {
-    std::memcpy(&word, from + at, sizeof word);
-    std::memcpy(target + at, &word, sizeof word);
-  };
-  if (n > 16) {
-    std::memcpy(target, from, n);
-  } else if (n >= 8) {
-    copy(0, uint64_t{});
-    copy(n - 8, uint64_t{});
-  } else if (n >= 4) {
-    copy(0, uint32_t{});
-    copy(n - 4, uint32_t{});
-  } else {
-    for (size_t i = 0; i < n; ++i) target[i] = from[i];
-  }
-}
-
 // Decodes [from, to) into target, which holds at least to - from + 1 bytes;
 // amp is the first & in [from, to), or to when there is none. Returns the
 // decoded length. The bytes between entities are copied whole.
@@ -227,7 +208,7 @@ int32_t decodeFrom(const char* from, const char* amp, const char* to, char* targ
   char* out = target;
   const char* p = from;
   for (const char* stop = amp;;) {
-    copyRun(out, p, static_cast<size_t>(stop - p));
+    qrxCopyShort(out, p, static_cast<size_t>(stop - p));
     out += stop - p;
     if (stop == to) break;
     const char* after = decodeEntity(stop, to, out);
@@ -336,7 +317,7 @@ void loadValue(QRXField* f, QRXFieldCache* cache, ColumnValue& v, bool only, int
         // The record text holds no NUL before its end: the bytes go to the
         // field as setValueN would take them, without its search for one.
         v.plain = true;
-        copyRun(text->valueBuffer(static_cast<int32_t>(n)), v.from, n);
+        qrxCopyShort(text->valueBuffer(static_cast<int32_t>(n)), v.from, n);
         text->setBufferedValue(static_cast<int32_t>(n), 1);
         return;
       } else if (only) {

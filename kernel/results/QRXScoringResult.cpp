@@ -11,6 +11,7 @@
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXResultTexts.h"
+#include "QRXShortCopy.h"
 
 namespace {
 
@@ -19,26 +20,6 @@ const uint32_t cvRealReserve = 32;
 const uint32_t cvIntegerReserve = 16;
 // Cluster ids a result specification may ask for; larger ones request nothing.
 const int32_t cvMaxRequestedCluster = 65535;
-
-// The n bytes at from to target, exactly. Tags and numbers are short: they
-// are copied in words rather than by a library call.
-inline void copyShort(char* target, const char* from, size_t n) {
-  auto copy = [target, from](size_t at, auto word) {
-    std::memcpy(&word, from + at, sizeof word);
-    std::memcpy(target + at, &word, sizeof word);
-  };
-  if (n > 16) {
-    std::memcpy(target, from, n);
-  } else if (n >= 8) {
-    copy(0, uint64_t{});
-    copy(n - 8, uint64_t{});
-  } else if (n >= 4) {
-    copy(0, uint32_t{});
-    copy(n - 4, uint32_t{});
-  } else {
-    for (size_t i = 0; i < n; ++i) target[i] = from[i];
-  }
-}
 
 inline bool isTagDelimiter(const char* text, int n, int pos) {
   if (pos >= n) return true;  // the end of the text
@@ -292,7 +273,7 @@ int QRXScoringResult::hasSpecElement(const char* element) const {
 }
 
 inline void QRXScoringResult::put(const char* bytes, uint32_t n) {
-  copyShort(mvText + mvLength, bytes, n);
+  qrxCopyShort(mvText + mvLength, bytes, n);
   mvLength += n;
 }
 
@@ -319,7 +300,7 @@ short QRXScoringResult::appendReal(const char* open, uint32_t openLength, double
   char* at = mvText + mvLength;
   const int32_t n = qrxRealToTextC(value, 16, static_cast<int32_t>(cvRealReserve), at + openLength);
   if (n < 0) return resultTooSmall();
-  copyShort(at, open, openLength);
+  qrxCopyShort(at, open, openLength);
   mvLength += openLength + static_cast<uint32_t>(n);
   put(close, closeLength);
   mvText[mvLength] = '\0';

@@ -40,14 +40,7 @@ printf '[%s]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\
   "$dsn" "$PGHOST" "$PGPORT" "$db" "$PGUSER" >"$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
 
-run() {  # run NAME PROGRAM ARGS...: stdout in $work/NAME.out, stderr in .err, status in $rc
-  local name=$1; shift
-  set +e
-  "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
-  rc=$?
-  set -e
-}
-show() { printf -- '--- %s stdout:\n%s\n--- stderr:\n%s\n' "$1" "$(cat "$work/$1.out")" "$(cat "$work/$1.err")"; }
+. "$(dirname "$0")/dbtool_end_to_end_lib.sh"
 
 # Enable: the configuration values are raised, the scripts run.
 run enable "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
@@ -116,10 +109,6 @@ grep -qx "Database \"$dsn\" is enabled for VL Modeling and VL Scoring in \"fence
 # 2 KB results, 150, 200, 300 and 500 KB documents), every C function of
 # schema QRXMX once with its result and parameters, no methods, no
 # procedures; the report follows.
-section() {  # section FILE HEADER: the lines of one section of the listing
-  awk -v h="$2" '$0 == h {on = 1; next} on && /^$/ {exit} on' "$1"
-}
-tab=$'\t'
 run detail "$work/bin/qrxCheckDB" "$dsn" show detail
 [ "$rc" -eq 0 ] || { show detail; fail "qrxCheckDB show detail ended with $rc"; }
 head -n 1 "$work/detail.out" | grep -q '^I 8975: .*qrxdbtool' || { show detail; fail "the listing does not start with message 8975"; }

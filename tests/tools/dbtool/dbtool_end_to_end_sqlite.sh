@@ -24,19 +24,8 @@ printf '[QRXSQLite]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
 printf '[%s]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$dsn" "$db" "$extension" >"$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
 
-run() {  # run NAME PROGRAM ARGS...: stdout in $work/NAME.out, stderr in .err, status in $rc
-  local name=$1; shift
-  set +e
-  "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
-  rc=$?
-  set -e
-}
-show() { printf -- '--- %s stdout:\n%s\n--- stderr:\n%s\n' "$1" "$(cat "$work/$1.out")" "$(cat "$work/$1.err")"; }
+. "$(dirname "$0")/dbtool_end_to_end_lib.sh"
 q() { "$query" "$dsn" "$@"; }
-section() {  # section FILE HEADER: the lines of one section of the listing
-  awk -v h="$2" '$0 == h {on = 1; next} on && /^$/ {exit} on' "$1"
-}
-tab=$'\t'
 
 # Enable. The file's suggested cache is SQLite's default of 2000 KiB, 500
 # pages of 4 KB: APPLHEAPSZ is raised to 1000, that is 1000 pages of the
