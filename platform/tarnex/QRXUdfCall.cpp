@@ -108,6 +108,8 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
     mvInputs.emplace_back(lob ? offsetof(sqludf_lob, data) + 1 : areaSize(p), '\0');
     mvInputIndicator.push_back(i == 0 ? 0 : mvInputIndicator.back() + entry.inputIndicators(i - 1));
   }
+  // One boundary more, so that a row's call counts no input's indicators.
+  mvInputIndicator.push_back(mvFirstResultIndicator);
   for (int32_t i = 0; i < entry.resultCount; ++i)
     mvResults.emplace_back(areaSize(entry.results[i]), '\0');
   std::memset(mvSqlState, 0, sizeof mvSqlState);
@@ -138,15 +140,15 @@ int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
 }
 
 void QRXUdfCall::setInputIndicators(int32_t input, int16_t value) {
-  const int32_t i = indicatorOfInput(input);
-  for (int32_t k = 0; k < mvEntry.inputIndicators(input); ++k)
-    mvIndicators[static_cast<size_t>(i + k)] = value;
+  const size_t k = static_cast<size_t>(input);
+  for (int32_t i = mvInputIndicator[k]; i < mvInputIndicator[k + 1]; ++i)
+    mvIndicators[static_cast<size_t>(i)] = value;
 }
 
 void QRXUdfCall::markSet(int32_t input, bool view) {
   const size_t k = static_cast<size_t>(input);
-  if (mvIsView[k] != view) {
-    mvIsView[k] = view;
+  if ((mvIsView[k] != 0) != view) {
+    mvIsView[k] = view ? 1 : 0;
     mvViewCount += view ? 1 : -1;
   }
 }

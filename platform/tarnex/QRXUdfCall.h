@@ -127,11 +127,12 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   const QRXUdfEntry& mvEntry;
   std::vector<std::vector<char>> mvInputs;
   std::vector<QRXLobView> mvViews;  // per input; used where mvIsView
-  std::vector<bool> mvIsView;
+  std::vector<char> mvIsView;  // not vector<bool>: set on every row
   int32_t mvViewCount;
   std::vector<std::vector<char>> mvResults;
   std::vector<int16_t> mvIndicators;
-  std::vector<int32_t> mvInputIndicator;  // per input: its first indicator
+  // Per input its first indicator, then the first result indicator.
+  std::vector<int32_t> mvInputIndicator;
   int32_t mvFirstResultIndicator;
   char mvSqlState[SQLUDF_SQLSTATE_LEN + 1];
   std::string mvFunctionName;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,17 @@ QRXUdfEntry lobEntry(bool withView) {
                 QRXRoutineKind::SCALAR, kLobIn, 1, kLobOut, 1, -1, 0, false, false};
   if (withView) e.viewFunction = reinterpret_cast<QRXUdfFunction>(&probeLobView);
   return e;
+}
+
+// A paired text (two indicators), a document (two) and a number (one):
+// indicators 0-1, 2-3 and 4, the result's at 5.
+const QRXUdfParam kIndicatorIn[] = {{"A", QRXSqlType::VARCHAR, 8},
+                                    {"D", QRXSqlType::DOCUMENT, 16},
+                                    {"N", QRXSqlType::INTEGER, 0}};
+
+QRXUdfEntry indicatorEntry() {
+  return QRXUdfEntry{"qrx_probe_ind", "probeInd", reinterpret_cast<QRXUdfFunction>(&probeLob),
+                     QRXRoutineKind::SCALAR, kIndicatorIn, 3, kLobOut, 1, 0, 0, false, false};
 }
 
 class UdfCall : public ::testing::Test {
@@ -145,4 +157,25 @@ TEST_F(UdfCall, aViewHandsTheHostsBytesToTheViewFormWithoutACopy) {
   ASSERT_TRUE(copied.setView(0, host, 10, true));
   copied.call();
   EXPECT_EQ(copied.real(0), 1010);
+}
+
+TEST_F(UdfCall, eachInputSetsOnlyItsOwnIndicators) {
+  const QRXUdfEntry e = indicatorEntry();
+  QRXUdfCall call(e);
+  auto indicators = [&call] {
+    std::vector<int16_t> v;
+    for (int32_t i = 0; i < 6; ++i) v.push_back(call.indicator(i));
+    return v;
+  };
+  ASSERT_TRUE(call.setText(0, "ab", 2));
+  call.setNull(1);
+  ASSERT_TRUE(call.setInteger(2, 7));
+  EXPECT_EQ(indicators(), (std::vector<int16_t>{0, 0, -1, -1, 0, -1}));
+  call.setNull(0);
+  ASSERT_TRUE(call.setText(1, "<x/>", 4));
+  call.setNull(2);
+  EXPECT_EQ(indicators(), (std::vector<int16_t>{-1, -1, 0, 0, -1, -1}));
+  ASSERT_TRUE(call.setView(1, "<y/>", 4, false));  // no view form: copied
+  ASSERT_TRUE(call.setText(0, "c", 1));
+  EXPECT_EQ(indicators(), (std::vector<int16_t>{0, 0, 0, 0, -1, -1}));
 }
