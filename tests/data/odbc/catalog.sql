@@ -134,3 +134,11 @@ SELECT upper(ic.relname)::varchar(128) AS NAME, upper(n.nspname)::varchar(128) A
        upper(t.relname)::varchar(128) AS TBNAME, upper(n.nspname)::varchar(128) AS TBCREATOR
 FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid
 JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace n ON n.oid = t.relnamespace;
+
+-- The schema of the tools' test tables and its domain, made once before the
+-- tests: tests that run side by side would otherwise race to create them
+-- (the loser of a simultaneous CREATE fails on the catalog's unique index).
+CREATE SCHEMA IF NOT EXISTS "QRXT";
+DO $$ BEGIN
+  CREATE DOMAIN "QRXT"."AMOUNT_T" AS NUMERIC(9,2);
+EXCEPTION WHEN duplicate_object THEN NULL; END $$;

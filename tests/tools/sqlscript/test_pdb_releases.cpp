@@ -677,7 +677,7 @@ class OdbcPdbrTest : public PdbrTest {
     ASSERT_EQ(0, qrxTestPgRun(
                      "CREATE SCHEMA IF NOT EXISTS \"QRXT\";"
                      "DO $$ BEGIN CREATE DOMAIN \"QRXT\".\"AMOUNT_T\" AS NUMERIC(9,2);"
-                     " EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
+                     " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
                      "DROP TABLE IF EXISTS \"QRXT\".\"" + table + "\";"
                      "CREATE TABLE \"QRXT\".\"" + table + "\" (\"ID\" INTEGER NOT NULL,"
                      " \"NAME\" VARCHAR(20), \"PRICE\" \"QRXT\".\"AMOUNT_T\", \"SEEN\" DATE,"
