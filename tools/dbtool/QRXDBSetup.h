@@ -53,7 +53,7 @@ class QRXDBSetup : public QRXDMBase {
   // separator); empty: the directory of /proc/self/exe.
   void setProgramDirectory(const QRXString& dir) { mvProgramDirectory = dir; }
 
-  // --- command lines (21.101) -----------------------------------------------
+  // --- command lines -----------------------------------------------
   // argv is not const: a password given on the command line is blanked in
   // the argument area once copied.
   short parseEnableArgs(int argc, char** argv);
@@ -71,7 +71,7 @@ class QRXDBSetup : public QRXDMBase {
   QRXString modeName() const;
   int exitCode(short status) const;
 
-  // --- connection and statements (21.105) -----------------------------------
+  // --- connection and statements -----------------------------------
   short cliOpen();
   short cliAllocHandles();
   short cliConnect();
@@ -93,7 +93,7 @@ class QRXDBSetup : public QRXDMBase {
   static int32_t statementCounter();
   static void resetStatementCounter();
 
-  // --- configuration, sizes, routines (21.103) -----------------------------
+  // --- configuration, sizes, routines -----------------------------
   short updateDbCfg();
   bool askChangeDbCfg(const char* name, uint32_t current, uint32_t minimum);
   short updateDbCfgValue(uint16_t token, uint32_t value);
@@ -108,7 +108,7 @@ class QRXDBSetup : public QRXDMBase {
   static QRXString stripParameterNames(const QRXString& signature);
   static void appendRoutineOptions(QRXString& alter, const QRXString& create);
 
-  // --- probes and report (21.104) ------------------------------------------
+  // --- probes and report ------------------------------------------
   short checkDatabase(QRXDBSetupMode mode);
   QRXString findBinDir(short& rc);
   bool isScoringTarnexInstalled();
@@ -125,9 +125,16 @@ class QRXDBSetup : public QRXDMBase {
   short showCatalog();
   QRXString reportStatus();
 
-  // --- set-up scripts (21.102) ---------------------------------------------
+  // --- set-up scripts ---------------------------------------------
   short runEnableScripts();
   short runDisableScripts();
+  // Script lists in their order, each loaded when its condition holds; the
+  // statements of all of them substituted and run.
+  struct ScriptList {
+    const char* const* files;
+    bool load;
+  };
+  short runScriptLists(const ScriptList* lists, size_t count);
   short loadScripts(const char* const* scripts, std::vector<QRXString>& statements);
   short processDefine(const std::string& line);
   void initMacroTable();

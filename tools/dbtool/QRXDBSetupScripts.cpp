@@ -192,14 +192,21 @@ short QRXDBSetup::runStatements(const std::vector<QRXString>& statements) {
   return rc;
 }
 
-short QRXDBSetup::runEnableScripts() {
+short QRXDBSetup::runScriptLists(const ScriptList* lists, size_t count) {
   std::vector<QRXString> statements;
+  short rc = 0;
+  for (size_t i = 0; i < count && rc >= 0; ++i)
+    if (lists[i].load) rc = loadScripts(lists[i].files, statements);
+  if (rc < 0) return rc;
+  initMacroTable();
+  rc = substituteMacros(statements);
+  if (rc >= 0) rc = runStatements(statements);
+  return rc;
+}
+
+short QRXDBSetup::runEnableScripts() {
   const bool any = ivScoringInstalled || ivModelingInstalled;
-  struct List {
-    const char* const* files;
-    bool load;
-  };
-  const List lists[] = {
+  const ScriptList lists[] = {
       {kSharedObjects, any},
       {kScoringObjects, ivScoringInstalled != 0},
       {kModelingObjects, ivModelingInstalled != 0},
@@ -209,24 +216,12 @@ short QRXDBSetup::runEnableScripts() {
       {ivFenced ? kTableFunctionsFenced : kTableFunctionsUnfenced,
        ivTables && ivScoringInstalled},
   };
-  short rc = 0;
-  for (const List& l : lists)
-    if (rc >= 0 && l.load) rc = loadScripts(l.files, statements);
-  if (rc < 0) return rc;
-  initMacroTable();
-  rc = substituteMacros(statements);
-  if (rc >= 0) rc = runStatements(statements);
-  return rc;
+  return runScriptLists(lists, sizeof lists / sizeof lists[0]);
 }
 
 short QRXDBSetup::runDisableScripts() {
-  std::vector<QRXString> statements;
   const bool any = ivScoringEnabled || ivModelingEnabled;
-  struct List {
-    const char* const* files;
-    bool load;
-  };
-  const List lists[] = {
+  const ScriptList lists[] = {
       {kDropTableFunctions, ivScoringEnabled && ivTables},
       {kDropSharedTables, ivTables && any},
       {kDropScoringTables, ivTables && ivScoringEnabled},
@@ -235,13 +230,7 @@ short QRXDBSetup::runDisableScripts() {
       {kDropScoringObjects, ivScoringEnabled != 0},
       {kDropSharedObjects, any},
   };
-  short rc = 0;
-  for (const List& l : lists)
-    if (rc >= 0 && l.load) rc = loadScripts(l.files, statements);
-  if (rc < 0) return rc;
-  initMacroTable();
-  rc = substituteMacros(statements);
-  if (rc >= 0) rc = runStatements(statements);
+  short rc = runScriptLists(lists, sizeof lists / sizeof lists[0]);
   if (rc >= 0 && any) rc = dropSchema();
   if (rc >= 0) {
     if (ivModelingInstalled) ivModelingEnabled = 0;
