@@ -538,6 +538,23 @@ short QRXPDbManager::openStatement(SQLHANDLE& stmt, const char* op, const QRXStr
   return status;
 }
 
+bool QRXPDbManager::fetchSingleRow(short& status, SQLHANDLE& stmt, const char* op, int commit) {
+  const SQLRETURN rc = QRXCli::Fetch(stmt);
+  if (rc == SQL_NO_DATA) {
+    // No row is no error; the transaction still ends when asked.
+    status = freeStmt(stmt);
+    stmt = SQL_NULL_HANDLE;
+    if (commit && status >= 0) status = doCommit();
+    return false;
+  }
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    status = checkCliResult(henv, hdbc, rc, stmt);
+    trace(kQRXPDbManagerName, op, "Call to SQLFetch failed.");
+    return false;
+  }
+  return true;
+}
+
 bool QRXPDbManager::queryTable(short& status, QRXPDbTable& table, int commit,
                                const QRXString& sql, int columns) {
   const char* const op = "queryTable";
@@ -579,18 +596,7 @@ bool QRXPDbManager::queryTable(short& status, QRXPDbTable& table, int commit,
     }
   }
   if (status < 0) return false;
-  const SQLRETURN rc = QRXCli::Fetch(stmt.handle);
-  if (rc == SQL_NO_DATA) {
-    // No row is no error; the transaction still ends when asked.
-    status = stmt.release();
-    if (commit && status >= 0) status = doCommit();
-    return false;
-  }
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-    status = checkCliResult(henv, hdbc, rc, stmt.handle);
-    trace(kQRXPDbManagerName, op, "Call to SQLFetch failed.");
-    return false;
-  }
+  if (!fetchSingleRow(status, stmt.handle, op, commit)) return false;
   table.type = type[0];
   if (haveTs && !isNull(tsInd)) table.tableSpace = boundText(tableSpace, sizeof tableSpace);
   if (haveThird && !isNull(thirdInd)) {
@@ -912,18 +918,7 @@ bool QRXPDbManager::queryTableSpaceUsingQuery(short& status, QRXPDbTableSpace& t
     bind(6, SQL_C_CHAR, implicit, sizeof implicit);
   }
   if (status < 0) return false;
-  const SQLRETURN rc = QRXCli::Fetch(stmt.handle);
-  if (rc == SQL_NO_DATA) {
-    // No row is no error; the transaction still ends when asked.
-    status = stmt.release();
-    if (commit && status >= 0) status = doCommit();
-    return false;
-  }
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-    status = checkCliResult(henv, hdbc, rc, stmt.handle);
-    trace(kQRXPDbManagerName, op, "Call to SQLFetch failed.");
-    return false;
-  }
+  if (!fetchSingleRow(status, stmt.handle, op, commit)) return false;
   if (!isNull(ind[0])) ts.numPartitions = partitions;
   if (ts.numPartitions > 0) ts.partitioned = 1;
   if (columns >= 2 && !isNull(ind[1])) ts.numTables = tables;

@@ -336,6 +336,9 @@ class QRXPDbManager {
   // (allocFailed null: not traced).
   short openStatement(SQLHANDLE& stmt, const char* op, const QRXString& sql,
                       const char* allocFailed, const char* runFailed, bool prepare = false);
+  // The fetch of a one-row reader: false when there is no row (stmt freed,
+  // the transaction ended when commit asks; no error) or the fetch failed.
+  bool fetchSingleRow(short& status, SQLHANDLE& stmt, const char* op, int commit);
   // The index copy of alterTable without its commit, warning and rollback;
   // failed: the index whose creation failed ("unknown" before any).
   short copyIndexes(QRXPDbTable& newTable, const QRXPDbStringVector& newColumns,
