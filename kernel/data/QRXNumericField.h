@@ -81,6 +81,16 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // numbers: 1 with the value set. 0 with nothing changed otherwise; the
   // caller then gives the terminated text to setStringValue.
   int setNumberText(const char* text, int32_t length);
+  // What setNumberText sets for a text it reads whole, for a caller that
+  // read the same text itself (a record reader that finds the number while
+  // it looks for the value's end). Requires: isNotDateOrTimeOrTimestamp()
+  // and value finite.
+  void setNumberRead(double value) {
+    mvValue = value;
+    mvValidity = 1;
+    clearCaches();
+    checkValue();
+  }
   // The dictionary's value of the index, valid; invalid 0.0 otherwise.
   void setValueByIndex(int32_t index);
 

@@ -727,25 +727,101 @@ int qrxParseCol(const char* text, const char* end, char** next, QRXFieldCache* c
 
 namespace {
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                       1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+// A value that is a short decimal ([-]digits[.digits], 1 to 19 digits, at
+// most 20 bytes after the minus, an integer of at most 2^53 without the
+// point) directly followed by a '<': the number, read in the same pass that
+// finds the '<', and the position of the '<'. These are exactly the texts
+// the numeric field's short reader takes, and the value is its value: the
+// integer divided by an exact power of ten, rounded once. Null for any
+// other value, which the general steps read.
+inline const char* readDecimalBeforeTag(const char* p, const char* end, double& value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t digits = 0;
+  unsigned d = 0;
+  while (p < end && (d = static_cast<unsigned char>(*p) - 48u) < 10) {
+    digits = digits * 10 + d;
+    ++p;
+  }
+  ptrdiff_t count = p - first;
+  ptrdiff_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && (d = static_cast<unsigned char>(*p) - 48u) < 10) {
+      digits = digits * 10 + d;
+      ++p;
+    }
+    decimals = p - fraction;
+    count += decimals;
+  }
+  // A longer run of digits may have wrapped the sum: its count refuses it.
+  if (p >= end || *p != '<' || count == 0 || count > 19 || p - first > 20 ||
+      digits > (uint64_t{1} << 53))
+    return nullptr;
+  const double v = static_cast<double>(digits) / kExactPowersOf10[decimals];
+  value = negative ? -v : v;
+  return p;
+}
+
+// isColumnEnd for a '<' at lt that findColumnEnd would have found first:
+// the usual "</column>" in two comparisons, the general check otherwise.
+inline bool columnEndAt(const char* lt, const char* end, char** after) {
+  static const char kTag[] = "</column>";
+  if (end - lt < static_cast<ptrdiff_t>(sizeof kTag - 2)) return false;
+  if (end - lt >= static_cast<ptrdiff_t>(sizeof kTag - 1) && lt[8] == '>' &&
+      QRXFieldCache::sameBytes(lt, kTag, 8)) {
+    *after = const_cast<char*>(lt + 9);
+    return true;
+  }
+  return isColumnEnd(lt, after);
+}
+
 // The usual column, as qrxParseCol reads it but without its general steps:
 // spelled as the builders write it, its name where it stood in the row
-// before, feeding one numeric field that reads the value in place. 0 when
-// the column is not of that kind, with nothing changed.
+// before, feeding one field. A numeric field reads the value in place (a
+// short decimal while the end of the value is looked for), a categorical
+// one takes a value without entities as it stands. 0 when the column is not
+// of that kind, with nothing changed.
 inline int parseUsualColumn(const char* text, const char* end, char** next, QRXFieldCache* cache,
                             int32_t* count, int32_t position) {
   const size_t canonical = sizeof kPairStart - 1;
   if (cache == nullptr || static_cast<size_t>(end - text) <= canonical ||
-      std::memcmp(text, kPairStart, canonical) != 0)
+      !QRXFieldCache::sameBytes(text, kPairStart, canonical))
     return 0;
   QRXFieldListElt* same = cache->atPositionBeforeTagEnd(text + canonical, end, position);
-  if (same == nullptr || same->next != nullptr || !holdsNumbers(same->field)) return 0;
+  if (same == nullptr || same->next != nullptr) return 0;
   const char* value = text + canonical + same->keyLength + 2;
-  char* endTag;
   char* behind;
-  if (!findColumnEnd(value, end, &endTag, &behind) ||
-      !static_cast<QRXNumericField*>(same->field)
-           ->setNumberText(value, static_cast<int32_t>(endTag - value)))
-    return 0;
+  if (holdsNumbers(same->field)) {
+    QRXNumericField* number = static_cast<QRXNumericField*>(same->field);
+    double v = 0.0;
+    const char* lt = number->isNotDateOrTimeOrTimestamp() ? readDecimalBeforeTag(value, end, v)
+                                                          : nullptr;
+    if (lt != nullptr && columnEndAt(lt, end, &behind)) {
+      number->setNumberRead(v);
+    } else {
+      char* endTag;
+      if (!findColumnEnd(value, end, &endTag, &behind) ||
+          !number->setNumberText(value, static_cast<int32_t>(endTag - value)))
+        return 0;
+    }
+  } else {
+    // The first '<' ends the value when it is the column's end tag; an &
+    // before it asks for decoding, which the general steps do.
+    const char* p = value;
+    while (p < end && *p != '<' && *p != '&') ++p;
+    if (p >= end || *p != '<' || !columnEndAt(p, end, &behind)) return 0;
+    const size_t n = static_cast<size_t>(p - value);
+    QRXCategoricalField* field = static_cast<QRXCategoricalField*>(same->field);
+    qrxCopyShort(field->valueBuffer(static_cast<int32_t>(n)), value, n);
+    field->setBufferedValue(static_cast<int32_t>(n), 1);
+  }
   ++*count;
   cache->markLoaded(same);
   *next = behind;

@@ -1,5 +1,6 @@
 #include "QRXScoringResult.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -208,7 +209,9 @@ QRXScoringResult::QRXScoringResult(QRX_ScoringResultType type, const char* speci
       mvLength(0),
       mvMaxLength(cvMaxResLen),
       mvType(type),
-      mvWarned(0) {
+      mvWarned(0),
+      mvSerial(0) {
+  renewSerial();
   if (buffer != nullptr) {
     mvText = buffer;
     mvLength = bufferLength != 0 ? bufferLength : static_cast<uint32_t>(std::strlen(buffer));
@@ -239,6 +242,11 @@ QRXScoringResult::QRXScoringResult(QRX_ScoringResultType type, const char* speci
 
 QRXScoringResult::~QRXScoringResult() {
   if (mvOwnsText) delete[] mvText;
+}
+
+void QRXScoringResult::renewSerial() {
+  static std::atomic<uint64_t> serials{0};
+  mvSerial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void QRXScoringResult::resetText() {
@@ -275,6 +283,13 @@ int QRXScoringResult::hasSpecElement(const char* element) const {
 inline void QRXScoringResult::put(const char* bytes, uint32_t n) {
   qrxCopyShort(mvText + mvLength, bytes, n);
   mvLength += n;
+}
+
+short QRXScoringResult::appendWritten(const char* bytes, uint32_t n) {
+  if (!mvOwnsText || !fits(n)) return resultTooSmall();
+  put(bytes, n);
+  mvText[mvLength] = '\0';
+  return 0;
 }
 
 short QRXScoringResult::appendText(const char* open, const char* value, const char* close) {
@@ -439,6 +454,8 @@ void QRXClaScoringResult::indexAllClasses(const std::vector<QRXString>& classes)
     mvRequestedClasses->addAtPosition(j, classes[c]);
     if (mvClassFlags != nullptr) mvClassFlags->addAtPosition(j, flag);
   }
+  // The class confidences now go by other positions.
+  renewSerial();
 }
 
 short QRXClaScoringResult::setPredClass(const char* label) {

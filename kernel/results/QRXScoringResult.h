@@ -71,6 +71,15 @@ class QRX_EXPORT QRXScoringResult {
   // writing record (the record owns its buffer).
   void resetText();
 
+  // What a writing record writes for the same facts is the same text while
+  // its serial stays: a new serial, never used before in the process, comes
+  // with each record and with each change of what it is asked to write.
+  uint64_t getSerial() const { return mvSerial; }
+  // Appends n bytes of whole elements that a record of this serial wrote
+  // before (a kernel that keeps them need not write them again). 1, with
+  // warning 2810 the first time, when they do not fit.
+  short appendWritten(const char* bytes, uint32_t n);
+
   // Null when the record is of another kind.
   QRXClaScoringResult* castCla();
   QRXCluScoringResult* castClu();
@@ -116,6 +125,10 @@ class QRX_EXPORT QRXScoringResult {
   uint32_t mvMaxLength;
   QRX_ScoringResultType mvType;
   int32_t mvWarned;
+  uint64_t mvSerial;
+
+  // A new serial: the choices of the record changed.
+  void renewSerial();
 
   // 1 when extra more characters keep the text within its maximum.
   int fits(uint64_t extra) const { return uint64_t{mvLength} + extra <= mvMaxLength; }

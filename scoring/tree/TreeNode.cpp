@@ -296,6 +296,7 @@ TreeNode* TreeNode::descend(TreeWalk& walk) {
       TreeNode* first = node->childT(0);
       TreeNode* second = node->childT(1);
       if (first == nullptr && second == nullptr) break;
+      walk.merged = true;
       if (first != nullptr) first->descend(walk);
       if (second != nullptr) second->descend(walk);
       return node;
@@ -315,12 +316,29 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   const bool classification = global.classification;
   for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
   walk.p = kNoPrediction;
+  walk.merged = false;
   QRXClaScoringResult* cla = classification && scoring && result != nullptr ? result->castCla() : nullptr;
   const bool askClass = cla != nullptr && cla->wantClassId();
 
-  const TreeNode* reached = descend(walk);
+  TreeNode* reached = descend(walk);
 
-  if (cla != nullptr && cla->wantNodeId()) cla->setNodeID(reached->mvId.c_str());
+  // A record that stopped at one node alone writes what the node's last
+  // record wrote into the same result record: node id, class and
+  // confidences follow from the node's counts. Not while the walk counts
+  // classes into the nodes.
+  WrittenResult* kept = nullptr;
+  bool replayed = false;
+  if (cla != nullptr && !walk.merged && cla->getLength() == 0 &&
+      !(walk.countFlag && global.hasClassField)) {
+    if (reached->mvWritten == nullptr) reached->mvWritten.reset(new WrittenResult);
+    kept = reached->mvWritten.get();
+    replayed = kept->serial == cla->getSerial() && kept->scoreDistributions == scoreDistributions &&
+               cla->appendWritten(kept->text.data(), static_cast<uint32_t>(kept->text.size())) == 0;
+  }
+  short notWritten = 0;  // 1 when an element did not fit
+
+  if (cla != nullptr && cla->wantNodeId() && !replayed)
+    notWritten |= cla->setNodeID(reached->mvId.c_str());
 
   double confidence = 0.0;
   if (classification) {
@@ -349,21 +367,26 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
                                 chosen < static_cast<int32_t>(walk.classTexts->size())
                             ? (*walk.classTexts)[chosen]
                             : "";
-    if (askClass) cla->setPredClass(label);
+    if (askClass && !replayed) notWritten |= cla->setPredClass(label);
     if (cla != nullptr && scoreDistributions == 1) {
       if (askClass && total > 0) {
         const double c = static_cast<double>(chosenCount) / static_cast<double>(total);
-        cla->setConfidence(c);
+        if (!replayed) notWritten |= cla->setConfidence(c);
         confidence = static_cast<float>(c);
       }
-      for (int32_t i = 0; i < mvClassCount; ++i) {
+      for (int32_t i = 0; i < mvClassCount && !replayed; ++i) {
         if (!cla->wantClassConfidence(i)) continue;
         const float c = total > 0 ? static_cast<float>(static_cast<double>(counts[i]) / static_cast<double>(total)) : 0.0f;
         const char* text = walk.classTexts != nullptr && i < static_cast<int32_t>(walk.classTexts->size())
                                ? (*walk.classTexts)[i]
                                : "";
-        cla->setConfidence(text, c);
+        notWritten |= cla->setConfidence(text, c);
       }
+    }
+    if (kept != nullptr && !replayed && notWritten == 0) {
+      kept->serial = cla->getSerial();
+      kept->scoreDistributions = scoreDistributions;
+      kept->text.assign(cla->getResult(), cla->getLength());
     }
     // A test run counts (actual, predicted).
     if (global.hasClassField && global.testResult != nullptr && walk.actualClass >= 0 &&

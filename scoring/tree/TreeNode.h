@@ -14,8 +14,10 @@
 // node or nodes a record reaches, decides the class of least expected
 // misclassification cost and writes node id, class, confidence and
 // per-class confidences, or the predicted value, into the scoring result.
-// It allocates nothing: its scratch lives in the TreeWalk the classifier
-// prepared at open.
+// A record that stops at one node alone writes what that node's last record
+// wrote into the same result record (its serial), kept at the node. Its
+// scratch lives in the TreeWalk the classifier prepared at open; the walk
+// allocates only the first time a node keeps its elements.
 //
 // Ownership: a node owns its children and its split test; the classifier
 // owns the root. The global is not owned.
@@ -26,6 +28,7 @@
 #define QRX_TREE_NODE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,7 @@ struct TreeWalk {
   bool countFlag = true;
   int32_t actualClass = -1;             // with test statistics
   const std::vector<const char*>* classTexts = nullptr;  // index order
+  bool merged = false;  // the counts of more than one node were added
 };
 
 class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
@@ -234,6 +238,15 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   SPRINTSplitEvaluator* mvEvaluator;
   double mvGain;
   std::string mvId;
+  // The result elements the last record that stopped here wrote, for the
+  // result record (its serial) and distribution flag they were written for:
+  // a record that stops here alone writes the same again.
+  struct WrittenResult {
+    uint64_t serial = 0;
+    int scoreDistributions = 0;
+    std::string text;
+  };
+  std::unique_ptr<WrittenResult> mvWritten;
   int32_t mvPredicateHandle;
   bool mvCreated;  // made by this system (counted in the memory account)
 };

@@ -182,6 +182,111 @@ TEST_F(TreeKernelsTest, ownTreeSendsAMissingSplitValueDownBothBranches) {
             score(kernel, {{"x", "2"}}, "<ClassId/><Confn ID=\"yes\"/><Confn ID=\"no\"/>"));
 }
 
+// A result record the kernel scores into again and again, as a task's is,
+// gets for each record the elements of the node that record reaches and of
+// what the record asks for, whichever records and records came before.
+TEST_F(TreeKernelsTest, aResultRecordScoredAgainGetsEachRecordsOwnElements) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cvFields,
+                                      splitBy("<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>"))));
+  QRXClaScoringResult plain("<NodeId/><ClassId/>", nullptr, 0);
+  plain.indexAllClasses(kernel.getClassLabels());
+  QRXClaScoringResult perClass("<ClassId/><Confn ID=\"yes\"/><Confn ID=\"no\"/>", nullptr, 0);
+  perClass.indexAllClasses(kernel.getClassLabels());
+  const std::string plainLow = "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.75</Confidence>";
+  const std::string plainHigh =
+      "<NodeId>1.2</NodeId><ClassId>yes</ClassId><Confidence>0.9166666666666666</Confidence>";
+  // x missing: both leaves' counts, 35 and 65, at the root.
+  const std::string plainBoth = "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>";
+  const std::string perClassLow =
+      "<ClassId>no</ClassId><Confidence>0.75</Confidence><Confn ID=\"no\">0.75</Confn><Confn ID=\"yes\">0.25</Confn>";
+  // The class confidences are floats: 5/60 and 55/60 as floats, 16 digits.
+  const std::string perClassHigh =
+      "<ClassId>yes</ClassId><Confidence>0.9166666666666666</Confidence>"
+      "<Confn ID=\"no\">0.0833333358168602</Confn><Confn ID=\"yes\">0.9166666865348816</Confn>";
+  struct Step {
+    QRXClaScoringResult* result;
+    const char* x;  // null: missing
+    const std::string* expected;
+  };
+  const Step steps[] = {
+      {&plain, "2", &plainLow},          {&plain, "2", &plainLow},        {&perClass, "2", &perClassLow},
+      {&plain, "40", &plainHigh},        {&perClass, "40", &perClassHigh}, {&plain, "2", &plainLow},
+      {&perClass, "40", &perClassHigh},  {&perClass, "2", &perClassLow},  {&plain, nullptr, &plainBoth},
+      {&plain, "40", &plainHigh},        {&plain, nullptr, &plainBoth},   {&plain, "40", &plainHigh},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    if (step.x != nullptr) {
+      record(kernel, {{"x", step.x}});
+    } else {
+      record(kernel, {});
+    }
+    EXPECT_EQ(0, kernel.score(step.result)) << "step " << n;
+    EXPECT_EQ(*step.expected, text(*step.result)) << "step " << n;
+    ++n;
+  }
+}
+
+// Records that a missing value sends down both branches stop at the same
+// inner node, but add the counts of the leaves their other values reach.
+TEST_F(TreeKernelsTest, recordsMergedAtOneNodeGetTheirOwnCounts) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"y", false, {}}, {"risk", true, {"no", "yes"}}};
+  const std::string lowY = "<SimplePredicate field=\"y\" operator=\"lessThan\" value=\"5\"/>";
+  const std::string nodes =
+      "<Node score=\"yes\"><True/>" + counts(35, 65) +
+      "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>" + counts(30, 10) +
+      "<Node score=\"no\">" + lowY + counts(20, 0) + "</Node><Node score=\"no\"><True/>" + counts(10, 10) +
+      "</Node></Node><Node score=\"yes\"><True/>" + counts(5, 55) + "<Node score=\"no\">" + lowY + counts(5, 5) +
+      "</Node><Node score=\"yes\"><True/>" + counts(0, 50) + "</Node></Node></Node>";
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, nodes)));
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> record;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // leaves 1.1.1 (20, 0) and 1.2.1 (5, 5)
+      {{{"y", "1"}}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.8333333333333334</Confidence>"},
+      // leaves 1.1.2 (10, 10) and 1.2.2 (0, 50)
+      {{{"y", "9"}}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.8571428571428571</Confidence>"},
+      {{}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>"},
+      {{{"y", "1"}}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.8333333333333334</Confidence>"},
+      {{{"x", "40"}, {"y", "9"}}, "<NodeId>1.2.2</NodeId><ClassId>yes</ClassId><Confidence>1</Confidence>"},
+      {{{"x", "40"}}, "<NodeId>1.2</NodeId><ClassId>yes</ClassId><Confidence>0.9166666666666666</Confidence>"},
+      {{{"x", "40"}, {"y", "9"}}, "<NodeId>1.2.2</NodeId><ClassId>yes</ClassId><Confidence>1</Confidence>"},
+      {{{"y", "9"}}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.8571428571428571</Confidence>"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    record(kernel, c.record);
+    EXPECT_EQ(0, kernel.score(&result)) << n;
+    EXPECT_EQ(c.expected, text(result)) << n;
+    ++n;
+  }
+}
+
+// A result record too short for the elements gets what fits, each time.
+TEST_F(TreeKernelsTest, aShortResultRecordGetsWhatFitsEachTime) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cvFields,
+                                      splitBy("<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>"))));
+  // 41 bytes: node id (20) and class (21), no room for the confidence.
+  QRXClaScoringResult shortOne("<NodeId/><ClassId/><MaxResLen>41</MaxResLen>", nullptr, 0);
+  shortOne.indexAllClasses(kernel.getClassLabels());
+  QRXClaScoringResult full("<NodeId/><ClassId/>", nullptr, 0);
+  full.indexAllClasses(kernel.getClassLabels());
+  for (int i = 0; i < 3; ++i) {
+    record(kernel, {{"x", "2"}});
+    kernel.score(&shortOne);
+    EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>no</ClassId>", text(shortOne)) << i;
+    kernel.score(&full);
+    EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.75</Confidence>", text(full)) << i;
+  }
+}
+
 TEST_F(TreeKernelsTest, nodeWithoutScoreDistributionGivesNoConfidences) {
   const std::string nodes =
       "<Node score=\"yes\"><True/>" + counts(35, 65) +

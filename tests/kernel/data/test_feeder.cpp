@@ -1,5 +1,6 @@
 // The single-record feeders: one row of record text or of argument arrays
 // loaded into the model's fields, with the first-row messages.
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,93 @@ TEST_F(XMLFeederTest, emptyColumnsGiveZeroOrAnEmptyText) {
   EXPECT_EQ(1, feed("<column name=\"B\"></column><column name=\"A\"/>"));
   EXPECT_EQ(std::to_string(0.0), realOf(b)) << "an empty number text reads as 0";
   EXPECT_EQ("", valueOf(a));
+}
+
+// After a row in the usual spelling and order, a row is read by the short
+// steps where it can be; every row that leaves that spelling, order or
+// number form must load what the general steps load.
+TEST_F(XMLFeederTest, rowsAfterTheUsualRowLoadAsTheGeneralStepsLoadThem) {
+  QRXNumericField* c = fields.numeric("C");
+  ASSERT_EQ(0, open());
+  const char* usual =
+      "<row><column name=\"A\">k</column><column name=\"B\">1.5</column>"
+      "<column name=\"C\">-2</column></row>";
+  constexpr double kMissing = -1e300;  // stands for a missing value here
+  struct Case {
+    const char* row;
+    const char* a;
+    double b;
+    double c;
+  };
+  const Case cases[] = {
+      // the usual row itself
+      {"<row><column name=\"A\">k</column><column name=\"B\">1.5</column><column name=\"C\">-2</column></row>",
+       "k", 1.5, -2.0},
+      // names out of order
+      {"<row><column name=\"B\">4</column><column name=\"A\">m</column><column name=\"C\">0.125</column></row>",
+       "m", 4.0, 0.125},
+      // a column missing
+      {"<row><column name=\"A\">k2</column><column name=\"C\">3</column></row>", "k2", kMissing, 3.0},
+      // entities and blanks in a text
+      {"<row><column name=\"A\">x&amp;y &lt;z&gt;</column><column name=\"B\">2</column><column name=\"C\">3</column></row>",
+       "x&y <z>", 2.0, 3.0},
+      {"<row><column name=\"A\">  two words  </column><column name=\"B\">2</column><column name=\"C\">3</column></row>",
+       "  two words", 2.0, 3.0},
+      {"<row><column name=\"A\"></column><column name=\"B\"></column><column name=\"C\">3</column></row>",
+       "<missing>", 0.0, 3.0},
+      // end tags with blanks, a start tag spelled otherwise
+      {"<row><column name=\"A\">t</column ><column name=\"B\">5</column\n><column  name=\"C\">6</column></row>",
+       "t", 5.0, 6.0},
+      // number texts the short reader leaves to the general one
+      {"<row><column name=\"A\">k</column><column name=\"B\">1e3</column><column name=\"C\">2,5</column></row>",
+       "k", 1000.0, 2.5},
+      {"<row><column name=\"A\">k</column><column name=\"B\">9007199254740993</column>"
+       "<column name=\"C\">12345678901234567890</column></row>",
+       "k", 9007199254740992.0, 12345678901234567168.0},
+      {"<row><column name=\"A\">k</column><column name=\"B\">0.1000000000000000000001</column>"
+       "<column name=\"C\">12&lt;</column></row>",
+       "k", 0.1, kMissing},
+      // number texts it reads
+      {"<row><column name=\"A\">k</column><column name=\"B\">00012</column><column name=\"C\">.5</column></row>",
+       "k", 12.0, 0.5},
+      {"<row><column name=\"A\">k</column><column name=\"B\">1.</column><column name=\"C\">-.25</column></row>",
+       "k", 1.0, -0.25},
+      // a '<' that is no end tag, null columns and empty elements
+      {"<row><column name=\"A\">k</column><column name=\"B\">12<x</column><column name=\"C\" null=\"true\"/></row>",
+       "k", kMissing, kMissing},
+      {"<row><column name=\"A\" null=\"true\">v</column><column name=\"B\"/><column name=\"C\">7</column></row>",
+       "<missing>", 0.0, 7.0},
+  };
+  auto realOrMissing = [](const QRXNumericField* f) {
+    return f->isValidValue() ? f->getRealValue() : kMissing;
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(1, feed(usual));
+    ASSERT_EQ(1, feed(k.row)) << k.row;
+    EXPECT_EQ(k.a, valueOf(a)) << k.row;
+    EXPECT_EQ(k.b, realOrMissing(b)) << k.row;
+    EXPECT_EQ(k.c, realOrMissing(c)) << k.row;
+  }
+  // The sign of a negative zero read in place.
+  ASSERT_EQ(1, feed(usual));
+  ASSERT_EQ(1, feed("<row><column name=\"A\">k</column><column name=\"B\">-0</column><column name=\"C\">0</column></row>"));
+  EXPECT_TRUE(std::signbit(b->getRealValue()));
+  EXPECT_FALSE(std::signbit(c->getRealValue()));
+}
+
+// A value cut off before its end tag is no column, in the short steps too.
+TEST_F(XMLFeederTest, aUsualColumnWithoutItsEndTagIsNotRead) {
+  ASSERT_EQ(0, open());
+  ASSERT_EQ(1, feed("<column name=\"A\">k</column><column name=\"B\">1</column>"));
+  for (const char* row : {"<column name=\"A\">k</column><column name=\"B\">12",
+                          "<column name=\"A\">k</column><column name=\"B\">12</colum",
+                          "<column name=\"A\">k</column><column name=\"B\">12</column",
+                          "<column name=\"A\">k</column><column name=\"B\">12<",
+                          "<column name=\"A\">kk"}) {
+    QRXMsg::resetMessage();
+    EXPECT_EQ(0, feed(row)) << row;
+    EXPECT_EQ(2500, QRXMsg::getLastMessageNumber()) << row;
+  }
 }
 
 TEST_F(XMLFeederTest, unreadableTextAfterTheColumnsFailsThatRowAlone) {

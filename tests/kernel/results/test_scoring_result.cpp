@@ -51,6 +51,33 @@ TEST_F(ScoringResultTest, elementThatDoesNotFitIsDroppedWithOneWarning) {
   EXPECT_EQ("<ClassId>B</ClassId>", textOf(w));
 }
 
+// A kept text goes back whole or not at all; a record's serial is its own
+// and changes when its class order does.
+TEST_F(ScoringResultTest, writtenElementsAreAppendedWholeAndSerialsAreNeverShared) {
+  QRXClaScoringResult w("<ClassId/><MaxResLen>30</MaxResLen>", nullptr, 0);
+  const std::string kept = "<ClassId>A</ClassId>";  // 20 bytes
+  EXPECT_EQ(0, w.appendWritten(kept.data(), static_cast<uint32_t>(kept.size())));
+  EXPECT_EQ(kept, textOf(w));
+  EXPECT_EQ(1, w.appendWritten(kept.data(), static_cast<uint32_t>(kept.size())));
+  EXPECT_EQ(kept, textOf(w)) << "40 bytes exceed 30: nothing is appended";
+  EXPECT_EQ((Reports{"W 2810"}), raised());
+  w.resetText();
+  EXPECT_EQ(0, w.appendWritten(kept.data(), 10));
+  EXPECT_EQ("<ClassId>A", textOf(w));
+
+  QRXClaScoringResult other("<ClassId/>", nullptr, 0);
+  EXPECT_NE(w.getSerial(), other.getSerial());
+  const uint64_t before = other.getSerial();
+  other.indexAllClasses({QRXString("A"), QRXString("B")});
+  EXPECT_NE(before, other.getSerial());
+  EXPECT_NE(w.getSerial(), other.getSerial());
+  // A reading record writes nothing.
+  std::string copy = kept;
+  QRXClaScoringResult r(nullptr, &copy[0], static_cast<uint32_t>(copy.size()));
+  EXPECT_EQ(1, r.appendWritten("x", 1));
+  EXPECT_EQ(kept, copy);
+}
+
 TEST_F(ScoringResultTest, maximumLengthFromSpecification) {
   const struct {
     const char* spec;
