@@ -53,12 +53,17 @@ void notice(const QRXPgOutcome& o) {
 }
 
 // Raises an error; sends a warning as a notice.
-void report(const QRXPgOutcome& o) {
+__attribute__((noinline, cold)) void raise(const QRXPgOutcome& o) {
   if (o.kind == QRXPgOutcomeKind::FAILED) {
     ereport(ERROR, (errcode(sqlStateCode(o.sqlState)),
                     errmsg("%.*s", wholeCharacters(o.message), o.message)));
   }
-  if (o.kind == QRXPgOutcomeKind::WARNED) notice(o);
+  notice(o);
+}
+
+inline void report(const QRXPgOutcome& o) {
+  if (__builtin_expect(o.kind == QRXPgOutcomeKind::FAILED || o.kind == QRXPgOutcomeKind::WARNED, 0))
+    raise(o);
 }
 
 // A large object that PostgreSQL keeps out of line, detoasted once for the
@@ -71,16 +76,22 @@ struct Detoasted {
   struct varlena* bytes;  // in the site's memory; null: none yet
 };
 
-// What a call site keeps in its query's memory: the areas, the inputs of a
-// row, per input the out-of-line value detoasted last, and whether it is a
+// How an input is taken from its argument, fixed at the site's first row: a
 // stored model given as bytea (its expression, and so its type, is the
-// site's for good).
+// site's for good) is taken as bytes, whatever the entry declares.
+enum class Take : uint8_t { VARCHAR, WHOLE_TEXT, BYTES, INT4, INT2, INT8, FLOAT8, FLOAT4 };
+
+// What a call site keeps in its query's memory: the areas, the inputs of a
+// row, and per input how it is taken and the out-of-line value detoasted
+// last.
 struct HostSite {
   QRXPgSite* site;
   MemoryContext memory;
   QRXPgInput* inputs;
   Detoasted* detoasted;
-  bool* asBytes;
+  Take* takes;
+  // Texts cross without conversion: the database's encoding is UTF-8.
+  bool utf8;
 };
 
 // Runs when the memory of the site's query goes: at the query's end, or while
@@ -134,9 +145,28 @@ void checkDeclaration(FunctionCallInfo fcinfo, const QRXUdfEntry& e) {
   }
 }
 
-HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
+Take takeOf(const QRXUdfParam& p, bool asBytes) {
+  switch (p.type) {
+    case QRXSqlType::VARCHAR: return asBytes ? Take::BYTES : Take::VARCHAR;
+    case QRXSqlType::CLOB:
+    case QRXSqlType::CLOB_LOCATOR:
+    case QRXSqlType::DOCUMENT: return asBytes ? Take::BYTES : Take::WHOLE_TEXT;
+    case QRXSqlType::BLOB:
+    case QRXSqlType::BLOB_LOCATOR: return Take::BYTES;
+    case QRXSqlType::INTEGER: return Take::INT4;
+    case QRXSqlType::SMALLINT: return Take::INT2;
+    case QRXSqlType::BIGINT: return Take::INT8;
+    case QRXSqlType::DOUBLE: return Take::FLOAT8;
+    case QRXSqlType::REAL: return Take::FLOAT4;
+  }
+  return Take::BYTES;
+}
+
+// The site's first row: kept apart from the rows' path, which it would
+// otherwise spread over more code.
+__attribute__((noinline, cold)) HostSite* newSite(FunctionCallInfo fcinfo, int32_t table,
+                                                  const char* symbol) {
   FmgrInfo* flinfo = fcinfo->flinfo;
-  if (flinfo->fn_extra != nullptr) return static_cast<HostSite*>(flinfo->fn_extra);
   const QRXUdfEntry* entry = findEntry(table, symbol);
   if (entry == nullptr) {
     ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
@@ -152,10 +182,12 @@ HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
       static_cast<QRXPgInput*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(QRXPgInput) * inputs));
   host->detoasted =
       static_cast<Detoasted*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(Detoasted) * inputs));
-  host->asBytes = static_cast<bool*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(bool) * inputs));
+  host->takes = static_cast<Take*>(MemoryContextAllocZero(flinfo->fn_mcxt, sizeof(Take) * inputs));
   for (int32_t i = 0; i < entry->inputCount; ++i)
-    host->asBytes[i] =
-        qrxPgTakesBytesToo(entry->inputs[i]) && get_fn_expr_argtype(flinfo, i) == BYTEAOID;
+    host->takes[i] =
+        takeOf(entry->inputs[i],
+               qrxPgTakesBytesToo(entry->inputs[i]) && get_fn_expr_argtype(flinfo, i) == BYTEAOID);
+  host->utf8 = GetDatabaseEncoding() == PG_UTF8;
   MemoryContextCallback* cleanup = static_cast<MemoryContextCallback*>(
       MemoryContextAlloc(flinfo->fn_mcxt, sizeof(MemoryContextCallback)));
   host->site = QRXPgSite::create(*entry, db != nullptr ? db : "", user != nullptr ? user : "");
@@ -168,11 +200,19 @@ HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
   return host;
 }
 
+inline HostSite* siteOf(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
+  void* known = fcinfo->flinfo->fn_extra;
+  if (__builtin_expect(known != nullptr, 1)) return static_cast<HostSite*>(known);
+  return newSite(fcinfo, table, symbol);
+}
+
 // Argument i as a whole value: an out-of-line one from the site's copy when
 // it is the one detoasted last, anything else as PostgreSQL gives it (in
 // place unless compressed).
 struct varlena* wholeValue(FunctionCallInfo fcinfo, HostSite* host, int32_t i) {
   struct varlena* raw = reinterpret_cast<struct varlena*>(DatumGetPointer(PG_GETARG_DATUM(i)));
+  // Most values lie in place, in full (a short header included).
+  if (!VARATT_IS_EXTERNAL(raw) && !VARATT_IS_COMPRESSED(raw)) return raw;
   if (!VARATT_IS_EXTERNAL_ONDISK(raw)) return pg_detoast_datum_packed(raw);
   struct varatt_external where;
   VARATT_EXTERNAL_GET_POINTER(where, raw);
@@ -189,60 +229,72 @@ struct varlena* wholeValue(FunctionCallInfo fcinfo, HostSite* host, int32_t i) {
   return d.bytes;
 }
 
-// The inputs of this call, texts converted to UTF-8.
+// A text argument in UTF-8: in place in a UTF-8 database, else converted
+// (then a zero byte follows).
+void takeText(const HostSite* host, struct varlena* t, QRXPgInput& x) {
+  const char* s = VARDATA_ANY(t);
+  const int n = static_cast<int>(VARSIZE_ANY_EXHDR(t));
+  x.bytes = s;
+  x.length = static_cast<size_t>(n);
+  x.terminated = false;
+  if (host->utf8) return;
+  const char* u = pg_server_to_any(s, n, PG_UTF8);
+  if (u == s) return;
+  x.bytes = u;
+  x.length = strlen(u);
+  x.terminated = true;
+}
+
+// The inputs of this call. Only what the input's type reads is set.
 void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
-  const QRXUdfEntry& e = host->site->entry();
-  for (int32_t i = 0; i < e.inputCount; ++i) {
+  const int32_t count = host->site->entry().inputCount;
+  for (int32_t i = 0; i < count; ++i) {
     QRXPgInput& x = host->inputs[i];
     x.isNull = PG_ARGISNULL(i);
-    x.terminated = false;
-    x.bytes = nullptr;
-    x.length = 0;
-    x.integer = 0;
-    x.real = 0;
     if (x.isNull) continue;
-    switch (e.inputs[i].type) {
-      case QRXSqlType::VARCHAR:
-      case QRXSqlType::CLOB:
-      case QRXSqlType::CLOB_LOCATOR:
-      case QRXSqlType::DOCUMENT: {
-        // A stored model given as bytea: its bytes as they are.
-        if (host->asBytes[i]) {
-          struct varlena* b = wholeValue(fcinfo, host, i);
-          x.bytes = VARDATA_ANY(b);
-          x.length = VARSIZE_ANY_EXHDR(b);
-          break;
-        }
-        struct varlena* t = e.inputs[i].type == QRXSqlType::VARCHAR
-                                ? reinterpret_cast<struct varlena*>(PG_GETARG_TEXT_PP(i))
-                                : wholeValue(fcinfo, host, i);
-        const char* s = VARDATA_ANY(t);
-        const int n = static_cast<int>(VARSIZE_ANY_EXHDR(t));
-        const char* u = pg_server_to_any(s, n, PG_UTF8);
-        x.bytes = u;
-        x.length = u == s ? static_cast<size_t>(n) : strlen(u);
-        x.terminated = u != s;
+    switch (host->takes[i]) {
+      case Take::VARCHAR: {
+        struct varlena* t = reinterpret_cast<struct varlena*>(DatumGetPointer(PG_GETARG_DATUM(i)));
+        if (VARATT_IS_EXTERNAL(t) || VARATT_IS_COMPRESSED(t)) t = pg_detoast_datum_packed(t);
+        takeText(host, t, x);
         break;
       }
-      case QRXSqlType::BLOB:
-      case QRXSqlType::BLOB_LOCATOR: {
+      case Take::WHOLE_TEXT: takeText(host, wholeValue(fcinfo, host, i), x); break;
+      case Take::BYTES: {
         struct varlena* b = wholeValue(fcinfo, host, i);
         x.bytes = VARDATA_ANY(b);
         x.length = VARSIZE_ANY_EXHDR(b);
+        x.terminated = false;
         break;
       }
-      case QRXSqlType::INTEGER: x.integer = PG_GETARG_INT32(i); break;
-      case QRXSqlType::SMALLINT: x.integer = PG_GETARG_INT16(i); break;
-      case QRXSqlType::BIGINT: x.integer = PG_GETARG_INT64(i); break;
-      case QRXSqlType::DOUBLE: x.real = PG_GETARG_FLOAT8(i); break;
-      case QRXSqlType::REAL: x.real = PG_GETARG_FLOAT4(i); break;
+      case Take::INT4: x.integer = PG_GETARG_INT32(i); break;
+      case Take::INT2: x.integer = PG_GETARG_INT16(i); break;
+      case Take::INT8: x.integer = PG_GETARG_INT64(i); break;
+      case Take::FLOAT8: x.real = PG_GETARG_FLOAT8(i); break;
+      case Take::FLOAT4: x.real = PG_GETARG_FLOAT4(i); break;
     }
   }
 }
 
+// A text value of the database made from UTF-8 bytes: checked (invalid
+// UTF-8 raises PostgreSQL's error) and, in another encoding, converted.
+Datum textDatum(const HostSite* host, const char* s, size_t length) {
+  const int n = static_cast<int>(length);
+  if (host->utf8 && n > 0 && pg_encoding_verifymbstr(PG_UTF8, s, n) == n) {
+    text* t = static_cast<text*>(palloc(VARHDRSZ + length));
+    SET_VARSIZE(t, VARHDRSZ + length);
+    memcpy(VARDATA(t), s, length);
+    return PointerGetDatum(t);
+  }
+  const char* server = pg_any_to_server(s, n, PG_UTF8);
+  return PointerGetDatum(
+      cstring_to_text_with_len(server, server == s ? n : static_cast<int>(strlen(server))));
+}
+
 // Result r of the site's last call; texts are checked and converted from
 // UTF-8.
-Datum resultDatum(const QRXPgSite& site, int32_t r, bool* isNull) {
+Datum resultDatum(const HostSite* host, int32_t r, bool* isNull) {
+  const QRXPgSite& site = *host->site;
   *isNull = site.isNull(r);
   if (*isNull) return (Datum)0;
   switch (site.entry().results[r].type) {
@@ -252,10 +304,7 @@ Datum resultDatum(const QRXPgSite& site, int32_t r, bool* isNull) {
     case QRXSqlType::DOCUMENT: {
       size_t length = 0;
       const char* s = site.bytes(r, &length);
-      const int n = static_cast<int>(length);
-      const char* server = pg_any_to_server(s, n, PG_UTF8);
-      return PointerGetDatum(
-          cstring_to_text_with_len(server, server == s ? n : static_cast<int>(strlen(server))));
+      return textDatum(host, s, length);
     }
     case QRXSqlType::BLOB:
     case QRXSqlType::BLOB_LOCATOR: {
@@ -276,7 +325,9 @@ Datum resultDatum(const QRXPgSite& site, int32_t r, bool* isNull) {
   return (Datum)0;
 }
 
-Datum tableCall(FunctionCallInfo fcinfo, QRXPgSite* site, const QRXPgInput* in) {
+Datum tableCall(FunctionCallInfo fcinfo, const HostSite* host) {
+  QRXPgSite* site = host->site;
+  const QRXPgInput* in = host->inputs;
   const QRXUdfEntry& e = site->entry();
   InitMaterializedSRF(fcinfo, 0);
   ReturnSetInfo* rsinfo = reinterpret_cast<ReturnSetInfo*>(fcinfo->resultinfo);
@@ -290,7 +341,7 @@ Datum tableCall(FunctionCallInfo fcinfo, QRXPgSite* site, const QRXPgInput* in) 
     if (o.kind == QRXPgOutcomeKind::NO_MORE_ROWS) break;
     if (o.kind == QRXPgOutcomeKind::FAILED) site->tableClose();
     report(o);
-    for (int32_t r = 0; r < e.resultCount; ++r) values[r] = resultDatum(*site, r, &nulls[r]);
+    for (int32_t r = 0; r < e.resultCount; ++r) values[r] = resultDatum(host, r, &nulls[r]);
     tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
   }
   report(site->tableClose());
@@ -304,12 +355,12 @@ Datum qrxPgCall(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
   QRXPgSite* site = host->site;
   const QRXUdfEntry& e = site->entry();
   takeInputs(fcinfo, host);
-  if (e.kind == QRXRoutineKind::TABLE) return tableCall(fcinfo, site, host->inputs);
+  if (e.kind == QRXRoutineKind::TABLE) return tableCall(fcinfo, host);
 
   report(site->scalar(host->inputs));
   if (e.resultCount == 0) PG_RETURN_VOID();
   bool isNull = false;
-  const Datum d = resultDatum(*site, 0, &isNull);
+  const Datum d = resultDatum(host, 0, &isNull);
   if (isNull) PG_RETURN_NULL();
   return d;
 }
