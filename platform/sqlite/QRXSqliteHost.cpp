@@ -52,8 +52,9 @@ struct Slot {
   uint64_t lastFinished = 0;
   // The row of the same name and argument count that takes a number where
   // this one takes a text (SQLite tells functions apart by argument count
-  // only): chosen per call by the value's type.
+  // only): chosen per call by the type of the value at input numberAt.
   Slot* numberForm = nullptr;
+  int32_t numberAt = -1;
 };
 
 // The calls of the functions with a scratchpad or a final call in one run of
@@ -132,14 +133,29 @@ int traceHook(unsigned type, void* ctx, void* p, void*) {
 
 // --- arguments ---------------------------------------------------------------
 
-// Sets input i of call from an SQL value; false with *error set when the
-// value does not fit the declared kind. Locators registered go to *locators.
-bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_locator>& locators,
-              std::string& error) {
+// The locators a call registered for its inputs, released after it.
+struct Locators {
+  sqludf_locator held[kQRXMaxUdfArguments];
+  int32_t count = 0;
+  void release() {
+    for (int32_t i = 0; i < count; ++i) qrxlocators::release(held[i]);
+    count = 0;
+  }
+};
+
+// The text of an argument that a call cannot take.
+std::string faultText(const QRXUdfEntry& entry, int32_t input, QRXArgumentFault fault) {
+  return std::string("SQLSTATE ") + qrxArgumentFaultSqlState(fault) + ": " +
+         qrxArgumentFaultText(entry, input, fault);
+}
+
+// Sets input i of call from an SQL value; false with *fault set when the
+// value does not fit the declared kind. Locators registered go to locators.
+bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, Locators& locators,
+              QRXArgumentFault& fault) {
   const QRXUdfParam& p = call.entry().inputs[i];
-  const auto fail = [&](QRXArgumentFault fault) {
-    error = std::string("SQLSTATE ") + qrxArgumentFaultSqlState(fault) + ": " +
-            qrxArgumentFaultText(call.entry(), i, fault);
+  const auto fail = [&](QRXArgumentFault f) {
+    fault = f;
     return false;
   };
   if (sqlite3_value_type(v) == SQLITE_NULL) {
@@ -172,7 +188,7 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
       sqludf_locator loc = qrxlocators::registerView(
           binary ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB, bytes, n);
-      locators.push_back(loc);
+      locators.held[locators.count++] = loc;
       call.setLocator(i, loc);
       return true;
     }
@@ -202,11 +218,6 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, std::vector<sqludf_
     }
   }
   return fail(QRXArgumentFault::NOT_A_NUMBER);
-}
-
-void releaseLocators(std::vector<sqludf_locator>& locators) {
-  for (sqludf_locator l : locators) qrxlocators::release(l);
-  locators.clear();
 }
 
 void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
@@ -302,8 +313,7 @@ int32_t numberInput(const QRXUdfEntry& text, const QRXUdfEntry& number) {
 // The form a call takes: the number form for a number, else the text form
 // (a null goes either way: both give the same).
 Slot* formFor(Slot* slot, int argc, sqlite3_value** argv) {
-  if (slot->numberForm == nullptr) return slot;
-  const int32_t at = numberInput(*slot->entry, *slot->numberForm->entry);
+  const int32_t at = slot->numberAt;
   if (at < 0 || at >= argc) return slot;
   const int t = sqlite3_value_type(argv[at]);
   return t == SQLITE_INTEGER || t == SQLITE_FLOAT ? slot->numberForm : slot;
@@ -324,24 +334,26 @@ void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     call = own.get();
   }
 
-  std::vector<sqludf_locator> locators;
-  std::string error;
-  for (int i = 0; i < argc && i < entry.inputCount; ++i) {
-    if (!setInput(*call, i, argv[i], locators, error)) {
-      releaseLocators(locators);
-      sqlite3_result_error(ctx, error.c_str(), -1);
+  Locators locators;
+  const int inputs = std::min<int>(argc, entry.inputCount);
+  for (int i = 0; i < inputs; ++i) {
+    QRXArgumentFault fault;
+    if (!setInput(*call, i, argv[i], locators, fault)) {
+      locators.release();
+      sqlite3_result_error(ctx, faultText(entry, i, fault).c_str(), -1);
       return;
     }
   }
   call->call(call->nextScalarCall());
-  releaseLocators(locators);
+  locators.release();
   if (own) own->finishScalar();
 
-  if (call->sqlStateClass() == QRXSqlStateClass::ERROR) {
+  const QRXSqlStateClass outcome = call->sqlStateClass();
+  if (outcome == QRXSqlStateClass::ERROR) {
     sqlite3_result_error(ctx, sqlStateText(*call).c_str(), -1);
     return;
   }
-  conn->note(*call);
+  if (outcome == QRXSqlStateClass::WARNING) conn->note(*call);
   if (entry.resultCount == 0) {
     sqlite3_result_null(ctx);
     return;
@@ -490,16 +502,16 @@ int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     if (!tableCall(cur, SQLUDF_TF_CLOSE)) return SQLITE_ERROR;
   }
   freeArguments(cur);
-  std::vector<sqludf_locator> locators;
-  std::string error;
+  Locators locators;
   for (int i = 0; i < argc && i < e.inputCount; ++i) {
     // The copy lives as long as the cursor, so the areas may point into it.
     cur->arguments.push_back(sqlite3_value_dup(argv[i]));
     sqlite3_value* v = cur->arguments.back() != nullptr ? cur->arguments.back() : argv[i];
-    if (!setInput(*cur->call, i, v, locators, error)) {
-      releaseLocators(locators);
+    QRXArgumentFault fault;
+    if (!setInput(*cur->call, i, v, locators, fault)) {
+      locators.release();
       sqlite3_free(base->pVtab->zErrMsg);
-      base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());
+      base->pVtab->zErrMsg = sqlite3_mprintf("%s", faultText(e, i, fault).c_str());
       return SQLITE_ERROR;
     }
   }
@@ -513,7 +525,7 @@ int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     cur->open = true;
     rc = tableCall(cur, SQLUDF_TF_OPEN) ? tableFetch(cur) : SQLITE_ERROR;
   }
-  releaseLocators(locators);
+  locators.release();
   return rc;
 }
 
@@ -589,10 +601,12 @@ bool pairForms(Connection* conn, Slot* slot) {
     if (std::strcmp(s->entry->sqlName, e.sqlName) != 0) continue;
     if (s->numberForm == nullptr && numberInput(*s->entry, e) >= 0) {
       s->numberForm = slot;
+      s->numberAt = numberInput(*s->entry, e);
       return true;
     }
     if (numberInput(e, *s->entry) >= 0) {
       slot->numberForm = s.get();
+      slot->numberAt = numberInput(e, *s->entry);
       return false;
     }
   }
