@@ -553,8 +553,11 @@ short QRXDXMLFeeder::parseRow(const char* text) {
   const int report = mvRecordNumber == 0 ? 1 : 0;
   const char* end = text + std::strlen(text);
   int32_t count = 0;
-  char* next;
-  const int emptyRow = qrxParseEmptyRow(text, &next);
+  char* next = const_cast<char*>(text);
+  // A row that starts with <row> is no empty row.
+  const int emptyRow = end - text >= 5 && QRXFieldCache::sameBytes(text, "<row>", 5)
+                           ? 0
+                           : qrxParseEmptyRow(text, &next);
   if (!emptyRow && !qrxParseRow(text, end, &next, mvCache, &count, report))
     qrxParseColumns(text, end, &next, mvCache, &count, report);
 

@@ -52,6 +52,37 @@ uint32_t escapedLength(const char* text) {
   return n;
 }
 
+// Per byte: 1 when it is written as an entity.
+struct EscapedBytes {
+  bool is[256];
+  constexpr EscapedBytes() : is() {
+    is[static_cast<unsigned char>('&')] = true;
+    is[static_cast<unsigned char>('<')] = true;
+    is[static_cast<unsigned char>('>')] = true;
+    is[static_cast<unsigned char>('"')] = true;
+  }
+};
+constexpr EscapedBytes kEscaped;
+// The longest entity: the most one byte of a value can take.
+constexpr uint32_t kLongestEntity = 6;
+
+// The n bytes of text escaped at out, in one pass; the position after them.
+// Requires: out holds kLongestEntity * n bytes.
+char* writeEscapedN(char* out, const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (!kEscaped.is[static_cast<unsigned char>(c)]) {
+      *out++ = c;
+      continue;
+    }
+    const char* e = entityOf(c);
+    const size_t k = std::strlen(e);
+    std::memcpy(out, e, k);
+    out += k;
+  }
+  return out;
+}
+
 char* writeEscaped(char* out, const char* text) {
   for (const char* p = text; *p != '\0'; ++p) {
     const char* e = entityOf(*p);
@@ -296,8 +327,20 @@ short QRXScoringResult::appendText(const char* open, const char* value, const ch
   if (!mvOwnsText) return resultTooSmall();
   if (value == nullptr) value = "";
   const uint32_t a = static_cast<uint32_t>(std::strlen(open));
-  const uint32_t b = escapedLength(value);
   const uint32_t c = static_cast<uint32_t>(std::strlen(close));
+  const size_t n = std::strlen(value);
+  if (fits(uint64_t{a} + kLongestEntity * uint64_t{n} + c)) {
+    // Room for the value even if every byte were an entity: escaped where
+    // it is written, without measuring it first.
+    char* at = mvText + mvLength;
+    qrxCopyShort(at, open, a);
+    char* out = writeEscapedN(at + a, value, n);
+    qrxCopyShort(out, close, c);
+    mvLength = static_cast<uint32_t>(out + c - mvText);
+    mvText[mvLength] = '\0';
+    return 0;
+  }
+  const uint32_t b = escapedLength(value);
   if (!fits(uint64_t{a} + b + c)) return resultTooSmall();
   put(open, a);
   mvLength = static_cast<uint32_t>(writeEscaped(mvText + mvLength, value) - mvText);
@@ -477,15 +520,19 @@ short QRXClaScoringResult::setConfidence(const char* label, double confidence) {
   static const char middle[] = "\">";
   static const char close[] = "</" QRX_SR_CONFN ">";
   const uint32_t fixed = sizeof open - 1 + sizeof middle - 1 + sizeof close - 1;
-  const uint32_t labelLength = escapedLength(label);
-  if (!fits(uint64_t{labelLength} + fixed + cvRealReserve)) return resultTooSmall();
+  const size_t n = std::strlen(label);
+  // The label is measured only when the room is short of every byte of it
+  // being an entity.
+  if (!fits(kLongestEntity * uint64_t{n} + fixed + cvRealReserve) &&
+      !fits(uint64_t{escapedLength(label)} + fixed + cvRealReserve))
+    return resultTooSmall();
   char number[cvRealReserve + 1];
   if (!qrxRealToStringC(confidence, 16, static_cast<int32_t>(cvRealReserve), number)) {
     return resultTooSmall();
   }
   std::memcpy(mvText + mvLength, open, sizeof open - 1);
   mvLength += sizeof open - 1;
-  mvLength = static_cast<uint32_t>(writeEscaped(mvText + mvLength, label) - mvText);
+  mvLength = static_cast<uint32_t>(writeEscapedN(mvText + mvLength, label, n) - mvText);
   std::memcpy(mvText + mvLength, middle, sizeof middle - 1);
   mvLength += sizeof middle - 1;
   const size_t k = std::strlen(number);

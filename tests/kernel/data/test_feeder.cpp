@@ -141,6 +141,17 @@ TEST_F(XMLFeederTest, rowsAfterTheUsualRowLoadAsTheGeneralStepsLoadThem) {
        "k", 12.0, 0.5},
       {"<row><column name=\"A\">k</column><column name=\"B\">1.</column><column name=\"C\">-.25</column></row>",
        "k", 1.0, -0.25},
+      // long runs of digits, read eight at a time
+      {"<row><column name=\"A\">k</column><column name=\"B\">98765432.5</column>"
+       "<column name=\"C\">0.12345678</column></row>",
+       "k", 98765432.5, 0.12345678},
+      {"<row><column name=\"A\">k</column><column name=\"B\">1234567.1234567</column>"
+       "<column name=\"C\">-123456789012345</column></row>",
+       "k", 1234567.1234567, -123456789012345.0},
+      // more digits than the short reader takes
+      {"<row><column name=\"A\">k</column><column name=\"B\">123456789.123456789</column>"
+       "<column name=\"C\">12345678901234567</column></row>",
+       "k", 123456789.12345679, 12345678901234568.0},
       // a '<' that is no end tag, null columns and empty elements
       {"<row><column name=\"A\">k</column><column name=\"B\">12<x</column><column name=\"C\" null=\"true\"/></row>",
        "k", kMissing, kMissing},

@@ -163,6 +163,43 @@ TEST_F(ScoringResultTest, labelsAreEscapedAndReadBackExactly) {
   }
 }
 
+// An escaped text is written whole when its escaped length fits, also when
+// the room is short of six bytes for each of its bytes, and not at all when
+// it does not fit.
+TEST_F(ScoringResultTest, escapedTextsFitByTheirEscapedLength) {
+  struct Case {
+    const char* maxLength;
+    const char* label;
+    const char* expected;  // "" when it does not fit
+  };
+  // The tags take 19 bytes; "a&b" escaped takes 7, "<\"&>" 19.
+  const Case cases[] = {
+      {"2047", "a&b", "<ClassId>a&amp;b</ClassId>"},
+      {"30", "a&b", "<ClassId>a&amp;b</ClassId>"},
+      {"26", "a&b", "<ClassId>a&amp;b</ClassId>"},
+      {"25", "a&b", ""},
+      {"38", "<\"&>", "<ClassId>&lt;&quot;&amp;&gt;</ClassId>"},
+      {"37", "<\"&>", ""},
+      {"23", "it's", "<ClassId>it's</ClassId>"},
+      {"21", "\xc3\xa9", "<ClassId>\xc3\xa9</ClassId>"},
+  };
+  for (const Case& c : cases) {
+    const std::string spec = std::string("<ClassId/><MaxResLen>") + c.maxLength + "</MaxResLen>";
+    QRXClaScoringResult w(spec.c_str(), nullptr, 0);
+    EXPECT_EQ(c.expected[0] != '\0' ? 0 : 1, w.setPredClass(c.label)) << c.maxLength << " " << c.label;
+    EXPECT_EQ(c.expected, textOf(w)) << c.maxLength << " " << c.label;
+  }
+  // The per-class confidence: 21 bytes of tags, the label, 32 reserved for
+  // the number; "a&b" needs 60 of them.
+  for (const char* maxLength : {"60", "59"}) {
+    const std::string spec = std::string("<Confn all=\"true\"/><MaxResLen>") + maxLength + "</MaxResLen>";
+    QRXClaScoringResult w(spec.c_str(), nullptr, 0);
+    const bool fits = std::string(maxLength) == "60";
+    EXPECT_EQ(fits ? 0 : 1, w.setConfidence("a&b", 0.5)) << maxLength;
+    EXPECT_EQ(fits ? "<Confn ID=\"a&amp;b\">0.5</Confn>" : "", textOf(w)) << maxLength;
+  }
+}
+
 TEST_F(ScoringResultTest, copyingGettersRespectTheCallerBuffer) {
   char text[] = "<ClassId>abcdef</ClassId>";
   QRXClaScoringResult r(nullptr, text, 0);
