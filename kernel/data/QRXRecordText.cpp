@@ -741,34 +741,11 @@ constexpr double kExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // other value, which the general steps read.
 // The run of digits at p appended to digits (which may wrap for runs
 // longer than 19 digits: the caller refuses those by their count); the
-// position after the run. Eight bytes are read at a time where eight lie
-// before end: the first byte that is no digit ends the run.
-inline const char* digitRun(const char* p, const char* end, uint64_t& digits) {
-  constexpr uint64_t kZeros = 0x3030303030303030ull;
-  constexpr uint64_t kTops = 0x8080808080808080ull;
-  constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-  while (end - p >= 8) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    // A byte below '0' borrows into its top bit, one above '9' carries into
-    // it; bytes before the first such byte are digits and pass nothing on,
-    // so the lowest flagged byte is the first that is no digit.
-    const uint64_t flags = ((w + 0x4646464646464646ull) | (w - kZeros)) & kTops;
-    const int n = flags == 0 ? 8 : __builtin_ctzll(flags) >> 3;
-    if (n == 0) return p;
-    // The n digits in the top bytes, zeros before them: the first digit is
-    // the most significant. Pairs, fours and the eight are joined with a
-    // multiplication each.
-    w = (w - kZeros) << (8 * (8 - n));
-    w = w * 10 + (w >> 8);
-    constexpr uint64_t kPairs = 0x000000FF000000FFull;
-    w = ((w & kPairs) * 0x000F424000000064ull + ((w >> 16) & kPairs) * 0x0000271000000001ull) >> 32;
-    digits = digits * kPowers[n] + static_cast<uint32_t>(w);
-    p += n;
-    if (n < 8) return p;
-  }
+// position after the run. The run may pass end, as the text is terminated
+// at or after it: the caller refuses such a run.
+inline const char* digitRun(const char* p, uint64_t& digits) {
   unsigned d = 0;
-  while (p < end && (d = static_cast<unsigned char>(*p) - 48u) < 10) {
+  while ((d = static_cast<unsigned char>(*p) - 48u) < 10) {
     digits = digits * 10 + d;
     ++p;
   }
@@ -780,12 +757,12 @@ inline const char* readDecimalBeforeTag(const char* p, const char* end, double& 
   if (negative) ++p;
   const char* const first = p;
   uint64_t digits = 0;
-  p = digitRun(p, end, digits);
+  p = digitRun(p, digits);
   ptrdiff_t count = p - first;
   ptrdiff_t decimals = 0;
   if (p < end && *p == '.') {
     const char* const fraction = ++p;
-    p = digitRun(p, end, digits);
+    p = digitRun(p, digits);
     decimals = p - fraction;
     count += decimals;
   }
