@@ -326,14 +326,15 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   // record wrote into the same result record: node id, class and
   // confidences follow from the node's counts. Not while the walk counts
   // classes into the nodes.
-  WrittenResult* kept = nullptr;
+  TreeNode* kept = nullptr;
   bool replayed = false;
   if (cla != nullptr && !walk.merged && cla->getLength() == 0 &&
       !(walk.countFlag && global.hasClassField)) {
-    if (reached->mvWritten == nullptr) reached->mvWritten.reset(new WrittenResult);
-    kept = reached->mvWritten.get();
-    replayed = kept->serial == cla->getSerial() && kept->scoreDistributions == scoreDistributions &&
-               cla->appendWritten(kept->text.data(), static_cast<uint32_t>(kept->text.size())) == 0;
+    kept = reached;
+    replayed = kept->mvWrittenSerial == cla->getSerial() &&
+               kept->mvWrittenDistributions == scoreDistributions &&
+               cla->appendWritten(kept->mvWrittenText.data(),
+                                  static_cast<uint32_t>(kept->mvWrittenText.size())) == 0;
   }
   short notWritten = 0;  // 1 when an element did not fit
 
@@ -384,9 +385,9 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
       }
     }
     if (kept != nullptr && !replayed && notWritten == 0) {
-      kept->serial = cla->getSerial();
-      kept->scoreDistributions = scoreDistributions;
-      kept->text.assign(cla->getResult(), cla->getLength());
+      kept->mvWrittenSerial = cla->getSerial();
+      kept->mvWrittenDistributions = scoreDistributions;
+      kept->mvWrittenText.assign(cla->getResult(), cla->getLength());
     }
     // A test run counts (actual, predicted).
     if (global.hasClassField && global.testResult != nullptr && walk.actualClass >= 0 &&

@@ -28,7 +28,6 @@
 #define QRX_TREE_NODE_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,13 +239,11 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   std::string mvId;
   // The result elements the last record that stopped here wrote, for the
   // result record (its serial) and distribution flag they were written for:
-  // a record that stops here alone writes the same again.
-  struct WrittenResult {
-    uint64_t serial = 0;
-    int scoreDistributions = 0;
-    std::string text;
-  };
-  std::unique_ptr<WrittenResult> mvWritten;
+  // a record that stops here alone writes the same again. Kept in the node,
+  // whose line the walk has just read.
+  uint64_t mvWrittenSerial = 0;
+  int mvWrittenDistributions = 0;
+  std::string mvWrittenText;
   int32_t mvPredicateHandle;
   bool mvCreated;  // made by this system (counted in the memory account)
 };
