@@ -151,7 +151,8 @@ std::string faultText(const QRXUdfEntry& entry, int32_t input, QRXArgumentFault 
 
 // Sets input i of call from an SQL value; false with *fault set when the
 // value does not fit the declared kind. Locators registered go to locators.
-bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, Locators& locators,
+// Inline: it runs for every argument of every row.
+__attribute__((always_inline)) inline bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, Locators& locators,
               QRXArgumentFault& fault) {
   const QRXUdfParam& p = call.entry().inputs[i];
   const auto fail = [&](QRXArgumentFault f) {
@@ -220,7 +221,25 @@ bool setInput(QRXUdfCall& call, int32_t i, sqlite3_value* v, Locators& locators,
   return fail(QRXArgumentFault::NOT_A_NUMBER);
 }
 
-void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
+// A locator result: the object's bytes, the locator released.
+__attribute__((noinline, cold)) void locatorResult(sqlite3_context* ctx, const QRXUdfCall& call,
+                                                   int32_t r) {
+  std::string s;
+  const sqludf_locator loc = call.locator(r);
+  if (!qrxlocators::readObject(loc, s)) {
+    sqlite3_result_error(ctx, "SQLSTATE 0F001: the result locator is not valid", -1);
+    return;
+  }
+  qrxlocators::release(loc);
+  if (call.entry().results[r].type == QRXSqlType::BLOB_LOCATOR)
+    sqlite3_result_blob(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  else
+    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// Inline: it runs for every row.
+__attribute__((always_inline)) inline void resultValue(sqlite3_context* ctx,
+                                                       const QRXUdfCall& call, int32_t r) {
   if (call.isNull(r)) {
     sqlite3_result_null(ctx);
     return;
@@ -256,34 +275,16 @@ void resultValue(sqlite3_context* ctx, const QRXUdfCall& call, int32_t r) {
     case QRXSqlType::REAL:
     case QRXSqlType::DOUBLE: sqlite3_result_double(ctx, call.real(r)); break;
     case QRXSqlType::BLOB_LOCATOR:
-    case QRXSqlType::CLOB_LOCATOR: {
-      std::string s;
-      const sqludf_locator loc = call.locator(r);
-      if (!qrxlocators::readObject(loc, s)) {
-        sqlite3_result_error(ctx, "SQLSTATE 0F001: the result locator is not valid", -1);
-        break;
-      }
-      qrxlocators::release(loc);
-      if (call.entry().results[r].type == QRXSqlType::BLOB_LOCATOR)
-        sqlite3_result_blob(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      else
-        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      break;
-    }
+    case QRXSqlType::CLOB_LOCATOR: locatorResult(ctx, call, r); break;
   }
 }
 
 // --- scalar functions and procedures -----------------------------------------------
 
-// The areas of this call site in the running statement, made at its first
-// row and reused for every further row; null when the trace hook did not see
-// the statement start.
-QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
+// The areas of a call site met anew: found in its statement's calls, or made.
+__attribute__((noinline)) QRXUdfCall* newSiteCall(Slot* slot, sqlite3_context* ctx,
+                                                  sqlite3_stmt* stmt) {
   Connection* conn = slot->conn;
-  if (conn->running.empty()) return nullptr;
-  sqlite3_stmt* stmt = conn->running.back();
-  if (slot->lastCtx == ctx && slot->lastStmt == stmt && slot->lastFinished == conn->finished)
-    return slot->lastCall;
   std::unique_ptr<QRXUdfCall>& kept = conn->calls[stmt][{ctx, slot->entry}];
   if (!kept) {
     kept.reset(new QRXUdfCall(*slot->entry));
@@ -294,6 +295,18 @@ QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
   slot->lastCall = kept.get();
   slot->lastFinished = conn->finished;
   return kept.get();
+}
+
+// The areas of this call site in the running statement, made at its first
+// row and reused for every further row; null when the trace hook did not see
+// the statement start.
+QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
+  Connection* conn = slot->conn;
+  if (conn->running.empty()) return nullptr;
+  sqlite3_stmt* stmt = conn->running.back();
+  if (slot->lastCtx == ctx && slot->lastStmt == stmt && slot->lastFinished == conn->finished)
+    return slot->lastCall;
+  return newSiteCall(slot, ctx, stmt);
 }
 
 // The input at which two forms differ by taking a number or a text, or -1.
@@ -319,6 +332,21 @@ Slot* formFor(Slot* slot, int argc, sqlite3_value** argv) {
   return t == SQLITE_INTEGER || t == SQLITE_FLOAT ? slot->numberForm : slot;
 }
 
+// The rare ends of a row's call, apart from the rows' code.
+__attribute__((noinline, cold)) void argumentError(sqlite3_context* ctx, const QRXUdfEntry& entry,
+                                                   int32_t input, QRXArgumentFault fault) {
+  sqlite3_result_error(ctx, faultText(entry, input, fault).c_str(), -1);
+}
+__attribute__((noinline, cold)) void callError(sqlite3_context* ctx, const QRXUdfCall& call) {
+  sqlite3_result_error(ctx, sqlStateText(call).c_str(), -1);
+}
+__attribute__((noinline, cold)) QRXUdfCall* ownCall(Connection* conn, const QRXUdfEntry& entry,
+                                                    std::unique_ptr<QRXUdfCall>& own) {
+  own.reset(new QRXUdfCall(entry));
+  conn->prepare(*own);
+  return own.get();
+}
+
 void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Slot* slot = formFor(static_cast<Slot*>(sqlite3_user_data(ctx)), argc, argv);
   Connection* conn = slot->conn;
@@ -328,11 +356,7 @@ void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   // each row (and the final call at once).
   std::unique_ptr<QRXUdfCall> own;
   QRXUdfCall* call = siteCall(slot, ctx);
-  if (call == nullptr) {
-    own.reset(new QRXUdfCall(entry));
-    conn->prepare(*own);
-    call = own.get();
-  }
+  if (call == nullptr) call = ownCall(conn, entry, own);
 
   Locators locators;
   const int inputs = std::min<int>(argc, entry.inputCount);
@@ -340,7 +364,7 @@ void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     QRXArgumentFault fault;
     if (!setInput(*call, i, argv[i], locators, fault)) {
       locators.release();
-      sqlite3_result_error(ctx, faultText(entry, i, fault).c_str(), -1);
+      argumentError(ctx, entry, i, fault);
       return;
     }
   }
@@ -350,7 +374,7 @@ void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
   const QRXSqlStateClass outcome = call->sqlStateClass();
   if (outcome == QRXSqlStateClass::ERROR) {
-    sqlite3_result_error(ctx, sqlStateText(*call).c_str(), -1);
+    callError(ctx, *call);
     return;
   }
   if (outcome == QRXSqlStateClass::WARNING) conn->note(*call);

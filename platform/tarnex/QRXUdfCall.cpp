@@ -42,12 +42,7 @@ void copyName(char* out, size_t room, const std::string& s, uint16_t& len) {
 
 }  // namespace
 
-QRXSqlStateClass qrxClassifySqlState(const char* s) {
-  if (s[0] == '0' && s[1] == '0') return QRXSqlStateClass::SUCCESS;
-  if (s[0] == '0' && s[1] == '1') return QRXSqlStateClass::WARNING;
-  if (s[0] == '0' && s[1] == '2') return QRXSqlStateClass::NO_DATA;
-  return QRXSqlStateClass::ERROR;
-}
+QRXSqlStateClass qrxClassifySqlState(const char* s) { return qrxudfcall::classify(s); }
 
 const char* qrxArgumentFaultSqlState(QRXArgumentFault fault) {
   switch (fault) {
@@ -135,59 +130,17 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   mvArgCount = n;
 }
 
-int32_t QRXUdfCall::indicatorOfInput(int32_t input) const {
-  return mvInputIndicator[static_cast<size_t>(input)];
+void QRXUdfCall::setLobText(std::vector<char>& area, const char* bytes, size_t length) {
+  // Grows to the largest value set; the bytes are written, not cleared.
+  const size_t need = offsetof(sqludf_lob, data) + std::max<size_t>(length, 1);
+  if (area.size() < need) area.resize(need);
+  uint32_t n = static_cast<uint32_t>(length);
+  std::memcpy(area.data(), &n, sizeof n);
+  if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
 }
 
-void QRXUdfCall::setInputIndicators(int32_t input, int16_t value) {
-  const size_t k = static_cast<size_t>(input);
-  for (int32_t i = mvInputIndicator[k]; i < mvInputIndicator[k + 1]; ++i)
-    mvIndicators[static_cast<size_t>(i)] = value;
-}
-
-void QRXUdfCall::markSet(int32_t input, bool view) {
-  const size_t k = static_cast<size_t>(input);
-  if ((mvIsView[k] != 0) != view) {
-    mvIsView[k] = view ? 1 : 0;
-    mvViewCount += view ? 1 : -1;
-  }
-}
-
-void QRXUdfCall::setNull(int32_t input) {
-  markSet(input, false);
-  setInputIndicators(input, -1);
-}
-
-bool QRXUdfCall::setText(int32_t input, const char* bytes, size_t length) {
-  const QRXUdfParam& p = mvEntry.inputs[input];
-  if (length > p.length) return false;
-  markSet(input, false);
-  std::vector<char>& area = mvInputs[static_cast<size_t>(input)];
-  if (p.type == QRXSqlType::VARCHAR) {
-    if (length > 0) std::memcpy(area.data(), bytes, length);
-    area[length] = '\0';
-  } else {
-    // Grows to the largest value set; the bytes are written, not cleared.
-    const size_t need = offsetof(sqludf_lob, data) + std::max<size_t>(length, 1);
-    if (area.size() < need) area.resize(need);
-    uint32_t n = static_cast<uint32_t>(length);
-    std::memcpy(area.data(), &n, sizeof n);
-    if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
-  }
-  setInputIndicators(input, 0);
-  return true;
-}
-
-bool QRXUdfCall::setView(int32_t input, const char* bytes, size_t length, bool terminated) {
-  const QRXUdfParam& p = mvEntry.inputs[input];
-  if (mvEntry.viewFunction == nullptr || (p.type != QRXSqlType::BLOB && p.type != QRXSqlType::CLOB))
-    return setText(input, bytes, length);
-  if (length > p.length) return false;
-  markSet(input, true);
-  mvViews[static_cast<size_t>(input)] =
-      QRXLobView{length > 0 ? bytes : "", static_cast<uint32_t>(length), length > 0 ? terminated : true};
-  setInputIndicators(input, 0);
-  return true;
+void QRXUdfCall::dispatch(QRXUdfFunction f, int32_t count, void* const* args) {
+  kCallers[static_cast<size_t>(count)](f, args);
 }
 
 bool QRXUdfCall::setInteger(int32_t input, int64_t value) {
@@ -240,89 +193,15 @@ void QRXUdfCall::setDbinfo(const std::string& dbName, const std::string& authId,
   mvDbinfo.codepg[2] = mixedCcsid;
 }
 
-void QRXUdfCall::resetResults() {
-  for (int32_t i = 0; i < mvEntry.resultCount; ++i) {
-    const QRXUdfParam& p = mvEntry.results[i];
-    std::vector<char>& area = mvResults[static_cast<size_t>(i)];
-    switch (p.type) {
-      case QRXSqlType::VARCHAR: area[0] = '\0'; break;
-      // A large-object result by value gives its room in its length word.
-      case QRXSqlType::BLOB:
-      case QRXSqlType::CLOB:
-      case QRXSqlType::DOCUMENT: std::memcpy(area.data(), &p.length, sizeof p.length); break;
-      default: std::memset(area.data(), 0, area.size()); break;
-    }
-    // A procedure's parameter comes in as a value (its indicator 0), for the
-    // procedure to fill.
-    resultIndicator(i) = mvEntry.kind == QRXRoutineKind::PROCEDURE ? 0 : -1;
-  }
-  if (mvEntry.pairedResultIndicator) resultIndicator(mvEntry.resultCount) = -1;
-}
-
 void QRXUdfCall::clearResults() {
   for (std::vector<char>& r : mvResults) std::fill(r.begin(), r.end(), '\0');
   resetResults();
-}
-
-void QRXUdfCall::call(sqludf_call_type callType) {
-  resetResults();
-  invoke(callType);
-}
-
-void QRXUdfCall::invoke(sqludf_call_type callType) {
-  std::memcpy(mvSqlState, "00000", SQLUDF_SQLSTATE_LEN + 1);
-  mvMessage[0] = '\0';
-  mvCallType = callType;
-  void** args = mvArgs;
-  // The view form gets every large object by value as a view: over the
-  // host's bytes where set so, over the copy in the area otherwise.
-  const bool views = mvViewCount > 0 && mvEntry.viewFunction != nullptr;
-  int32_t n = 0;
-  for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
-    std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
-    const QRXSqlType t = mvEntry.inputs[i].type;
-    if (!views || (t != QRXSqlType::BLOB && t != QRXSqlType::CLOB)) {
-      args[n++] = a.data();
-    } else if (mvIsView[static_cast<size_t>(i)]) {
-      args[n++] = &mvViews[static_cast<size_t>(i)];
-    } else {
-      uint32_t length;
-      std::memcpy(&length, a.data(), sizeof length);
-      mvCopies[i] = QRXLobView{a.data() + offsetof(sqludf_lob, data), length, false};
-      args[n++] = &mvCopies[i];
-    }
-  }
-  kCallers[static_cast<size_t>(mvArgCount)](views ? mvEntry.viewFunction : mvEntry.function,
-                                             args);
-  ++mvCalls;
-}
-
-sqludf_call_type QRXUdfCall::nextScalarCall() {
-  return (mvEntry.finalCall && mvCalls == 0) ? SQLUDF_FIRST_CALL : SQLUDF_NORMAL_CALL;
 }
 
 bool QRXUdfCall::finishScalar() {
   if (!mvEntry.finalCall || mvCalls == 0) return false;
   call(SQLUDF_FINAL_CALL);
   return true;
-}
-
-bool QRXUdfCall::isNull(int32_t result) const {
-  return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)] < 0;
-}
-
-const char* QRXUdfCall::resultBytes(int32_t result, size_t* length) const {
-  const QRXUdfParam& p = mvEntry.results[result];
-  const char* area = mvResults[static_cast<size_t>(result)].data();
-  switch (p.type) {
-    case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
-    case QRXSqlType::BLOB:
-    case QRXSqlType::CLOB:
-    case QRXSqlType::DOCUMENT:
-      *length = valueLength(result);
-      return area + offsetof(sqludf_lob, data);
-    default: *length = 0; return area;
-  }
 }
 
 std::string QRXUdfCall::text(int32_t result) const {

@@ -21,11 +21,17 @@
 // and the statement made a call; a table function's host calls call() with
 // the table call types itself.
 //
+// The setters, the call and the readers of a row are inline, so that a host
+// driving a call site row after row runs them without a call of their own.
+//
 // Thread safety: one object belongs to one statement on one thread.
 #ifndef QRX_UDF_CALL_H
 #define QRX_UDF_CALL_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +45,15 @@ enum class QRXSqlStateClass { SUCCESS, WARNING, NO_DATA, ERROR };
 // "00..." success, "01..." warning, "02..." no (more) data, anything else an
 // error.
 QRX_PLATFORM_EXPORT QRXSqlStateClass qrxClassifySqlState(const char* sqlState);
+
+namespace qrxudfcall {
+inline QRXSqlStateClass classify(const char* s) {
+  if (s[0] == '0' && s[1] == '0') return QRXSqlStateClass::SUCCESS;
+  if (s[0] == '0' && s[1] == '1') return QRXSqlStateClass::WARNING;
+  if (s[0] == '0' && s[1] == '2') return QRXSqlStateClass::NO_DATA;
+  return QRXSqlStateClass::ERROR;
+}
+}  // namespace qrxudfcall
 
 // An argument that a host cannot pass to an entry point, and what it reports:
 // SQLSTATE 22001, 22003 or 22018 with a text such as "the value is longer
@@ -59,10 +74,37 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // Inputs. setText serves VARCHAR and large objects by value and refuses
   // (false) a text longer than the declared capacity; the setters of numbers
   // refuse values outside the type's range. Each sets the indicator to 0.
-  void setNull(int32_t input);
-  bool setText(int32_t input, const char* bytes, size_t length);
+  void setNull(int32_t input) {
+    markSet(input, false);
+    setInputIndicators(input, -1);
+  }
+  bool setText(int32_t input, const char* bytes, size_t length) {
+    const QRXUdfParam& p = mvEntry.inputs[input];
+    if (length > p.length) return false;
+    markSet(input, false);
+    std::vector<char>& area = mvInputs[static_cast<size_t>(input)];
+    if (p.type == QRXSqlType::VARCHAR) {
+      if (length > 0) std::memcpy(area.data(), bytes, length);
+      area[length] = '\0';
+    } else {
+      setLobText(area, bytes, length);
+    }
+    setInputIndicators(input, 0);
+    return true;
+  }
   // Large objects by value; terminated: a zero byte follows the bytes.
-  bool setView(int32_t input, const char* bytes, size_t length, bool terminated);
+  bool setView(int32_t input, const char* bytes, size_t length, bool terminated) {
+    const QRXUdfParam& p = mvEntry.inputs[input];
+    if (mvEntry.viewFunction == nullptr ||
+        (p.type != QRXSqlType::BLOB && p.type != QRXSqlType::CLOB))
+      return setText(input, bytes, length);
+    if (length > p.length) return false;
+    markSet(input, true);
+    mvViews[static_cast<size_t>(input)] = QRXLobView{
+        length > 0 ? bytes : "", static_cast<uint32_t>(length), length > 0 ? terminated : true};
+    setInputIndicators(input, 0);
+    return true;
+  }
   bool setInteger(int32_t input, int64_t value);
   void setDouble(int32_t input, double value);
   void setLocator(int32_t input, sqludf_locator locator);
@@ -83,21 +125,68 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   sqludf_scratchpad& scratchpad() { return mvScratchpad; }
 
   // Resets the results, then invokes.
-  void call(sqludf_call_type callType = SQLUDF_NORMAL_CALL);
+  void call(sqludf_call_type callType = SQLUDF_NORMAL_CALL) {
+    resetResults();
+    invoke(callType);
+  }
   // Invokes with the results as they are.
-  void invoke(sqludf_call_type callType);
-  void resetResults();
+  void invoke(sqludf_call_type callType) {
+    std::memcpy(mvSqlState, "00000", SQLUDF_SQLSTATE_LEN + 1);
+    mvMessage[0] = '\0';
+    mvCallType = callType;
+    // The view form gets every large object by value as a view: over the
+    // host's bytes where set so, over the copy in the area otherwise.
+    const bool views = mvViewCount > 0 && mvEntry.viewFunction != nullptr;
+    for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
+      std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
+      const QRXSqlType t = mvEntry.inputs[i].type;
+      if (!views || (t != QRXSqlType::BLOB && t != QRXSqlType::CLOB)) {
+        mvArgs[i] = a.data();
+      } else if (mvIsView[static_cast<size_t>(i)]) {
+        mvArgs[i] = &mvViews[static_cast<size_t>(i)];
+      } else {
+        uint32_t length;
+        std::memcpy(&length, a.data(), sizeof length);
+        mvCopies[i] = QRXLobView{a.data() + offsetof(sqludf_lob, data), length, false};
+        mvArgs[i] = &mvCopies[i];
+      }
+    }
+    dispatch(views ? mvEntry.viewFunction : mvEntry.function, mvArgCount, mvArgs);
+    ++mvCalls;
+  }
+  void resetResults() {
+    for (int32_t i = 0; i < mvEntry.resultCount; ++i) {
+      const QRXUdfParam& p = mvEntry.results[i];
+      std::vector<char>& area = mvResults[static_cast<size_t>(i)];
+      switch (p.type) {
+        case QRXSqlType::VARCHAR: area[0] = '\0'; break;
+        // A large-object result by value gives its room in its length word.
+        case QRXSqlType::BLOB:
+        case QRXSqlType::CLOB:
+        case QRXSqlType::DOCUMENT: std::memcpy(area.data(), &p.length, sizeof p.length); break;
+        default: std::memset(area.data(), 0, area.size()); break;
+      }
+      // A procedure's parameter comes in as a value (its indicator 0), for the
+      // procedure to fill.
+      resultIndicator(i) = mvEntry.kind == QRXRoutineKind::PROCEDURE ? 0 : -1;
+    }
+    if (mvEntry.pairedResultIndicator) resultIndicator(mvEntry.resultCount) = -1;
+  }
   // Zero bytes in every result area, for tests of what an entry point wrote.
   void clearResults();
 
   // Scalar sequencing: the call type of the next row's call, and the final
   // call at the statement's end (false when none is due).
-  sqludf_call_type nextScalarCall();
+  sqludf_call_type nextScalarCall() {
+    return (mvEntry.finalCall && mvCalls == 0) ? SQLUDF_FIRST_CALL : SQLUDF_NORMAL_CALL;
+  }
   bool finishScalar();
   int32_t callsMade() const { return mvCalls; }
 
   // Results.
-  bool isNull(int32_t result) const;
+  bool isNull(int32_t result) const {
+    return mvIndicators[static_cast<size_t>(mvFirstResultIndicator + result)] < 0;
+  }
   // VARCHAR: the bytes up to the terminator (never beyond the capacity);
   // large objects by value: their valueLength() bytes.
   std::string text(int32_t result) const;
@@ -105,7 +194,19 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // capacity; a CLOB without a terminating zero that its length counts).
   size_t valueLength(int32_t result) const;
   // The same bytes where they lie in the result area.
-  const char* resultBytes(int32_t result, size_t* length) const;
+  const char* resultBytes(int32_t result, size_t* length) const {
+    const QRXUdfParam& p = mvEntry.results[result];
+    const char* area = mvResults[static_cast<size_t>(result)].data();
+    switch (p.type) {
+      case QRXSqlType::VARCHAR: *length = strnlen(area, p.length); return area;
+      case QRXSqlType::BLOB:
+      case QRXSqlType::CLOB:
+      case QRXSqlType::DOCUMENT:
+        *length = valueLength(result);
+        return area + offsetof(sqludf_lob, data);
+      default: *length = 0; return area;
+    }
+  }
   int64_t integer(int32_t result) const;
   // DOUBLE and REAL.
   double real(int32_t result) const;
@@ -116,13 +217,29 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
 
   const char* sqlState() const { return mvSqlState; }
   const char* message() const { return mvMessage; }
-  QRXSqlStateClass sqlStateClass() const { return qrxClassifySqlState(mvSqlState); }
+  QRXSqlStateClass sqlStateClass() const { return qrxudfcall::classify(mvSqlState); }
 
  private:
   static size_t areaSize(const QRXUdfParam& p);
-  int32_t indicatorOfInput(int32_t input) const;
-  void setInputIndicators(int32_t input, int16_t value);
-  void markSet(int32_t input, bool view);
+  // Calls f with the first count arguments of args.
+  static void dispatch(QRXUdfFunction f, int32_t count, void* const* args);
+  // A large object's bytes copied into its area, which grows to hold them.
+  static void setLobText(std::vector<char>& area, const char* bytes, size_t length);
+  int32_t indicatorOfInput(int32_t input) const {
+    return mvInputIndicator[static_cast<size_t>(input)];
+  }
+  void setInputIndicators(int32_t input, int16_t value) {
+    const size_t k = static_cast<size_t>(input);
+    for (int32_t i = mvInputIndicator[k]; i < mvInputIndicator[k + 1]; ++i)
+      mvIndicators[static_cast<size_t>(i)] = value;
+  }
+  void markSet(int32_t input, bool view) {
+    const size_t k = static_cast<size_t>(input);
+    if ((mvIsView[k] != 0) != view) {
+      mvIsView[k] = view ? 1 : 0;
+      mvViewCount += view ? 1 : -1;
+    }
+  }
 
   const QRXUdfEntry& mvEntry;
   std::vector<std::vector<char>> mvInputs;
