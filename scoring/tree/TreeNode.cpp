@@ -132,6 +132,9 @@ void TreeNode::adoptTests() {
 
 void TreeNode::assignIds(const std::string& id) {
   mvId = id;
+  // Where records stop, the room for the result elements the node keeps,
+  // so that scoring allocates nothing for them.
+  if (isLeaf()) mvWrittenText.reserve(kWrittenCapacity);
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
     if (mvChildrenT[i] != nullptr) mvChildrenT[i]->assignIds(id + (i == 0 ? ".1" : ".2"));
   }
@@ -384,7 +387,8 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
         notWritten |= cla->setConfidence(text, c);
       }
     }
-    if (kept != nullptr && !replayed && notWritten == 0) {
+    if (kept != nullptr && !replayed && notWritten == 0 &&
+        cla->getLength() <= kept->mvWrittenText.capacity()) {
       kept->mvWrittenSerial = cla->getSerial();
       kept->mvWrittenDistributions = scoreDistributions;
       kept->mvWrittenText.assign(cla->getResult(), cla->getLength());

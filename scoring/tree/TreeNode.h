@@ -15,9 +15,9 @@
 // misclassification cost and writes node id, class, confidence and
 // per-class confidences, or the predicted value, into the scoring result.
 // A record that stops at one node alone writes what that node's last record
-// wrote into the same result record (its serial), kept at the node. Its
-// scratch lives in the TreeWalk the classifier prepared at open; the walk
-// allocates only the first time a node keeps its elements.
+// wrote into the same result record (its serial), kept at the node in room
+// reserved at adoption. It allocates nothing: its scratch lives in the
+// TreeWalk the classifier prepared at open.
 //
 // Ownership: a node owns its children and its split test; the classifier
 // owns the root. The global is not owned.
@@ -27,6 +27,7 @@
 #ifndef QRX_TREE_NODE_H
 #define QRX_TREE_NODE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -240,7 +241,9 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // The result elements the last record that stopped here wrote, for the
   // result record (its serial) and distribution flag they were written for:
   // a record that stops here alone writes the same again. Kept in the node,
-  // whose line the walk has just read.
+  // whose line the walk has just read, and only when they fit the room a
+  // leaf reserves when the ids are given (a longer text is written anew).
+  static constexpr size_t kWrittenCapacity = 112;
   uint64_t mvWrittenSerial = 0;
   int mvWrittenDistributions = 0;
   std::string mvWrittenText;
