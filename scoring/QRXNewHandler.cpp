@@ -1,17 +1,28 @@
 #include "QRXNewHandler.h"
 
 #include <cstring>
-#include <mutex>
+#include <atomic>
+#include <thread>
 
 #include "QRXMsg.h"
 #include "QRXString.h"
 
 namespace {
 
+// A guard is taken and dropped on every scored row, so the common path must
+// stay a few instructions: a spin lock (held only around the count and the
+// handler swap, never across a call that could block) instead of a mutex.
 struct HandlerState {
-  std::mutex lock;
+  std::atomic<bool> locked{false};
   int32_t guards = 0;
   std::new_handler previous = nullptr;
+
+  void lock() {
+    while (locked.exchange(true, std::memory_order_acquire)) {
+      while (locked.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() { locked.store(false, std::memory_order_release); }
 };
 
 HandlerState& state() {
@@ -31,17 +42,19 @@ char* copyText(const char* text) {
 
 QRXNewHandler::QRXNewHandler() {
   HandlerState& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
+  s.lock();
   if (s.guards++ == 0) s.previous = std::set_new_handler(&QRXNewHandler::baseNewHandler);
+  s.unlock();
 }
 
 QRXNewHandler::~QRXNewHandler() {
   HandlerState& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
+  s.lock();
   if (--s.guards == 0) {
     std::set_new_handler(s.previous);
     s.previous = nullptr;
   }
+  s.unlock();
 }
 
 void QRXNewHandler::baseNewHandler() {

@@ -260,6 +260,60 @@ TEST_F(ScoringResultTest, findFunctionsMatchWholeNames) {
   EXPECT_EQ(nullptr, qrxXmlFindElem(t.c_str(), 0, "Confidence", &len));
 }
 
+// The start-tag search against texts where the name sits in a value, is a
+// prefix of a longer tag, is an end tag, or lies behind a NUL or the length.
+struct SrFindCase {
+  std::string text;
+  int length;  // -1: the whole text
+  const char* element;
+  int at;  // offset of the '<', -1: not found
+  int tagLength;
+};
+
+TEST_F(ScoringResultTest, startTagSearchFindsExactlyTheElementsTag) {
+  const std::string nulBefore("<A>\0<PredClass>", 15);
+  const std::string nulAfterLt("<\0<PredClass>", 13);
+  const std::string nulInTag("<PredClass\0<PredClass>", 22);
+  const std::vector<SrFindCase> cases = {
+      {"<A>x</A><PredClass>B</PredClass>", -1, "PredClass", 8, 11},
+      {"<Note>PredClass</Note><PredClass>C</PredClass>", -1, "PredClass", 22, 11},
+      {"<Note>a<PredClass</Note>", -1, "PredClass", -1, 0},  // "<PredClass<" is no tag
+      {"<PredClassX>1</PredClassX><PredClass>2</PredClass>", -1, "PredClass", 26, 11},
+      {"<PredClassX>1</PredClassX>", -1, "PredClass", -1, 0},
+      {"<PredClass a=\"1\">B</PredClass>", -1, "PredClass", 0, 17},
+      {"<PredClass/>", -1, "PredClass", 0, 12},
+      {"</PredClass>", -1, "PredClass", -1, 0},
+      {"</PredClass><PredClass>", -1, "PredClass", 12, 11},
+      {"<<PredClass>", -1, "PredClass", -1, 0},  // the character after a '<' is stepped over
+      {"<<<PredClass>", -1, "PredClass", 2, 11},
+      {nulBefore, -1, "PredClass", -1, 0},
+      {nulAfterLt, -1, "PredClass", 2, 11},
+      {nulInTag, -1, "PredClass", -1, 0},  // the first match has no '>' before the NUL
+      {"xx<PredClass>", -1, "PredClass", 2, 11},
+      {"xx<PredClass>", 12, "PredClass", -1, 0},  // the '>' is past the length
+      {"<A/><PredClass>", 4, "PredClass", -1, 0},
+      {"<A/><PredClass>", 13, "PredClass", -1, 0},  // the tag starts too late for its name
+      {"<B><B><A>", -1, "A", 6, 3},
+      {"<A>", 3, "A", 0, 3},
+      {"<A", 2, "A", -1, 0},
+      {"A<", 2, "A", -1, 0},
+  };
+  for (const SrFindCase& c : cases) {
+    const int n = c.length < 0 ? static_cast<int>(c.text.size()) : c.length;
+    int len = -7;
+    const char* at = qrxXmlFindElem(c.text.data(), n, c.element, &len);
+    SCOPED_TRACE(c.text + " / " + c.element + " / " + std::to_string(n));
+    if (c.at < 0) {
+      EXPECT_EQ(nullptr, at);
+      EXPECT_EQ(-7, len) << "the length is left alone when nothing is found";
+    } else {
+      ASSERT_NE(nullptr, at);
+      EXPECT_EQ(c.at, static_cast<int>(at - c.text.data()));
+      EXPECT_EQ(c.tagLength, len);
+    }
+  }
+}
+
 TEST_F(ScoringResultTest, clusteringRecordWritesRequestedClusters) {
   QRXCluScoringResult w("<ClusID1/><Qn ID=\"3\"/><Qn ID=\"0\"/><Qn ID=\"x\"/><Qn ID=\"99999999\"/>",
                         nullptr, 0);
