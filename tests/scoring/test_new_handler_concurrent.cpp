@@ -47,6 +47,8 @@ TEST(NewHandlerConcurrent, guardsOnManyThreadsNeverRestoreEachOthersHandler) {
         if (std::get_new_handler() != &QRXNewHandler::baseNewHandler) ++wrongInGuard;
         std::unique_ptr<char[]> block(new char[16 + i % 64]);
         block[0] = 'x';
+        std::this_thread::yield();
+        if (std::get_new_handler() != &QRXNewHandler::baseNewHandler) ++wrongInGuard;
       }
     });
   }
@@ -76,6 +78,9 @@ TEST(NewHandlerConcurrent, guardsOnManyThreadsNeverRestoreEachOthersHandler) {
     threads.emplace_back([&] {
       for (int i = 0; i < kCycles; ++i) {
         QRXNewHandler guard;
+        if (std::get_new_handler() != &QRXNewHandler::baseNewHandler) ++wrongInGuard;
+        // Let the others' guards begin and end inside this one.
+        std::this_thread::yield();
         if (std::get_new_handler() != &QRXNewHandler::baseNewHandler) ++wrongInGuard;
       }
     });
