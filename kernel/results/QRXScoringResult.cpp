@@ -156,25 +156,13 @@ int textLengthOf(const QRXString& s) { return static_cast<int>(s.length()); }
 const char* qrxXmlFindElem(const char* text, int n, const char* element, int* tagLength) {
   if (text == nullptr || element == nullptr || n <= 0) return nullptr;
   const int k = static_cast<int>(std::strlen(element));
-  const int end = n - k;  // a tag starts before end
-  if (end <= 0) return nullptr;
-  // The getters call this on every row: jump from '<' to '<' instead of
-  // stepping. The search stops at a NUL it steps on; the character after a
-  // '<' that is not the element is stepped over, a NUL there too.
-  const auto nulFrom = [text, end](int from) {
-    const void* z = std::memchr(text + from, '\0', static_cast<size_t>(end - from));
-    return z != nullptr ? static_cast<int>(static_cast<const char*>(z) - text) : end;
-  };
-  int limit = nulFrom(0);
   int i = 0;
-  while (i < end) {
-    if (i > limit) limit = nulFrom(i);
-    if (i == limit) return nullptr;
-    const void* lt = std::memchr(text + i, '<', static_cast<size_t>(limit - i));
-    if (lt == nullptr) return nullptr;
-    i = static_cast<int>(static_cast<const char*>(lt) - text);
-    // text[i + 1 .. i + k] lies before n; a NUL there differs from element.
-    if (std::memcmp(text + i + 1, element, static_cast<size_t>(k)) == 0 &&
+  while (i < n - k && text[i] != '\0') {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (std::strncmp(text + i + 1, element, static_cast<size_t>(k)) == 0 &&
         isTagDelimiter(text, n, i + 1 + k)) {
       for (int j = i + 1 + k; j < n && text[j] != '\0'; ++j) {
         if (text[j] == '>') {
