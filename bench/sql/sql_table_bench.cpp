@@ -12,7 +12,10 @@
 //   Scorer            the scorer alone over the same record texts, no SQL.
 // Models: trees of depth 6 and 14 (the deeper one, several megabytes of
 // PMML, comes in through the file form of the import) and a linear
-// regression. The counters give the cost per row and the allocations per
+// regression. The models table is keyed by name, as the model tables of
+// the database tools are: without a key SQLite, knowing no table sizes,
+// reads the models inside the customer loop through an automatic index
+// and copies the blob out of it for every row. The counters give the cost per row and the allocations per
 // row (global operator new of this program, which also serves qrxdall).
 // Run it pinned, with the rows interleaved, and compare medians:
 //   taskset -c 5 qrx_sql_bench --benchmark_filter='TextOnly|Score'
@@ -65,7 +68,7 @@ sqlite3* database() {
     exec(d, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                 std::to_string(kRows) +
                 ") INSERT INTO customers SELECT i, " + kCustomerValues + " FROM n");
-    exec(d, "CREATE TABLE models (name TEXT, model BLOB)");
+    exec(d, "CREATE TABLE models (name TEXT PRIMARY KEY, model BLOB)");
     exec(d, "INSERT INTO models VALUES ('tree6', DM_impClasModel(" + quoted(treePmml(6)) + "))");
     exec(d, "INSERT INTO models VALUES ('reg', DM_impRegModel(" + quoted(regressionPmml()) + "))");
     char dir[] = "/tmp/qrxbenchXXXXXX";
