@@ -15,8 +15,9 @@
 // regression. The models table is keyed by name, as the model tables of
 // the database tools are: without a key SQLite, knowing no table sizes,
 // reads the models inside the customer loop through an automatic index
-// and copies the blob out of it for every row. The counters give the cost per row and the allocations per
-// row (global operator new of this program, which also serves qrxdall).
+// and copies the blob out of it for every row. The counters give the cost
+// per row and the allocations per row (global operator new of this program,
+// which also serves qrxdall).
 // Run it pinned, with the rows interleaved, and compare medians:
 //   taskset -c 5 qrx_sql_bench --benchmark_filter='TextOnly|Score'
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
