@@ -61,6 +61,16 @@ inline uint32_t slotOf(uint32_t hash, uint64_t magic, uint32_t n) {
   return static_cast<uint32_t>(high >> 32);
 }
 
+// 1 when the stored text t is the text of that length. Category texts are
+// short: compared in place, without a library call, up to the length known.
+inline bool sameText(const char* t, const char* text, size_t length) {
+  if (length > 16) return std::strcmp(t, text) == 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (t[i] != text[i]) return false;
+  }
+  return t[length] == '\0';
+}
+
 inline uint32_t nextSlot(uint32_t slot, uint32_t n) { return slot + 1 == n ? 0 : slot + 1; }
 
 inline int32_t textBytes(const char* text) { return 5 + static_cast<int32_t>(std::strlen(text)); }
@@ -228,7 +238,7 @@ int32_t QRXHashTable::seekText(const char* text, size_t length, uint32_t& slot) 
   for (uint32_t probes = 0; probes < n; ++probes) {
     const char* t = mvTextSlots[slot];
     if (t == nullptr) return -1;
-    if (t[0] == text[0] && std::strcmp(t, text) == 0) return mvSlotIndex[slot];
+    if (t[0] == text[0] && sameText(t, text, length)) return mvSlotIndex[slot];
     slot = nextSlot(slot, n);
   }
   slot = n;

@@ -17,7 +17,8 @@ short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* re
     line << (record != nullptr ? record : "") << "\n" << kTrcTaskAt << static_cast<void*>(task);
     qrxScoringTrace(QRXTRC_ALL, line);
   }
-  short status = task != nullptr ? task->scoring_fetch(record, resultText) : QRX_SEV_ERROR;
+  short status =
+      task != nullptr ? task->scoring_fetch(record, resultText, level >= QRXTRC_ALL) : QRX_SEV_ERROR;
   if (context != nullptr) status = context->generateKernelMessage(status, 1);
   if (level < QRXTRC_BASIC) return status;
   const char* text = resultText != nullptr && *resultText != nullptr ? *resultText : "";

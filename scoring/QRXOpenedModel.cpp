@@ -64,6 +64,7 @@ QRXOpenedModel::QRXOpenedModel(void* locator)
       mvKey(nullptr, 0),
       mvLocator(locator),
       mvKernel(nullptr),
+      mvScoringOwner(pthread_t()),
       mvScoringDepth(0),
       mvUseCount(0),
       mvCached(0),
@@ -159,15 +160,23 @@ void QRXOpenedModel::freeLocator() {
 void QRXOpenedModel::deleteModelLocator() { freeLocator(); }
 
 void QRXOpenedModel::lock() {
-  qrx_mtx_lock(mvScoringResource.getResource());
-  mvScoringResource.setThreadId(QRXMutex::getOSThreadID());
-  ++mvScoringDepth;
+  // Only the owner can find itself here: the owner is cleared before the
+  // mutex is released, and another thread's value never equals this one.
+  const pthread_t self = pthread_self();
+  if (pthread_equal(mvScoringOwner.load(std::memory_order_relaxed), self)) {
+    ++mvScoringDepth;
+    return;
+  }
+  mvScoringMutex.lock();
+  mvScoringOwner.store(self, std::memory_order_relaxed);
+  mvScoringDepth = 1;
 }
 
 void QRXOpenedModel::unlock() {
-  if (mvScoringResource.getThreadId() != QRXMutex::getOSThreadID()) return;
-  if (--mvScoringDepth == 0) mvScoringResource.setThreadId(-1);
-  qrx_mtx_unlock(mvScoringResource.getResource());
+  if (!pthread_equal(mvScoringOwner.load(std::memory_order_relaxed), pthread_self())) return;
+  if (--mvScoringDepth > 0) return;
+  mvScoringOwner.store(pthread_t(), std::memory_order_relaxed);
+  mvScoringMutex.unlock();
 }
 
 int32_t QRXOpenedModel::incrementUseCount() {

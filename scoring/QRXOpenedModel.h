@@ -19,8 +19,11 @@
 #ifndef QRX_OPENED_MODEL_H
 #define QRX_OPENED_MODEL_H
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "QRXDMemData.h"
 #include "QRXLangContext.h"
@@ -129,8 +132,12 @@ class QRX_EXPORT QRXOpenedModel {
   void* mvLocator;
   QRXScoringKernel* mvKernel;
   QRXLangContext mvContext;
-  QRXMutexResource mvScoringResource;
-  int32_t mvScoringDepth;  // owner only
+  // The scoring lock: taken once per record, so a plain mutex with its
+  // owner beside it (for re-entry and for an unlock by a thread that does
+  // not hold it) rather than a recursive one behind a lazily made handle.
+  std::mutex mvScoringMutex;
+  std::atomic<pthread_t> mvScoringOwner;  // 0 while nobody holds the lock
+  int32_t mvScoringDepth;                 // owner only
   QRXMutexResource mvUseCountResource;
   std::atomic<int32_t> mvUseCount;
   std::atomic<int> mvCached;

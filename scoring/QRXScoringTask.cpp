@@ -102,10 +102,8 @@ short QRXScoringTask::attachFeeder(QRXDSingleRecordFeeder* feeder) {
 
 template <class Fetch>
 short QRXScoringTask::scoreUnderLock(Fetch fetch, const char* failureTrace, int traceFinished,
-                                     char** resultText) {
+                                     char** resultText, bool traced) {
   if (mvModel == nullptr || mvFeeder == nullptr || mvResult == nullptr) return QRX_SEV_ERROR;
-  // The trace is asked once per record: its lines here are all of one level.
-  const bool traced = qrxScoringTraceOn(QRXTRC_ALL);
   mvModel->lock();
   mvLockCount = 0;
   if (traced) {
@@ -135,10 +133,15 @@ QRXXMLScoringTask::QRXXMLScoringTask(short& status, QRXOpenedModel* model, const
 }
 
 short QRXXMLScoringTask::scoring_fetch(char* record, char** resultText) {
+  // The trace is asked once per record: its lines here are all of one level.
+  return scoring_fetch(record, resultText, qrxScoringTraceOn(QRXTRC_ALL));
+}
+
+short QRXXMLScoringTask::scoring_fetch(char* record, char** resultText, bool traced) {
   // A malformed row fails alone: the feeder reads the next one normally.
   return scoreUnderLock(
       [&] { return static_cast<QRXDXMLFeeder*>(mvFeeder)->getNextRecord(record) == 1; },
-      kTrcParseError, 1, resultText);
+      kTrcParseError, 1, resultText, traced);
 }
 
 QRXArgScoringTask::QRXArgScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec)
@@ -151,7 +154,7 @@ short QRXArgScoringTask::scoring_fetch(QRXArray<char*>* texts, QRXArray<double>*
                                        char** resultText) {
   return scoreUnderLock(
       [&] { return static_cast<QRXDArgFeeder*>(mvFeeder)->getNextRecord(texts, reals) == 1; },
-      kTrcArgError, 0, resultText);
+      kTrcArgError, 0, resultText, qrxScoringTraceOn(QRXTRC_ALL));
 }
 
 void qrxRemoveRowTag(char** text, int32_t* length) {

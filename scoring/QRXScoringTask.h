@@ -44,9 +44,10 @@ class QRX_EXPORT QRXScoringTask {
   short attachFeeder(QRXDSingleRecordFeeder* feeder);
   // Scores the record the feeder has been given; the shared steps of both
   // kinds. fetch loads the record into the fields.
+  // traced: the trace is on at level ALL for the scoring component.
   template <class Fetch>
   short scoreUnderLock(Fetch fetch, const char* failureTrace, int traceFinished,
-                       char** resultText);
+                       char** resultText, bool traced);
 
   QRXOpenedModel* mvModel;
   QRXDataInput* mvFeeder;
@@ -60,6 +61,9 @@ class QRX_EXPORT QRXXMLScoringTask : public QRXScoringTask {
   // One record as XML row text; on success resultText points to the
   // result's text, valid until the next call or the task's deletion.
   short scoring_fetch(char* record, char** resultText);
+  // The same for a caller that has asked the trace already: traced tells
+  // whether it is on at level ALL for the scoring component.
+  short scoring_fetch(char* record, char** resultText, bool traced);
 };
 
 class QRX_EXPORT QRXArgScoringTask : public QRXScoringTask {

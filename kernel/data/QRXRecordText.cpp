@@ -834,17 +834,27 @@ inline int parseUsualColumn(const char* text, const char* end, char** next, QRXF
   return 1;
 }
 
+// Columns until one fails; the position where the failed one starts.
+inline const char* parseColumns(const char* text, const char* end, QRXFieldCache* cache,
+                                int32_t* count, int report) {
+  const char* p = text;
+  char* n;
+  for (int32_t position = 0;; ++position) {
+    if (!parseUsualColumn(p, end, &n, cache, count, position)) {
+      // An end tag, the usual text after the last column, is no column.
+      if (p[0] == '<' && p[1] == '/') break;
+      if (!qrxParseCol(p, end, &n, cache, count, position, report)) break;
+    }
+    p = n;
+  }
+  return p;
+}
+
 }  // namespace
 
 int qrxParseColumns(const char* text, const char* end, char** next, QRXFieldCache* cache,
                     int32_t* count, int report) {
-  const char* p = text;
-  char* n;
-  for (int32_t position = 0; parseUsualColumn(p, end, &n, cache, count, position) ||
-                             qrxParseCol(p, end, &n, cache, count, position, report);
-       ++position)
-    p = n;
-  *next = const_cast<char*>(p);
+  *next = const_cast<char*>(parseColumns(text, end, cache, count, report));
   return 1;
 }
 
@@ -858,7 +868,7 @@ int qrxParseRow(const char* text, const char* end, char** next, QRXFieldCache* c
   } else if (qrxParseNextID(text, &p) != QRX_TOK_ROW) {
     return 0;
   }
-  qrxParseColumns(p, end, &p, cache, count, report);
+  p = const_cast<char*>(parseColumns(p, end, cache, count, report));
   char* after;
   if (end - p >= 6 && QRXFieldCache::sameBytes(p, "</row>", 6)) {
     after = p + 6;

@@ -494,10 +494,12 @@ QRXDXMLFeeder::QRXDXMLFeeder() = default;
 QRXDXMLFeeder::~QRXDXMLFeeder() { delete mvCache; }
 
 int QRXDXMLFeeder::getNextRecord(const char* recordText) {
+  acceptNewRow();
+  // The scoring row: nothing between the row and its fields but parsing.
+  if (loadsRowsDirectly()) return rowLoaded(setRecordValues(recordText));
   // A null text is pending too, so that it is reported.
   mvPendingText = recordText;
   mvPending = 1;
-  acceptNewRow();
   const int delivered = getNextRecord();
   dropPendingRow();
   return delivered;

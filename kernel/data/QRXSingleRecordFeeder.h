@@ -232,13 +232,33 @@ class QRX_EXPORT QRXDSingleRecordFeeder : public QRXDataSourceInput {
   virtual void prepareOpen() {}
   // A new row is pending: leaves the end of data or a failed row behind.
   void acceptNewRow();
+  // 1 when a new row can be loaded without the record source's general
+  // steps: the feeder is open and has no record limit, filter or computed
+  // field, so those steps would only load the row and count it.
+  int loadsRowsDirectly() const {
+    return mvState == QRX_ST_OPEN && mvMaxRecords < 0 && mvRecordFilter == nullptr &&
+           mvComputedFields->size() == 0;
+  }
+  // The end of a row loaded directly, given the status of loading it: the
+  // answer, state and record count of getNextRecord.
+  int rowLoaded(short status) {
+    if (status < 0) {
+      mvState = QRX_ST_ERROR;
+      mvRowFailed = 1;
+      return 0;
+    }
+    countRecords(1);
+    return 1;
+  }
 
  private:
   QRXArray<QRXField*>* mvFields = nullptr;  // the non-computed fields; owned list
   int mvRowFailed = 0;  // the error state comes from a row, not from open
 };
 
-class QRX_EXPORT QRXDXMLFeeder : public QRXDSingleRecordFeeder {
+// Final: a row is loaded without the virtual steps of the record source
+// when none of them has anything to do.
+class QRX_EXPORT QRXDXMLFeeder final : public QRXDSingleRecordFeeder {
  public:
   QRXDXMLFeeder();
   ~QRXDXMLFeeder() override;

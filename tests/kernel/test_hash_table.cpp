@@ -120,6 +120,30 @@ TEST(HashTableTest, aTextOfKnownLengthIsFoundAsItsTerminatedText) {
   EXPECT_EQ(0, reals.lookup("2.5", 3));
 }
 
+// Texts that begin alike, are prefixes of one another or differ only in
+// their last byte, shorter and longer than 16 bytes, are told apart.
+TEST(HashTableTest, textsThatBeginAlikeAreToldApart) {
+  const char* const texts[] = {"r",
+                               "rg",
+                               "rgb",
+                               "r ",
+                               "abcdefghijklmno",     // 15 bytes
+                               "abcdefghijklmnop",    // 16
+                               "abcdefghijklmnopq",   // 17
+                               "abcdefghijklmnopr"};  // 17, another last byte
+  const char* const absent[] = {"rgba", "g", "abcdefghijklmn", "abcdefghijklmnopqr",
+                                "abcdefghijklmnoq"};
+  for (int32_t slots : {3, 100}) {
+    QRXHashTable table(slots, 0.6);
+    for (int32_t i = 0; i < 8; ++i) ASSERT_EQ(i, table.convert(texts[i])) << texts[i];
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(i, table.lookup(texts[i], std::strlen(texts[i]))) << texts[i] << " " << slots;
+      EXPECT_EQ(i, table.lookup(texts[i])) << texts[i] << " " << slots;
+    }
+    for (const char* t : absent) EXPECT_EQ(-1, table.lookup(t, std::strlen(t))) << t;
+  }
+}
+
 TEST(HashTableTest, fullTableStillTerminates) {
   // A load factor of 1 lets the table fill every slot; it grows then.
   QRXHashTable table(4, 1.0);

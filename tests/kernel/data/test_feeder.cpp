@@ -1,12 +1,15 @@
 // The single-record feeders: one row of record text or of argument arrays
 // loaded into the model's fields, with the first-row messages.
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "QRXMsg.h"
+#include "QRXBuffer.h"
 #include "QRXNumberText.h"
+#include "QRXRecordFilter.h"
 #include "QRXSingleRecordFeeder.h"
 #include "test_record_support.h"
 
@@ -339,6 +342,45 @@ TEST_F(XMLFeederTest, computedFieldsAreTheSourcesNotTheRows) {
   EXPECT_EQ(2, all->size());
   delete all;
   EXPECT_EQ(1, f.getNextRecord("<column name=\"A\">x</column>"));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+// A feeder with a record limit or a filter delivers rows through the record
+// source's own steps, as any record source does.
+TEST_F(XMLFeederTest, aRecordLimitStopsDeliveringRowsAndLeavesThemUnread) {
+  ASSERT_EQ(0, open());
+  feeder.setMaxNbRecords(2);
+  EXPECT_EQ(1, feed("<row><column name=\"A\">x</column><column name=\"B\">1</column></row>"));
+  EXPECT_EQ(1, feed("<row><column name=\"A\">y</column><column name=\"B\">2</column></row>"));
+  EXPECT_EQ(0, feed("<row><column name=\"A\">z</column><column name=\"B\">3</column></row>"));
+  EXPECT_EQ(QRX_ST_END, feeder.getState());
+  EXPECT_EQ(2, feeder.getRecordNumber());
+  EXPECT_EQ("y", valueOf(a)) << "the row beyond the limit is not loaded";
+  EXPECT_EQ("2", valueOf(b));
+  EXPECT_EQ(Reports{}, raised());
+}
+
+TEST_F(XMLFeederTest, aFilterRejectsRowsButTheNextRowIsReadAgain) {
+  ASSERT_EQ(0, open());
+  short status = -1;
+  QRXBuffer::clearAuxBuffer();
+  std::istringstream in("conjunctions 1\n+ < 2\nFB\nCnum 30\n");
+  feeder.setRecordFilter(new QRXRecordFilter(status, 1, in, &feeder));
+  ASSERT_EQ(0, status);
+  const struct {
+    const char* row;
+    int answer;
+    int32_t delivered;  // the record number after the row
+  } rows[] = {
+      {"<row><column name=\"A\">x</column><column name=\"B\">25</column></row>", 1, 1},
+      {"<row><column name=\"A\">y</column><column name=\"B\">45</column></row>", 0, 1},
+      {"<row><column name=\"A\">z</column><column name=\"B\">29.5</column></row>", 1, 2},
+      {"<row><column name=\"A\">w</column><column name=\"B\">30</column></row>", 0, 2},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.answer, feed(r.row)) << r.row;
+    EXPECT_EQ(r.delivered, feeder.getRecordNumber()) << r.row;
+  }
   EXPECT_EQ(Reports{}, raised());
 }
 

@@ -1,5 +1,6 @@
 // Parsing record text into fields: columns, attributes, values and the
 // field cache that binds column names to fields.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -127,6 +128,50 @@ TEST_F(RecordParseTest, numbersReadInPlaceLoadAsTheFieldReadsTheirText) {
     reference.getRealValue(b);
     EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << text << ": " << a << " and " << b;
   }
+}
+
+// Decimals are read while the end of the value is looked for when they are
+// short; longer ones, and those a double cannot take exactly as an integer,
+// go to the general reader. Either way the value is the decimal's nearest
+// double, whatever end tag and text follow.
+TEST_F(RecordParseTest, decimalsReadInPassingOrByTheGeneralReaderGiveTheNearestDouble) {
+  QRXNumericField* n = fields.numeric("n");
+  fields.numeric("z");
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"12.34", 0x1.8ae147ae147aep+3},
+      {"-5.6", -0x1.6666666666666p+2},
+      {"5.", 5.0},
+      {".5", 0.5},
+      {"0000012.5", 12.5},
+      {"0.1", 0x1.999999999999ap-4},
+      {"123456.789012345", 0x1.e240c9fcb689fp+16},
+      {"0.000000000000000001", 0x1.2725dd1d243acp-60},  // 19 digits
+      {"9007199254740992", 0x1p+53},                      // 2^53: still in passing
+      {"9007199254740993", 0x1p+53},                      // 2^53 + 1: ties to even
+      {"1234567890123456789", 0x1.12210f47de981p+60},
+      {"12345678901234567890", 0x1.56a95319d63e1p+63},     // 20 digits
+      {"-00000000000000000001.5", -1.5},                  // 21 digits
+      {"1e5", 100000.0},
+  };
+  const char* const ends[] = {"</column>", "</column >",
+                              "</column><column name=\"z\">1</column>"};
+  for (const auto& c : cases) {
+    for (const char* end : ends) {
+      const std::string text = std::string("<column name=\"n\">") + c.text + end;
+      columns(text, nullptr, 0);
+      ASSERT_TRUE(n->isValidValue()) << text;
+      double v = 0.0;
+      n->getRealValue(v);
+      EXPECT_EQ(0, std::memcmp(&v, &c.value, sizeof v)) << text << ": " << v;
+    }
+  }
+  columns("<column name=\"n\">-0</column>", nullptr, 0);
+  double zero = 1.0;
+  n->getRealValue(zero);
+  EXPECT_TRUE(zero == 0.0 && std::signbit(zero)) << "minus zero keeps its sign";
 }
 
 TEST_F(RecordParseTest, namesAreDecodedBeforeTheLookupAndUnknownNamesAreWarned) {
