@@ -217,7 +217,10 @@ double QRXRegressionTable::predict(int withIntercept) {
     if (!any) return QRX_MISSING_REAL;
   }
   for (auto& t : mvTerms) {
-    const double v = t->value();
+    // Numeric terms, the common kind, are summed inline.
+    const double v = t->getKind() == QRXRegressionTerm::numeric
+                         ? static_cast<QRXNumericTerm*>(t.get())->value()
+                         : t->value();
     if (v == QRX_MISSING_REAL) return QRX_MISSING_REAL;
     sum += v;
   }

@@ -1,6 +1,7 @@
 #include "QRXRegressionTerm.h"
 
 #include <sstream>
+#include <typeinfo>
 
 #include "QRXCategoricalField.h"
 #include "QRXField.h"
@@ -10,6 +11,8 @@
 namespace {
 
 const int32_t kInitialSlots = 7;  // exponents 0 to 6
+// Dictionaries up to this size get a coefficient per index (32 KB).
+const int32_t kMaxIndexedDictionary = 4096;
 
 const char* nameOf(const QRXField* field) {
   return field != nullptr && field->getName() != nullptr ? field->getName() : "";
@@ -64,6 +67,7 @@ QRXRegressionTerm::~QRXRegressionTerm() {}
 QRXNumericTerm::QRXNumericTerm()
     : QRXRegressionTerm(numeric),
       mvField(nullptr),
+      mvPlainField(nullptr),
       mvCoefficients(kInitialSlots, QRX_MISSING_REAL),
       mvMeans(kInitialSlots, QRX_MISSING_REAL),
       mvSignificances(kInitialSlots, QRX_MISSING_REAL),
@@ -99,7 +103,7 @@ short QRXNumericTerm::addExponent(QRXField* field, double coefficient, int32_t e
     }
     return -2;
   }
-  mvField = field;
+  takeField(field);
   const size_t slot = static_cast<size_t>(exponent);
   if (slot >= mvCoefficients.size()) {
     mvCoefficients.resize(slot + 1, QRX_MISSING_REAL);
@@ -138,24 +142,21 @@ short QRXNumericTerm::merge(const QRXNumericTerm& other) {
   return 0;
 }
 
-double QRXNumericTerm::value() {
-  double x = 0.0;
-  if (mvField == nullptr || !mvField->getRealValue(x)) return missingValue();
-  double sum = 0.0;
-  for (int32_t k = mvHighestExponent; k >= 1; --k) sum = (sum + mvHorner[k]) * x;
-  return sum;
+void QRXNumericTerm::takeField(QRXField* field) {
+  mvField = field;
+  mvPlainField = field != nullptr && typeid(*field) == typeid(QRXNumericField)
+                     ? static_cast<const QRXNumericField*>(field)
+                     : nullptr;
 }
 
-double QRXNumericTerm::missingValue() {
-  if (!mvMissingCached) {
-    double sum = 0.0;
-    for (int32_t k = mvHighestExponent; k >= 1; --k) {
-      if (mvCoefficients[k] != QRX_MISSING_REAL && mvMeans[k] != QRX_MISSING_REAL)
-        sum += mvCoefficients[k] * mvMeans[k];
-    }
-    mvMissingValue = sum;
-    mvMissingCached = 1;
+double QRXNumericTerm::computeMissingValue() {
+  double sum = 0.0;
+  for (int32_t k = mvHighestExponent; k >= 1; --k) {
+    if (mvCoefficients[k] != QRX_MISSING_REAL && mvMeans[k] != QRX_MISSING_REAL)
+      sum += mvCoefficients[k] * mvMeans[k];
   }
+  mvMissingValue = sum;
+  mvMissingCached = 1;
   return mvMissingValue;
 }
 
@@ -224,6 +225,7 @@ short QRXCategoricalTerm::addValue(QRXField* field, const QRXString& value, doub
   }
   mvField = field;
   mvIndices.clear();
+  mvByIndex.clear();
   size_t at = mvValues.size();
   for (size_t i = mvValues.size(); i-- > 0;) {
     if (mvValues[i] == value) {
@@ -263,7 +265,18 @@ short QRXCategoricalTerm::merge(const QRXCategoricalTerm& other) {
 
 void QRXCategoricalTerm::prepare() {
   mvIndices.clear();
+  mvByIndex.clear();
   for (const QRXString& v : mvValues) mvIndices.push_back(preparedCategory(mvField, v));
+  if (mvIndices.empty() || mvIndices[0].table == nullptr) return;
+  const int32_t size = mvIndices[0].size;
+  if (size <= 0 || size > kMaxIndexedDictionary) return;
+  // In the order of the values, so that a later value of the same index
+  // wins, as the search from the last value finds it.
+  mvByIndex.assign(static_cast<size_t>(size), 0.0);
+  for (size_t i = 0; i < mvIndices.size(); ++i) {
+    const int32_t index = mvIndices[i].index;
+    if (index >= 0 && index < size) mvByIndex[static_cast<size_t>(index)] = mvCoefficients[i];
+  }
 }
 
 double QRXCategoricalTerm::value() {
@@ -272,6 +285,7 @@ double QRXCategoricalTerm::value() {
     // Every value was prepared from the same dictionary at the same size.
     const int32_t index = preparedIndexOf(mvField, mvIndices[0]);
     if (index >= 0) {
+      if (!mvByIndex.empty()) return mvByIndex[static_cast<size_t>(index)];
       for (size_t i = mvIndices.size(); i-- > 0;) {
         if (mvIndices[i].index == index) return mvCoefficients[i];
       }

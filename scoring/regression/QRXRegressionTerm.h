@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "QRXNumberText.h"
+#include "QRXNumericField.h"
 #include "QRXString.h"
 #include "qrxexport.h"
 
-class QRXField;
 class QRXHashTable;
 
 // A category text as an index in its field's dictionary, taken when the
@@ -64,7 +64,7 @@ class QRX_EXPORT QRXRegressionTerm {
   Kind mvKind;
 };
 
-class QRX_EXPORT QRXNumericTerm : public QRXRegressionTerm {
+class QRX_EXPORT QRXNumericTerm final : public QRXRegressionTerm {
  public:
   QRXNumericTerm();
   QRXNumericTerm(QRXField* field, double coefficient, int32_t exponent, double mean,
@@ -79,10 +79,23 @@ class QRX_EXPORT QRXNumericTerm : public QRXRegressionTerm {
   // Adds every set entry of other (same field object only); 0 or -2.
   short merge(const QRXNumericTerm& other);
 
-  double value() override;
+  // Inline: a table sums its numeric terms without a call per term.
+  double value() override {
+    double x = 0.0;
+    if (mvPlainField != nullptr) {
+      if (!mvPlainField->isValidValue()) return missingValue();
+      x = mvPlainField->getRealValue();
+    } else if (mvField == nullptr || !mvField->getRealValue(x)) {
+      return missingValue();
+    }
+    const double* c = mvHorner.data();
+    double sum = 0.0;
+    for (int32_t k = mvHighestExponent; k >= 1; --k) sum = (sum + c[k]) * x;
+    return sum;
+  }
   // Sum of coefficient[k] * mean[k] over the entries where both are set;
   // cached until the next addExponent.
-  double missingValue();
+  double missingValue() { return mvMissingCached ? mvMissingValue : computeMissingValue(); }
   // The n-th entry (from 0) with a set coefficient; -2 when there is none.
   short getEntry(int32_t n, QRXField*& field, double& coefficient, int32_t& exponent,
                  double& mean) const;
@@ -95,7 +108,7 @@ class QRX_EXPORT QRXNumericTerm : public QRXRegressionTerm {
   QRXRegressionTerm* clone() const override { return new QRXNumericTerm(*this); }
 
   QRXField* getField() const { return mvField; }
-  void setField(QRXField* field) { mvField = field; }
+  void setField(QRXField* field) { takeField(field); }
   int32_t getHighestExponent() const { return mvHighestExponent; }
   int32_t getNumberOfEntries() const { return mvEntries; }
   // The vectors, indexed by exponent (index 0 unused).
@@ -104,7 +117,14 @@ class QRX_EXPORT QRXNumericTerm : public QRXRegressionTerm {
   const std::vector<double>& getSignificances() const { return mvSignificances; }
 
  private:
+  void takeField(QRXField* field);
+  double computeMissingValue();
+
   QRXField* mvField;
+  // mvField when it is a plain numeric field, whose value is read without a
+  // virtual call (a field class derived from it may read its own way); else
+  // null.
+  const QRXNumericField* mvPlainField;
   std::vector<double> mvCoefficients;
   std::vector<double> mvMeans;
   std::vector<double> mvSignificances;
@@ -117,7 +137,7 @@ class QRX_EXPORT QRXNumericTerm : public QRXRegressionTerm {
   int32_t mvHighestExponent;
 };
 
-class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
+class QRX_EXPORT QRXCategoricalTerm final : public QRXRegressionTerm {
  public:
   QRXCategoricalTerm(QRXField* field, const QRXString& value, double coefficient,
                      double significance);
@@ -146,6 +166,7 @@ class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
   void setField(QRXField* field) {
     mvField = field;
     mvIndices.clear();
+    mvByIndex.clear();
   }
   int32_t getNumberOfValues() const { return static_cast<int32_t>(mvValues.size()); }
 
@@ -156,9 +177,13 @@ class QRX_EXPORT QRXCategoricalTerm : public QRXRegressionTerm {
   std::vector<double> mvSignificances;
   // One per value once prepared, else empty.
   std::vector<QRXPreparedCategory> mvIndices;
+  // The coefficient of each dictionary index below the prepared size (0 for
+  // an index no value has), when the dictionary was small enough; else
+  // empty and the prepared indices are searched.
+  std::vector<double> mvByIndex;
 };
 
-class QRX_EXPORT QRXInteractionTerm : public QRXRegressionTerm {
+class QRX_EXPORT QRXInteractionTerm final : public QRXRegressionTerm {
  public:
   QRXInteractionTerm();
   QRXInteractionTerm(const QRXInteractionTerm& other) = default;

@@ -236,6 +236,70 @@ TEST_F(RegressionTest, polynomialModelScoresRecordTextThroughTheScoringCore) {
   EXPECT_DOUBLE_EQ(1.0, value);
 }
 
+// Every kind of term in one table, as opened for scoring: 0.5 + 2x + 0x^2 +
+// 0.25x^3 (mean of x 5: 10 + 0 + 31.25 when x is missing) + 0z (mean 9) +
+// 1.25 for c = a, -4 for c = b + 3xz (a missing factor left out); and a
+// table of its intercept alone.
+TEST_F(RegressionTest, everyKindOfTermScoresThroughTheScoringCore) {
+  const std::string pmml = regressionPMML(
+      "2.1", kRegression21,
+      "<RegressionTable intercept=\"0.5\">"
+      "<NumericPredictor name=\"x\" coefficient=\"2\" mean=\"5\"/>"
+      "<NumericPredictor name=\"x\" exponent=\"2\" coefficient=\"0\" mean=\"5\"/>"
+      "<NumericPredictor name=\"x\" exponent=\"3\" coefficient=\"0.25\" mean=\"5\"/>"
+      "<NumericPredictor name=\"z\" coefficient=\"0\" mean=\"9\"/>"
+      "<CategoricalPredictor name=\"c\" value=\"a\" coefficient=\"1.25\"/>"
+      "<CategoricalPredictor name=\"c\" value=\"b\" coefficient=\"-4\"/>"
+      "<PredictorTerm coefficient=\"3\"><FieldRef field=\"x\"/><FieldRef field=\"z\"/>"
+      "</PredictorTerm></RegressionTable>");
+  const std::string interceptOnly =
+      regressionPMML("2.1", kRegression21, "<RegressionTable intercept=\"2.5\"/>");
+  auto row = [](const char* x, const char* z, const char* c) {
+    std::string r = "<row>";
+    if (x != nullptr) r += std::string("<column name=\"x\">") + x + "</column>";
+    if (z != nullptr) r += std::string("<column name=\"z\">") + z + "</column>";
+    if (c != nullptr) r += std::string("<column name=\"c\">") + c + "</column>";
+    return r + "</row>";
+  };
+  const struct {
+    std::string row;
+    const char* expected;  // null: no predicted value
+  } cases[] = {
+      {row("2", "3", "a"), "25.75"},       // 0.5 + 4 + 2 + 0 + 1.25 + 18
+      {row("2", "3", "b"), "20.5"},        // 0.5 + 6 + 0 - 4 + 18
+      {row(nullptr, "3", "b"), "46.75"},   // 0.5 + 41.25 + 0 - 4 + 9
+      {row("-1", nullptr, "g"), "-4.75"},  // 0.5 - 2.25 + 0 + 0 - 3
+      {row(nullptr, nullptr, "a"), "46"},  // 0.5 + 41.25 + 0 + 1.25 + 3
+      {row("2", "3", "b"), "20.5"},        // again, after the others
+      {row(nullptr, nullptr, nullptr), nullptr},
+  };
+  std::vector<std::string> rows;
+  for (const auto& c : cases) rows.push_back(c.row);
+  const std::vector<std::string> results =
+      scoreThroughTheScoringCore(pmml, QRX_MF_PREDICTION, rows, nullptr, "DM_applyRegModel");
+  const std::vector<std::string> constant = scoreThroughTheScoringCore(
+      interceptOnly, QRX_MF_PREDICTION, rows, nullptr, "DM_applyRegModel");
+  ASSERT_EQ(rows.size(), results.size());
+  ASSERT_EQ(rows.size(), constant.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    std::string text = results[i];
+    QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+    double value = 0;
+    if (cases[i].expected == nullptr) {
+      EXPECT_NE(0, reader.getPredVal(value)) << text;
+    } else {
+      EXPECT_NE(std::string::npos, text.find(std::string(">") + cases[i].expected + "<")) << text;
+      ASSERT_EQ(0, reader.getPredVal(value)) << text;
+      EXPECT_EQ(std::stod(cases[i].expected), value);
+    }
+    std::string fixed = constant[i];
+    QRXRegScoringResult constantReader(nullptr, &fixed[0], static_cast<uint32_t>(fixed.size()));
+    ASSERT_EQ(0, constantReader.getPredVal(value)) << fixed;
+    EXPECT_EQ(2.5, value);
+  }
+}
+
 TEST_F(RegressionTest, logisticModelScoresRecordTextThroughTheScoringCore) {
   const std::string pmml = logistic(
       "normalizationMethod=\"softmax\"",

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "QRXDOMDocument.h"
@@ -19,9 +20,79 @@ QRXNumericField* numberField(const char* name) {
   return f;
 }
 
+// A numeric field class of its own that reads its value its own way (ten
+// times the stored one): a term must ask it, not read the stored value.
+class RegkernTenfoldField : public QRXNumericField {
+ public:
+  using QRXNumericField::QRXNumericField;
+  using QRXNumericField::getRealValue;
+  int getRealValue(double& value) const override {
+    value = 10.0 * getRealValue();
+    return isValidValue();
+  }
+};
+
 }  // namespace
 
 // --- terms ------------------------------------------------------------------------------
+
+// The term 3x + 0x^2 + 0.5x^3 (means 1.5, 7 and 4) over every kind of field
+// that can hold its x: a plain numeric field is read directly, any other
+// class through its own reading.
+TEST_F(RegressionTest, numericTermReadsEveryFieldClassItsOwnWay) {
+  QRXNumericField plain("x", 0, QRX_FT_NUMERIC);
+  QRXNumericField cyclic("x", 0, QRX_FT_NUMERIC);
+  ASSERT_EQ(0, cyclic.setCycle(0, 5));
+  QRXMultiNumericField multi("x", 0, QRX_FT_NUMERIC);
+  RegkernTenfoldField tenfold("x", 0, QRX_FT_NUMERIC);
+  QRXCategoricalField text("x", 0, QRX_FT_CATEGORICAL);
+  struct Case {
+    const char* what;
+    QRXField* field;
+    double stored;    // or the text "2" for the categorical field
+    double expected;  // 3x + 0.5x^3
+  };
+  const Case cases[] = {
+      {"plain", &plain, 2.0, 6.0 + 4.0},
+      {"plain, negative", &plain, -2.0, -6.0 - 4.0},
+      {"cycle of 5 folds 7 to 2", &cyclic, 7.0, 6.0 + 4.0},
+      {"derived class without reading of its own", &multi, 2.0, 6.0 + 4.0},
+      {"derived class reads 20", &tenfold, 2.0, 60.0 + 4000.0},
+      {"categorical field with the text 2", &text, 2.0, 6.0 + 4.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QRXNumericTerm term(c.field, 3.0, 1, 1.5, 0.0);
+    ASSERT_EQ(0, term.addExponent(c.field, 0.0, 2, 7.0, 0.0));
+    ASSERT_EQ(0, term.addExponent(c.field, 0.5, 3, 4.0, 0.0));
+    if (c.field == &text) {
+      setText(c.field, "2");
+    } else {
+      setNumber(c.field, c.stored);
+    }
+    EXPECT_EQ(c.expected, term.value());
+    if (c.field == &text) {
+      setText(c.field, nullptr);
+    } else {
+      setNumber(c.field, nullptr);
+    }
+    EXPECT_EQ(3.0 * 1.5 + 0.0 * 7.0 + 0.5 * 4.0, term.value()) << "missing: the means";
+  }
+
+  // Re-pointed to a field of another class, the term reads the new one its
+  // way, and back.
+  QRXNumericTerm term(&tenfold, 3.0, 1, 1.5, 0.0);
+  ASSERT_EQ(0, term.addExponent(&tenfold, 0.5, 3, 4.0, 0.0));
+  setNumber(&tenfold, 2.0);
+  setNumber(&plain, 1.0);
+  EXPECT_EQ(4060.0, term.value());
+  term.setField(&plain);
+  EXPECT_EQ(3.5, term.value());
+  term.setField(&tenfold);
+  EXPECT_EQ(4060.0, term.value());
+  term.setField(nullptr);
+  EXPECT_EQ(6.5, term.value()) << "no field: the means";
+}
 
 TEST_F(RegressionTest, numericTermSumsByHornerAndFallsBackToTheMeans) {
   std::unique_ptr<QRXNumericField> x(numberField("x"));
@@ -111,6 +182,35 @@ TEST_F(RegressionTest, categoricalAndInteractionTermsFollowTheRecord) {
     EXPECT_EQ(0.0, product.value());
     term.prepare();
     product.prepare();
+  }
+}
+
+// A dictionary too large for a coefficient per index is searched by the
+// prepared indices; both ways give the same coefficients.
+TEST_F(RegressionTest, categoricalTermOverALargeDictionaryMatchesByIndexToo) {
+  for (const int size : {3, 5000}) {
+    SCOPED_TRACE(size);
+    QRXCategoricalField c("c", 0, QRX_FT_CATEGORICAL);
+    for (int i = 0; i < size; ++i) setText(&c, ("v" + std::to_string(i)).c_str());
+    QRXCategoricalTerm term(&c, QRXString("v1"), 1.5, 0.0);
+    ASSERT_EQ(0, term.addValue(&c, QRXString("v2"), -2.0, 0.0));
+    ASSERT_EQ(0, term.addValue(&c, QRXString("v1"), 0.25, 0.0));
+    ASSERT_EQ(0, term.addValue(&c, QRXString("absent"), 8.0, 0.0));
+    term.prepare();
+    const struct {
+      const char* text;
+      double expected;
+    } records[] = {{"v1", 0.25}, {"v2", -2.0}, {"v0", 0.0}, {"absent", 8.0}, {"v0", 0.0}};
+    for (const auto& r : records) {
+      setText(&c, r.text);
+      EXPECT_EQ(r.expected, term.value()) << r.text;
+    }
+    setText(&c, nullptr);
+    EXPECT_EQ(0.0, term.value());
+    // A later value changes the term: the preparation no longer holds.
+    ASSERT_EQ(0, term.addValue(&c, QRXString("v0"), 5.0, 0.0));
+    setText(&c, "v0");
+    EXPECT_EQ(5.0, term.value());
   }
 }
 
