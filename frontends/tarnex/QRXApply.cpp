@@ -297,7 +297,8 @@ void run(const Call& c) {
   if (c.model->alias == nullptr || c.record.arrays()) destroyContext(c.scratchpad);
 }
 
-void guarded(const Call& c) {
+// Inline: a row runs in the frame of the generic routine.
+__attribute__((always_inline)) inline void guarded(const Call& c) {
   QRXNewHandler handler;
   try {
     run(c);

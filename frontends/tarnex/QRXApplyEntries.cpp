@@ -55,11 +55,12 @@ char* recordText(const QRXLobView& record) {
   return buffer.data();
 }
 
-void applyView(const QRXLobView* model, const QRXLobView* record, const char* spec, char* result,
-               int16_t* indModel, int16_t* indRecord, int16_t* indSpec1, int16_t* indSpec2,
-               int16_t* indResult, char* sqlState, char* message, sqludf_scratchpad* scratchpad,
-               sqludf_call_type* callType, sqludf_dbinfo* dbinfo, const char* sqlName,
-               QRX_MiningFunction function, int useCache) {
+// Inline: with it each view entry point runs a row in its own frame.
+__attribute__((always_inline)) inline void applyView(
+    const QRXLobView* model, const QRXLobView* record, const char* spec, char* result,
+    int16_t* indModel, int16_t* indRecord, int16_t* indSpec1, int16_t* indSpec2, int16_t* indResult,
+    char* sqlState, char* message, sqludf_scratchpad* scratchpad, sqludf_call_type* callType,
+    sqludf_dbinfo* dbinfo, const char* sqlName, QRX_MiningFunction function, int useCache) {
   char* text = nullptr;
   if (!isFinal(callType) && *indRecord >= 0) {
     try {

@@ -110,12 +110,13 @@ constexpr int32_t count(const QRXUdfParam (&)[N]) {
 constexpr const QRXUdfParam* kNone = nullptr;
 
 #define QRX_FN(f) reinterpret_cast<QRXUdfFunction>(&f)
-// A scalar function without scratchpad, final call or database information.
+// A scalar function without scratchpad, final call or database information
+// (the result getters, which read their texts in place).
 #define QRX_PLAIN(sql, symbol, in, out)                                                      \
   {                                                                                          \
     sql, #symbol, QRX_FN(symbol), QRXRoutineKind::SCALAR, in, count(in), out, count(out), -1, \
         0, false, false, QRXProcessUse::ARGUMENTS, false, kGetterCost, nullptr, false, false, \
-        false, true                                                                          \
+        false, true, true                                                                    \
   }
 
 // An apply function: scratchpad, final call and database information.

@@ -177,8 +177,44 @@ const char* qrxXmlFindElem(const char* text, int n, const char* element, int* ta
   return nullptr;
 }
 
+namespace {
+
+// The content of a plain element ("<name>" without attributes) that opens
+// the text and holds no markup, as a result text's first element does;
+// null for anything else, which the general search then answers.
+inline const char* leadingContent(const char* text, int n, const char* element,
+                                  int* contentLength) {
+  int k = 0;
+  while (element[k] != '\0') {
+    if (element[k] == ' ') return nullptr;
+    ++k;
+  }
+  if (k == 0 || element[k - 1] == '/' || n < k + 2 || text[0] != '<' || text[k + 1] != '>' ||
+      std::memcmp(text + 1, element, static_cast<size_t>(k)) != 0)
+    return nullptr;
+  const int start = k + 2;
+  for (int i = start; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\0') return nullptr;
+    if (c != '<') continue;
+    if (i + k + 2 < n && text[i + 1] == '/' && text[i + 2 + k] == '>' &&
+        std::memcmp(text + i + 2, element, static_cast<size_t>(k)) == 0) {
+      if (contentLength != nullptr) *contentLength = i - start;
+      return text + start;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const char* qrxXmlFindContent(const char* text, int n, const char* element, int* contentLength) {
   if (element == nullptr) return nullptr;
+  if (text != nullptr && n > 0) {
+    const char* lead = leadingContent(text, n, element, contentLength);
+    if (lead != nullptr) return lead;
+  }
   const char* blank = std::strchr(element, ' ');
   const int m = blank != nullptr ? static_cast<int>(blank - element) : static_cast<int>(std::strlen(element));
   int tagLength = 0;
@@ -234,15 +270,16 @@ const char* qrxXmlFindAttr(const char* text, int n, const char* element, const c
 
 QRXScoringResult::QRXScoringResult(QRX_ScoringResultType type, const char* specification,
                                    char* buffer, uint32_t bufferLength)
-    : mvSpecification(specification != nullptr ? specification : ""),
-      mvOwnsText(0),
+    : mvOwnsText(0),
       mvText(nullptr),
       mvLength(0),
       mvMaxLength(cvMaxResLen),
       mvType(type),
       mvWarned(0),
       mvSerial(0) {
-  renewSerial();
+  if (specification != nullptr && specification[0] != '\0')
+    mvSpecification = QRXString(specification);
+  // A reading record never writes, so it needs no serial (0: none).
   if (buffer != nullptr) {
     mvText = buffer;
     mvLength = bufferLength != 0 ? bufferLength : static_cast<uint32_t>(std::strlen(buffer));
@@ -266,6 +303,7 @@ QRXScoringResult::QRXScoringResult(QRX_ScoringResultType type, const char* speci
       mvMaxLength = static_cast<uint32_t>(requested);
     }
   }
+  renewSerial();
   mvText = new char[static_cast<size_t>(mvMaxLength) + 1];
   mvText[0] = '\0';
   mvOwnsText = 1;

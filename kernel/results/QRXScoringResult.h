@@ -73,7 +73,8 @@ class QRX_EXPORT QRXScoringResult {
 
   // What a writing record writes for the same facts is the same text while
   // its serial stays: a new serial, never used before in the process, comes
-  // with each record and with each change of what it is asked to write.
+  // with each writing record and with each change of what it is asked to
+  // write; a reading record has serial 0.
   uint64_t getSerial() const { return mvSerial; }
   // Appends n bytes of whole elements that a record of this serial wrote
   // before (a kernel that keeps them need not write them again). 1, with

@@ -164,7 +164,13 @@ __attribute__((always_inline)) inline bool setInput(QRXUdfCall& call, int32_t i,
     return true;
   }
   switch (p.type) {
-    case QRXSqlType::VARCHAR:
+    case QRXSqlType::VARCHAR: {
+      // SQLite keeps a text zero-terminated for the call.
+      const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (!call.setTerminatedText(i, bytes, static_cast<size_t>(sqlite3_value_bytes(v))))
+        return fail(QRXArgumentFault::TOO_LONG);
+      return true;
+    }
     case QRXSqlType::DOCUMENT: {
       const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
       if (!call.setText(i, bytes, static_cast<size_t>(sqlite3_value_bytes(v))))
@@ -238,24 +244,20 @@ __attribute__((noinline, cold)) void locatorResult(sqlite3_context* ctx, const Q
 }
 
 // Inline: it runs for every row.
-__attribute__((always_inline)) inline void resultValue(sqlite3_context* ctx,
-                                                       const QRXUdfCall& call, int32_t r) {
+__attribute__((always_inline)) inline void resultValue(sqlite3_context* ctx, QRXUdfCall& call,
+                                                       int32_t r) {
   if (call.isNull(r)) {
     sqlite3_result_null(ctx);
     return;
   }
   switch (call.entry().results[r].type) {
-    case QRXSqlType::VARCHAR: {
+    case QRXSqlType::VARCHAR:
       // Handed over with its terminator (length -1): SQLite then copies it
       // once into the register's room, and a function reading it as text
-      // need not reallocate it to terminate it, row after row. The area
-      // holds a byte past the capacity, so bytes[n] is always there.
-      size_t n = 0;
-      const char* bytes = call.resultBytes(r, &n);
-      const bool terminated = bytes[n] == '\0';
-      sqlite3_result_text(ctx, bytes, terminated ? -1 : static_cast<int>(n), SQLITE_TRANSIENT);
+      // need not reallocate it to terminate it, row after row. SQLite
+      // measures it, so it is not measured here as well.
+      sqlite3_result_text(ctx, call.terminatedText(r), -1, SQLITE_TRANSIENT);
       break;
-    }
     case QRXSqlType::CLOB:
     case QRXSqlType::DOCUMENT: {
       size_t n = 0;

@@ -107,6 +107,7 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   mvInputIndicator.push_back(mvFirstResultIndicator);
   for (int32_t i = 0; i < entry.resultCount; ++i)
     mvResults.emplace_back(areaSize(entry.results[i]), '\0');
+  for (const char*& t : mvInPlace) t = nullptr;
   std::memset(mvSqlState, 0, sizeof mvSqlState);
   std::memset(mvMessage, 0, sizeof mvMessage);
   std::memset(&mvScratchpad, 0, sizeof mvScratchpad);

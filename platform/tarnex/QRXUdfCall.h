@@ -74,11 +74,11 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // Inputs. setText serves VARCHAR and large objects by value and refuses
   // (false) a text longer than the declared capacity; the setters of numbers
   // refuse values outside the type's range. Each sets the indicator to 0.
-  void setNull(int32_t input) {
+  __attribute__((always_inline)) void setNull(int32_t input) {
     markSet(input, false);
     setInputIndicators(input, -1);
   }
-  bool setText(int32_t input, const char* bytes, size_t length) {
+  __attribute__((always_inline)) bool setText(int32_t input, const char* bytes, size_t length) {
     const QRXUdfParam& p = mvEntry.inputs[input];
     if (length > p.length) return false;
     markSet(input, false);
@@ -92,8 +92,23 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
     setInputIndicators(input, 0);
     return true;
   }
+  // A VARCHAR whose bytes a zero byte follows where the host keeps them
+  // (valid for the call): passed there when the entry reads its texts in
+  // place, else copied as setText does.
+  __attribute__((always_inline)) bool setTerminatedText(int32_t input, const char* bytes,
+                                                        size_t length) {
+    const QRXUdfParam& p = mvEntry.inputs[input];
+    if (!mvEntry.textsInPlace || p.type != QRXSqlType::VARCHAR)
+      return setText(input, bytes, length);
+    if (length > p.length) return false;
+    markSet(input, false);
+    mvInPlace[input] = bytes;
+    setInputIndicators(input, 0);
+    return true;
+  }
   // Large objects by value; terminated: a zero byte follows the bytes.
-  bool setView(int32_t input, const char* bytes, size_t length, bool terminated) {
+  __attribute__((always_inline)) bool setView(int32_t input, const char* bytes, size_t length,
+                                              bool terminated) {
     const QRXUdfParam& p = mvEntry.inputs[input];
     if (mvEntry.viewFunction == nullptr ||
         (p.type != QRXSqlType::BLOB && p.type != QRXSqlType::CLOB))
@@ -141,7 +156,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
       std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
       const QRXSqlType t = mvEntry.inputs[i].type;
       if (!views || (t != QRXSqlType::BLOB && t != QRXSqlType::CLOB)) {
-        mvArgs[i] = a.data();
+        mvArgs[i] = mvInPlace[i] != nullptr ? const_cast<char*>(mvInPlace[i]) : a.data();
       } else if (mvIsView[static_cast<size_t>(i)]) {
         mvArgs[i] = &mvViews[static_cast<size_t>(i)];
       } else {
@@ -207,6 +222,14 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
       default: *length = 0; return area;
     }
   }
+  // A VARCHAR result as zero-terminated text, cut at the capacity: the
+  // byte past the capacity, which the area holds, is set to zero, so a host
+  // need not measure the text before it hands it over.
+  const char* terminatedText(int32_t result) {
+    char* area = mvResults[static_cast<size_t>(result)].data();
+    area[mvEntry.results[result].length] = '\0';
+    return area;
+  }
   int64_t integer(int32_t result) const;
   // DOUBLE and REAL.
   double real(int32_t result) const;
@@ -233,8 +256,10 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
     for (int32_t i = mvInputIndicator[k]; i < mvInputIndicator[k + 1]; ++i)
       mvIndicators[static_cast<size_t>(i)] = value;
   }
+  // Every setter marks its input: as a view or not, and not in place.
   void markSet(int32_t input, bool view) {
     const size_t k = static_cast<size_t>(input);
+    mvInPlace[input] = nullptr;
     if ((mvIsView[k] != 0) != view) {
       mvIsView[k] = view ? 1 : 0;
       mvViewCount += view ? 1 : -1;
@@ -264,6 +289,8 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   void* mvArgs[kQRXMaxUdfArguments];
   int32_t mvArgCount;
   QRXLobView mvCopies[kQRXMaxUdfArguments];  // views over copied values
+  // Per input: a text where the host keeps it, or null.
+  const char* mvInPlace[kQRXMaxUdfArguments];
 };
 
 #endif

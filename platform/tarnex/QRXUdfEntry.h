@@ -101,6 +101,9 @@ struct QRXUdfEntry {
   // files, the environment, the trace or the clock hold. A host may then
   // fold the call, or evaluate it on another server (PostgreSQL: IMMUTABLE).
   bool immutable = false;
+  // The entry point only reads its VARCHAR inputs: a host that keeps a text
+  // zero-terminated for the call may pass it there, without a copy.
+  bool textsInPlace = false;
 
   bool hasCallType() const { return kind == QRXRoutineKind::TABLE || finalCall; }
   // How many indicators input i has (2 for the paired input and documents).

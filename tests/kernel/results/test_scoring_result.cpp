@@ -260,6 +260,51 @@ TEST_F(ScoringResultTest, findFunctionsMatchWholeNames) {
   EXPECT_EQ(nullptr, qrxXmlFindElem(t.c_str(), 0, "Confidence", &len));
 }
 
+// The content search where the element opens the text (the getters' usual
+// case) and where it must look further: nested or child elements, an end tag
+// with a blank, a NUL or the length cutting the text, attributes, a longer
+// name, an end tag of another name first.
+struct SrContentCase {
+  std::string text;
+  int length;  // -1: the whole text
+  const char* element;
+  const char* content;  // null: not found
+};
+
+TEST_F(ScoringResultTest, contentSearchOfTheLeadingElementAndItsFallbacks) {
+  const std::string nulInContent("<A>x\0</A>", 9);
+  const std::vector<SrContentCase> cases = {
+      {"<ClassId>A</ClassId><Confidence>0.5</Confidence>", -1, "ClassId", "A"},
+      {"<ClassId></ClassId>", -1, "ClassId", ""},
+      {"<ClassId>A</ClassId>", 19, "ClassId", nullptr},  // the end tag's '>' is cut off
+      {"<ClassId>A</ClassId>", 20, "ClassId", "A"},
+      {"<A><A>x</A></A>", -1, "A", "<A>x</A>"},
+      {"<A><B>x</B></A>", -1, "A", "<B>x</B>"},
+      {"<A>x</A >", -1, "A", "x"},
+      {nulInContent, -1, "A", nullptr},
+      {"<A b=\"1\">x</A>", -1, "A", "x"},
+      {"<AB>x</AB><A>y</A>", -1, "A", "y"},
+      {"<A>x</AB><A>y</A>", -1, "A", nullptr},  // the later "<A>" opens a nested element
+      {"<A/>", -1, "A", nullptr},
+      {"<A>&lt;x&gt;</A>", -1, "A", "&lt;x&gt;"},
+      {"<A>x", -1, "A", nullptr},
+      {"<A>", -1, "A", nullptr},
+      {"<Confn ID=\"a\">0.25</Confn>", -1, "Confn ID=\"a\"", "0.25"},
+  };
+  for (const SrContentCase& c : cases) {
+    const int n = c.length < 0 ? static_cast<int>(c.text.size()) : c.length;
+    int len = -7;
+    const char* at = qrxXmlFindContent(c.text.data(), n, c.element, &len);
+    SCOPED_TRACE(c.text + " / " + c.element + " / " + std::to_string(n));
+    if (c.content == nullptr) {
+      EXPECT_EQ(nullptr, at);
+    } else {
+      ASSERT_NE(nullptr, at);
+      EXPECT_EQ(std::string(c.content), std::string(at, static_cast<size_t>(len)));
+    }
+  }
+}
+
 // The start-tag search against texts where the name sits in a value, is a
 // prefix of a longer tag, is an end tag, or lies behind a NUL or the length.
 struct SrFindCase {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,4 +179,80 @@ TEST_F(UdfCall, eachInputSetsOnlyItsOwnIndicators) {
   ASSERT_TRUE(call.setView(1, "<y/>", 4, false));  // no view form: copied
   ASSERT_TRUE(call.setText(0, "c", 1));
   EXPECT_EQ(indicators(), (std::vector<int16_t>{0, 0, 0, 0, -1, -1}));
+}
+
+namespace {
+
+// A probe over one text: 100 + its length, keeping the address it was given.
+const char* gUcTextSeen = nullptr;
+
+void ucProbeText(char* text, double* result, int16_t* indText, int16_t* indResult, char*, char*,
+                 char*, char*) {
+  *indResult = *indText < 0 ? -1 : 0;
+  if (*indText < 0) return;
+  gUcTextSeen = text;
+  *result = 100 + static_cast<double>(std::strlen(text));
+}
+
+const QRXUdfParam kUcTextIn[] = {{"TEXT", QRXSqlType::VARCHAR, 8}};
+
+QRXUdfEntry ucTextEntry(bool inPlace) {
+  QRXUdfEntry e{"qrx_probe_text", "ucProbeText", reinterpret_cast<QRXUdfFunction>(&ucProbeText),
+                QRXRoutineKind::SCALAR, kUcTextIn, 1, kLobOut, 1, -1, 0, false, false};
+  e.textsInPlace = inPlace;
+  return e;
+}
+
+}  // namespace
+
+// Row after row: a terminated text in place, a copy, a null, a text beyond
+// the capacity; an entry that does not read its texts in place gets copies.
+TEST_F(UdfCall, aTerminatedTextReachesAnEntryThatReadsInPlaceWithoutACopy) {
+  const QRXUdfEntry inPlace = ucTextEntry(true);
+  QRXUdfCall call(inPlace);
+  const char host[] = "abcdef";
+  const char longer[] = "abcdefghi";
+  struct Case {
+    const char* bytes;  // null: a NULL input
+    size_t length;
+    bool terminated;  // set as a terminated text, else copied
+    bool accepted;
+    bool hostBytes;  // the entry point sees the host's own bytes
+    double expected;  // -1: NULL
+  } cases[] = {
+      {host, 6, true, true, true, 106},     {host, 3, false, true, false, 103},
+      {host, 6, true, true, true, 106},     {nullptr, 0, false, true, false, -1},
+      {host, 0, false, true, false, 100},   {longer, 9, true, false, false, 0},
+      {longer, 8, false, true, false, 108}, {host, 6, true, true, true, 106},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bytes != nullptr ? c.bytes : "(null)", c.length));
+    gUcTextSeen = nullptr;
+    bool set = true;
+    if (c.bytes == nullptr)
+      call.setNull(0);
+    else
+      set = c.terminated ? call.setTerminatedText(0, c.bytes, c.length)
+                         : call.setText(0, c.bytes, c.length);
+    EXPECT_EQ(set, c.accepted);
+    if (!set) continue;
+    call.call(call.nextScalarCall());
+    if (c.expected < 0) {
+      EXPECT_TRUE(call.isNull(0));
+      continue;
+    }
+    EXPECT_EQ(call.real(0), c.expected);
+    if (c.hostBytes)
+      EXPECT_EQ(gUcTextSeen, c.bytes);
+    else
+      EXPECT_NE(gUcTextSeen, c.bytes) << "a copy in the call's area";
+  }
+
+  const QRXUdfEntry copying = ucTextEntry(false);
+  QRXUdfCall copied(copying);
+  ASSERT_TRUE(copied.setTerminatedText(0, host, 6));
+  copied.call();
+  EXPECT_EQ(copied.real(0), 106);
+  EXPECT_NE(gUcTextSeen, host);
+  EXPECT_FALSE(copied.setTerminatedText(0, longer, 9)) << "beyond the declared capacity";
 }
