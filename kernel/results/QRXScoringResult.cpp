@@ -184,14 +184,12 @@ namespace {
 // null for anything else, which the general search then answers.
 inline const char* leadingContent(const char* text, int n, const char* element,
                                   int* contentLength) {
+  if (text[0] != '<') return nullptr;
+  // The name is matched and measured in one pass.
   int k = 0;
-  while (element[k] != '\0') {
-    if (element[k] == ' ') return nullptr;
-    ++k;
-  }
-  if (k == 0 || element[k - 1] == '/' || n < k + 2 || text[0] != '<' || text[k + 1] != '>' ||
-      std::memcmp(text + 1, element, static_cast<size_t>(k)) != 0)
-    return nullptr;
+  for (; element[k] != '\0'; ++k)
+    if (element[k] == ' ' || k + 1 >= n || text[k + 1] != element[k]) return nullptr;
+  if (k == 0 || element[k - 1] == '/' || k + 1 >= n || text[k + 1] != '>') return nullptr;
   const int start = k + 2;
   for (int i = start; i < n; ++i) {
     const char c = text[i];

@@ -128,7 +128,7 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   if (entry.scratchpadBytes > 0) mvArgs[n++] = &mvScratchpad;
   if (entry.hasCallType()) mvArgs[n++] = &mvCallType;
   if (entry.dbinfo) mvArgs[n++] = &mvDbinfo;
-  mvArgCount = n;
+  mvCaller = kCallers[static_cast<size_t>(n)];
 }
 
 void QRXUdfCall::setLobText(std::vector<char>& area, const char* bytes, size_t length) {
@@ -140,9 +140,6 @@ void QRXUdfCall::setLobText(std::vector<char>& area, const char* bytes, size_t l
   if (length > 0) std::memcpy(area.data() + offsetof(sqludf_lob, data), bytes, length);
 }
 
-void QRXUdfCall::dispatch(QRXUdfFunction f, int32_t count, void* const* args) {
-  kCallers[static_cast<size_t>(count)](f, args);
-}
 
 bool QRXUdfCall::setInteger(int32_t input, int64_t value) {
   std::vector<char>& area = mvInputs[static_cast<size_t>(input)];

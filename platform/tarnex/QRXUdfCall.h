@@ -166,7 +166,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
         mvArgs[i] = &mvCopies[i];
       }
     }
-    dispatch(views ? mvEntry.viewFunction : mvEntry.function, mvArgCount, mvArgs);
+    mvCaller(views ? mvEntry.viewFunction : mvEntry.function, mvArgs);
     ++mvCalls;
   }
   void resetResults() {
@@ -244,8 +244,9 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
 
  private:
   static size_t areaSize(const QRXUdfParam& p);
-  // Calls f with the first count arguments of args.
-  static void dispatch(QRXUdfFunction f, int32_t count, void* const* args);
+  // Calls an entry point with the argument vector; the one for the entry's
+  // argument count, chosen at construction.
+  using Caller = void (*)(QRXUdfFunction, void* const*);
   // A large object's bytes copied into its area, which grows to hold them.
   static void setLobText(std::vector<char>& area, const char* bytes, size_t length);
   int32_t indicatorOfInput(int32_t input) const {
@@ -287,7 +288,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // The argument vector: the areas after the inputs lie where they are for
   // the object's life, so only the inputs' entries are set per call.
   void* mvArgs[kQRXMaxUdfArguments];
-  int32_t mvArgCount;
+  Caller mvCaller;
   QRXLobView mvCopies[kQRXMaxUdfArguments];  // views over copied values
   // Per input: a text where the host keeps it, or null.
   const char* mvInPlace[kQRXMaxUdfArguments];
