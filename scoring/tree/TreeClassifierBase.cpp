@@ -122,7 +122,7 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
       in.field = nullptr;  // not the field the feature was made from
     }
     if (in.feature->isCategorical()) in.dictionary = static_cast<QRXDTreeCategFtr*>(in.feature)->dictionary();
-    in.numeric = in.feature->type() == Continuous && dynamic_cast<QRXNumericField*>(in.field) != nullptr;
+    if (in.feature->type() == Continuous) in.number = dynamic_cast<const QRXNumericField*>(in.field);
     if (in.feature->type() == Categorical) in.categorical = dynamic_cast<QRXCategoricalField*>(in.field);
     fields[i] = in.field;
   }
@@ -141,6 +141,13 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
   }
 
   prepareWalk();
+  root->keepResultsIn(mvKept);
+  mvWalk.kept = mvKept.data();
+  // The tree of another producer keeps its compiled predicates' walk.
+  if (!mvOtherProducer) {
+    root->layOutSteps(mvSteps, mvKept.data());
+    mvWalk.steps = mvSteps.data();
+  }
   return 0;
 }
 
@@ -164,6 +171,10 @@ void TreeClassifierBase::prepareWalk() {
   mvWalk.predicates = mvPredicates.get();
   mvWalk.countFlag = true;
   mvWalk.classTexts = &mvClassTexts;
+  // A tree built or tested here may change under the walk: no compact form.
+  mvWalk.steps = nullptr;
+  mvSteps.clear();
+  mvWalk.kept = mvKept.data();
 }
 
 short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, QRXDOMDocument&, int scoreDistributions,
@@ -221,20 +232,55 @@ TreeClassifierBase::Memo* TreeClassifierBase::memoFor(const Input& in, const int
 
 short TreeClassifierBase::convertRecord(float* values, int32_t count, bool active, int32_t* valid) {
   if (!active) return 0;
+  const int32_t known = static_cast<int32_t>(mvInputs.size());
+  const bool memos = valid != nullptr && mvTreeGlobal->useMode == QRX_UM_SCORING;
+  for (int32_t i = 0; i < count; ++i) {
+    // What most fields bring, decided without the general steps: a valid
+    // number, or a category whose conversion is kept.
+    if (i < known) {
+      const Input& in = mvInputs[i];
+      if (in.number != nullptr) {
+        if (in.number->isValidValue()) {
+          const double x = in.number->getRealValue();
+          if (x == 0.0 || std::fabs(x) >= kSmallestValidMagnitude) {
+            if (valid != nullptr) valid[i] = 1;
+            values[i] = static_cast<float>(x);
+            continue;
+          }
+        }
+      } else if (memos && in.memo >= 0 && in.categorical->isValidValue()) {
+        const char* t = in.categorical->getStringValue();
+        const int32_t index = t != nullptr ? in.categorical->getIndexValue() : -1;
+        if (index >= 0) {
+          const Memo& memo = mvMemos[static_cast<size_t>(in.memo + index % Memo::kSlots)];
+          if (memo.filled && memo.accepted && std::strcmp(memo.text, t) == 0) {
+            valid[i] = memo.valid;
+            if (memo.valid) values[i] = memo.value;
+            continue;
+          }
+        }
+      }
+    }
+    if (convertField(i, values, valid) != 0) return 1;
+  }
+  return 0;
+}
+
+short TreeClassifierBase::convertField(int32_t i, float* values, int32_t* valid) {
   const TreeClassifierGlobal& g = *mvTreeGlobal;
   const int32_t known = static_cast<int32_t>(mvInputs.size());
-  for (int32_t i = 0; i < count; ++i) {
+  {
     static const Input none;
     const Input& in = i < known ? mvInputs[i] : none;
     const QRXField* f = in.field;
     const QRXFTRTYPE type = in.feature != nullptr ? in.feature->type() : Continuous;
     if (f != nullptr && f->isValidValue()) {
-      if (in.numeric) {
-        const double x = f->getRealValue();
+      if (in.number != nullptr) {
+        const double x = in.number->getRealValue();
         if (x == 0.0 || std::fabs(x) >= kSmallestValidMagnitude) {
           if (valid != nullptr) valid[i] = 1;
           values[i] = static_cast<float>(x);
-          continue;
+          return 0;
         }
       } else {
         const char* t = f->getStringValue();
@@ -243,7 +289,7 @@ short TreeClassifierBase::convertRecord(float* values, int32_t count, bool activ
           if (memo->accepted) {
             valid[i] = memo->valid;
             if (memo->valid) values[i] = memo->value;
-            continue;
+            return 0;
           }
         } else if (t != nullptr) {
           size_t n = std::strlen(t);
@@ -266,7 +312,7 @@ short TreeClassifierBase::convertRecord(float* values, int32_t count, bool activ
             memo->value = memo->valid ? values[i] : 0.0f;
             std::memcpy(memo->text, t, n + 1);
           }
-          if (accepted) continue;
+          if (accepted) return 0;
         }
       }
     }

@@ -8,8 +8,9 @@
 // prepares the walk once: the record field of each input feature, the
 // class texts in index order, node ids, the compiled predicates of a tree
 // of another producer and the vector, flags and class totals every record
-// reuses. Scoring a record then reads the fields and walks the tree without
-// allocating.
+// reuses, and for a tree of this system its compact form (TreeStep), which
+// the walk reads instead of the nodes. Scoring a record then reads the
+// fields and walks the tree without allocating.
 //
 // Ownership: the classifier owns its root and the prepared walk; the global
 // is the kernel's (or the build's) and outlives the classifier.
@@ -32,6 +33,7 @@
 class QRXCategoricalField;
 class QRXDOMDocument;
 class QRXField;
+class QRXNumericField;
 class QRXScoringResult;
 class TreeClassifierGlobal;
 class TreePredicates;
@@ -121,7 +123,8 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
     QRXField* field = nullptr;
     QRXDTreeFeature* feature = nullptr;
     QRXDTreeHashTable* dictionary = nullptr;
-    bool numeric = false;  // a number field: its value is tested without text
+    // The field as a number field when its value is tested without text.
+    const QRXNumericField* number = nullptr;
     // A text field of a categorical feature: its first conversion slot in
     // mvMemos, or -1.
     QRXCategoricalField* categorical = nullptr;
@@ -139,6 +142,9 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
     float value = 0.0f;
     char text[kLongest + 1] = {};
   };
+  // The general conversion of feature i; 0, or 1 when the record is to be
+  // skipped.
+  short convertField(int32_t i, float* values, int32_t* valid);
   // Step 4 of the conversion for a categorical text in mvText (length n).
   void convertCategory(const Input& in, int32_t i, size_t n, float* values, int32_t* valid);
   // The slot for the current text of in's field, or null when not kept.
@@ -153,6 +159,8 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   std::vector<int32_t> mvTotals;
   std::vector<char> mvText;  // the value text, cut to its longest length
   std::vector<Memo> mvMemos;
+  std::vector<TreeStep> mvSteps;  // the compact form of an adopted own tree
+  std::vector<TreeKept> mvKept;   // what the nodes where walks end last wrote
   TreeWalk mvWalk;
 };
 

@@ -33,8 +33,8 @@ void TreeClassifierBase::prepareRunInputs() {
     if (in.feature == nullptr) continue;
     if (g.fields != nullptr && i < g.fields->numberOfElements()) in.field = (*g.fields)[i];
     if (in.feature->isCategorical()) in.dictionary = static_cast<QRXDTreeCategFtr*>(in.feature)->dictionary();
-    in.numeric = (in.feature->type() == Continuous || in.feature->type() == Regression) &&
-                 dynamic_cast<QRXNumericField*>(in.field) != nullptr;
+    if (in.feature->type() == Continuous || in.feature->type() == Regression)
+      in.number = dynamic_cast<const QRXNumericField*>(in.field);
   }
   mvMemos.clear();
   mvText.assign(treekernel::maxValueLength + 1, '\0');

@@ -1,6 +1,7 @@
 #include "TreeNode.h"
 
 #include <cfloat>
+#include <cstring>
 #include <sstream>
 
 #include "QRXDTreeFeature.h"
@@ -38,6 +39,13 @@ void traceLine(std::ostringstream& line) { QRXTrace::getInstance().trace(line, Q
 
 // Counters wrap instead of overflowing: scoring counts every record.
 inline void bump(int32_t& n) { n = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); }
+
+// The text of class i, "" outside the class texts.
+const char* className(const TreeWalk& walk, int32_t i) {
+  return walk.classTexts != nullptr && i >= 0 && i < static_cast<int32_t>(walk.classTexts->size())
+             ? (*walk.classTexts)[i]
+             : "";
+}
 
 }  // namespace
 
@@ -132,9 +140,6 @@ void TreeNode::adoptTests() {
 
 void TreeNode::assignIds(const std::string& id) {
   mvId = id;
-  // Where records stop, the room for the result elements the node keeps,
-  // so that scoring allocates nothing for them.
-  if (isLeaf()) mvWrittenText.reserve(kWrittenCapacity);
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
     if (mvChildrenT[i] != nullptr) mvChildrenT[i]->assignIds(id + (i == 0 ? ".1" : ".2"));
   }
@@ -263,13 +268,149 @@ TreeNode* TreeNode::childFor(const float* values) const {
 
 int32_t TreeNode::splitFeature() const { return mvSplitTest != nullptr ? mvSplitTest->ftrNum() : -1; }
 
+const int32_t* TreeNode::stopCounts() const {
+  return mvGlobalT->useMode == QRX_UM_TRAINING ? mvClassCounts : mvModelClassCounts;
+}
+
 void TreeNode::stop(TreeWalk& walk) const {
-  const int32_t* counts = mvGlobalT->useMode == QRX_UM_TRAINING ? mvClassCounts : mvModelClassCounts;
+  const int32_t* counts = stopCounts();
   for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] += counts[i];
   walk.p = walk.p == kNoPrediction ? mvLabel : (walk.p + mvLabel) * 0.5f;
 }
 
+void TreeNode::keepResultsIn(std::vector<TreeKept>& kept) {
+  std::vector<TreeNode*> ends;
+  std::vector<TreeNode*> todo{this};
+  while (!todo.empty()) {
+    TreeNode* node = todo.back();
+    todo.pop_back();
+    if (node->isLeaf() || node->mvPruned) {
+      ends.push_back(node);
+      continue;
+    }
+    for (int32_t i = 1; i >= 0; --i) {
+      if (node->childT(i) != nullptr) todo.push_back(node->childT(i));
+    }
+  }
+  kept.assign(ends.size(), TreeKept());
+  for (size_t i = 0; i < ends.size(); ++i) ends[i]->mvKept = &kept[i];
+}
+
+void TreeNode::layOutSteps(std::vector<TreeStep>& steps, const TreeKept* kept) {
+  // Room for every node, a pad beside each single child and one before the
+  // first pair: the array must not move while the pairs are placed.
+  size_t nodes = 0;
+  std::vector<TreeNode*> todo{this};
+  while (!todo.empty()) {
+    TreeNode* node = todo.back();
+    todo.pop_back();
+    ++nodes;
+    for (int32_t i = 0; i < 2; ++i) {
+      if (node->childT(i) != nullptr) todo.push_back(node->childT(i));
+    }
+  }
+  steps.clear();
+  steps.reserve(2 * nodes + 2);
+  steps.emplace_back();
+  // The pairs of children start on a 64-byte line.
+  const bool lineAtOne = reinterpret_cast<uintptr_t>(steps.data() + 1) % 64 == 0;
+  if (!lineAtOne) steps.emplace_back();
+
+  std::vector<std::pair<TreeNode*, int32_t>> open{{this, 0}};
+  while (!open.empty()) {
+    TreeNode* node = open.back().first;
+    const int32_t at = open.back().second;
+    open.pop_back();
+    TreeStep step;
+    step.node = node;
+    const TreeSplitTest* test = node->mvSplitTest;
+    TreeNode* first = node->childT(0);
+    TreeNode* second = node->childT(1);
+    step.label = node->mvLabel;
+    if (kept != nullptr && node->mvKept != nullptr) step.kept = static_cast<int32_t>(node->mvKept - kept);
+    if (!node->isLeaf() && !node->mvPruned && test != nullptr) {
+      step.kept = -1;
+      step.feature = test->ftrNum();
+      if (test->kind() == Continuous) {
+        step.kind = TreeStep::kBelow;
+        step.threshold = test->threshold();
+      } else if (test->kind() == Categorical) {
+        step.kind = test->codesAsBits(step.codes) ? TreeStep::kInCodes : TreeStep::kInSet;
+      } else {
+        step.kind = TreeStep::kNever;
+      }
+      if (first != nullptr || second != nullptr) {
+        const int32_t pair = static_cast<int32_t>(steps.size());
+        steps.resize(steps.size() + 2);
+        // The first child's subtree is laid out first: pushed last.
+        if (second != nullptr) {
+          step.second = pair + 1;
+          open.emplace_back(second, pair + 1);
+        }
+        if (first != nullptr) {
+          step.first = pair;
+          open.emplace_back(first, pair);
+        }
+      }
+    }
+    steps[static_cast<size_t>(at)] = step;
+  }
+}
+
+bool TreeNode::walksSteps(const TreeWalk& walk) const {
+  return walk.steps != nullptr && walk.steps[0].node == this && walk.valid != nullptr && !walk.otherProducer &&
+         !(walk.countFlag && mvGlobalT->hasClassField);
+}
+
+int32_t TreeNode::walkSteps(TreeWalk& walk, int32_t at, bool gather) {
+  const TreeStep* steps = walk.steps;
+  const float* values = walk.values;
+  const int32_t* valid = walk.valid;
+  const bool counting = walk.countFlag;
+  while (true) {
+    const TreeStep& step = steps[at];
+    TreeNode* node = step.node;
+    if (counting) bump(node->mvRecordCount);
+    bump(node->mvCounter);
+    if (step.kind == TreeStep::kStop) break;
+    const int32_t f = step.feature;
+    if (valid[f] == 0) {
+      // The split feature is missing: both children are walked and their
+      // counts added; the record stays at this node.
+      if (step.first < 0 && step.second < 0) break;
+      if (!gather) {
+        for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
+      }
+      walk.merged = true;
+      if (step.first >= 0) walkSteps(walk, step.first, true);
+      if (step.second >= 0) walkSteps(walk, step.second, true);
+      return at;
+    }
+    const float v = values[f];
+    bool holds = false;
+    switch (step.kind) {
+      case TreeStep::kBelow:
+        holds = v < step.threshold;  // false for NaN
+        break;
+      case TreeStep::kInCodes:
+        holds = TreeSplitTest::inCodes(v, step.codes);
+        break;
+      case TreeStep::kInSet:
+        holds = node->mvSplitTest->holds(v);
+        break;
+      default:
+        break;
+    }
+    const int32_t next = holds ? step.first : step.second;
+    if (next < 0) break;
+    at = next;
+  }
+  if (gather) steps[at].node->stop(walk);
+  return at;
+}
+
 TreeNode* TreeNode::descend(TreeWalk& walk) {
+  if (walksSteps(walk)) return walk.steps[walkSteps(walk, 0, true)].node;
   TreeNode* node = this;
   while (true) {
     if (walk.countFlag) {
@@ -317,27 +458,61 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   TreeClassifierGlobal& global = *mvGlobalT;
   const bool scoring = global.useMode == QRX_UM_SCORING;
   const bool classification = global.classification;
-  for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
   walk.p = kNoPrediction;
   walk.merged = false;
   QRXClaScoringResult* cla = classification && scoring && result != nullptr ? result->castCla() : nullptr;
   const bool askClass = cla != nullptr && cla->wantClassId();
 
-  TreeNode* reached = descend(walk);
+  // Where the record stays: a step of the compact walk, or a node.
+  const TreeStep* at = nullptr;
+  TreeNode* reached = nullptr;
+  if (walksSteps(walk)) {
+    at = &walk.steps[walkSteps(walk, 0, false)];
+  } else {
+    for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
+    reached = descend(walk);
+  }
 
   // A record that stopped at one node alone writes what the node's last
   // record wrote into the same result record: node id, class and
   // confidences follow from the node's counts. Not while the walk counts
   // classes into the nodes.
-  TreeNode* kept = nullptr;
+  TreeKept* kept = nullptr;
   bool replayed = false;
+  const int32_t fixed = global.fixedClass ? global.fixedClassIndex : -1;
   if (cla != nullptr && !walk.merged && cla->getLength() == 0 &&
       !(walk.countFlag && global.hasClassField)) {
-    kept = reached;
-    replayed = kept->mvWrittenSerial == cla->getSerial() &&
-               kept->mvWrittenDistributions == scoreDistributions &&
-               cla->appendWritten(kept->mvWrittenText.data(),
-                                  static_cast<uint32_t>(kept->mvWrittenText.size())) == 0;
+    if (at == nullptr) {
+      kept = reached->mvKept;
+    } else if (at->kind == TreeStep::kStop) {
+      kept = at->kept >= 0 && walk.kept != nullptr ? walk.kept + at->kept : nullptr;
+    } else {
+      kept = at->node->mvKept;
+    }
+    replayed = kept != nullptr && kept->serial == cla->getSerial() &&
+               kept->distributions == scoreDistributions && kept->fixed == fixed &&
+               cla->appendWritten(kept->text, kept->length) == 0;
+  }
+
+  // A record that stops at one node alone is decided by that node's counts
+  // as they are; only a walk down both branches of a missing value adds
+  // counts into the totals. A replayed decision needs neither.
+  const int32_t* counts = walk.totals;
+  if (at != nullptr) {
+    if (!replayed) reached = at->node;
+    if (!walk.merged) {
+      walk.p = at->kind == TreeStep::kStop ? at->label : at->node->mvLabel;
+      if (classification && !replayed) {
+        const int32_t* own = reached->stopCounts();
+        if (reached->mvClassCount == mvClassCount && (own != nullptr || mvClassCount == 0)) {
+          counts = own;
+        } else {
+          for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
+          walk.p = kNoPrediction;
+          reached->stop(walk);
+        }
+      }
+    }
   }
   short notWritten = 0;  // 1 when an element did not fit
 
@@ -346,53 +521,56 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
 
   double confidence = 0.0;
   if (classification) {
-    const QRXDTreeMatrix* costs = global.costMatrix;
-    const int32_t* counts = walk.totals;
-    int64_t total = 0;
-    double best = kCostBound;
     int32_t chosen = 0;
-    const bool skipCosts = global.fixedClass && !askClass;
-    for (int32_t i = 0; i < mvClassCount; ++i) {
-      total += counts[i];
-      if (skipCosts) continue;
-      double e = 0.0;
-      for (int32_t j = 0; j < mvClassCount; ++j) {
-        if (j != i) e += counts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
+    if (replayed) {
+      chosen = kept->chosen;
+      confidence = kept->confidence;
+    } else {
+      const QRXDTreeMatrix* costs = global.costMatrix;
+      int64_t total = 0;
+      double best = kCostBound;
+      const bool skipCosts = global.fixedClass && !askClass;
+      for (int32_t i = 0; i < mvClassCount; ++i) {
+        total += counts[i];
+        if (skipCosts) continue;
+        double e = 0.0;
+        for (int32_t j = 0; j < mvClassCount; ++j) {
+          if (j != i) e += counts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
+        }
+        if (e < best) {
+          best = e;
+          chosen = i;
+        }
       }
-      if (e < best) {
-        best = e;
-        chosen = i;
+      if (global.fixedClass) chosen = global.fixedClassIndex;
+      const int32_t chosenCount = chosen >= 0 && chosen < mvClassCount ? counts[chosen] : 0;
+      const char* label = className(walk, chosen);
+      if (askClass) notWritten |= cla->setPredClass(label);
+      if (cla != nullptr && scoreDistributions == 1) {
+        if (askClass && total > 0) {
+          const double c = static_cast<double>(chosenCount) / static_cast<double>(total);
+          notWritten |= cla->setConfidence(c);
+          confidence = static_cast<float>(c);
+        }
+        for (int32_t i = 0; i < mvClassCount; ++i) {
+          if (!cla->wantClassConfidence(i)) continue;
+          const float c =
+              total > 0 ? static_cast<float>(static_cast<double>(counts[i]) / static_cast<double>(total)) : 0.0f;
+          notWritten |= cla->setConfidence(className(walk, i), c);
+        }
+      }
+      if (kept != nullptr && notWritten == 0 && cla->getLength() <= TreeKept::kCapacity) {
+        kept->serial = cla->getSerial();
+        kept->distributions = scoreDistributions;
+        kept->fixed = fixed;
+        kept->chosen = chosen;
+        kept->confidence = static_cast<float>(confidence);
+        kept->length = cla->getLength();
+        std::memcpy(kept->text, cla->getResult(), kept->length);
       }
     }
-    if (global.fixedClass) chosen = global.fixedClassIndex;
-    const int32_t chosenCount = chosen >= 0 && chosen < mvClassCount ? counts[chosen] : 0;
     walk.p = static_cast<float>(chosen);
-    const char* label = walk.classTexts != nullptr && chosen >= 0 &&
-                                chosen < static_cast<int32_t>(walk.classTexts->size())
-                            ? (*walk.classTexts)[chosen]
-                            : "";
-    if (askClass && !replayed) notWritten |= cla->setPredClass(label);
-    if (cla != nullptr && scoreDistributions == 1) {
-      if (askClass && total > 0) {
-        const double c = static_cast<double>(chosenCount) / static_cast<double>(total);
-        if (!replayed) notWritten |= cla->setConfidence(c);
-        confidence = static_cast<float>(c);
-      }
-      for (int32_t i = 0; i < mvClassCount && !replayed; ++i) {
-        if (!cla->wantClassConfidence(i)) continue;
-        const float c = total > 0 ? static_cast<float>(static_cast<double>(counts[i]) / static_cast<double>(total)) : 0.0f;
-        const char* text = walk.classTexts != nullptr && i < static_cast<int32_t>(walk.classTexts->size())
-                               ? (*walk.classTexts)[i]
-                               : "";
-        notWritten |= cla->setConfidence(text, c);
-      }
-    }
-    if (kept != nullptr && !replayed && notWritten == 0 &&
-        cla->getLength() <= kept->mvWrittenText.capacity()) {
-      kept->mvWrittenSerial = cla->getSerial();
-      kept->mvWrittenDistributions = scoreDistributions;
-      kept->mvWrittenText.assign(cla->getResult(), cla->getLength());
-    }
+    const char* label = className(walk, chosen);
     // A test run counts (actual, predicted).
     if (global.hasClassField && global.testResult != nullptr && walk.actualClass >= 0 &&
         walk.actualClass < mvClassCount)

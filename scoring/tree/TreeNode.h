@@ -42,6 +42,7 @@ class QRXDTreeSet;
 class QRXScoringResult;
 class SPRINTSplitEvaluator;
 class TreeClassifierGlobal;
+class TreeNode;
 class TreePredicates;
 class TreeSplitTest;
 
@@ -49,6 +50,51 @@ class TreeSplitTest;
 struct TreeLastPrediction {
   std::string label;        // classification: the predicted class
   double confidence = -1.0;
+};
+
+// One node of the compact walk of an own tree: what choosing the child
+// reads, in one array laid out at adoption (the children of a node side by
+// side, a node's first child's subtree before its second's), so that a walk
+// through a large tree reads one adjacent pair per level instead of the
+// node, its split test and its child array. The node is kept for its counts
+// and for what only the node where the walk stops needs.
+struct alignas(32) TreeStep {
+  enum Kind : uint8_t {
+    kStop,     // a leaf, a leaf mark, or children without a split test
+    kBelow,    // a continuous test: the value is below the threshold
+    kInCodes,  // a set test whose codes all lie in 0..63: a bit each
+    kInSet,    // a set test with larger codes: the node's split test decides
+    kNever     // a test on any other feature kind never holds
+  };
+  Kind kind = kStop;
+  union {
+    int32_t feature = -1;  // a test's feature index
+    int32_t kept;          // kStop: the node's TreeKept in TreeWalk::kept, or -1
+  };
+  int32_t first = -1;   // the step of child 0, -1 for an empty slot
+  int32_t second = -1;  // the step of child 1
+  union {
+    float threshold;
+    uint64_t codes = 0;
+    float label;  // kStop: the node's prediction
+  };
+  TreeNode* node = nullptr;
+};
+
+// What the last record that stopped at a node alone wrote into its result
+// record (serial) with the distribution flag and the fixed class (-1 none)
+// of then, with the class decision it was written with: a record that
+// stops there alone under the same serial, flag and fixed class writes the
+// same again. The kept records of a tree lie in one array in walk order.
+struct TreeKept {
+  static constexpr uint32_t kCapacity = 112;  // longer texts are written anew
+  uint64_t serial = 0;
+  int32_t distributions = 0;
+  int32_t fixed = -1;
+  int32_t chosen = 0;
+  float confidence = 0.0f;  // the one kept for the last prediction
+  uint32_t length = 0;
+  char text[kCapacity] = {};
 };
 
 // Everything one walk reads and the scratch it writes; prepared once.
@@ -63,6 +109,9 @@ struct TreeWalk {
   int32_t actualClass = -1;             // with test statistics
   const std::vector<const char*>* classTexts = nullptr;  // index order
   bool merged = false;  // the counts of more than one node were added
+  // The compact form of the tree whose root is steps[0].node, or null.
+  const TreeStep* steps = nullptr;
+  TreeKept* kept = nullptr;  // the kept records its steps index
 };
 
 class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
@@ -202,6 +251,14 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
               QRXScoringResult* result);
   // One step of the walk; the node it stops at.
   TreeNode* descend(TreeWalk& walk);
+  // Gives every node where a walk ends (a leaf or a leaf mark) below and at
+  // this node a kept record of kept, which is made for them (walk order).
+  // Requires: kept does not change while the tree lives.
+  void keepResultsIn(std::vector<TreeKept>& kept);
+  // The compact form of the tree below this node (the root), for
+  // TreeWalk::steps; kept: the records of keepResultsIn, or null. Requires:
+  // the tree does not change afterwards.
+  void layOutSteps(std::vector<TreeStep>& steps, const TreeKept* kept);
 
   TreeNode* childT(int32_t i) const {
     return mvChildrenT != nullptr && i >= 0 && i < mvNumChildren ? mvChildrenT[i] : nullptr;
@@ -229,6 +286,17 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
 
   // Adds this node's counts to the totals and its prediction to p.
   void stop(TreeWalk& walk) const;
+  // The counts stop adds.
+  const int32_t* stopCounts() const;
+  // Whether walk.steps is this tree's compact form and the walk may use it:
+  // an own tree, valid flags, no class counted into the nodes.
+  bool walksSteps(const TreeWalk& walk) const;
+  // The walk over walk.steps from step at; the step where the record stays.
+  // gather: the counts of the node where it stops are added to the totals,
+  // as descend does; otherwise only a missing value's walks down both
+  // branches add theirs (into totals it empties first), and the caller
+  // reads a single stopping node's counts itself.
+  int32_t walkSteps(TreeWalk& walk, int32_t at, bool gather);
 
   TreeNode** mvChildrenT;
   TreeNode* mvParentT;
@@ -238,15 +306,9 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   SPRINTSplitEvaluator* mvEvaluator;
   double mvGain;
   std::string mvId;
-  // The result elements the last record that stopped here wrote, for the
-  // result record (its serial) and distribution flag they were written for:
-  // a record that stops here alone writes the same again. Kept in the node,
-  // whose line the walk has just read, and only when they fit the room a
-  // leaf reserves when the ids are given (a longer text is written anew).
-  static constexpr size_t kWrittenCapacity = 112;
-  uint64_t mvWrittenSerial = 0;
-  int mvWrittenDistributions = 0;
-  std::string mvWrittenText;
+  // What the last record that stopped here alone wrote; null where no
+  // walk ends or before the tree is adopted.
+  TreeKept* mvKept = nullptr;
   int32_t mvPredicateHandle;
   bool mvCreated;  // made by this system (counted in the memory account)
 };

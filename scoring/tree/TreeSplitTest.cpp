@@ -32,7 +32,7 @@ TreeSplitTest::~TreeSplitTest() {}
 bool TreeSplitTest::inSet(float value) const {
   if (!(std::fabs(value) < 2147483648.0f)) return false;
   const int32_t code = static_cast<int32_t>(value);  // truncation towards zero
-  if (code >= 0 && code < 64) return (mvLowCodes >> code) & 1u;
+  if (code >= 0 && code < 64) return inCodes(value, mvLowCodes);
   for (int32_t other : mvOtherCodes) {
     if (other == code) return true;
   }

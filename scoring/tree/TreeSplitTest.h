@@ -42,6 +42,19 @@ class QRX_EXPORT TreeSplitTest : public QRXDTreeTestCondition {
   double cost(const int32_t* categoryCounts, const TreeClassifierGlobal& global) const;
 
   double gain() const { return mvGain; }
+  // The feature kind the test was made for (Continuous, Categorical, other).
+  QRXFTRTYPE kind() const { return mvKind; }
+  // A set test's codes 0 to 63 as bits; true when the set has no others.
+  bool codesAsBits(uint64_t& bits) const {
+    bits = mvLowCodes;
+    return mvOtherCodes.empty();
+  }
+  // Whether a value's code (truncated towards zero) is one of bits.
+  static bool inCodes(float value, uint64_t bits) {
+    if (!(std::fabs(value) < 2147483648.0f)) return false;
+    const int32_t code = static_cast<int32_t>(value);
+    return code >= 0 && code < 64 && ((bits >> code) & 1u) != 0;
+  }
 
  private:
   bool inSet(float value) const;
