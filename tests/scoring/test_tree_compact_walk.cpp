@@ -1,0 +1,276 @@
+// The walk of an adopted own tree over its compact form: where records
+// stop, what they write, the counts of every node they pass, and the cases
+// that keep the node walk (another producer's tree) or that the compact form
+// must carry over from the nodes (chains of children, leaf marks, a fixed
+// class, a replayed result). Expected values worked out from the counts.
+#include <string>
+#include <vector>
+
+#include "SPRINTClassifier.h"
+#include "TreeClassifierGlobal.h"
+#include "tree_kernel_support.h"
+
+namespace {
+
+std::string cwCounts(int no, int yes) {
+  return "<ScoreDistribution value=\"no\" recordCount=\"" + std::to_string(no) +
+         "\"/><ScoreDistribution value=\"yes\" recordCount=\"" + std::to_string(yes) + "\"/>";
+}
+
+const std::vector<TreeField> cwFields = {
+    {"x", false, {}}, {"c", true, {"low", "mid", "high"}}, {"risk", true, {"no", "yes"}}};
+
+// 1 (60, 40) splits on x < 5; 1.1 (40, 10) on c in {low, high} into
+// 1.1.1 (30, 0) and 1.1.2 (10, 10); 1.2 (20, 30) is a leaf.
+std::string cwTwoLevels() {
+  return "<Node score=\"no\"><True/>" + cwCounts(60, 40) +
+         "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>" + cwCounts(40, 10) +
+         "<Node score=\"no\"><CompoundPredicate booleanOperator=\"or\">"
+         "<SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>"
+         "<SimplePredicate field=\"c\" operator=\"equal\" value=\"high\"/></CompoundPredicate>" +
+         cwCounts(30, 0) + "</Node><Node score=\"no\"><True/>" + cwCounts(10, 10) +
+         "</Node></Node><Node score=\"yes\"><True/>" + cwCounts(20, 30) + "</Node></Node>";
+}
+
+// The node of that id ("1", "1.2", ...) below root, or null.
+TreeNode* cwNode(TreeNode* root, const std::string& id) {
+  std::vector<TreeNode*> todo{root};
+  while (!todo.empty()) {
+    TreeNode* n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (n->id() == id) return n;
+    todo.push_back(n->childT(0));
+    todo.push_back(n->childT(1));
+  }
+  return nullptr;
+}
+
+struct CwRecord {
+  std::vector<std::pair<const char*, const char*>> values;
+  const char* expected;
+};
+
+}  // namespace
+
+class TreeCompactWalkTest : public TreeKernelTest {
+ protected:
+  std::string scoreInto(QRXScoringKernel& kernel, QRXClaScoringResult& result,
+                        const std::vector<std::pair<const char*, const char*>>& values) {
+    record(kernel, values);
+    EXPECT_EQ(0, kernel.score(&result));
+    return text(result);
+  }
+  static SPRINTClassifier* classifier(QRXTreeClaScoringKernel& kernel) { return kernel.model().classifier; }
+};
+
+TEST_F(TreeCompactWalkTest, missingValuesMergeAtDepthAndEveryNodePassedIsCounted) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwTwoLevels())));
+  ASSERT_NE(nullptr, classifier(kernel)->walk().steps) << "an own tree walks its compact form";
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      {{{"x", "3"}, {"c", "low"}}, "<NodeId>1.1.1</NodeId><ClassId>no</ClassId><Confidence>1</Confidence>"},
+      // 10 against 10: the earlier class.
+      {{{"x", "3"}, {"c", "mid"}}, "<NodeId>1.1.2</NodeId><ClassId>no</ClassId><Confidence>0.5</Confidence>"},
+      {{{"x", "7"}}, "<NodeId>1.2</NodeId><ClassId>yes</ClassId><Confidence>0.6</Confidence>"},
+      // c missing below the root: 1.1.1 + 1.1.2 = (40, 10), staying at 1.1.
+      {{{"x", "3"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.8</Confidence>"},
+      // x missing: 1.1.1 + 1.2 = (50, 30).
+      {{{"c", "low"}}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.625</Confidence>"},
+      // both missing: every leaf, (60, 40).
+      {{}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.6</Confidence>"},
+      {{{"x", "3"}, {"c", "high"}}, "<NodeId>1.1.1</NodeId><ClassId>no</ClassId><Confidence>1</Confidence>"},
+      // On the threshold: the second child.
+      {{{"x", "5"}, {"c", "low"}}, "<NodeId>1.2</NodeId><ClassId>yes</ClassId><Confidence>0.6</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+
+  // Passed by the records above: 1 all 8; 1.1 records 1, 2, 4, 5, 6, 7;
+  // 1.1.1 records 1, 4, 5, 6, 7; 1.1.2 records 2, 4, 6; 1.2 records 3, 5, 6, 8.
+  TreeNode* root = classifier(kernel)->treeRoot();
+  const struct {
+    const char* id;
+    int32_t passed;
+  } nodes[] = {{"1", 8}, {"1.1", 6}, {"1.1.1", 5}, {"1.1.2", 3}, {"1.2", 4}};
+  for (const auto& expected : nodes) {
+    TreeNode* node = cwNode(root, expected.id);
+    ASSERT_NE(nullptr, node) << expected.id;
+    EXPECT_EQ(expected.passed, node->visitCount()) << expected.id;
+    EXPECT_EQ(expected.passed, node->recordCount()) << expected.id << ": the model's count starts at 0";
+  }
+}
+
+// More than two children are read as a chain of two-way nodes: 1.1, then
+// the rest 1.2 with its children 1.2.1 and 1.2.2.
+TEST_F(TreeCompactWalkTest, aChainOfChildrenWalksAsItsNodes) {
+  const std::string nodes = "<Node score=\"no\"><True/>" + cwCounts(60, 40) +
+                            "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"2\"/>" +
+                            cwCounts(30, 0) +
+                            "</Node><Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" "
+                            "value=\"5\"/>" +
+                            cwCounts(10, 10) + "</Node><Node score=\"yes\"><True/>" + cwCounts(20, 30) +
+                            "</Node></Node>";
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, nodes)));
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      {{{"x", "1"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>1</Confidence>"},
+      {{{"x", "3"}}, "<NodeId>1.2.1</NodeId><ClassId>no</ClassId><Confidence>0.5</Confidence>"},
+      {{{"x", "9"}}, "<NodeId>1.2.2</NodeId><ClassId>yes</ClassId><Confidence>0.6</Confidence>"},
+      // Missing at the root and again in the chain: all three, (60, 40).
+      {{}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.6</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  TreeNode* root = classifier(kernel)->treeRoot();
+  EXPECT_EQ(4, root->visitCount());
+  EXPECT_EQ(2, cwNode(root, "1.1")->visitCount());
+  EXPECT_EQ(3, cwNode(root, "1.2")->visitCount());
+  EXPECT_EQ(2, cwNode(root, "1.2.2")->visitCount());
+}
+
+// A record replayed from what its leaf kept has the class and confidence of
+// the leaf as its last prediction, as one decided anew.
+TEST_F(TreeCompactWalkTest, aReplayedRecordKeepsItsLeafsPrediction) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwTwoLevels())));
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  // The confidence kept for the last prediction is single precision.
+  const double high = static_cast<float>(30.0 / 50.0);
+  const double merged = static_cast<float>(40.0 / 50.0);
+  const struct {
+    std::vector<std::pair<const char*, const char*>> values;
+    const char* label;
+    double confidence;
+  } steps[] = {
+      {{{"x", "7"}}, "yes", high},
+      {{{"x", "7"}}, "yes", high},
+      {{{"x", "3"}}, "no", merged},  // c missing: 1.1.1 + 1.1.2 = (40, 10)
+      {{{"x", "3"}, {"c", "low"}}, "no", 1.0},
+      {{{"x", "3"}, {"c", "low"}}, "no", 1.0},
+      {{{"x", "7"}, {"c", "low"}}, "yes", high},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    record(kernel, step.values);
+    ASSERT_EQ(0, kernel.score(&result));
+    EXPECT_EQ(step.label, kernel.model().last.label) << "step " << n;
+    EXPECT_EQ(step.confidence, kernel.model().last.confidence) << "step " << n;
+    ++n;
+  }
+}
+
+// A fixed class set between two records of one result record changes what
+// the second writes: nothing kept from the first is replayed.
+TEST_F(TreeCompactWalkTest, aFixedClassSetBetweenRecordsIsWrittenAnew) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwTwoLevels())));
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const std::vector<std::pair<const char*, const char*>> low = {{"x", "3"}, {"c", "low"}};
+  const std::string decided = "<NodeId>1.1.1</NodeId><ClassId>no</ClassId><Confidence>1</Confidence>";
+  EXPECT_EQ(decided, scoreInto(kernel, result, low));
+  TreeClassifierGlobal& global = *kernel.model().global;
+  global.fixedClass = 1;
+  global.fixedClassName = "yes";
+  // The fixed class with its count: 0 of 30.
+  EXPECT_EQ("<NodeId>1.1.1</NodeId><ClassId>yes</ClassId><Confidence>0</Confidence>",
+            scoreInto(kernel, result, low));
+  EXPECT_EQ("yes", kernel.model().last.label);
+  global.fixedClass = 0;
+  EXPECT_EQ(decided, scoreInto(kernel, result, low));
+  EXPECT_EQ("no", kernel.model().last.label);
+}
+
+// A leaf mark stops the walk at an inner node with that node's counts; the
+// children below it are not passed, also when the node's split value is
+// missing.
+TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwTwoLevels())));
+  SPRINTClassifier* tree = classifier(kernel);
+  TreeNode* root = tree->treeRoot();
+  cwNode(root, "1.1")->setLeafMark(true);
+  std::vector<TreeStep> steps;
+  root->layOutSteps(steps, nullptr);
+  TreeWalk& walk = tree->walk();
+  walk.steps = steps.data();
+  walk.kept = nullptr;
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      {{{"x", "3"}, {"c", "low"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.8</Confidence>"},
+      {{{"x", "3"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.8</Confidence>"},
+      // x missing: 1.1 (40, 10) + 1.2 (20, 30).
+      {{{"c", "mid"}}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.6</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  EXPECT_EQ(3, cwNode(root, "1.1")->visitCount());
+  EXPECT_EQ(0, cwNode(root, "1.1.1")->visitCount());
+  EXPECT_EQ(0, cwNode(root, "1.1.2")->visitCount());
+  EXPECT_EQ(1, cwNode(root, "1.2")->visitCount());
+  walk.steps = nullptr;
+}
+
+// Another producer's tree keeps the walk over its compiled predicates, and
+// counts the nodes it passes the same way.
+TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsNodes) {
+  const std::string nodes = "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
+                            "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>" +
+                            cwCounts(30, 10) + "</Node><Node score=\"yes\"><True/>" + cwCounts(5, 55) +
+                            "</Node></Node>";
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, cwFields, nodes)));
+  EXPECT_EQ(nullptr, classifier(kernel)->walk().steps);
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      {{{"x", "2"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.75</Confidence>"},
+      {{{"x", "2"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>0.75</Confidence>"},
+      // Undetermined: the walk stops at the root with its counts.
+      {{}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>"},
+      {{{"x", "40"}}, "<NodeId>1.2</NodeId><ClassId>yes</ClassId><Confidence>0.9166666666666666</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  TreeNode* root = classifier(kernel)->treeRoot();
+  EXPECT_EQ(4, root->visitCount());
+  EXPECT_EQ(2, cwNode(root, "1.1")->visitCount());
+  EXPECT_EQ(1, cwNode(root, "1.2")->visitCount());
+}
+
+// A regression tree walks its compact form too: a single leaf's value, or
+// the running average of the leaves a missing value reaches.
+TEST_F(TreeCompactWalkTest, regressionLeavesGiveTheirValues) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"c", true, {"low", "mid"}}, {"target", false, {}}};
+  const std::string nodes =
+      "<Node score=\"4\"><True/>"
+      "<Node score=\"2\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>"
+      "<Node score=\"1.5\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/></Node>"
+      "<Node score=\"2.5\"><True/></Node></Node>"
+      "<Node score=\"6\"><True/></Node></Node>";
+  QRXTreeRegScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, nodes, "regression")));
+  ASSERT_NE(nullptr, kernel.model().classifier->walk().steps);
+  const CwRecord records[] = {
+      {{{"x", "1"}, {"c", "low"}}, "<predVal>1.5</predVal>"},
+      {{{"x", "1"}, {"c", "mid"}}, "<predVal>2.5</predVal>"},
+      {{{"x", "9"}}, "<predVal>6</predVal>"},
+      {{{"x", "1"}}, "<predVal>2</predVal>"},         // (1.5 + 2.5) / 2
+      {{}, "<predVal>4</predVal>"},                   // ((1.5 + 2.5) / 2 + 6) / 2
+      {{{"c", "low"}}, "<predVal>3.75</predVal>"},    // (1.5 + 6) / 2
+  };
+  int n = 0;
+  for (const CwRecord& r : records) {
+    record(kernel, r.values);
+    QRXRegScoringResult result(nullptr, nullptr, 0);
+    EXPECT_EQ(0, kernel.score(&result));
+    EXPECT_EQ(r.expected, text(result)) << "record " << n++;
+  }
+}
