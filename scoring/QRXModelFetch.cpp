@@ -7,20 +7,17 @@
 
 using namespace qrxscoring;
 
-short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* record,
-                    char** resultText) {
-  if (!kHasKernels) return 0;
-  // The trace is asked once per record; its lines below differ only in level.
-  const int32_t level = qrxScoringTraceLevel();
-  if (level >= QRXTRC_ALL) {
-    std::ostringstream line;
-    line << (record != nullptr ? record : "") << "\n" << kTrcTaskAt << static_cast<void*>(task);
-    qrxScoringTrace(QRXTRC_ALL, line);
-  }
-  short status =
-      task != nullptr ? task->scoring_fetch(record, resultText, level >= QRXTRC_ALL) : QRX_SEV_ERROR;
-  if (context != nullptr) status = context->generateKernelMessage(status, 1);
-  if (level < QRXTRC_BASIC) return status;
+namespace {
+
+// The trace lines of a record, apart from the records' own code.
+__attribute__((noinline, cold)) void traceRecord(const char* record, const QRXXMLScoringTask* task) {
+  std::ostringstream line;
+  line << (record != nullptr ? record : "") << "\n" << kTrcTaskAt << static_cast<const void*>(task);
+  qrxScoringTrace(QRXTRC_ALL, line);
+}
+
+__attribute__((noinline, cold)) void traceOutcome(int32_t level, short status, const char* record,
+                                                  char** resultText) {
   const char* text = resultText != nullptr && *resultText != nullptr ? *resultText : "";
   if (status < 0) {
     qrxScoringTrace(QRXTRC_BASIC, record != nullptr ? record : "");
@@ -31,6 +28,20 @@ short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* re
   } else if (status == 0 && level >= QRXTRC_ALL) {
     qrxScoringTrace(QRXTRC_ALL, text);
   }
+}
+
+}  // namespace
+
+short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* record,
+                    char** resultText) {
+  if (!kHasKernels) return 0;
+  // The trace is asked once per record; its lines differ only in level.
+  const int32_t level = qrxScoringTraceLevel();
+  if (level >= QRXTRC_ALL) traceRecord(record, task);
+  short status =
+      task != nullptr ? task->scoring_fetch(record, resultText, level >= QRXTRC_ALL) : QRX_SEV_ERROR;
+  if (context != nullptr) status = context->generateKernelMessage(status, 1);
+  if (level >= QRXTRC_BASIC) traceOutcome(level, status, record, resultText);
   return status;
 }
 

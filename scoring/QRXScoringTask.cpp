@@ -25,6 +25,12 @@ ResultKind resultKindOf(int32_t type) {
   return kNoResult;
 }
 
+__attribute__((noinline, cold)) void traceLocked(int lockCount) {
+  std::ostringstream line;
+  line << kTrcLocked << lockCount << kTrcRecords;
+  qrxScoringTrace(QRXTRC_ALL, line);
+}
+
 void traceTask(const char* what, const QRXOpenedModel* model) {
   if (!qrxScoringTraceOn(QRXTRC_ALL)) return;
   std::ostringstream line;
@@ -106,11 +112,7 @@ short QRXScoringTask::scoreUnderLock(Fetch fetch, const char* failureTrace, int 
   if (mvModel == nullptr || mvFeeder == nullptr || mvResult == nullptr) return QRX_SEV_ERROR;
   mvModel->lock();
   mvLockCount = 0;
-  if (traced) {
-    std::ostringstream line;
-    line << kTrcLocked << mvLockCount << kTrcRecords;
-    qrxScoringTrace(QRXTRC_ALL, line);
-  }
+  if (traced) traceLocked(mvLockCount);
   short status = 0;
   if (!fetch()) {
     if (traced) qrxScoringTrace(QRXTRC_ALL, failureTrace);

@@ -298,7 +298,8 @@ void QRXCategoricalField::setBufferedValue(int32_t length, int trim) {
   takeBufferedValue(static_cast<size_t>(length), trim);
 }
 
-void QRXCategoricalField::takeBufferedValue(size_t n, int trim) {
+// Inline: the row's setters above are its only callers.
+inline void QRXCategoricalField::takeBufferedValue(size_t n, int trim) {
   clearCachedIndices();
   // Trailing spaces cut on the length known, without another pass.
   if (trim) {

@@ -767,8 +767,8 @@ inline const char* readDecimalBeforeTag(const char* p, const char* end, double& 
     count += decimals;
   }
   // A longer run of digits may have wrapped the sum: its count refuses it.
-  if (p >= end || *p != '<' || count == 0 || count > 19 || p - first > 20 ||
-      digits > (uint64_t{1} << 53))
+  // Then at most 20 bytes follow the minus (19 digits and the point).
+  if (p >= end || *p != '<' || count == 0 || count > 19 || digits > (uint64_t{1} << 53))
     return nullptr;
   const double v = static_cast<double>(digits) / kExactPowersOf10[decimals];
   value = negative ? -v : v;
@@ -793,11 +793,11 @@ inline bool columnEndAt(const char* lt, const char* end, char** after) {
 // before, feeding one field. A numeric field reads the value in place (a
 // short decimal while the end of the value is looked for), a categorical
 // one takes a value without entities as it stands. 0 when the column is not
-// of that kind, with nothing changed.
-inline int parseUsualColumn(const char* text, const char* end, char** next, QRXFieldCache* cache,
+// of that kind, with nothing changed. Requires: cache is not null.
+__attribute__((always_inline)) inline int parseUsualColumn(const char* text, const char* end, char** next, QRXFieldCache* cache,
                             int32_t* count, int32_t position) {
   const size_t canonical = sizeof kPairStart - 1;
-  if (cache == nullptr || static_cast<size_t>(end - text) <= canonical ||
+  if (static_cast<size_t>(end - text) <= canonical ||
       !QRXFieldCache::sameBytes(text, kPairStart, canonical))
     return 0;
   QRXFieldListElt* same = cache->atPositionBeforeTagEnd(text + canonical, end, position);
@@ -834,13 +834,14 @@ inline int parseUsualColumn(const char* text, const char* end, char** next, QRXF
   return 1;
 }
 
-// Columns until one fails; the position where the failed one starts.
-inline const char* parseColumns(const char* text, const char* end, QRXFieldCache* cache,
+// Columns until one fails; the position where the failed one starts. One
+// copy for both callers, with the usual column inside it.
+__attribute__((noinline)) const char* parseColumns(const char* text, const char* end, QRXFieldCache* cache,
                                 int32_t* count, int report) {
   const char* p = text;
   char* n;
   for (int32_t position = 0;; ++position) {
-    if (!parseUsualColumn(p, end, &n, cache, count, position)) {
+    if (cache == nullptr || !parseUsualColumn(p, end, &n, cache, count, position)) {
       // An end tag, the usual text after the last column, is no column.
       if (p[0] == '<' && p[1] == '/') break;
       if (!qrxParseCol(p, end, &n, cache, count, position, report)) break;

@@ -156,12 +156,9 @@ QRXFieldCache::~QRXFieldCache() {
   delete[] mvLoadedInRow;
 }
 
-void QRXFieldCache::startRow() {
-  if (++mvRow == 0) {
-    // After 2^32 rows the old marks could be mistaken for this row's.
-    for (int32_t i = 0; i < mvNbFields; ++i) mvLoadedInRow[i] = 0;
-    mvRow = 1;
-  }
+void QRXFieldCache::clearMarks() {
+  for (int32_t i = 0; i < mvNbFields; ++i) mvLoadedInRow[i] = 0;
+  mvRow = 1;
 }
 
 void QRXFieldCache::setKey(int32_t i) {
@@ -452,13 +449,6 @@ int QRXDSingleRecordFeeder::getNextRecord2() {
   return 1;
 }
 
-void QRXDSingleRecordFeeder::acceptNewRow() {
-  // A new row ends an end of data or the failure of the row before; a failed
-  // open stays final.
-  if (mvState == QRX_ST_END || (mvState == QRX_ST_ERROR && mvRowFailed)) mvState = QRX_ST_OPEN;
-  mvRowFailed = 0;
-}
-
 void QRXDSingleRecordFeeder::show_all() const {
   if (!traceAll()) return;
   std::ostringstream head;
@@ -549,6 +539,19 @@ std::string quotedRecord(const char* text) {
   return std::string(text, n) + "...";
 }
 
+// The reports of a row, apart from the rows' own code.
+__attribute__((noinline, cold)) short reportUnread(const char* text, const char* next) {
+  const char* unread = next;
+  while (isBlank(*unread)) ++unread;
+  const std::string offset = std::to_string(unread - text);
+  return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2500, offset.c_str(),
+                           quotedRecord(text).c_str());
+}
+
+__attribute__((noinline, cold)) short reportRow(short severity, int32_t number, const char* text) {
+  return QRXMsg::exception(severity, QRX_DACC, number, quotedRecord(text).c_str());
+}
+
 }  // namespace
 
 short QRXDXMLFeeder::parseRow(const char* text) {
@@ -566,22 +569,12 @@ short QRXDXMLFeeder::parseRow(const char* text) {
   // Text that cannot be read is an error on every row: a row is never scored
   // as if it had been read whole.
   char* after;
-  if (*next != '\0' && qrxParseNextID(next, &after) != QRX_TOK_END) {
-    const char* unread = next;
-    while (isBlank(*unread)) ++unread;
-    const std::string offset = std::to_string(unread - text);
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2500, offset.c_str(),
-                             quotedRecord(text).c_str());
-  }
-  if (emptyRow && report)
-    return QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, quotedRecord(text).c_str());
+  if (*next != '\0' && qrxParseNextID(next, &after) != QRX_TOK_END) return reportUnread(text, next);
+  if (emptyRow && report) return reportRow(QRX_SEV_WARNING, 2503, text);
 
   const int32_t expected = mvCache->numberOfFields();
-  if (count < expected)
-    return report ? QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2503, quotedRecord(text).c_str())
-                  : QRX_SEV_WARNING;
-  if (count > expected && report)
-    return QRXMsg::exception(QRX_SEV_INFO, QRX_DACC, 2504, quotedRecord(text).c_str());
+  if (count < expected) return report ? reportRow(QRX_SEV_WARNING, 2503, text) : QRX_SEV_WARNING;
+  if (count > expected && report) return reportRow(QRX_SEV_INFO, 2504, text);
   return 0;
 }
 

@@ -133,7 +133,10 @@ class QRX_EXPORT QRXFieldCache {
 
   // Which fields a row loaded: startRow forgets the marks, the parser marks
   // every field it loads, and the feeder then makes the others missing.
-  void startRow();
+  void startRow() {
+    // After 2^32 rows the old marks could be mistaken for this row's.
+    if (++mvRow == 0) clearMarks();
+  }
   void markLoaded(const QRXFieldListElt* e) {
     if (e->slot >= 0) mvLoadedInRow[e->slot] = mvRow;
   }
@@ -147,6 +150,7 @@ class QRX_EXPORT QRXFieldCache {
     std::memcpy(&w, p, sizeof w);
     return w;
   }
+  void clearMarks();
   // Sets the match text of the list at i from its first field and flag.
   void setKey(int32_t i);
   // 1 when the list at i has a field and its match text is the name.
@@ -230,8 +234,12 @@ class QRX_EXPORT QRXDSingleRecordFeeder : public QRXDataSourceInput {
   virtual short loadPendingRow() = 0;
   // Called by open2 before the fields are reset.
   virtual void prepareOpen() {}
-  // A new row is pending: leaves the end of data or a failed row behind.
-  void acceptNewRow();
+  // A new row is pending: leaves the end of data or a failed row behind; a
+  // failed open stays final.
+  void acceptNewRow() {
+    if (mvState == QRX_ST_END || (mvState == QRX_ST_ERROR && mvRowFailed)) mvState = QRX_ST_OPEN;
+    mvRowFailed = 0;
+  }
   // 1 when a new row can be loaded without the record source's general
   // steps: the feeder is open and has no record limit, filter or computed
   // field, so those steps would only load the row and count it.
