@@ -45,3 +45,30 @@ TEST_F(ScoringTest, ModelCacheConcurrentOpenScoreClose) {
   QRXModelCache::destroyModelCache();
   EXPECT_EQ(0, FakeKernel::alive.load()) << "every model is freed at the end";
 }
+
+// The scoring lock is re-entrant for its owner, ignores an unlock by a
+// thread that does not hold it, and excludes the others: a count kept under
+// it by many threads loses no step.
+TEST_F(ScoringTest, ScoringLockConcurrentReentersAndExcludes) {
+  QRXOpenedModel* model = open(4, 1);
+  const int kThreads = 8;
+  const int kRounds = 2000;
+  int inside = 0;  // guarded by the scoring lock
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([model, &inside] {
+      for (int i = 0; i < kRounds; ++i) {
+        model->unlock();  // not held by this thread: nothing happens
+        model->lock();
+        model->lock();
+        ++inside;
+        model->unlock();
+        ++inside;  // still held once
+        model->unlock();
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(2 * kThreads * kRounds, inside);
+  delete model;  // neither used nor cached: its creator's
+}

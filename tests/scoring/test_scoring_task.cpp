@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,59 @@ TEST_F(TaskTest, xmlRecordsAreScoredUnderTheLockAndAFailureDoesNotStick) {
   EXPECT_EQ(0, task.scoring_fetch(next, &result)) << "the lock and the feeder are usable again";
   EXPECT_STREQ("<ClassId>a</ClassId>", result);
   EXPECT_EQ(0, EchoKernel::numericValid) << "a missing column is no valid value";
+}
+
+// The positions of the texts in the trace, in order; npos for one that is
+// missing or out of order.
+std::vector<size_t> taskTracePlaces(const std::string& trace, std::vector<std::string> texts) {
+  std::vector<size_t> places;
+  size_t from = 0;
+  for (const std::string& t : texts) {
+    const size_t at = from == std::string::npos ? std::string::npos : trace.find(t, from);
+    places.push_back(at);
+    from = at == std::string::npos ? at : at + t.size();
+  }
+  return places;
+}
+
+// At trace level ALL a record leaves its lines in order through the fetch;
+// a row that cannot be read leaves the parse error, and its text at level
+// BASIC, where a scored record leaves nothing.
+TEST_F(TaskTest, aRecordLeavesItsTraceLinesInOrder) {
+  const std::string good = "<row><column name=\"x\">b</column><column name=\"n\">2</column></row>";
+  const std::string bad = "<row><column name=\"x\">b</column><junk";
+  for (const char* level : {"4", "2"}) {
+    traceTo(level);
+    const size_t start = traceText().size();  // the file is appended to
+    QRXOpenedModel* m = reserved(4, 1);
+    short status = -1;
+    QRXXMLScoringTask task(status, m, nullptr);
+    ASSERT_EQ(0, status);
+    std::string g = good, b = bad;
+    char* result = nullptr;
+    EXPECT_EQ(0, qrxModelFetch(nullptr, &task, &g[0], &result));
+    EXPECT_STREQ("<ClassId>b</ClassId>", result);
+    const std::string scored = traceText().substr(start);
+    EXPECT_EQ(-2, qrxModelFetch(nullptr, &task, &b[0], &result));
+    const std::string trace = traceText();
+    const std::string failed = trace.substr(start + scored.size());
+    if (std::string(level) == "4") {
+      const std::vector<size_t> good5 = taskTracePlaces(
+          scored, {good + "\nScoringTask at @", "Model locked for 0 records",
+                   "Record Scoring finished", "Model unlocked", "<ClassId>b</ClassId>"});
+      EXPECT_EQ(0u, std::count(good5.begin(), good5.end(), std::string::npos)) << scored;
+      const std::vector<size_t> bad4 = taskTracePlaces(
+          failed, {bad + "\nScoringTask at @", "Model locked for 0 records",
+                   "Error parsing record", "Model unlocked"});
+      EXPECT_EQ(0u, std::count(bad4.begin(), bad4.end(), std::string::npos)) << failed;
+      EXPECT_EQ(std::string::npos, failed.find("Record Scoring finished")) << failed;
+    } else {
+      EXPECT_EQ(std::string::npos, scored.find("<row>")) << scored;
+      EXPECT_EQ(std::string::npos, scored.find("Model locked")) << scored;
+      EXPECT_NE(std::string::npos, failed.find(bad)) << failed;
+      EXPECT_EQ(std::string::npos, failed.find("Error parsing record")) << failed;
+    }
+  }
 }
 
 TEST_F(TaskTest, tasksOfTwoStatementsShareOneModel) {
