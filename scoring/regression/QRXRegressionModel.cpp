@@ -217,10 +217,19 @@ double QRXRegressionTable::predict(int withIntercept) {
     if (!any) return QRX_MISSING_REAL;
   }
   for (auto& t : mvTerms) {
-    // Numeric terms, the common kind, are summed inline.
-    const double v = t->getKind() == QRXRegressionTerm::numeric
-                         ? static_cast<QRXNumericTerm*>(t.get())->value()
-                         : t->value();
+    // Numeric and categorical terms, the common kinds, are summed inline.
+    double v;
+    switch (t->getKind()) {
+      case QRXRegressionTerm::numeric:
+        v = static_cast<QRXNumericTerm*>(t.get())->value();
+        break;
+      case QRXRegressionTerm::categorical:
+        v = static_cast<QRXCategoricalTerm*>(t.get())->value();
+        break;
+      default:
+        v = t->value();
+        break;
+    }
     if (v == QRX_MISSING_REAL) return QRX_MISSING_REAL;
     sum += v;
   }

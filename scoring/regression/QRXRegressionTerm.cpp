@@ -279,7 +279,7 @@ void QRXCategoricalTerm::prepare() {
   }
 }
 
-double QRXCategoricalTerm::value() {
+double QRXCategoricalTerm::valueOfRecord() const {
   if (mvField == nullptr || !mvField->isValidValue()) return 0.0;
   if (!mvIndices.empty() && mvIndices.size() == mvValues.size()) {
     // Every value was prepared from the same dictionary at the same size.

@@ -151,7 +151,15 @@ class QRX_EXPORT QRXCategoricalTerm final : public QRXRegressionTerm {
   short merge(const QRXCategoricalTerm& other);
 
   // The coefficient of the record's category; 0 when missing or not listed.
-  double value() override;
+  // Inline for a record whose index the preparation can judge.
+  double value() override {
+    if (mvField == nullptr || !mvField->isValidValue()) return 0.0;
+    if (!mvByIndex.empty() && mvIndices[0].table == mvField->getHashTable()) {
+      const int32_t index = mvField->getIndexValue();
+      if (index >= 0 && index < mvIndices[0].size) return mvByIndex[static_cast<size_t>(index)];
+    }
+    return valueOfRecord();
+  }
   void prepare() override;
   short getEntry(int32_t n, QRXField*& field, QRXString& value, double& coefficient) const;
   short getEntry(int32_t n, QRXField*& field, QRXString& value, double& coefficient,
@@ -171,6 +179,8 @@ class QRX_EXPORT QRXCategoricalTerm final : public QRXRegressionTerm {
   int32_t getNumberOfValues() const { return static_cast<int32_t>(mvValues.size()); }
 
  private:
+  double valueOfRecord() const;
+
   QRXField* mvField;
   std::vector<QRXString> mvValues;
   std::vector<double> mvCoefficients;

@@ -186,8 +186,9 @@ TEST_F(RegressionTest, categoricalAndInteractionTermsFollowTheRecord) {
 }
 
 // A dictionary too large for a coefficient per index is searched by the
-// prepared indices; both ways give the same coefficients.
-TEST_F(RegressionTest, categoricalTermOverALargeDictionaryMatchesByIndexToo) {
+// prepared indices; both ways give the same coefficients, and a dictionary
+// replaced since the preparation is matched by texts.
+TEST_F(RegressionTest, categoricalTermMatchesByIndexOverAnyDictionary) {
   for (const int size : {3, 5000}) {
     SCOPED_TRACE(size);
     QRXCategoricalField c("c", 0, QRX_FT_CATEGORICAL);
@@ -207,6 +208,17 @@ TEST_F(RegressionTest, categoricalTermOverALargeDictionaryMatchesByIndexToo) {
     }
     setText(&c, nullptr);
     EXPECT_EQ(0.0, term.value());
+    // Another dictionary, in which v2 has the index v1 had: matched by texts.
+    char v0[] = "v0", v1[] = "v1", v2[] = "v2";
+    QRXArray<char*> valid(nullptr, 3);
+    valid.addAsLast(v0);
+    valid.addAsLast(v2);
+    valid.addAsLast(v1);
+    c.setValueRange(&valid, nullptr, nullptr);
+    setText(&c, "v1");
+    EXPECT_EQ(0.25, term.value());
+    setText(&c, "v2");
+    EXPECT_EQ(-2.0, term.value());
     // A later value changes the term: the preparation no longer holds.
     ASSERT_EQ(0, term.addValue(&c, QRXString("v0"), 5.0, 0.0));
     setText(&c, "v0");
