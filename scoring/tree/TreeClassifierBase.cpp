@@ -33,6 +33,16 @@ constexpr double kSmallestValidMagnitude = 2.225075e-308;
 
 bool asciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// strcmp's answer for the short texts categories mostly are, without a call.
+inline bool sameText(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
 void raiseOpenFileLimit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFileModeOpenFiles) return;
@@ -233,27 +243,29 @@ TreeClassifierBase::Memo* TreeClassifierBase::memoFor(const Input& in, const int
 short TreeClassifierBase::convertRecord(float* values, int32_t count, bool active, int32_t* valid) {
   if (!active) return 0;
   const int32_t known = static_cast<int32_t>(mvInputs.size());
-  const bool memos = valid != nullptr && mvTreeGlobal->useMode == QRX_UM_SCORING;
+  // Held in locals: the stores into the vector and flags may alias members.
+  const Input* const inputs = mvInputs.data();
+  const Memo* const memos = valid != nullptr && mvTreeGlobal->useMode == QRX_UM_SCORING ? mvMemos.data() : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     // What most fields bring, decided without the general steps: a valid
     // number, or a category whose conversion is kept.
     if (i < known) {
-      const Input& in = mvInputs[i];
+      const Input& in = inputs[i];
       if (in.number != nullptr) {
         if (in.number->isValidValue()) {
           const double x = in.number->getRealValue();
-          if (x == 0.0 || std::fabs(x) >= kSmallestValidMagnitude) {
+          if (std::fabs(x) >= kSmallestValidMagnitude || x == 0.0) {
             if (valid != nullptr) valid[i] = 1;
             values[i] = static_cast<float>(x);
             continue;
           }
         }
-      } else if (memos && in.memo >= 0 && in.categorical->isValidValue()) {
+      } else if (memos != nullptr && in.memo >= 0 && in.categorical->isValidValue()) {
         const char* t = in.categorical->getStringValue();
         const int32_t index = t != nullptr ? in.categorical->getIndexValue() : -1;
         if (index >= 0) {
-          const Memo& memo = mvMemos[static_cast<size_t>(in.memo + index % Memo::kSlots)];
-          if (memo.filled && memo.accepted && std::strcmp(memo.text, t) == 0) {
+          const Memo& memo = memos[static_cast<size_t>(in.memo) + static_cast<uint32_t>(index) % Memo::kSlots];
+          if (memo.filled && memo.accepted && sameText(memo.text, t)) {
             valid[i] = memo.valid;
             if (memo.valid) values[i] = memo.value;
             continue;

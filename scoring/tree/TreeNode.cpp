@@ -357,7 +357,7 @@ void TreeNode::layOutSteps(std::vector<TreeStep>& steps, const TreeKept* kept) {
   }
 }
 
-bool TreeNode::walksSteps(const TreeWalk& walk) const {
+inline bool TreeNode::walksSteps(const TreeWalk& walk) const {
   return walk.steps != nullptr && walk.steps[0].node == this && walk.valid != nullptr && !walk.otherProducer &&
          !(walk.countFlag && mvGlobalT->hasClassField);
 }
@@ -372,7 +372,8 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, int32_t at, bool gather) {
     TreeNode* node = step.node;
     if (counting) bump(node->mvRecordCount);
     bump(node->mvCounter);
-    if (step.kind == TreeStep::kStop) break;
+    const TreeStep::Kind kind = step.kind;
+    if (kind == TreeStep::kStop) break;
     const int32_t f = step.feature;
     if (valid[f] == 0) {
       // The split feature is missing: both children are walked and their
@@ -386,20 +387,15 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, int32_t at, bool gather) {
       if (step.second >= 0) walkSteps(walk, step.second, true);
       return at;
     }
+    // Tested in the order the tests are common in, without a jump table.
     const float v = values[f];
-    bool holds = false;
-    switch (step.kind) {
-      case TreeStep::kBelow:
-        holds = v < step.threshold;  // false for NaN
-        break;
-      case TreeStep::kInCodes:
-        holds = TreeSplitTest::inCodes(v, step.codes);
-        break;
-      case TreeStep::kInSet:
-        holds = node->mvSplitTest->holds(v);
-        break;
-      default:
-        break;
+    bool holds;
+    if (kind == TreeStep::kBelow) {
+      holds = v < step.threshold;  // false for NaN
+    } else if (kind == TreeStep::kInCodes) {
+      holds = TreeSplitTest::inCodes(v, step.codes);
+    } else {
+      holds = kind == TreeStep::kInSet && node->mvSplitTest->holds(v);
     }
     const int32_t next = holds ? step.first : step.second;
     if (next < 0) break;

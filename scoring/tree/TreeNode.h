@@ -7,20 +7,21 @@
 // node's counts, marks, distributions and PMML element), the read node is
 // handed over and deleted, and test conditions become split tests. At
 // adoption each node also gets what the walk needs ready: its node id text
-// ("1", "1.2", ...) and, in a tree of another producer, the handle of its
-// compiled predicate.
+// ("1", "1.2", ...), a kept record where walks end and, in a tree of another
+// producer, the handle of its compiled predicate; a tree of this system is
+// also laid out as TreeSteps, which its walk reads instead of the nodes.
 //
 // The scoring walk (score, descend) gathers the class record counts of the
 // node or nodes a record reaches, decides the class of least expected
 // misclassification cost and writes node id, class, confidence and
 // per-class confidences, or the predicted value, into the scoring result.
 // A record that stops at one node alone writes what that node's last record
-// wrote into the same result record (its serial), kept at the node in room
-// reserved at adoption. It allocates nothing: its scratch lives in the
-// TreeWalk the classifier prepared at open.
+// wrote into the same result record (its serial), kept in the node's
+// TreeKept. It allocates nothing: its scratch lives in the TreeWalk the
+// classifier prepared at open.
 //
 // Ownership: a node owns its children and its split test; the classifier
-// owns the root. The global is not owned.
+// owns the root, the steps and the kept records. The global is not owned.
 //
 // Thread safety: one thread at a time; a walk changes the record and visit
 // counts of the nodes it passes (the opened model's scoring lock).
