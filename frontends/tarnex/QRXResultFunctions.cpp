@@ -1,10 +1,13 @@
 // Result extraction: each entry point reads one value out of a scoring-result
-// text through a reading record of the text's kind. A NULL input, a missing
-// element or a value that does not fit its result area gives NULL; no
-// message is written except for an exception caught by the guard.
+// text, with the readers of the records; the getters of one element read it
+// without building a record per row, those with a label or number through a
+// reading record of the text's kind. A NULL input, a missing element or a
+// value that does not fit its result area gives NULL; no message is written
+// except for an exception caught by the guard.
 #include <cstring>
 
 #include "QRXGauss.h"
+#include "QRXResultTexts.h"
 #include "QRXScoringResult.h"
 #include "QRXUdfFrame.h"
 #include "qrxdall.h"
@@ -18,34 +21,39 @@ struct Reader {
   Record record;
 };
 
-template <class Record, class T>
-using Getter = short (Record::*)(T&) const;
+// The element's content read up to the text's terminator, as a reading
+// record reads it.
+uint32_t lengthOf(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
+short readOf(const char* text, const char* element, double& v) {
+  return QRXScoringResult::readRealOf(text, lengthOf(text), element, v);
+}
+short readOf(const char* text, const char* element, int32_t& v) {
+  return QRXScoringResult::readIntegerOf(text, lengthOf(text), element, v);
+}
 
-template <class Record, class T, Getter<Record, T> get>
-void getValue(char* text, T* value, int16_t* indText, int16_t* indValue, char* sqlState,
-              const char* name, char* message) {
+template <class T>
+void getValue(const char* element, char* text, T* value, int16_t* indText, int16_t* indValue,
+              char* sqlState, const char* name, char* message) {
   *value = 0;
   *indValue = -1;
   if (*indText < 0) return;
   qrxUdfGuard(name, 0, indValue, sqlState, message, [&] {
-    Reader<Record> r(text);
     T v = 0;
-    if ((r.record.*get)(v) >= 0) {
+    if (readOf(text, element, v) >= 0) {
       *value = v;
       *indValue = 0;
     }
   });
 }
 
-template <short (QRXClaScoringResult::*get)(char*, uint32_t) const>
-void getText(char* text, char* value, int16_t* indText, int16_t* indValue, char* sqlState,
-             const char* name, char* message) {
+void getText(const char* element, char* text, char* value, int16_t* indText, int16_t* indValue,
+             char* sqlState, const char* name, char* message) {
   value[0] = '\0';
   *indValue = -1;
   if (*indText < 0) return;
   qrxUdfGuard(name, 0, indValue, sqlState, message, [&] {
-    Reader<QRXClaScoringResult> r(text);
-    if ((r.record.*get)(value, kQRXLabelLen + 1) >= 0) *indValue = 0;
+    if (QRXScoringResult::readTextOf(text, lengthOf(text), element, value, kQRXLabelLen + 1) >= 0)
+      *indValue = 0;
   });
 }
 
@@ -72,22 +80,20 @@ extern "C" {
 void udf_getPredClass(char* result, char* value, int16_t* indResult, int16_t* indValue,
                       QRX_UDF_TEXTS) {
   (void)specificName;
-  getText<&QRXClaScoringResult::getPredClass>(result, value, indResult, indValue, sqlState,
-                                              functionName, message);
+  getText(QRX_SR_CLASSID, result, value, indResult, indValue, sqlState, functionName, message);
 }
 
 void udf_getTreeNodeID(char* result, char* value, int16_t* indResult, int16_t* indValue,
                        QRX_UDF_TEXTS) {
   (void)specificName;
-  getText<&QRXClaScoringResult::getNodeID>(result, value, indResult, indValue, sqlState,
-                                           functionName, message);
+  getText(QRX_SR_NODEID, result, value, indResult, indValue, sqlState, functionName, message);
 }
 
 void udf_getClassifConf(char* result, double* value, int16_t* indResult, int16_t* indValue,
                         QRX_UDF_TEXTS) {
   (void)specificName;
-  getValue<QRXClaScoringResult, double, &QRXClaScoringResult::getConfidence>(
-      result, value, indResult, indValue, sqlState, functionName, message);
+  getValue(QRX_SR_CONFIDENCE, result, value, indResult, indValue, sqlState, functionName,
+           message);
 }
 
 void udf_getClassifConfn(char* result, char* label, double* value, int16_t* indResult,
@@ -106,26 +112,25 @@ void udf_getClassifConfn(char* result, char* label, double* value, int16_t* indR
   });
 }
 
-#define QRX_NUMBER_GETTER(entry, Record, T, getter)                                     \
-  void entry(char* result, T* value, int16_t* indResult, int16_t* indValue,             \
-             QRX_UDF_TEXTS) {                                                           \
-    (void)specificName;                                                                 \
-    getValue<Record, T, &Record::getter>(result, value, indResult, indValue, sqlState,  \
-                                         functionName, message);                        \
+#define QRX_NUMBER_GETTER(entry, T, element)                                                \
+  void entry(char* result, T* value, int16_t* indResult, int16_t* indValue,               \
+             QRX_UDF_TEXTS) {                                                             \
+    (void)specificName;                                                                   \
+    getValue(element, result, value, indResult, indValue, sqlState, functionName, message); \
   }
 
-QRX_NUMBER_GETTER(udf_getPredValue, QRXRegScoringResult, double, getPredVal)
-QRX_NUMBER_GETTER(udf_getPredStdDev, QRXRegScoringResult, double, getPredStdDev)
-QRX_NUMBER_GETTER(udf_getRegionId, QRXRegScoringResult, int32_t, getRegionID)
-QRX_NUMBER_GETTER(udf_getLowerQuant, QRXRegScoringResult, double, getQuantileLoLimit)
-QRX_NUMBER_GETTER(udf_getUpperQuant, QRXRegScoringResult, double, getQuantileHiLimit)
-QRX_NUMBER_GETTER(udf_getClusterId, QRXCluScoringResult, int32_t, getBestCluster)
-QRX_NUMBER_GETTER(udf_getClusterScore, QRXCluScoringResult, double, getScoreOfBest)
-QRX_NUMBER_GETTER(udf_getClusterQual, QRXCluScoringResult, double, getQualityOfBest)
-QRX_NUMBER_GETTER(udf_getClusterId2, QRXCluScoringResult, int32_t, get2ndBestCluster)
-QRX_NUMBER_GETTER(udf_getClusterScore2, QRXCluScoringResult, double, getScoreOf2ndBest)
-QRX_NUMBER_GETTER(udf_getClusterQual2, QRXCluScoringResult, double, getQualityOf2ndBest)
-QRX_NUMBER_GETTER(udf_getClusterConf, QRXCluScoringResult, double, getConfidence)
+QRX_NUMBER_GETTER(udf_getPredValue, double, QRX_SR_PREDVAL)
+QRX_NUMBER_GETTER(udf_getPredStdDev, double, QRX_SR_PREDSTDDEV)
+QRX_NUMBER_GETTER(udf_getRegionId, int32_t, QRX_SR_REGIONID)
+QRX_NUMBER_GETTER(udf_getLowerQuant, double, QRX_SR_LOQLABEL)
+QRX_NUMBER_GETTER(udf_getUpperQuant, double, QRX_SR_HIQLABEL)
+QRX_NUMBER_GETTER(udf_getClusterId, int32_t, QRX_SR_CLUSID1)
+QRX_NUMBER_GETTER(udf_getClusterScore, double, QRX_SR_SCORE1)
+QRX_NUMBER_GETTER(udf_getClusterQual, double, QRX_SR_Q1)
+QRX_NUMBER_GETTER(udf_getClusterId2, int32_t, QRX_SR_CLUSID2)
+QRX_NUMBER_GETTER(udf_getClusterScore2, double, QRX_SR_SCORE2)
+QRX_NUMBER_GETTER(udf_getClusterQual2, double, QRX_SR_Q2)
+QRX_NUMBER_GETTER(udf_getClusterConf, double, QRX_SR_CONF)
 
 #undef QRX_NUMBER_GETTER
 
@@ -158,9 +163,8 @@ void udf_getPredDev(char* result, double* percentage, double* value, int16_t* in
   *indValue = -1;
   if (*indResult < 0 || *indPercentage < 0) return;
   qrxUdfGuard(functionName, 0, indValue, sqlState, message, [&] {
-    Reader<QRXRegScoringResult> r(result);
     double sd = 0.0;
-    if (r.record.getPredStdDev(sd) >= 0) {
+    if (readOf(result, QRX_SR_PREDSTDDEV, sd) >= 0) {
       *value = qrx_calcGaussInterval(sd, *percentage);
       *indValue = 0;
     }
@@ -175,10 +179,10 @@ void udf_getPredConf(char* result, double* lower, double* upper, double* value,
   *indValue = -1;
   if (*indResult < 0 || *indLower < 0 || *indUpper < 0) return;
   qrxUdfGuard(functionName, 0, indValue, sqlState, message, [&] {
-    Reader<QRXRegScoringResult> r(result);
     double predicted = 0.0;
     double sd = 0.0;
-    if (r.record.getPredVal(predicted) >= 0 && r.record.getPredStdDev(sd) >= 0) {
+    if (readOf(result, QRX_SR_PREDVAL, predicted) >= 0 &&
+        readOf(result, QRX_SR_PREDSTDDEV, sd) >= 0) {
       *value = qrx_calcGaussConfidence(predicted, sd, *lower, *upper);
       *indValue = 0;
     }

@@ -415,9 +415,18 @@ short QRXScoringResult::appendInteger(const char* open, uint32_t openLength, int
 }
 
 short QRXScoringResult::readReal(const char* element, double& value) const {
+  return readRealOf(mvText, mvLength, element, value);
+}
+
+short QRXScoringResult::readInteger(const char* element, int32_t& value) const {
+  return readIntegerOf(mvText, mvLength, element, value);
+}
+
+short QRXScoringResult::readRealOf(const char* text, uint32_t length, const char* element,
+                                   double& value) {
   value = 0.0;
   int n = 0;
-  const char* content = qrxXmlFindContent(mvText, static_cast<int>(mvLength), element, &n);
+  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
   if (content == nullptr) return -2;
   int ok = 0;
   const double v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToRealC(t, ok); });
@@ -426,10 +435,11 @@ short QRXScoringResult::readReal(const char* element, double& value) const {
   return 0;
 }
 
-short QRXScoringResult::readInteger(const char* element, int32_t& value) const {
+short QRXScoringResult::readIntegerOf(const char* text, uint32_t length, const char* element,
+                                      int32_t& value) {
   value = 0;
   int n = 0;
-  const char* content = qrxXmlFindContent(mvText, static_cast<int>(mvLength), element, &n);
+  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
   if (content == nullptr) return -2;
   int ok = 0;
   const int32_t v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToInteger(t, ok); });
@@ -466,6 +476,11 @@ short copyContent(const char* text, uint32_t length, const char* element, char* 
 }
 
 }  // namespace
+
+short QRXScoringResult::readTextOf(const char* text, uint32_t length, const char* element,
+                                   char* out, uint32_t outSize) {
+  return copyContent(text, length, element, out, outSize);
+}
 
 // --- classification -------------------------------------------------------------
 

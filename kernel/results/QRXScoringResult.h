@@ -81,6 +81,17 @@ class QRX_EXPORT QRXScoringResult {
   // warning 2810 the first time, when they do not fit.
   short appendWritten(const char* bytes, uint32_t n);
 
+  // The readers of the records without a record, over the first length
+  // bytes of a text (a getter entry point reads one value per row). 0, or
+  // -2 with 0 or "" when the element is missing or not a number;
+  // readTextOf copies the unescaped content with its NUL into out of
+  // outSize bytes (-2 and "" when it does not fit).
+  static short readTextOf(const char* text, uint32_t length, const char* element, char* out,
+                          uint32_t outSize);
+  static short readRealOf(const char* text, uint32_t length, const char* element, double& value);
+  static short readIntegerOf(const char* text, uint32_t length, const char* element,
+                             int32_t& value);
+
   // Null when the record is of another kind.
   QRXClaScoringResult* castCla();
   QRXCluScoringResult* castClu();

@@ -252,10 +252,12 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   int32_t indicatorOfInput(int32_t input) const {
     return mvInputIndicator[static_cast<size_t>(input)];
   }
+  // An input has one indicator or two (the paired input, documents).
   void setInputIndicators(int32_t input, int16_t value) {
     const size_t k = static_cast<size_t>(input);
-    for (int32_t i = mvInputIndicator[k]; i < mvInputIndicator[k + 1]; ++i)
-      mvIndicators[static_cast<size_t>(i)] = value;
+    const int32_t first = mvInputIndicator[k];
+    mvIndicators[static_cast<size_t>(first)] = value;
+    if (mvInputIndicator[k + 1] - first > 1) mvIndicators[static_cast<size_t>(first) + 1] = value;
   }
   // Every setter marks its input: as a view or not, and not in place.
   void markSet(int32_t input, bool view) {

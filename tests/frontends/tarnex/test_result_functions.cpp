@@ -27,7 +27,17 @@ struct TextCase {
 };
 
 TEST(ResultFunctions, textGettersGiveTheContentOrNull) {
+  // A class of the label's capacity fits; one byte more does not.
+  const std::string full = "<ClassId>" + std::string(256, 'x') + "</ClassId>";
+  const std::string over = "<ClassId>" + std::string(257, 'x') + "</ClassId>";
+  const std::string fullClass(256, 'x');
   const TextCase cases[] = {
+      {"udf_getPredClass", "<Confidence>0.5</Confidence><ClassId>B</ClassId>", "B"},
+      {"udf_getPredClass", "<ClassId>A<Note>x</Note></ClassId>", "A<Note>x</Note>"},
+      {"udf_getPredClass", "<ClassIdX>A</ClassIdX>", nullptr},
+      {"udf_getPredClass", full.c_str(), fullClass.c_str()},
+      {"udf_getPredClass", over.c_str(), nullptr},
+      {"udf_getTreeNodeID", "<NodeId>2</NodeId><ClassId>A</ClassId>", "2"},
       {"udf_getPredClass", "<ClassId>yes</ClassId>", "yes"},
       {"udf_getPredClass", "<ClassId></ClassId>", ""},
       {"udf_getPredClass", "<ClassId/>", nullptr},
@@ -73,6 +83,9 @@ TEST(ResultFunctions, numberGettersReadTheirElement) {
       {"udf_getClusterQual2", "<ClusID2>4</ClusID2><Score2>0.5</Score2><Q2>0.25</Q2>", 0.25, false},
       {"udf_getClusterConf", "<Conf>0.6</Conf><Confidence>0.1</Confidence>", 0.6, false},
       {"udf_getClusterConf", "<Confidence>0.1</Confidence>", 0, true},
+      {"udf_getPredValue", "<predVal>x</predVal>", 0, true},
+      {"udf_getPredValue", "<predStdDev>1</predStdDev><predVal>-2.5</predVal>", -2.5, false},
+      {"udf_getPredValue", "<predVal/><predVal>3</predVal>", 0, true},
   };
   for (const NumberCase& c : cases) {
     Getter g(c.symbol);
