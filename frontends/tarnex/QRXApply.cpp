@@ -178,8 +178,8 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
 // The statement's task for the call's model, found or made (the model
 // opened or reserved in the cache); null with `status` negative after a
 // reported failure.
-QRXScoringTask* taskFor(const Call& c, QRXContextObject* context, int32_t codePage,
-                        short& status) {
+__attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObject* context,
+                                                  int32_t codePage, short& status) {
   const QRXApplyModel& m = *c.model;
   const bool byAlias = m.alias != nullptr;
   status = QRX_SEV_ERROR;
@@ -224,7 +224,8 @@ QRXScoringTask* taskFor(const Call& c, QRXContextObject* context, int32_t codePa
 
 // Steps after the context exists; the status of the call (negative: failed,
 // the report made).
-short score(const Call& c, QRXContextObject* context, int32_t codePage) {
+__attribute__((always_inline)) inline short score(const Call& c, QRXContextObject* context,
+                                                  int32_t codePage) {
   const QRXApplyModel& m = *c.model;
   // Row after row of one model by value: its header is the last key met, so
   // the task is found by comparing the header in place, with no key read.
@@ -257,15 +258,32 @@ short score(const Call& c, QRXContextObject* context, int32_t codePage) {
   return status;
 }
 
-void run(const Call& c) {
+// The statement's final call.
+__attribute__((noinline, cold)) void finish(const Call& c) {
+  traceAll(kTrcFinalCall);
+  destroyContext(c.scratchpad);
+  *c.indResult = -1;
+}
+
+// The statement's context, made at its first row (or after a failure
+// destroyed it), with the status of its set-up.
+__attribute__((noinline)) QRXContextObject* newContext(const Call& c, int32_t codePage,
+                                                       short& status) {
+  QRXContextObject* context = new QRXContextObject(c.sqlState, c.message);
+  setContext(c.scratchpad, context);
+  status = context->initErrorAndTrace(c.sqlName, codePage, nullptr);
+  return context;
+}
+
+// Inline, with score: a row of a known model runs in one frame; the first
+// row's set-up and the failures lie apart.
+__attribute__((always_inline)) inline void run(const Call& c) {
   const int32_t codePage = qrxCCSIDFromDBINFO(c.dbinfo);
   *c.indResult = 0;
 
   // The final call releases the statement's models whatever its arguments.
   if (c.callType == SQLUDF_FINAL_CALL) {
-    traceAll(kTrcFinalCall);
-    destroyContext(c.scratchpad);
-    *c.indResult = -1;
+    finish(c);
     return;
   }
   const bool nullRecord = c.indRecord != nullptr && *c.indRecord < 0;
@@ -282,9 +300,7 @@ void run(const Call& c) {
   QRXContextObject* context = contextOf(c.scratchpad);
   short status = 0;
   if (context == nullptr) {
-    context = new QRXContextObject(c.sqlState, c.message);
-    setContext(c.scratchpad, context);
-    status = context->initErrorAndTrace(c.sqlName, codePage, nullptr);
+    context = newContext(c, codePage, status);
   } else {
     context->setSQLStateMsg(c.sqlState, c.message);
   }
