@@ -254,7 +254,16 @@ __attribute__((always_inline)) inline short score(const Call& c, QRXContextObjec
     status = qrxModelFetch(context, task->castXML(), c.record.text, &text);
   }
   if (status < 0) return status;
-  qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
+  // A text within the bound is copied whole; a longer one is cut where a
+  // character begins.
+  const size_t n = text != nullptr ? std::strlen(text) : 0;
+  if (c.result == nullptr) return status;
+  if (n <= kQRXResultTextLen) {
+    if (n > 0) std::memcpy(c.result, text, n);
+    c.result[n] = '\0';
+  } else {
+    qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
+  }
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include "QRXLocatorRegistry.h"
 #include "QRXContextObject.h"
 #include "apply_test_support.h"
+#include "inspect_test_support.h"
 
 namespace {
 
@@ -403,6 +404,53 @@ namespace {
 // The hosts hand over the model and the record where they keep them: the
 // view form scores a record that is not zero-terminated (only its length
 // counts) and one that is, and two models met in turn keep one task each.
+// A result text that the specification lets grow beyond the result area
+// arrives cut to the area, where a character begins; one within the area
+// arrives whole. The class stands at byte 9, after "<ClassId>".
+TEST_F(ApplyFunctions, resultTextsBeyondTheAreaAreCutWhereACharacterBegins) {
+  const std::string spec = "<ClassId/><MaxResLen>4000</MaxResLen>";
+  const std::string rec = "<row><column name=\"age\">20</column></row>";
+  const std::string e = "\xc3\xa9";
+  struct Case {
+    std::string label;
+    std::string expected;  // the text's beginning; whole when it ends in "</ClassId>"
+  } cases[] = {
+      {std::string(1900, 'x'), "<ClassId>" + std::string(1900, 'x') + "</ClassId>"},
+      // The two bytes of the e-acute stand at 2047 and 2048: it is left out.
+      {std::string(2038, 'x') + e + "yy", "<ClassId>" + std::string(2038, 'x')},
+      // They stand at 2048 and 2049: the cut falls before it.
+      {std::string(2039, 'x') + e + "yy", "<ClassId>" + std::string(2039, 'x')},
+      {std::string(2100, 'x'), "<ClassId>" + std::string(2039, 'x')},
+  };
+  for (const Case& c : cases) {
+    // The class "yes" renamed to the long label throughout.
+    std::string pmml = inspect::treePmml("long", c.label);
+    pmml.insert(pmml.find("<DataDictionary>"), "<Header copyright=\"test\"/>");
+    for (size_t at = pmml.find("\"yes\""); at != std::string::npos;
+         at = pmml.find("\"yes\"", at + c.label.size()))
+      pmml.replace(at + 1, 3, c.label);
+    const std::string model = storedModel(pmml);
+    ASSERT_FALSE(model.empty());
+    QRXUdfCall call(dallEntry("udf_applyClassifMdlwSpecU"));
+    ASSERT_TRUE(call.setText(0, model.data(), model.size()));
+    ASSERT_TRUE(call.setText(1, rec.data(), rec.size()));
+    ASSERT_TRUE(call.setText(2, spec.data(), spec.size()));
+    call.call(call.nextScalarCall());
+    ASSERT_NE(call.sqlStateClass(), QRXSqlStateClass::ERROR) << call.message();
+    ASSERT_FALSE(call.isNull(0));
+    const std::string text = call.text(0);
+    const bool whole = c.expected.size() >= 10 &&
+                       c.expected.compare(c.expected.size() - 10, 10, "</ClassId>") == 0;
+    if (whole) {
+      EXPECT_EQ(text.compare(0, c.expected.size(), c.expected), 0) << c.label.size();
+    } else {
+      EXPECT_EQ(text, c.expected) << c.label.size();
+    }
+    EXPECT_LE(text.size(), size_t{2048}) << "the result area";
+    call.finishScalar();
+  }
+}
+
 TEST_F(ApplyFunctions, viewsOfTheHostsBytesScoreAsCopiesDo) {
   traceAll();
   const std::string first = storedModel(linearPmml("lin"));
