@@ -107,12 +107,17 @@ QRXUdfCall::QRXUdfCall(const QRXUdfEntry& entry)
   mvInputIndicator.push_back(mvFirstResultIndicator);
   for (int32_t i = 0; i < entry.resultCount; ++i)
     mvResults.emplace_back(areaSize(entry.results[i]), '\0');
-  for (const char*& t : mvInPlace) t = nullptr;
   std::memset(mvSqlState, 0, sizeof mvSqlState);
   std::memset(mvMessage, 0, sizeof mvMessage);
   std::memset(&mvScratchpad, 0, sizeof mvScratchpad);
   mvScratchpad.length = entry.scratchpadBytes;
   std::memset(&mvDbinfo, 0, sizeof mvDbinfo);
+  for (int32_t i = 0; i < entry.inputCount; ++i) {
+    mvArgs[i] = mvInputs[static_cast<size_t>(i)].data();
+    const QRXSqlType t = entry.inputs[i].type;
+    if (t == QRXSqlType::BLOB || t == QRXSqlType::CLOB || t == QRXSqlType::DOCUMENT)
+      mvLobInputs.push_back(i);
+  }
   int32_t n = entry.inputCount;
   for (std::vector<char>& r : mvResults) mvArgs[n++] = r.data();
   if (entry.indicatorArray)

@@ -76,6 +76,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   // refuse values outside the type's range. Each sets the indicator to 0.
   __attribute__((always_inline)) void setNull(int32_t input) {
     markSet(input, false);
+    mvArgs[input] = mvInputs[static_cast<size_t>(input)].data();
     setInputIndicators(input, -1);
   }
   __attribute__((always_inline)) bool setText(int32_t input, const char* bytes, size_t length) {
@@ -86,6 +87,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
     if (p.type == QRXSqlType::VARCHAR) {
       if (length > 0) std::memcpy(area.data(), bytes, length);
       area[length] = '\0';
+      mvArgs[input] = area.data();
     } else {
       setLobText(area, bytes, length);
     }
@@ -102,7 +104,7 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
       return setText(input, bytes, length);
     if (length > p.length) return false;
     markSet(input, false);
-    mvInPlace[input] = bytes;
+    mvArgs[input] = const_cast<char*>(bytes);
     setInputIndicators(input, 0);
     return true;
   }
@@ -150,13 +152,14 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
     mvMessage[0] = '\0';
     mvCallType = callType;
     // The view form gets every large object by value as a view: over the
-    // host's bytes where set so, over the copy in the area otherwise.
+    // host's bytes where set so, over the copy in the area otherwise. The
+    // setters keep the other inputs' entries of the argument vector.
     const bool views = mvViewCount > 0 && mvEntry.viewFunction != nullptr;
-    for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
+    for (const int32_t i : mvLobInputs) {
       std::vector<char>& a = mvInputs[static_cast<size_t>(i)];
       const QRXSqlType t = mvEntry.inputs[i].type;
       if (!views || (t != QRXSqlType::BLOB && t != QRXSqlType::CLOB)) {
-        mvArgs[i] = mvInPlace[i] != nullptr ? const_cast<char*>(mvInPlace[i]) : a.data();
+        mvArgs[i] = a.data();
       } else if (mvIsView[static_cast<size_t>(i)]) {
         mvArgs[i] = &mvViews[static_cast<size_t>(i)];
       } else {
@@ -259,10 +262,9 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
     mvIndicators[static_cast<size_t>(first)] = value;
     if (mvInputIndicator[k + 1] - first > 1) mvIndicators[static_cast<size_t>(first) + 1] = value;
   }
-  // Every setter marks its input: as a view or not, and not in place.
+  // Every setter marks its input as a view or not.
   void markSet(int32_t input, bool view) {
     const size_t k = static_cast<size_t>(input);
-    mvInPlace[input] = nullptr;
     if ((mvIsView[k] != 0) != view) {
       mvIsView[k] = view ? 1 : 0;
       mvViewCount += view ? 1 : -1;
@@ -288,12 +290,13 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
   sqludf_dbinfo mvDbinfo;
   int32_t mvCalls;
   // The argument vector: the areas after the inputs lie where they are for
-  // the object's life, so only the inputs' entries are set per call.
+  // the object's life; an input's entry is set by its setter (a text in
+  // place or its area) or, for a large object, per call.
   void* mvArgs[kQRXMaxUdfArguments];
   Caller mvCaller;
   QRXLobView mvCopies[kQRXMaxUdfArguments];  // views over copied values
-  // Per input: a text where the host keeps it, or null.
-  const char* mvInPlace[kQRXMaxUdfArguments];
+  // The inputs passed by value as large objects (their areas grow; views).
+  std::vector<int32_t> mvLobInputs;
 };
 
 #endif
