@@ -100,13 +100,6 @@ char* writeEscaped(char* out, const char* text) {
 // One pass, so that a stored "&amp;lt;" reads as "&lt;". Writes at most
 // outSize bytes with the NUL; the length, or -1 when it does not fit.
 int unescapeInto(const char* text, int n, char* out, size_t outSize) {
-  // Most contents hold no entity: copied whole.
-  if (n >= 0 && std::memchr(text, '&', static_cast<size_t>(n)) == nullptr) {
-    if (static_cast<size_t>(n) >= outSize) return -1;
-    std::memcpy(out, text, static_cast<size_t>(n));
-    out[n] = '\0';
-    return n;
-  }
   static const struct {
     const char* entity;
     int length;
