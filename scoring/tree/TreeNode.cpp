@@ -30,6 +30,24 @@ constexpr int64_t kChildSlotBytes = 4;
 constexpr float kNoPrediction = FLT_MAX;  // 3.4028235e38
 constexpr double kCostBound = 2147483647.0;
 
+// The class of least expected misclassification cost for the counts; the
+// first of equal costs.
+int32_t leastCostClass(const int32_t* counts, int32_t n, const QRXDTreeMatrix* costs) {
+  double best = kCostBound;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    double e = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (j != i) e += counts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
+    }
+    if (e < best) {
+      best = e;
+      chosen = i;
+    }
+  }
+  return chosen;
+}
+
 bool tracingAll() {
   QRXTrace& trace = QRXTrace::getInstance();
   return trace.getTraceLevel() > QRXTRC_MOST && trace.isComponentActive(QRX_KERNEL);
@@ -245,20 +263,7 @@ void TreeNode::addRecord(float target) {
 
 float TreeNode::bestPrediction() const {
   if (!mvGlobalT->classification) return mvRecordCount > 0 ? static_cast<float>(mvSum / mvRecordCount) : 0.0f;
-  const QRXDTreeMatrix* costs = mvGlobalT->costMatrix;
-  double best = kCostBound;
-  int32_t chosen = 0;
-  for (int32_t i = 0; i < mvClassCount; ++i) {
-    double e = 0.0;
-    for (int32_t j = 0; j < mvClassCount; ++j) {
-      if (j != i) e += mvClassCounts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
-    }
-    if (e < best) {
-      best = e;
-      chosen = i;
-    }
-  }
-  return static_cast<float>(chosen);
+  return static_cast<float>(leastCostClass(mvClassCounts, mvClassCount, mvGlobalT->costMatrix));
 }
 
 TreeNode* TreeNode::childFor(const float* values) const {
@@ -522,22 +527,9 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
       chosen = kept->chosen;
       confidence = kept->confidence;
     } else {
-      const QRXDTreeMatrix* costs = global.costMatrix;
       int64_t total = 0;
-      double best = kCostBound;
-      const bool skipCosts = global.fixedClass && !askClass;
-      for (int32_t i = 0; i < mvClassCount; ++i) {
-        total += counts[i];
-        if (skipCosts) continue;
-        double e = 0.0;
-        for (int32_t j = 0; j < mvClassCount; ++j) {
-          if (j != i) e += counts[j] * (costs != nullptr ? costs->val(j, i) : 1.0);
-        }
-        if (e < best) {
-          best = e;
-          chosen = i;
-        }
-      }
+      for (int32_t i = 0; i < mvClassCount; ++i) total += counts[i];
+      if (!global.fixedClass || askClass) chosen = leastCostClass(counts, mvClassCount, global.costMatrix);
       if (global.fixedClass) chosen = global.fixedClassIndex;
       const int32_t chosenCount = chosen >= 0 && chosen < mvClassCount ? counts[chosen] : 0;
       const char* label = className(walk, chosen);
