@@ -404,7 +404,7 @@ namespace {
 // The hosts hand over the model and the record where they keep them: the
 // view form scores a record that is not zero-terminated (only its length
 // counts) and one that is, and two models met in turn keep one task each.
-// A result text that the specification lets grow beyond the result area
+// A result text that the result specification lets grow beyond the result area
 // arrives cut to the area, where a character begins; one within the area
 // arrives whole. The class stands at byte 9, after "<ClassId>".
 TEST_F(ApplyFunctions, resultTextsBeyondTheAreaAreCutWhereACharacterBegins) {
