@@ -285,7 +285,7 @@ double QRXCategoricalTerm::valueOfRecord() const {
     // Every value was prepared from the same dictionary at the same size.
     const int32_t index = preparedIndexOf(mvField, mvIndices[0]);
     if (index >= 0) {
-      if (!mvByIndex.empty()) return mvByIndex[static_cast<size_t>(index)];
+      // A coefficient per index was read by value() already.
       for (size_t i = mvIndices.size(); i-- > 0;) {
         if (mvIndices[i].index == index) return mvCoefficients[i];
       }
