@@ -104,7 +104,9 @@ class QRX_PLATFORM_EXPORT QRXUdfCall {
       return setText(input, bytes, length);
     if (length > p.length) return false;
     markSet(input, false);
-    mvArgs[input] = const_cast<char*>(bytes);
+    // No bytes (SQLite's text of a value it ran out of memory converting)
+    // read as the empty text, as setText leaves them.
+    mvArgs[input] = const_cast<char*>(bytes != nullptr ? bytes : "");
     setInputIndicators(input, 0);
     return true;
   }

@@ -256,3 +256,17 @@ TEST_F(UdfCall, aTerminatedTextReachesAnEntryThatReadsInPlaceWithoutACopy) {
   EXPECT_NE(gUcTextSeen, host);
   EXPECT_FALSE(copied.setTerminatedText(0, longer, 9)) << "beyond the declared capacity";
 }
+
+// A host that has no bytes for an empty text (SQLite out of memory) passes
+// an empty text, not a null pointer.
+TEST_F(UdfCall, aTerminatedTextWithoutBytesIsTheEmptyText) {
+  const QRXUdfEntry inPlace = ucTextEntry(true);
+  QRXUdfCall call(inPlace);
+  gUcTextSeen = nullptr;
+  ASSERT_TRUE(call.setTerminatedText(0, nullptr, 0));
+  call.call(call.nextScalarCall());
+  ASSERT_FALSE(call.isNull(0));
+  EXPECT_EQ(call.real(0), 100);
+  ASSERT_NE(gUcTextSeen, nullptr);
+  EXPECT_STREQ(gUcTextSeen, "");
+}
