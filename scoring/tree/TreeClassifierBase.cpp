@@ -280,74 +280,64 @@ short TreeClassifierBase::convertRecord(float* values, int32_t count, bool activ
 
 short TreeClassifierBase::convertField(int32_t i, float* values, int32_t* valid) {
   const TreeClassifierGlobal& g = *mvTreeGlobal;
-  const int32_t known = static_cast<int32_t>(mvInputs.size());
-  {
-    static const Input none;
-    const Input& in = i < known ? mvInputs[i] : none;
-    const QRXField* f = in.field;
-    const QRXFTRTYPE type = in.feature != nullptr ? in.feature->type() : Continuous;
-    if (f != nullptr && f->isValidValue()) {
-      if (in.number != nullptr) {
-        const double x = in.number->getRealValue();
-        if (x == 0.0 || std::fabs(x) >= kSmallestValidMagnitude) {
-          if (valid != nullptr) valid[i] = 1;
-          values[i] = static_cast<float>(x);
-          return 0;
-        }
-      } else {
-        const char* t = f->getStringValue();
-        Memo* memo = t != nullptr ? memoFor(in, valid) : nullptr;
-        if (memo != nullptr && memo->filled && std::strcmp(memo->text, t) == 0) {
-          if (memo->accepted) {
-            valid[i] = memo->valid;
-            if (memo->valid) values[i] = memo->value;
-            return 0;
-          }
-        } else if (t != nullptr) {
-          size_t n = std::strlen(t);
-          if (n > static_cast<size_t>(treekernel::maxValueLength)) n = treekernel::maxValueLength;
-          std::memcpy(mvText.data(), t, n);
-          mvText[n] = '\0';
-          const bool accepted = in.feature->valid(mvText.data());
-          if (accepted) {
-            if (valid != nullptr) valid[i] = 1;
-            if (type == Continuous || type == Regression) {
-              values[i] = static_cast<float>(f->getRealValue());
-            } else {
-              convertCategory(in, i, n, values, valid);
-            }
-          }
-          if (memo != nullptr && n <= Memo::kLongest && t[n] == '\0') {
-            memo->filled = true;
-            memo->accepted = accepted;
-            memo->valid = accepted ? valid[i] : 0;
-            memo->value = memo->valid ? values[i] : 0.0f;
-            std::memcpy(memo->text, t, n + 1);
-          }
-          if (accepted) return 0;
+  static const Input none;
+  const Input& in = i < static_cast<int32_t>(mvInputs.size()) ? mvInputs[i] : none;
+  const QRXField* f = in.field;
+  const QRXFTRTYPE type = in.feature != nullptr ? in.feature->type() : Continuous;
+  // A valid value of a number field reaches here only when it is too small
+  // to be kept (convertRecord took the others): it counts as missing.
+  if (f != nullptr && in.number == nullptr && f->isValidValue()) {
+    const char* t = f->getStringValue();
+    Memo* memo = t != nullptr ? memoFor(in, valid) : nullptr;
+    if (memo != nullptr && memo->filled && std::strcmp(memo->text, t) == 0) {
+      if (memo->accepted) {
+        valid[i] = memo->valid;
+        if (memo->valid) values[i] = memo->value;
+        return 0;
+      }
+    } else if (t != nullptr) {
+      size_t n = std::strlen(t);
+      if (n > static_cast<size_t>(treekernel::maxValueLength)) n = treekernel::maxValueLength;
+      std::memcpy(mvText.data(), t, n);
+      mvText[n] = '\0';
+      const bool accepted = in.feature->valid(mvText.data());
+      if (accepted) {
+        if (valid != nullptr) valid[i] = 1;
+        if (type == Continuous || type == Regression) {
+          values[i] = static_cast<float>(f->getRealValue());
+        } else {
+          convertCategory(in, i, n, values, valid);
         }
       }
-    }
-    if (valid != nullptr) valid[i] = 0;
-    switch (type) {
-      case Classification:
-      case Regression:
-        return 1;
-      case Categorical: {
-        const size_t n = std::strlen(treekernel::missingCategory);
-        std::memcpy(mvText.data(), treekernel::missingCategory, n + 1);
-        if (valid != nullptr) valid[i] = 1;
-        convertCategory(in, i, n, values, valid);
-        break;
+      if (memo != nullptr && n <= Memo::kLongest && t[n] == '\0') {
+        memo->filled = true;
+        memo->accepted = accepted;
+        memo->valid = accepted ? valid[i] : 0;
+        memo->value = memo->valid ? values[i] : 0.0f;
+        std::memcpy(memo->text, t, n + 1);
       }
-      default:
-        values[i] = 0.0f;
-        if (g.useMode != QRX_UM_TRAINING || g.buildPhase != QRX_TBP_NONE) break;
-        if (std::getenv(treekernel::envMissValXRow) != nullptr) return 1;
-        if (std::getenv(treekernel::envMissValXCol) != nullptr) break;
-        if (valid != nullptr) valid[i] = 1;
-        break;
+      if (accepted) return 0;
     }
+  }
+  if (valid != nullptr) valid[i] = 0;
+  switch (type) {
+    case Classification:
+    case Regression:
+      return 1;
+    case Categorical: {
+      const size_t n = std::strlen(treekernel::missingCategory);
+      std::memcpy(mvText.data(), treekernel::missingCategory, n + 1);
+      if (valid != nullptr) valid[i] = 1;
+      convertCategory(in, i, n, values, valid);
+      break;
+    }
+    default:
+      values[i] = 0.0f;
+      if (g.useMode != QRX_UM_TRAINING || g.buildPhase != QRX_TBP_NONE) break;
+      if (std::getenv(treekernel::envMissValXRow) != nullptr) return 1;
+      if (std::getenv(treekernel::envMissValXCol) != nullptr) break;
+      if (valid != nullptr) valid[i] = 1;
+      break;
   }
   return 0;
 }

@@ -142,8 +142,8 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
     float value = 0.0f;
     char text[kLongest + 1] = {};
   };
-  // The general conversion of feature i; 0, or 1 when the record is to be
-  // skipped.
+  // The general conversion of feature i, for what convertRecord's quick
+  // steps did not take; 0, or 1 when the record is to be skipped.
   short convertField(int32_t i, float* values, int32_t* valid);
   // Step 4 of the conversion for a categorical text in mvText (length n).
   void convertCategory(const Input& in, int32_t i, size_t n, float* values, int32_t* valid);
