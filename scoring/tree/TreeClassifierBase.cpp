@@ -155,13 +155,18 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
   mvWalk.kept = mvKept.data();
   // The tree of another producer keeps its compiled predicates' walk.
   if (!mvOtherProducer) {
-    root->layOutSteps(mvSteps, mvKept.data());
-    mvWalk.steps = mvSteps.data();
+    root->layOut(mvLayout, mvKept.data());
+    mvWalk.layout = &mvLayout;
   }
   return 0;
 }
 
+void TreeClassifierBase::settleCounts() {
+  if (mvWalk.layout != nullptr) TreeNode::settleCounts(*mvWalk.layout);
+}
+
 void TreeClassifierBase::prepareWalk() {
+  settleCounts();
   mvClassTexts.assign(mvClassCount > 0 ? mvClassCount : 0, "");
   const QRXDTreeHashTable* classes = classDictionary();
   for (int32_t i = 0; classes != nullptr && i < mvClassCount; ++i) {
@@ -182,8 +187,8 @@ void TreeClassifierBase::prepareWalk() {
   mvWalk.countFlag = true;
   mvWalk.classTexts = &mvClassTexts;
   // A tree built or tested here may change under the walk: no compact form.
-  mvWalk.steps = nullptr;
-  mvSteps.clear();
+  mvWalk.layout = nullptr;
+  mvLayout = TreeLayout();
   mvWalk.kept = mvKept.data();
 }
 

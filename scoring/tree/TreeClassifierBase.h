@@ -8,8 +8,10 @@
 // prepares the walk once: the record field of each input feature, the
 // class texts in index order, node ids, the compiled predicates of a tree
 // of another producer and the vector, flags and class totals every record
-// reuses, and for a tree of this system its compact form (TreeStep), which
-// the walk reads instead of the nodes. Scoring a record then reads the
+// reuses, and for a tree of this system its compact form (TreeLayout), which
+// the walk reads instead of the nodes. The compact walk keeps the visit and
+// record counts of the nodes it passes beside its blocks: settleCounts adds
+// them into the nodes (before a build or test run prepares its walk, too). Scoring a record then reads the
 // fields and walks the tree without allocating.
 //
 // Ownership: the classifier owns its root and the prepared walk; the global
@@ -104,6 +106,8 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   TreeClassifierGlobal* treeGlobal() const { return mvTreeGlobal; }
   // The prepared walk (for the benchmark's raw walk).
   TreeWalk& walk() { return mvWalk; }
+  // The counts the compact walks kept go into the nodes they passed.
+  void settleCounts();
   const std::vector<const char*>& classTexts() const { return mvClassTexts; }
   int32_t inputCount() const { return mvInputCount; }
 
@@ -159,7 +163,7 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   std::vector<int32_t> mvTotals;
   std::vector<char> mvText;  // the value text, cut to its longest length
   std::vector<Memo> mvMemos;
-  std::vector<TreeStep> mvSteps;  // the compact form of an adopted own tree
+  TreeLayout mvLayout;            // the compact form of an adopted own tree
   std::vector<TreeKept> mvKept;   // what the nodes where walks end last wrote
   TreeWalk mvWalk;
 };

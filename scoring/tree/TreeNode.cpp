@@ -301,117 +301,242 @@ void TreeNode::keepResultsIn(std::vector<TreeKept>& kept) {
   for (size_t i = 0; i < ends.size(); ++i) ends[i]->mvKept = &kept[i];
 }
 
-void TreeNode::layOutSteps(std::vector<TreeStep>& steps, const TreeKept* kept) {
-  // Room for every node, a pad beside each single child and one before the
-  // first pair: the array must not move while the pairs are placed.
-  size_t nodes = 0;
-  std::vector<TreeNode*> todo{this};
-  while (!todo.empty()) {
-    TreeNode* node = todo.back();
-    todo.pop_back();
-    ++nodes;
-    for (int32_t i = 0; i < 2; ++i) {
-      if (node->childT(i) != nullptr) todo.push_back(node->childT(i));
-    }
-  }
-  steps.clear();
-  steps.reserve(2 * nodes + 2);
-  steps.emplace_back();
-  // The pairs of children start on a 64-byte line.
-  const bool lineAtOne = reinterpret_cast<uintptr_t>(steps.data() + 1) % 64 == 0;
-  if (!lineAtOne) steps.emplace_back();
+namespace {
 
-  std::vector<std::pair<TreeNode*, int32_t>> open{{this, 0}};
-  while (!open.empty()) {
-    TreeNode* node = open.back().first;
-    const int32_t at = open.back().second;
-    open.pop_back();
-    TreeStep step;
-    step.node = node;
-    const TreeSplitTest* test = node->mvSplitTest;
-    TreeNode* first = node->childT(0);
-    TreeNode* second = node->childT(1);
-    step.label = node->mvLabel;
-    if (kept != nullptr && node->mvKept != nullptr) step.kept = static_cast<int32_t>(node->mvKept - kept);
-    if (!node->isLeaf() && !node->mvPruned && test != nullptr) {
-      step.kept = -1;
-      step.feature = test->ftrNum();
-      if (test->kind() == Continuous) {
-        step.kind = TreeStep::kBelow;
-        step.threshold = test->threshold();
-      } else if (test->kind() == Categorical) {
-        step.kind = test->codesAsBits(step.codes) ? TreeStep::kInCodes : TreeStep::kInSet;
-      } else {
-        step.kind = TreeStep::kNever;
+constexpr uint32_t kKindMask = (1u << TreeBlock::kKindBits) - 1;
+constexpr uint32_t kBottom = 3;  // the first slot of a block's bottom row
+
+uint32_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+float bitsFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+inline uint32_t kindOf(uint32_t word) { return word & kKindMask; }
+
+// Bits 8 + 3e up: how many of the exits before e have a block.
+inline uint32_t exitOffset(uint32_t exits, uint32_t e) { return (exits >> (8 + 3 * e)) & 7u; }
+
+// The position of child k of the slot, or false for an empty place.
+inline bool childPosition(const TreeBlock* blocks, uint32_t& block, uint32_t& slot, uint32_t k) {
+  const TreeBlock& b = blocks[block];
+  if (slot < kBottom) {
+    const uint32_t c = 2 * slot + 1 + k;
+    if (kindOf(b.word[c]) == TreeBlock::kAbsent) return false;
+    slot = c;
+    return true;
+  }
+  const uint32_t e = 2 * (slot - kBottom) + k;
+  if (((b.exits >> e) & 1u) == 0) return false;
+  block = b.below + exitOffset(b.exits, e);
+  slot = 0;
+  return true;
+}
+
+// A block at the bottom of the tree holds the slot a walk that enters it
+// ends at: the kept records of its stopping slots are asked for while its
+// tests run, as they lie far apart in a large tree.
+inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
+  if (block.exits != 0 || layout.kept == nullptr) return;
+  for (uint32_t s = 0; s < TreeBlock::kSlots; ++s) {
+    const uint32_t word = block.word[s];
+    const uint32_t index = word >> TreeBlock::kKindBits;
+    if (kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept) __builtin_prefetch(layout.kept + index, 1);
+  }
+}
+
+inline void addPending(TreePending& to, const TreePending& from) {
+  to.visits += from.visits;
+  to.records += from.records;
+}
+
+}  // namespace
+
+void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
+  layout = TreeLayout();
+  layout.kept = kept;
+  constexpr int32_t kSlots = TreeBlock::kSlots;
+  // Breadth first: filling a block appends the blocks below it side by side.
+  std::vector<TreeNode*> roots{this};
+  for (size_t b = 0; b < roots.size(); ++b) {
+    TreeNode* in[kSlots] = {roots[b]};
+    TreeBlock block;
+    layout.nodes.resize((b + 1) * kSlots, nullptr);
+    for (int32_t s = 0; s < kSlots; ++s) {
+      TreeNode* node = in[s];
+      if (node == nullptr) continue;
+      layout.nodes[b * kSlots + static_cast<size_t>(s)] = node;
+      const TreeSplitTest* test = node->mvSplitTest;
+      if (node->isLeaf() || node->mvPruned || test == nullptr) {
+        const uint32_t index = kept != nullptr && node->mvKept != nullptr
+                                   ? static_cast<uint32_t>(node->mvKept - kept)
+                                   : TreeBlock::kNoKept;
+        block.word[s] = TreeBlock::kStop | (index << TreeBlock::kKindBits);
+        block.value[s] = floatBits(node->mvLabel);
+        in[s] = nullptr;  // nothing below it is walked
+        continue;
       }
-      if (first != nullptr || second != nullptr) {
-        const int32_t pair = static_cast<int32_t>(steps.size());
-        steps.resize(steps.size() + 2);
-        // The first child's subtree is laid out first: pushed last.
-        if (second != nullptr) {
-          step.second = pair + 1;
-          open.emplace_back(second, pair + 1);
+      uint32_t kind = TreeBlock::kNever;
+      if (test->kind() == Continuous) {
+        kind = TreeBlock::kBelow;
+        block.value[s] = floatBits(test->threshold());
+      } else if (test->kind() == Categorical) {
+        uint64_t codes = 0;
+        if (!test->codesAsBits(codes)) {
+          kind = TreeBlock::kInSet;
+        } else if (codes >> 32 == 0) {
+          kind = TreeBlock::kInCodes;
+          block.value[s] = static_cast<uint32_t>(codes);
+        } else {
+          kind = TreeBlock::kInWideCodes;
+          block.value[s] = static_cast<uint32_t>(layout.wideCodes.size());
+          layout.wideCodes.push_back(codes);
         }
-        if (first != nullptr) {
-          step.first = pair;
-          open.emplace_back(first, pair);
-        }
+      }
+      block.word[s] = kind | (static_cast<uint32_t>(test->ftrNum()) << TreeBlock::kKindBits);
+      if (s < static_cast<int32_t>(kBottom)) {
+        in[2 * s + 1] = node->childT(0);
+        in[2 * s + 2] = node->childT(1);
       }
     }
-    steps[static_cast<size_t>(at)] = step;
+    // The empty places stay kAbsent; the bottom row's children root blocks.
+    block.below = static_cast<uint32_t>(roots.size());
+    uint32_t placed = 0;
+    for (uint32_t e = 0; e < 8; ++e) {
+      TreeNode* parent = in[kBottom + e / 2];
+      TreeNode* child = parent != nullptr ? parent->childT(static_cast<int32_t>(e % 2)) : nullptr;
+      if (child == nullptr) continue;
+      block.exits |= (1u << e) | (placed << (8 + 3 * e));
+      ++placed;
+      roots.push_back(child);
+    }
+    layout.blocks.push_back(block);
   }
+  layout.pending.assign(layout.nodes.size(), TreePending());
+}
+
+void TreeNode::settleCounts(TreeLayout& layout) {
+  if (!layout.unsettled) return;
+  constexpr uint32_t kSlots = TreeBlock::kSlots;
+  // Blocks lie before the blocks below them: backwards, every block's
+  // subtree sums are there when its parent's bottom row needs them.
+  std::vector<TreePending> roots(layout.blocks.size());
+  for (size_t b = layout.blocks.size(); b-- > 0;) {
+    const TreeBlock& block = layout.blocks[b];
+    TreePending sum[kSlots];
+    for (uint32_t s = kSlots; s-- > 0;) {
+      const size_t at = b * kSlots + s;
+      TreePending t = layout.pending[at];
+      layout.pending[at] = TreePending();
+      const uint32_t word = block.word[s];
+      const uint32_t index = word >> TreeBlock::kKindBits;
+      if (kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr) {
+        addPending(t, layout.kept[index].pending);
+        layout.kept[index].pending = TreePending();
+      }
+      for (uint32_t k = 0; k < 2; ++k) {
+        uint32_t cb = static_cast<uint32_t>(b);
+        uint32_t cs = s;
+        if (kindOf(block.word[s]) == TreeBlock::kAbsent || !childPosition(layout.blocks.data(), cb, cs, k)) continue;
+        addPending(t, s >= kBottom ? roots[cb] : sum[cs]);
+      }
+      sum[s] = t;
+      TreeNode* node = layout.nodes[at];
+      if (node == nullptr) continue;
+      node->mvCounter = static_cast<int32_t>(static_cast<uint32_t>(node->mvCounter) + t.visits);
+      node->mvRecordCount = static_cast<int32_t>(static_cast<uint32_t>(node->mvRecordCount) + t.records);
+    }
+    roots[b] = sum[0];
+  }
+  layout.unsettled = false;
 }
 
 inline bool TreeNode::walksSteps(const TreeWalk& walk) const {
-  return walk.steps != nullptr && walk.steps[0].node == this && walk.valid != nullptr && !walk.otherProducer &&
+  return walk.layout != nullptr && walk.layout->nodes[0] == this && walk.valid != nullptr && !walk.otherProducer &&
          !(walk.countFlag && mvGlobalT->hasClassField);
 }
 
-int32_t TreeNode::walkSteps(TreeWalk& walk, int32_t at, bool gather) {
-  const TreeStep* steps = walk.steps;
+int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool gather) {
+  TreeLayout& layout = *walk.layout;
+  const TreeBlock* blocks = layout.blocks.data();
   const float* values = walk.values;
   const int32_t* valid = walk.valid;
-  const bool counting = walk.countFlag;
+  const uint32_t records = walk.countFlag ? 1u : 0u;
   while (true) {
-    const TreeStep& step = steps[at];
-    TreeNode* node = step.node;
-    if (counting) bump(node->mvRecordCount);
-    bump(node->mvCounter);
-    const TreeStep::Kind kind = step.kind;
-    if (kind == TreeStep::kStop) break;
-    const int32_t f = step.feature;
+    const TreeBlock& b = blocks[block];
+    const uint32_t word = b.word[slot];
+    const uint32_t kind = kindOf(word);
+    if (kind == TreeBlock::kStop) break;
+    const uint32_t f = word >> TreeBlock::kKindBits;
     if (valid[f] == 0) {
       // The split feature is missing: both children are walked and their
-      // counts added; the record stays at this node.
-      if (step.first < 0 && step.second < 0) break;
+      // counts added; the record stays at this node, which the walks below
+      // it do not pass.
+      uint32_t first[2] = {block, slot};
+      uint32_t second[2] = {block, slot};
+      const bool hasFirst = childPosition(blocks, first[0], first[1], 0);
+      const bool hasSecond = childPosition(blocks, second[0], second[1], 1);
+      if (!hasFirst && !hasSecond) break;
       if (!gather) {
         for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
       }
       walk.merged = true;
-      if (step.first >= 0) walkSteps(walk, step.first, true);
-      if (step.second >= 0) walkSteps(walk, step.second, true);
-      return at;
+      // This walk ends here; each walk below starts under this node.
+      const uint32_t at = block * TreeBlock::kSlots + slot;
+      const uint32_t net = 1u - (hasFirst ? 1u : 0u) - (hasSecond ? 1u : 0u);
+      layout.pending[at].visits += net;
+      layout.pending[at].records += records * net;
+      if (hasFirst) walkSteps(walk, first[0], first[1], true);
+      if (hasSecond) walkSteps(walk, second[0], second[1], true);
+      return static_cast<int32_t>(at);
     }
     // Tested in the order the tests are common in, without a jump table.
     const float v = values[f];
     bool holds;
-    if (kind == TreeStep::kBelow) {
-      holds = v < step.threshold;  // false for NaN
-    } else if (kind == TreeStep::kInCodes) {
-      holds = TreeSplitTest::inCodes(v, step.codes);
+    if (kind == TreeBlock::kBelow) {
+      holds = v < bitsFloat(b.value[slot]);  // false for NaN
+    } else if (kind == TreeBlock::kInCodes) {
+      holds = TreeSplitTest::inCodes(v, b.value[slot]);
+    } else if (kind == TreeBlock::kInWideCodes) {
+      holds = TreeSplitTest::inCodes(v, layout.wideCodes[b.value[slot]]);
     } else {
-      holds = kind == TreeStep::kInSet && node->mvSplitTest->holds(v);
+      holds = kind == TreeBlock::kInSet &&
+              layout.nodes[block * TreeBlock::kSlots + slot]->mvSplitTest->holds(v);
     }
-    const int32_t next = holds ? step.first : step.second;
-    if (next < 0) break;
-    at = next;
+    const uint32_t k = static_cast<uint32_t>(!holds);
+    if (slot < kBottom) {
+      const uint32_t c = 2 * slot + 1 + k;
+      if (kindOf(b.word[c]) == TreeBlock::kAbsent) break;
+      slot = c;
+    } else {
+      const uint32_t e = 2 * (slot - kBottom) + k;
+      if (((b.exits >> e) & 1u) == 0) break;
+      block = b.below + exitOffset(b.exits, e);
+      slot = 0;
+      prefetchKept(layout, blocks[block]);
+    }
   }
-  if (gather) steps[at].node->stop(walk);
-  return at;
+  const uint32_t at = block * TreeBlock::kSlots + slot;
+  const uint32_t word = blocks[block].word[slot];
+  const uint32_t index = word >> TreeBlock::kKindBits;
+  TreePending& here = kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr
+                          ? layout.kept[index].pending
+                          : layout.pending[at];
+  here.visits += 1;
+  here.records += records;
+  layout.unsettled = true;
+  if (gather) layout.nodes[at]->stop(walk);
+  return static_cast<int32_t>(at);
 }
 
 TreeNode* TreeNode::descend(TreeWalk& walk) {
-  if (walksSteps(walk)) return walk.steps[walkSteps(walk, 0, true)].node;
+  if (walksSteps(walk)) return walk.layout->nodes[static_cast<size_t>(walkSteps(walk, 0, 0, true))];
   TreeNode* node = this;
   while (true) {
     if (walk.countFlag) {
@@ -464,11 +589,17 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   QRXClaScoringResult* cla = classification && scoring && result != nullptr ? result->castCla() : nullptr;
   const bool askClass = cla != nullptr && cla->wantClassId();
 
-  // Where the record stays: a step of the compact walk, or a node.
-  const TreeStep* at = nullptr;
+  // Where the record stays: a slot of the compact walk (its position,
+  // word and value), or a node.
+  int32_t at = -1;
+  uint32_t atWord = 0;
+  uint32_t atValue = 0;
   TreeNode* reached = nullptr;
   if (walksSteps(walk)) {
-    at = &walk.steps[walkSteps(walk, 0, false)];
+    at = walkSteps(walk, 0, 0, false);
+    const TreeBlock& block = walk.layout->blocks[static_cast<uint32_t>(at) / TreeBlock::kSlots];
+    atWord = block.word[static_cast<uint32_t>(at) % TreeBlock::kSlots];
+    atValue = block.value[static_cast<uint32_t>(at) % TreeBlock::kSlots];
   } else {
     for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] = 0;
     reached = descend(walk);
@@ -483,12 +614,13 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   const int32_t fixed = global.fixedClass ? global.fixedClassIndex : -1;
   if (cla != nullptr && !walk.merged && cla->getLength() == 0 &&
       !(walk.countFlag && global.hasClassField)) {
-    if (at == nullptr) {
+    if (at < 0) {
       kept = reached->mvKept;
-    } else if (at->kind == TreeStep::kStop) {
-      kept = at->kept >= 0 && walk.kept != nullptr ? walk.kept + at->kept : nullptr;
+    } else if (kindOf(atWord) == TreeBlock::kStop) {
+      const uint32_t index = atWord >> TreeBlock::kKindBits;
+      kept = index != TreeBlock::kNoKept && walk.kept != nullptr ? walk.kept + index : nullptr;
     } else {
-      kept = at->node->mvKept;
+      kept = walk.layout->nodes[static_cast<size_t>(at)]->mvKept;
     }
     replayed = kept != nullptr && kept->serial == cla->getSerial() &&
                kept->distributions == scoreDistributions && kept->fixed == fixed &&
@@ -499,10 +631,12 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   // as they are; only a walk down both branches of a missing value adds
   // counts into the totals. A replayed decision needs neither.
   const int32_t* counts = walk.totals;
-  if (at != nullptr) {
-    if (!replayed) reached = at->node;
+  if (at >= 0) {
+    // A replayed record at a stopping slot reads no node.
+    if (!replayed) reached = walk.layout->nodes[static_cast<size_t>(at)];
     if (!walk.merged) {
-      walk.p = at->kind == TreeStep::kStop ? at->label : at->node->mvLabel;
+      walk.p = kindOf(atWord) == TreeBlock::kStop ? bitsFloat(atValue)
+                                                  : walk.layout->nodes[static_cast<size_t>(at)]->mvLabel;
       if (classification && !replayed) {
         const int32_t* own = reached->stopCounts();
         if (reached->mvClassCount == mvClassCount && (own != nullptr || mvClassCount == 0)) {

@@ -9,7 +9,9 @@
 // adoption each node also gets what the walk needs ready: its node id text
 // ("1", "1.2", ...), a kept record where walks end and, in a tree of another
 // producer, the handle of its compiled predicate; a tree of this system is
-// also laid out as TreeSteps, which its walk reads instead of the nodes.
+// also laid out in TreeBlocks, which its walk reads instead of the nodes;
+// that walk keeps the visit and record counts beside its blocks and kept
+// records until settleCounts adds them into the nodes.
 //
 // The scoring walk (score, descend) gathers the class record counts of the
 // node or nodes a record reaches, decides the class of least expected
@@ -21,10 +23,11 @@
 // classifier prepared at open.
 //
 // Ownership: a node owns its children and its split test; the classifier
-// owns the root, the steps and the kept records. The global is not owned.
+// owns the root, the layout and the kept records. The global is not owned.
 //
 // Thread safety: one thread at a time; a walk changes the record and visit
-// counts of the nodes it passes (the opened model's scoring lock).
+// counts of the nodes it passes, or those its layout keeps for them (the
+// opened model's scoring lock).
 #ifndef QRX_TREE_NODE_H
 #define QRX_TREE_NODE_H
 
@@ -53,33 +56,56 @@ struct TreeLastPrediction {
   double confidence = -1.0;
 };
 
-// One node of the compact walk of an own tree: what choosing the child
-// reads, in one array laid out at adoption (the children of a node side by
-// side, a node's first child's subtree before its second's), so that a walk
-// through a large tree reads one adjacent pair per level instead of the
-// node, its split test and its child array. The node is kept for its counts
-// and for what only the node where the walk stops needs.
-struct alignas(32) TreeStep {
-  enum Kind : uint8_t {
-    kStop,     // a leaf, a leaf mark, or children without a split test
-    kBelow,    // a continuous test: the value is below the threshold
-    kInCodes,  // a set test whose codes all lie in 0..63: a bit each
-    kInSet,    // a set test with larger codes: the node's split test decides
-    kNever     // a test on any other feature kind never holds
+// The compact walk of an own tree: its nodes in blocks of one 64-byte line,
+// each block the top three levels of a subtree (a node in slot 0, its
+// children in 1 and 2, theirs in 3 to 6), so that a walk through a deep tree
+// reads one line per three levels and none of the nodes. The blocks below a
+// block's bottom row lie side by side, in the order of the bottom row's
+// child places that have one (bit e of exits: child e % 2 of slot 3 + e / 2).
+// A slot's word holds its kind in the low bits and above them a test's
+// feature index or a stopping slot's kept record; its value is the
+// threshold, the codes 0..31 as bits, an entry of the wide code sets, or a
+// stopping slot's prediction (float bits for the floats).
+struct alignas(64) TreeBlock {
+  enum Kind : uint32_t {
+    kAbsent,       // no node: an empty child place
+    kStop,         // a leaf, a leaf mark, or children without a split test
+    kBelow,        // a continuous test: the value is below the threshold
+    kInCodes,      // a set test whose codes all lie in 0..31: a bit each
+    kInWideCodes,  // a set test whose codes all lie in 0..63
+    kInSet,        // a set test with larger codes: the node's split test decides
+    kNever         // a test on any other feature kind never holds
   };
-  Kind kind = kStop;
-  union {
-    int32_t feature = -1;  // a test's feature index
-    int32_t kept;          // kStop: the node's TreeKept in TreeWalk::kept, or -1
-  };
-  int32_t first = -1;   // the step of child 0, -1 for an empty slot
-  int32_t second = -1;  // the step of child 1
-  union {
-    float threshold;
-    uint64_t codes = 0;
-    float label;  // kStop: the node's prediction
-  };
-  TreeNode* node = nullptr;
+  static constexpr int32_t kSlots = 7;
+  static constexpr uint32_t kKindBits = 3;
+  static constexpr uint32_t kNoKept = (1u << (32 - kKindBits)) - 1;
+  uint32_t word[kSlots] = {};
+  uint32_t value[kSlots] = {};
+  uint32_t below = 0;
+  uint32_t exits = 0;
+};
+static_assert(sizeof(TreeBlock) == 64, "a block is one cache line");
+
+// The counts of the walks that ended at a slot, less one for each walk a
+// missing value started below it: a node's visit and record counts grow by
+// the sum of these over its subtree (TreeNode::settleCounts). A stopping
+// slot with a kept record keeps them there.
+struct TreePending {
+  uint32_t visits = 0;
+  uint32_t records = 0;
+};
+
+// The compact form of an own tree (TreeNode::layOut). A slot's position is
+// block * TreeBlock::kSlots + slot.
+struct TreeKept;
+
+struct TreeLayout {
+  std::vector<TreeBlock> blocks;       // the root's block first, every block before those below it
+  std::vector<TreeNode*> nodes;        // per position, null where none
+  std::vector<uint64_t> wideCodes;     // the code sets of kInWideCodes
+  std::vector<TreePending> pending;    // per position, but for slots with a kept record
+  TreeKept* kept = nullptr;            // the kept records of the stopping slots, or null
+  bool unsettled = false;              // pending counts the nodes lack
 };
 
 // What the last record that stopped at a node alone wrote into its result
@@ -87,9 +113,13 @@ struct alignas(32) TreeStep {
 // of then, with the class decision it was written with: a record that
 // stops there alone under the same serial, flag and fixed class writes the
 // same again. The kept records of a tree lie in one array in walk order.
-struct TreeKept {
-  static constexpr uint32_t kCapacity = 112;  // longer texts are written anew
+// Each record is two adjacent cache lines, which also hold the counts of the
+// walks that ended at its node (TreePending) so that a walk's end touches
+// nothing else.
+struct alignas(64) TreeKept {
+  static constexpr uint32_t kCapacity = 92;  // longer texts are written anew
   uint64_t serial = 0;
+  TreePending pending;
   int32_t distributions = 0;
   int32_t fixed = -1;
   int32_t chosen = 0;
@@ -97,6 +127,7 @@ struct TreeKept {
   uint32_t length = 0;
   char text[kCapacity] = {};
 };
+static_assert(sizeof(TreeKept) == 128, "a kept record is two cache lines");
 
 // Everything one walk reads and the scratch it writes; prepared once.
 struct TreeWalk {
@@ -110,9 +141,9 @@ struct TreeWalk {
   int32_t actualClass = -1;             // with test statistics
   const std::vector<const char*>* classTexts = nullptr;  // index order
   bool merged = false;  // the counts of more than one node were added
-  // The compact form of the tree whose root is steps[0].node, or null.
-  const TreeStep* steps = nullptr;
-  TreeKept* kept = nullptr;  // the kept records its steps index
+  // The compact form of the tree whose root is layout->nodes[0], or null.
+  TreeLayout* layout = nullptr;
+  TreeKept* kept = nullptr;  // the kept records its stopping slots index
 };
 
 class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
@@ -257,9 +288,12 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // Requires: kept does not change while the tree lives.
   void keepResultsIn(std::vector<TreeKept>& kept);
   // The compact form of the tree below this node (the root), for
-  // TreeWalk::steps; kept: the records of keepResultsIn, or null. Requires:
-  // the tree does not change afterwards.
-  void layOutSteps(std::vector<TreeStep>& steps, const TreeKept* kept);
+  // TreeWalk::layout; kept: the records of keepResultsIn, or null. Requires:
+  // the tree does not change afterwards, nor kept while layout lives.
+  void layOut(TreeLayout& layout, TreeKept* kept);
+  // Adds the counts the compact walks kept in layout to the visit and record
+  // counts of the nodes they passed; until then the nodes lack them.
+  static void settleCounts(TreeLayout& layout);
 
   TreeNode* childT(int32_t i) const {
     return mvChildrenT != nullptr && i >= 0 && i < mvNumChildren ? mvChildrenT[i] : nullptr;
@@ -289,15 +323,15 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   void stop(TreeWalk& walk) const;
   // The counts stop adds.
   const int32_t* stopCounts() const;
-  // Whether walk.steps is this tree's compact form and the walk may use it:
+  // Whether walk.layout is this tree's compact form and the walk may use it:
   // an own tree, valid flags, no class counted into the nodes.
   bool walksSteps(const TreeWalk& walk) const;
-  // The walk over walk.steps from step at; the step where the record stays.
-  // gather: the counts of the node where it stops are added to the totals,
-  // as descend does; otherwise only a missing value's walks down both
-  // branches add theirs (into totals it empties first), and the caller
-  // reads a single stopping node's counts itself.
-  int32_t walkSteps(TreeWalk& walk, int32_t at, bool gather);
+  // The walk over walk.layout from the slot of block and slot; the position
+  // where the record stays. gather: the counts of the node where it stops
+  // are added to the totals, as descend does; otherwise only a missing
+  // value's walks down both branches add theirs (into totals it empties
+  // first), and the caller reads a single stopping node's counts itself.
+  int32_t walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool gather);
 
   TreeNode** mvChildrenT;
   TreeNode* mvParentT;

@@ -3,6 +3,7 @@
 // that keep the node walk (another producer's tree) or that the compact form
 // must carry over from the nodes (chains of children, leaf marks, a fixed
 // class, a replayed result). Expected values worked out from the counts.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ class TreeCompactWalkTest : public TreeKernelTest {
 TEST_F(TreeCompactWalkTest, missingValuesMergeAtDepthAndEveryNodePassedIsCounted) {
   QRXTreeClaScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwTwoLevels())));
-  ASSERT_NE(nullptr, classifier(kernel)->walk().steps) << "an own tree walks its compact form";
+  ASSERT_NE(nullptr, classifier(kernel)->walk().layout) << "an own tree walks its compact form";
   QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
   const CwRecord records[] = {
@@ -90,6 +91,7 @@ TEST_F(TreeCompactWalkTest, missingValuesMergeAtDepthAndEveryNodePassedIsCounted
 
   // Passed by the records above: 1 all 8; 1.1 records 1, 2, 4, 5, 6, 7;
   // 1.1.1 records 1, 4, 5, 6, 7; 1.1.2 records 2, 4, 6; 1.2 records 3, 5, 6, 8.
+  classifier(kernel)->settleCounts();
   TreeNode* root = classifier(kernel)->treeRoot();
   const struct {
     const char* id;
@@ -126,6 +128,7 @@ TEST_F(TreeCompactWalkTest, aChainOfChildrenWalksAsItsNodes) {
   };
   int n = 0;
   for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  classifier(kernel)->settleCounts();
   TreeNode* root = classifier(kernel)->treeRoot();
   EXPECT_EQ(4, root->visitCount());
   EXPECT_EQ(2, cwNode(root, "1.1")->visitCount());
@@ -196,10 +199,10 @@ TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
   SPRINTClassifier* tree = classifier(kernel);
   TreeNode* root = tree->treeRoot();
   cwNode(root, "1.1")->setLeafMark(true);
-  std::vector<TreeStep> steps;
-  root->layOutSteps(steps, nullptr);
+  TreeLayout layout;
+  root->layOut(layout, nullptr);
   TreeWalk& walk = tree->walk();
-  walk.steps = steps.data();
+  walk.layout = &layout;
   walk.kept = nullptr;
   QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
@@ -211,11 +214,12 @@ TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
   };
   int n = 0;
   for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  TreeNode::settleCounts(layout);
   EXPECT_EQ(3, cwNode(root, "1.1")->visitCount());
   EXPECT_EQ(0, cwNode(root, "1.1.1")->visitCount());
   EXPECT_EQ(0, cwNode(root, "1.1.2")->visitCount());
   EXPECT_EQ(1, cwNode(root, "1.2")->visitCount());
-  walk.steps = nullptr;
+  walk.layout = nullptr;
 }
 
 // Another producer's tree keeps the walk over its compiled predicates, and
@@ -227,7 +231,7 @@ TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsNodes) {
                             "</Node></Node>";
   QRXTreeClaScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, treeModel("2.0", false, cwFields, nodes)));
-  EXPECT_EQ(nullptr, classifier(kernel)->walk().steps);
+  EXPECT_EQ(nullptr, classifier(kernel)->walk().layout);
   QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
   const CwRecord records[] = {
@@ -257,7 +261,7 @@ TEST_F(TreeCompactWalkTest, regressionLeavesGiveTheirValues) {
       "<Node score=\"6\"><True/></Node></Node>";
   QRXTreeRegScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, nodes, "regression")));
-  ASSERT_NE(nullptr, kernel.model().classifier->walk().steps);
+  ASSERT_NE(nullptr, kernel.model().classifier->walk().layout);
   const CwRecord records[] = {
       {{{"x", "1"}, {"c", "low"}}, "<predVal>1.5</predVal>"},
       {{{"x", "1"}, {"c", "mid"}}, "<predVal>2.5</predVal>"},
@@ -272,5 +276,132 @@ TEST_F(TreeCompactWalkTest, regressionLeavesGiveTheirValues) {
     QRXRegScoringResult result(nullptr, nullptr, 0);
     EXPECT_EQ(0, kernel.score(&result));
     EXPECT_EQ(r.expected, text(result)) << "record " << n++;
+  }
+}
+
+namespace {
+
+// A complete tree of depth 4 on x over [0, 16): inner nodes split at the
+// middle of their range, leaf i (left to right, x in [i, i + 1)) has the
+// counts (i + 1, 16 - i). Its leaves lie below the root's block, so a walk
+// and a missing value's walks cross from block to block.
+std::string cwDepthFour(double lo, double hi, int depth, const std::string& predicate) {
+  if (depth == 4) {
+    const int leaf = static_cast<int>(lo);
+    return "<Node score=\"no\">" + predicate + cwCounts(leaf + 1, 16 - leaf) + "</Node>";
+  }
+  const double mid = (lo + hi) / 2;
+  const int first = static_cast<int>(lo);
+  const int width = static_cast<int>(hi - lo);
+  int no = 0, yes = 0;
+  for (int i = first; i < first + width; ++i) {
+    no += i + 1;
+    yes += 16 - i;
+  }
+  char threshold[32];
+  std::snprintf(threshold, sizeof threshold, "%g", mid);
+  return "<Node score=\"no\">" + predicate + cwCounts(no, yes) +
+         cwDepthFour(lo, mid, depth + 1,
+                     std::string("<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"") + threshold +
+                         "\"/>") +
+         cwDepthFour(mid, hi, depth + 1, "<True/>") + "</Node>";
+}
+
+// Every node of the tree below root with its id.
+void cwAllNodes(TreeNode* node, std::vector<TreeNode*>& out) {
+  if (node == nullptr) return;
+  out.push_back(node);
+  cwAllNodes(node->childT(0), out);
+  cwAllNodes(node->childT(1), out);
+}
+
+}  // namespace
+
+// Walks that leave the root's block: the leaf a record reaches, a missing
+// value merging every leaf, and the counts of every node once they are
+// settled (none before: the walk keeps them beside its blocks).
+TEST_F(TreeCompactWalkTest, walksAcrossBlocksCountEveryNodeTheyPass) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwDepthFour(0, 16, 0, "<True/>"))));
+  SPRINTClassifier* tree = classifier(kernel);
+  ASSERT_NE(nullptr, tree->walk().layout);
+  EXPECT_LT(1u, tree->walk().layout->blocks.size());
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      // Leaf 0: (1, 16).
+      {{{"x", "0.5"}}, "<NodeId>1.1.1.1.1</NodeId><ClassId>yes</ClassId><Confidence>0.9411764705882353</Confidence>"},
+      {{{"x", "0.5"}}, "<NodeId>1.1.1.1.1</NodeId><ClassId>yes</ClassId><Confidence>0.9411764705882353</Confidence>"},
+      // Leaf 15: (16, 1).
+      {{{"x", "15"}}, "<NodeId>1.2.2.2.2</NodeId><ClassId>no</ClassId><Confidence>0.9411764705882353</Confidence>"},
+      // Leaf 6: (7, 10).
+      {{{"x", "6.5"}}, "<NodeId>1.1.2.2.1</NodeId><ClassId>yes</ClassId><Confidence>0.5882352941176471</Confidence>"},
+      // Every leaf: (136, 136), the earlier class.
+      {{}, "<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.5</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+
+  std::vector<TreeNode*> nodes;
+  cwAllNodes(tree->treeRoot(), nodes);
+  ASSERT_EQ(31u, nodes.size());
+  for (TreeNode* node : nodes) EXPECT_EQ(0, node->visitCount()) << node->id() << " before the counts are settled";
+  tree->settleCounts();
+  // The missing value passes every node once; the others add their paths.
+  const std::vector<std::pair<std::string, int32_t>> passed = {
+      {"1", 5},         {"1.1", 4},       {"1.1.1", 3},     {"1.1.1.1", 3}, {"1.1.1.1.1", 3},
+      {"1.2", 2},       {"1.2.2", 2},     {"1.2.2.2", 2},   {"1.2.2.2.2", 2}, {"1.1.2", 2},
+      {"1.1.2.2", 2},   {"1.1.2.2.1", 2}, {"1.1.2.2.2", 1}, {"1.2.1", 1},   {"1.1.1.2", 1}};
+  for (TreeNode* node : nodes) {
+    int32_t expected = 1;
+    for (const auto& p : passed) {
+      if (p.first == node->id()) expected = p.second;
+    }
+    EXPECT_EQ(expected, node->visitCount()) << node->id();
+    EXPECT_EQ(expected, node->recordCount()) << node->id();
+  }
+  // Settled once: settling again adds nothing.
+  tree->settleCounts();
+  EXPECT_EQ(5, tree->treeRoot()->visitCount());
+}
+
+// Set tests by the codes they hold: all below 32 in the block's word, below
+// 64 in the wide sets, larger ones through the node's split test.
+TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
+  std::vector<std::string> values;
+  for (int i = 0; i < 70; ++i) values.push_back("v" + std::to_string(i));
+  const std::vector<TreeField> fields = {{"c", true, values}, {"risk", true, {"no", "yes"}}};
+  struct Case {
+    std::vector<const char*> set;
+    uint32_t kind;
+    std::vector<std::pair<const char*, const char*>> expected;  // category, class
+  };
+  const Case cases[] = {
+      {{"v1", "v20"}, TreeBlock::kInCodes, {{"v1", "no"}, {"v20", "no"}, {"v2", "yes"}, {"v35", "yes"}}},
+      {{"v1", "v35"}, TreeBlock::kInWideCodes, {{"v1", "no"}, {"v35", "no"}, {"v2", "yes"}, {"v36", "yes"}, {"v67", "yes"}}},
+      {{"v1", "v35", "v65"}, TreeBlock::kInSet,
+       {{"v1", "no"}, {"v35", "no"}, {"v65", "no"}, {"v2", "yes"}, {"v66", "yes"}}},
+  };
+  for (const Case& c : cases) {
+    std::string predicate = "<CompoundPredicate booleanOperator=\"or\">";
+    for (const char* v : c.set)
+      predicate += std::string("<SimplePredicate field=\"c\" operator=\"equal\" value=\"") + v + "\"/>";
+    predicate += "</CompoundPredicate>";
+    const std::string nodes = "<Node score=\"no\"><True/>" + cwCounts(30, 30) + "<Node score=\"no\">" + predicate +
+                              cwCounts(20, 10) + "</Node><Node score=\"yes\"><True/>" + cwCounts(10, 20) +
+                              "</Node></Node>";
+    QRXTreeClaScoringKernel kernel;
+    ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, nodes)));
+    const TreeLayout* layout = classifier(kernel)->walk().layout;
+    ASSERT_NE(nullptr, layout);
+    EXPECT_EQ(c.kind, layout->blocks[0].word[0] & 7u) << c.set.size() << " values";
+    QRXClaScoringResult result("<ClassId/>", nullptr, 0);
+    result.indexAllClasses(kernel.getClassLabels());
+    for (const auto& e : c.expected) {
+      // Either leaf holds two thirds of its records in its class.
+      EXPECT_EQ(std::string("<ClassId>") + e.second + "</ClassId><Confidence>0.6666666666666666</Confidence>",
+                scoreInto(kernel, result, {{"c", e.first}}))
+          << e.first << " with " << c.set.size() << " values";
+    }
   }
 }
