@@ -340,14 +340,17 @@ inline bool childPosition(const TreeBlock* blocks, uint32_t& block, uint32_t& sl
 }
 
 // A block at the bottom of the tree holds the slot a walk that enters it
-// ends at: the kept records of its stopping slots are asked for while its
-// tests run, as they lie far apart in a large tree.
+// ends at: both lines of the kept records of its stopping slots are asked
+// for while its tests run, as they lie far apart in a large tree.
 inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
   if (block.exits != 0 || layout.kept == nullptr) return;
   for (uint32_t s = 0; s < TreeBlock::kSlots; ++s) {
     const uint32_t word = block.word[s];
     const uint32_t index = word >> TreeBlock::kKindBits;
-    if (kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept) __builtin_prefetch(layout.kept + index, 1);
+    if (kindOf(word) != TreeBlock::kStop || index == TreeBlock::kNoKept) continue;
+    const char* record = reinterpret_cast<const char*>(layout.kept + index);
+    __builtin_prefetch(record, 1);
+    __builtin_prefetch(record + 64, 0);
   }
 }
 
