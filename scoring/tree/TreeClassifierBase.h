@@ -9,10 +9,11 @@
 // class texts in index order, node ids, the compiled predicates of a tree
 // of another producer and the vector, flags and class totals every record
 // reuses, and for a tree of this system its compact form (TreeLayout), which
-// the walk reads instead of the nodes. The compact walk keeps the visit and
-// record counts of the nodes it passes beside its blocks: settleCounts adds
-// them into the nodes (before a build or test run prepares its walk, too). Scoring a record then reads the
-// fields and walks the tree without allocating.
+// the walk reads instead of the nodes. Scoring a record then reads the
+// fields and walks the tree without allocating. The compact walk keeps the
+// visit and record counts of the nodes it passes beside its blocks:
+// settleCounts adds them into the nodes (before a build or test run
+// prepares its walk, too).
 //
 // Ownership: the classifier owns its root and the prepared walk; the global
 // is the kernel's (or the build's) and outlives the classifier.

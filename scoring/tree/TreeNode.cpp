@@ -354,6 +354,15 @@ inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
   }
 }
 
+// Where the counts of walks that end at position at are kept: in the kept
+// record of a stopping slot that has one, else beside the blocks.
+inline TreePending& pendingAt(TreeLayout& layout, uint32_t at, uint32_t word) {
+  const uint32_t index = word >> TreeBlock::kKindBits;
+  return kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr
+             ? layout.kept[index].pending
+             : layout.pending[at];
+}
+
 inline void addPending(TreePending& to, const TreePending& from) {
   to.visits += from.visits;
   to.records += from.records;
@@ -435,19 +444,13 @@ void TreeNode::settleCounts(TreeLayout& layout) {
     TreePending sum[kSlots];
     for (uint32_t s = kSlots; s-- > 0;) {
       const size_t at = b * kSlots + s;
-      TreePending t = layout.pending[at];
-      layout.pending[at] = TreePending();
-      const uint32_t word = block.word[s];
-      const uint32_t index = word >> TreeBlock::kKindBits;
-      if (kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr) {
-        addPending(t, layout.kept[index].pending);
-        layout.kept[index].pending = TreePending();
-      }
+      TreePending& own = pendingAt(layout, static_cast<uint32_t>(at), block.word[s]);
+      TreePending t = own;
+      own = TreePending();
       for (uint32_t k = 0; k < 2; ++k) {
         uint32_t cb = static_cast<uint32_t>(b);
         uint32_t cs = s;
-        if (kindOf(block.word[s]) == TreeBlock::kAbsent || !childPosition(layout.blocks.data(), cb, cs, k)) continue;
-        addPending(t, s >= kBottom ? roots[cb] : sum[cs]);
+        if (childPosition(layout.blocks.data(), cb, cs, k)) addPending(t, s >= kBottom ? roots[cb] : sum[cs]);
       }
       sum[s] = t;
       TreeNode* node = layout.nodes[at];
@@ -512,25 +515,12 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
       holds = kind == TreeBlock::kInSet &&
               layout.nodes[block * TreeBlock::kSlots + slot]->mvSplitTest->holds(v);
     }
-    const uint32_t k = static_cast<uint32_t>(!holds);
-    if (slot < kBottom) {
-      const uint32_t c = 2 * slot + 1 + k;
-      if (kindOf(b.word[c]) == TreeBlock::kAbsent) break;
-      slot = c;
-    } else {
-      const uint32_t e = 2 * (slot - kBottom) + k;
-      if (((b.exits >> e) & 1u) == 0) break;
-      block = b.below + exitOffset(b.exits, e);
-      slot = 0;
-      prefetchKept(layout, blocks[block]);
-    }
+    if (!childPosition(blocks, block, slot, static_cast<uint32_t>(!holds))) break;
+    // Slot 0 is reached only by entering a block below.
+    if (slot == 0) prefetchKept(layout, blocks[block]);
   }
   const uint32_t at = block * TreeBlock::kSlots + slot;
-  const uint32_t word = blocks[block].word[slot];
-  const uint32_t index = word >> TreeBlock::kKindBits;
-  TreePending& here = kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr
-                          ? layout.kept[index].pending
-                          : layout.pending[at];
+  TreePending& here = pendingAt(layout, at, blocks[block].word[slot]);
   here.visits += 1;
   here.records += records;
   layout.unsettled = true;

@@ -61,7 +61,8 @@ struct TreeLastPrediction {
 // children in 1 and 2, theirs in 3 to 6), so that a walk through a deep tree
 // reads one line per three levels and none of the nodes. The blocks below a
 // block's bottom row lie side by side, in the order of the bottom row's
-// child places that have one (bit e of exits: child e % 2 of slot 3 + e / 2).
+// child places that have one (bit e of exits: child e % 2 of slot 3 + e / 2;
+// bits 8 + 3e to 10 + 3e: how many places before e have a block).
 // A slot's word holds its kind in the low bits and above them a test's
 // feature index or a stopping slot's kept record; its value is the
 // threshold, the codes 0..31 as bits, an entry of the wide code sets, or a
