@@ -9,7 +9,9 @@
 //   ScoreModelOnce    the model as a scalar subquery;
 //   ScoreBound        the model bound as a parameter SQLite does not copy;
 //   ScoreAlias        the model opened into the cache under an alias;
-//   Scorer            the scorer alone over the same record texts, no SQL.
+//   Scorer            the scorer alone over the same record texts, no SQL;
+//   InTurn            the scoring forms and the text-only query in turn over
+//                     chunks of the table: the ratios, steady on a busy host.
 // Models: trees of depth 6 and 14 (the deeper one, several megabytes of
 // PMML, comes in through the file form of the import) and a linear
 // regression. The models table is keyed by name, as the model tables of
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -229,6 +232,90 @@ void ScoreAlias(benchmark::State& state, const char* name) {
                       ") FROM customers c");
 }
 
+// The same queries taken in turn over chunks of the table (rows by rowid),
+// each chunk by every query before the next chunk, in an order that rotates:
+// a change of the host's speed while it runs falls on all of them alike, so
+// their ratios hold where whole-table runs a minute apart disagree. Thread
+// CPU time per chunk. Per row: the text-only query (join form, tree6), and
+// above it the join form, the bound form and the alias form of each tree
+// and the regression's join form; the ratios the targets name.
+void InTurn(benchmark::State& state) {
+  struct Query {
+    const char* label;
+    std::string sql;
+    const std::string* bound;
+    double seconds;
+  };
+  const std::string chunk = " AND c.rowid > ?1 AND c.rowid <= ?2";
+  auto join = [&](const char* name, const std::string& expr) {
+    return "SELECT sum(" + expr + ") FROM customers c, models m WHERE m.name = '" + name + "'" + chunk;
+  };
+  auto alone = [&](const std::string& expr) {
+    return "SELECT sum(" + expr + ") FROM customers c WHERE 1" + chunk;
+  };
+  auto alias = [](const char* name) {
+    return "length(DM_getPredClass(DM_applyClasModelAlias('" + std::string(name) + "', " + kRecordSql + ")))";
+  };
+  std::vector<Query> queries = {
+      {"text", join("tree6", std::string("length(") + kRecordSql + ")"), nullptr, 0},
+      {"join6", join("tree6", scored("tree6", "m.model")), nullptr, 0},
+      {"bound6", alone(scored("tree6", "?3")), &storedModel("tree6"), 0},
+      {"bound14", alone(scored("tree14", "?3")), &storedModel("tree14"), 0},
+      {"alias6", alone(alias("tree6")), nullptr, 0},
+      {"alias14", alone(alias("tree14")), nullptr, 0},
+      {"reg", join("reg", scored("reg", "m.model")), nullptr, 0},
+  };
+  sqlite3* db = database();
+  std::vector<sqlite3_stmt*> stmts;
+  for (Query& q : queries) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, q.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      return;
+    }
+    if (q.bound != nullptr)
+      sqlite3_bind_blob(stmt, 3, q.bound->data(), static_cast<int>(q.bound->size()), SQLITE_STATIC);
+    stmts.push_back(stmt);
+  }
+  auto run = [&](size_t i, int64_t from, int64_t to) {
+    sqlite3_stmt* stmt = stmts[i];
+    sqlite3_bind_int64(stmt, 1, from);
+    sqlite3_bind_int64(stmt, 2, to);
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+      state.SkipWithError(sqlite3_errmsg(db));
+    benchmark::DoNotOptimize(sqlite3_column_double(stmt, 0));
+    sqlite3_reset(stmt);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return static_cast<double>(b.tv_sec - a.tv_sec) + 1e-9 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+  };
+  for (size_t i = 0; i < queries.size(); ++i) run(i, 0, kRows);  // every model opened, every page read
+  constexpr int64_t kChunk = 100000;
+  int64_t rows = 0;
+  size_t turn = 0;
+  for (auto _ : state) {
+    for (int64_t from = 0; from < kRows; from += kChunk, ++turn) {
+      for (size_t k = 0; k < queries.size(); ++k) {
+        const size_t i = (turn + k) % queries.size();
+        queries[i].seconds += run(i, from, from + kChunk);
+      }
+    }
+    rows += kRows;
+  }
+  for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+  auto perRow = [&](size_t i) { return rows > 0 ? 1e9 * queries[i].seconds / static_cast<double>(rows) : 0.0; };
+  const double text = perRow(0);
+  for (size_t i = 0; i < queries.size(); ++i)
+    state.counters[std::string(queries[i].label) + (i == 0 ? "_ns" : "_above_ns")] =
+        i == 0 ? text : perRow(i) - text;
+  auto above = [&](size_t i) { return perRow(i) - text; };
+  state.counters["join6/text"] = perRow(1) / text;
+  state.counters["reg/text"] = perRow(6) / text;
+  state.counters["d14/d6_bound"] = above(3) / above(2);
+  state.counters["d14/d6_alias"] = above(5) / above(4);
+}
+
 BENCHMARK_CAPTURE(TextOnly, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Score, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(TextOnly, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -247,5 +334,6 @@ BENCHMARK_CAPTURE(ScoreBound, reg, "reg")->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK_CAPTURE(ScoreAlias, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreAlias, tree14, "tree14")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ScoreAlias, reg, "reg")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(InTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
