@@ -152,7 +152,6 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
 
   prepareWalk();
   root->keepResultsIn(mvKept);
-  mvWalk.kept = mvKept.data();
   // The tree of another producer keeps its compiled predicates' walk.
   if (!mvOtherProducer) {
     root->layOut(mvLayout, mvKept.data());
@@ -189,7 +188,6 @@ void TreeClassifierBase::prepareWalk() {
   // A tree built or tested here may change under the walk: no compact form.
   mvWalk.layout = nullptr;
   mvLayout = TreeLayout();
-  mvWalk.kept = mvKept.data();
 }
 
 short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, QRXDOMDocument&, int scoreDistributions,

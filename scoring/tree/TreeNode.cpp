@@ -339,16 +339,22 @@ inline bool childPosition(const TreeBlock* blocks, uint32_t& block, uint32_t& sl
   return true;
 }
 
+// The kept record of a slot's word: a stopping slot's, when there are kept
+// records; else null.
+inline TreeKept* keptOf(TreeKept* kept, uint32_t word) {
+  const uint32_t index = word >> TreeBlock::kKindBits;
+  return kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && kept != nullptr ? kept + index
+                                                                                          : nullptr;
+}
+
 // A block at the bottom of the tree holds the slot a walk that enters it
 // ends at: both lines of the kept records of its stopping slots are asked
 // for while its tests run, as they lie far apart in a large tree.
 inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
   if (block.exits != 0 || layout.kept == nullptr) return;
   for (uint32_t s = 0; s < TreeBlock::kSlots; ++s) {
-    const uint32_t word = block.word[s];
-    const uint32_t index = word >> TreeBlock::kKindBits;
-    if (kindOf(word) != TreeBlock::kStop || index == TreeBlock::kNoKept) continue;
-    const char* record = reinterpret_cast<const char*>(layout.kept + index);
+    const char* record = reinterpret_cast<const char*>(keptOf(layout.kept, block.word[s]));
+    if (record == nullptr) continue;
     __builtin_prefetch(record, 1);
     __builtin_prefetch(record + 64, 0);
   }
@@ -357,10 +363,8 @@ inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
 // Where the counts of walks that end at position at are kept: in the kept
 // record of a stopping slot that has one, else beside the blocks.
 inline TreePending& pendingAt(TreeLayout& layout, uint32_t at, uint32_t word) {
-  const uint32_t index = word >> TreeBlock::kKindBits;
-  return kindOf(word) == TreeBlock::kStop && index != TreeBlock::kNoKept && layout.kept != nullptr
-             ? layout.kept[index].pending
-             : layout.pending[at];
+  TreeKept* kept = keptOf(layout.kept, word);
+  return kept != nullptr ? kept->pending : layout.pending[at];
 }
 
 inline void addPending(TreePending& to, const TreePending& from) {
@@ -610,8 +614,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
     if (at < 0) {
       kept = reached->mvKept;
     } else if (kindOf(atWord) == TreeBlock::kStop) {
-      const uint32_t index = atWord >> TreeBlock::kKindBits;
-      kept = index != TreeBlock::kNoKept && walk.kept != nullptr ? walk.kept + index : nullptr;
+      kept = keptOf(walk.layout->kept, atWord);
     } else {
       kept = walk.layout->nodes[static_cast<size_t>(at)]->mvKept;
     }

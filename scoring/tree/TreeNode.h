@@ -144,7 +144,6 @@ struct TreeWalk {
   bool merged = false;  // the counts of more than one node were added
   // The compact form of the tree whose root is layout->nodes[0], or null.
   TreeLayout* layout = nullptr;
-  TreeKept* kept = nullptr;  // the kept records its stopping slots index
 };
 
 class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {

@@ -203,7 +203,6 @@ TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
   root->layOut(layout, nullptr);
   TreeWalk& walk = tree->walk();
   walk.layout = &layout;
-  walk.kept = nullptr;
   QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
   const CwRecord records[] = {
