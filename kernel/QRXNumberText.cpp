@@ -27,7 +27,7 @@ namespace {
 // digits, the point, 100 decimals, a sign) and the terminator.
 constexpr int kRealBuf = 512;
 // The longest text fastGeneral writes: a sign, "0.000" and 17 digits.
-constexpr int kFastWidth = 23;
+constexpr int kFastWidth = kRealDigitsWidth;
 
 // --- writing -----------------------------------------------------------------
 
@@ -177,6 +177,47 @@ char* putSignificand(char* out, uint64_t n, int precision, int x) {
   return out + count + 1;
 }
 
+// The significant digits n (precision of them, 1 <= precision <= 17, the
+// first not 0) and the decimal exponent x of the normal finite value of
+// that exponent field and fraction, rounded from the exact binary value
+// half to even as printf is; false outside the range fastGeneral takes.
+bool generalDigits(int field, uint64_t fraction, int precision, uint64_t& n, int& x) {
+  const uint64_t m = fraction | (uint64_t{1} << 52);
+  const int e = field - 1075;
+  // floor(log10(2^(e + 52))): the decimal exponent of v or one less.
+  x = ((e + 52) * 315653) >> 20;
+  const int s = precision - 1 - x;
+  if (s < 0 || s > kMaxPow5) return false;
+  n = 0;
+  int half = -1;
+  bool zero = false;
+  if (!scaledParts(m, e, s, n, half, zero) || n < kPow10[precision - 1] || n >= 10 * kPow10[precision]) {
+    return false;
+  }
+  if (n >= kPow10[precision]) {
+    // One digit more than wanted: it joins the rest.
+    const uint64_t dropped = n % 10;
+    n /= 10;
+    ++x;
+    half = dropped > 5 ? 1 : dropped < 5 ? -1 : (half < 0 && zero ? 0 : 1);
+  }
+  if (half > 0 || (half == 0 && (n & 1) != 0)) ++n;
+  if (n == kPow10[precision]) {
+    n = kPow10[precision - 1];
+    ++x;
+  }
+  return true;
+}
+
+// The text of the significant digits n (precision <= 16) at decimal
+// exponent x as "%.*g" writes them; the end of the text (see
+// putSignificand for the bytes beyond it).
+char* putGeneral(char* out, uint64_t n, int precision, int x) {
+  out = putSignificand(out, n, precision, x);
+  if (x < -4 || x >= precision) out = putExponent(out, x);
+  return out;
+}
+
 // printf "%.*g" in the C locale for the values that come from scoring and
 // data (1e-12 up to the precision's power of ten, at most 17 digits), from
 // the exact binary value, rounded half to even as printf is. The length, or
@@ -196,33 +237,11 @@ int fastGeneral(double v, int precision, char* buf) {
     return static_cast<int>(out - buf);
   }
   if (field == 0 || field == 0x7FF) return -1;  // subnormal, infinite, NaN
-  const uint64_t m = fraction | (uint64_t{1} << 52);
-  const int e = field - 1075;
-  // floor(log10(2^(e + 52))): the decimal exponent of v or one less.
-  int x = ((e + 52) * 315653) >> 20;
-  const int s = precision - 1 - x;
-  if (s < 0 || s > kMaxPow5) return -1;
   uint64_t n = 0;
-  int half = -1;
-  bool zero = false;
-  if (!scaledParts(m, e, s, n, half, zero) || n < kPow10[precision - 1] || n >= 10 * kPow10[precision]) {
-    return -1;
-  }
-  if (n >= kPow10[precision]) {
-    // One digit more than wanted: it joins the rest.
-    const uint64_t dropped = n % 10;
-    n /= 10;
-    ++x;
-    half = dropped > 5 ? 1 : dropped < 5 ? -1 : (half < 0 && zero ? 0 : 1);
-  }
-  if (half > 0 || (half == 0 && (n & 1) != 0)) ++n;
-  if (n == kPow10[precision]) {
-    n = kPow10[precision - 1];
-    ++x;
-  }
+  int x = 0;
+  if (!generalDigits(field, fraction, precision, n, x)) return -1;
   if (precision <= 16) {
-    out = putSignificand(out, n, precision, x);
-    if (x < -4 || x >= precision) out = putExponent(out, x);
+    out = putGeneral(out, n, precision, x);
     *out = '\0';
     return static_cast<int>(out - buf);
   }
@@ -658,6 +677,32 @@ int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target) {
 
 int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target) {
   return realToTarget(v, precision, width, true, target);
+}
+
+int qrxRealDigits(double v, int32_t precision, uint64_t* n, int32_t* x) {
+  if (precision < 1 || precision > 16 || !(v >= 0.0)) return 0;
+  *n = 0;
+  *x = 0;
+  if (v == 0.0) return 1;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  if (field == 0 || field == 0x7FF) return 0;
+  int e = 0;
+  if (!generalDigits(field, bits & ((uint64_t{1} << 52) - 1), precision, *n, e)) return 0;
+  *x = e;
+  return 1;
+}
+
+int32_t qrxDigitsToText(uint64_t n, int32_t precision, int32_t x, char* target) {
+  char* out = target;
+  if (n == 0) {
+    *out++ = '0';
+  } else {
+    out = putGeneral(out, n, precision, x);
+  }
+  *out = '\0';
+  return static_cast<int32_t>(out - target);
 }
 
 int qrxIsNullOrOnlyBlanks(const char* text) {

@@ -40,6 +40,17 @@ QRX_EXPORT int qrxRealToString(double v, int32_t precision, int32_t width, char*
 QRX_EXPORT int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target);
 // As qrxRealToStringC, giving the text's length, or -1 when nothing fits.
 QRX_EXPORT int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target);
+// The text qrxRealToTextC writes for v >= 0 at precision (1 to 16) and a
+// width of kRealDigitsWidth or more, in two steps: its significant digits n
+// (0 for zero) and decimal exponent x, for a caller that keeps them and
+// writes the text again and again. qrxRealDigits returns 0 for values it
+// does not take (which qrxRealToTextC writes the general way).
+// qrxDigitsToText returns the text's length; target holds
+// kRealDigitsRoom bytes, those behind the terminator may change.
+constexpr int32_t kRealDigitsWidth = 23;
+constexpr int32_t kRealDigitsRoom = 48;
+QRX_EXPORT int qrxRealDigits(double v, int32_t precision, uint64_t* n, int32_t* x);
+QRX_EXPORT int32_t qrxDigitsToText(uint64_t n, int32_t precision, int32_t x, char* target);
 
 // --- reading ---------------------------------------------------------------
 

@@ -26,6 +26,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -238,13 +240,15 @@ void ScoreAlias(benchmark::State& state, const char* name) {
 // their ratios hold where whole-table runs a minute apart disagree. Thread
 // CPU time per chunk. Per row: the text-only query (join form, tree6), and
 // above it the join form, the bound form and the alias form of each tree
-// and the regression's join form; the ratios the targets name.
+// and the regression's join form; the ratios the targets name, each the
+// median of its values per chunk.
 void InTurn(benchmark::State& state) {
   struct Query {
     const char* label;
     std::string sql;
     const std::string* bound;
     double seconds;
+    std::vector<double> chunks;  // seconds per chunk, in the order run
   };
   const std::string chunk = " AND c.rowid > ?1 AND c.rowid <= ?2";
   auto join = [&](const char* name, const std::string& expr) {
@@ -257,13 +261,13 @@ void InTurn(benchmark::State& state) {
     return "length(DM_getPredClass(DM_applyClasModelAlias('" + std::string(name) + "', " + kRecordSql + ")))";
   };
   std::vector<Query> queries = {
-      {"text", join("tree6", std::string("length(") + kRecordSql + ")"), nullptr, 0},
-      {"join6", join("tree6", scored("tree6", "m.model")), nullptr, 0},
-      {"bound6", alone(scored("tree6", "?3")), &storedModel("tree6"), 0},
-      {"bound14", alone(scored("tree14", "?3")), &storedModel("tree14"), 0},
-      {"alias6", alone(alias("tree6")), nullptr, 0},
-      {"alias14", alone(alias("tree14")), nullptr, 0},
-      {"reg", join("reg", scored("reg", "m.model")), nullptr, 0},
+      {"text", join("tree6", std::string("length(") + kRecordSql + ")"), nullptr, 0, {}},
+      {"join6", join("tree6", scored("tree6", "m.model")), nullptr, 0, {}},
+      {"bound6", alone(scored("tree6", "?3")), &storedModel("tree6"), 0, {}},
+      {"bound14", alone(scored("tree14", "?3")), &storedModel("tree14"), 0, {}},
+      {"alias6", alone(alias("tree6")), nullptr, 0, {}},
+      {"alias14", alone(alias("tree14")), nullptr, 0, {}},
+      {"reg", join("reg", scored("reg", "m.model")), nullptr, 0, {}},
   };
   sqlite3* db = database();
   std::vector<sqlite3_stmt*> stmts;
@@ -298,7 +302,9 @@ void InTurn(benchmark::State& state) {
     for (int64_t from = 0; from < kRows; from += kChunk, ++turn) {
       for (size_t k = 0; k < queries.size(); ++k) {
         const size_t i = (turn + k) % queries.size();
-        queries[i].seconds += run(i, from, from + kChunk);
+        const double t = run(i, from, from + kChunk);
+        queries[i].seconds += t;
+        queries[i].chunks.push_back(t);
       }
     }
     rows += kRows;
@@ -309,11 +315,21 @@ void InTurn(benchmark::State& state) {
   for (size_t i = 0; i < queries.size(); ++i)
     state.counters[std::string(queries[i].label) + (i == 0 ? "_ns" : "_above_ns")] =
         i == 0 ? text : perRow(i) - text;
-  auto above = [&](size_t i) { return perRow(i) - text; };
-  state.counters["join6/text"] = perRow(1) / text;
-  state.counters["reg/text"] = perRow(6) / text;
-  state.counters["d14/d6_bound"] = above(3) / above(2);
-  state.counters["d14/d6_alias"] = above(5) / above(4);
+  // Each ratio per chunk, of queries run one after another, and their
+  // median: a chunk the host slowed for one query moves it little.
+  auto median = [&](auto ratio) {
+    std::vector<double> r;
+    for (size_t c = 0; c < queries[0].chunks.size(); ++c) r.push_back(ratio(c));
+    if (r.empty()) return 0.0;
+    std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
+    return r[r.size() / 2];
+  };
+  auto at = [&](size_t i, size_t c) { return queries[i].chunks[c]; };
+  auto above = [&](size_t i, size_t c) { return at(i, c) - at(0, c); };
+  state.counters["join6/text"] = median([&](size_t c) { return at(1, c) / at(0, c); });
+  state.counters["reg/text"] = median([&](size_t c) { return at(6, c) / at(0, c); });
+  state.counters["d14/d6_bound"] = median([&](size_t c) { return above(3, c) / above(2, c); });
+  state.counters["d14/d6_alias"] = median([&](size_t c) { return above(5, c) / above(4, c); });
 }
 
 BENCHMARK_CAPTURE(TextOnly, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);

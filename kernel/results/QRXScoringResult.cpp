@@ -18,6 +18,7 @@ namespace {
 
 // A number's text is reckoned at its largest when an element is checked.
 const uint32_t cvRealReserve = 32;
+static_assert(cvRealReserve >= kRealDigitsWidth, "a number is written as qrxDigitsToText writes it");
 const uint32_t cvIntegerReserve = 16;
 // Cluster ids a result specification may ask for; larger ones request nothing.
 const int32_t cvMaxRequestedCluster = 65535;
@@ -392,7 +393,7 @@ short QRXScoringResult::appendReal(const char* open, uint32_t openLength, double
   // The number is written in place, behind the start tag: the room checked
   // holds the widest text and its terminator.
   char* at = mvText + mvLength;
-  const int32_t n = qrxRealToTextC(value, 16, static_cast<int32_t>(cvRealReserve), at + openLength);
+  const int32_t n = qrxRealToTextC(value, kRealPrecision, static_cast<int32_t>(cvRealReserve), at + openLength);
   if (n < 0) return resultTooSmall();
   qrxCopyShort(at, open, openLength);
   mvLength += openLength + static_cast<uint32_t>(n);
@@ -554,6 +555,18 @@ void QRXClaScoringResult::indexAllClasses(const std::vector<QRXString>& classes)
 
 short QRXClaScoringResult::setPredClass(const char* label) {
   return appendText("<" QRX_SR_CLASSID ">", label, "</" QRX_SR_CLASSID ">");
+}
+
+uint32_t QRXClaScoringResult::predClassElement(const char* label, char* out, uint32_t room) {
+  static const char open[] = "<" QRX_SR_CLASSID ">";
+  static const char close[] = "</" QRX_SR_CLASSID ">";
+  if (label == nullptr) label = "";
+  const uint64_t length = uint64_t{sizeof open - 1} + escapedLength(label) + (sizeof close - 1);
+  if (length > room) return 0;
+  std::memcpy(out, open, sizeof open - 1);
+  char* end = writeEscaped(out + sizeof open - 1, label);
+  std::memcpy(end, close, sizeof close - 1);
+  return static_cast<uint32_t>(length);
 }
 
 short QRXClaScoringResult::setConfidence(double confidence) {

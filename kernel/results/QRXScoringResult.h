@@ -56,6 +56,8 @@ class QRX_EXPORT QRXScoringResult {
   // The maximum text length when the caller's result specification gives
   // none, and the largest one it may ask for (larger requests are cut to it).
   static const uint32_t cvMaxResLen = 2047;
+  // The significant digits of the numbers written into a result.
+  static constexpr int32_t kRealPrecision = 16;
   static const uint32_t cvMaxResLenLimit = 65535;
 
   virtual ~QRXScoringResult();
@@ -159,6 +161,9 @@ class QRX_EXPORT QRXClaScoringResult : public QRXScoringResult {
   void indexAllClasses(const std::vector<QRXString>& classes);
 
   short setPredClass(const char* label);
+  // The element setPredClass appends for label, into out (room bytes); its
+  // length, or 0 when it does not fit.
+  static uint32_t predClassElement(const char* label, char* out, uint32_t room);
   short setConfidence(double confidence);
   short setNodeID(const char* nodeId);
   short setConfidence(const char* label, double confidence);
@@ -183,6 +188,8 @@ class QRX_EXPORT QRXClaScoringResult : public QRXScoringResult {
   int wantClassConfidence(int32_t j) const {
     return mvClassFlags != nullptr ? (*mvClassFlags)[j] : 0;
   }
+  // 1 when the confidence of any class may be asked for.
+  int wantsClassConfidences() const { return mvClassFlags != nullptr ? 1 : 0; }
 
  private:
   int32_t mvWantClassId;

@@ -11,6 +11,8 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXOutputCursor.h"
+#include "QRXNumberText.h"
+#include "QRXResultTexts.h"
 #include "QRXScoringResult.h"
 #include "QRXTrace.h"
 #include "QRXTreeKernelTexts.h"
@@ -347,29 +349,95 @@ inline TreeKept* keptOf(TreeKept* kept, uint32_t word) {
                                                                                           : nullptr;
 }
 
+// The kept record index of a slot's word, for a stopping slot with one;
+// else kNoKept.
+inline uint32_t endIndex(const TreeLayout& layout, uint32_t word) {
+  const uint32_t index = word >> TreeBlock::kKindBits;
+  return kindOf(word) == TreeBlock::kStop && index < layout.endVisits.size() ? index : TreeBlock::kNoKept;
+}
+
 // A block at the bottom of the tree holds the slot a walk that enters it
-// ends at: both lines of the kept records of its stopping slots are asked
-// for while its tests run, as they lie far apart in a large tree.
-inline void prefetchKept(const TreeLayout& layout, const TreeBlock& block) {
-  if (block.exits != 0 || layout.kept == nullptr) return;
+// ends at: what the walk's end reads of its stopping slots is asked for
+// while its tests run, as it lies far from the block in a large tree. That
+// is the ends where they decide, else both lines of the kept records.
+inline void prefetchEnds(const TreeLayout& layout, const TreeBlock& block) {
+  if (block.exits != 0) return;
   for (uint32_t s = 0; s < TreeBlock::kSlots; ++s) {
+    if (layout.endsDecide) {
+      const uint32_t e = endIndex(layout, block.word[s]);
+      if (e == TreeBlock::kNoKept) continue;
+      __builtin_prefetch(&layout.ends[e], 0);
+      __builtin_prefetch(&layout.endVisits[e], 1);
+      continue;
+    }
     const char* record = reinterpret_cast<const char*>(keptOf(layout.kept, block.word[s]));
     if (record == nullptr) continue;
-    __builtin_prefetch(record, 1);
+    __builtin_prefetch(record, 0);
     __builtin_prefetch(record + 64, 0);
   }
 }
 
-// Where the counts of walks that end at position at are kept: in the kept
-// record of a stopping slot that has one, else beside the blocks.
-inline TreePending& pendingAt(TreeLayout& layout, uint32_t at, uint32_t word) {
-  TreeKept* kept = keptOf(layout.kept, word);
-  return kept != nullptr ? kept->pending : layout.pending[at];
+// A new generation of the ends' decisions: none made before holds. After
+// the last generation every end is cleared to none.
+inline void voidDecisions(TreeLayout& layout) {
+  if (++layout.generation != 0) return;
+  for (TreeEnd& end : layout.ends) end.generation = 0;
+  layout.generation = 1;
 }
 
 inline void addPending(TreePending& to, const TreePending& from) {
   to.visits += from.visits;
   to.records += from.records;
+}
+
+// Keeps the class decision of a large tree's slot, chosen with chosenCount
+// of total records (chosenCount below 0: no counts), where its texts can be
+// written from it; else the slot is decided anew each time.
+void decide(TreeLayout& layout, TreeEnd& end, int32_t chosen, const char* label, int32_t chosenCount,
+            int64_t total) {
+  if (chosen < 0 || static_cast<size_t>(chosen) >= layout.classTexts.size() || chosen > UINT16_MAX) return;
+  TreeClassText& t = layout.classTexts[static_cast<size_t>(chosen)];
+  if (t.length == 0) {
+    static const char start[] = "<" QRX_SR_CONFIDENCE ">";
+    constexpr uint32_t kStart = sizeof start - 1;
+    const uint32_t n = QRXClaScoringResult::predClassElement(label, t.text, TreeClassText::kCapacity - kStart);
+    if (n == 0) return;
+    std::memcpy(t.text + n, start, kStart);
+    t.element = static_cast<uint16_t>(n);
+    t.length = static_cast<uint16_t>(n + kStart);
+  }
+  uint64_t digits = TreeEnd::kNoShare;
+  float confidence = 0.0f;
+  if (chosenCount >= 0) {
+    const double share = static_cast<double>(chosenCount) / static_cast<double>(total);
+    uint64_t n = 0;
+    int32_t x = 0;
+    if (qrxRealDigits(share, QRXScoringResult::kRealPrecision, &n, &x) == 0) return;
+    digits = n | (static_cast<uint64_t>(x + 512) << TreeEnd::kExponentShift);
+    confidence = static_cast<float>(share);
+  }
+  end.digits = digits;
+  end.confidence = confidence;
+  end.chosen = static_cast<uint16_t>(chosen);
+  end.generation = layout.generation;
+}
+
+// Appends the class and confidence elements of a decision to the empty
+// result record, as setPredClass and setConfidence write them; 1 when they
+// do not fit (nothing is appended then).
+short writeDecision(const TreeLayout& layout, const TreeEnd& end, QRXClaScoringResult* cla) {
+  const TreeClassText& t = layout.classTexts[end.chosen];
+  if (end.digits == TreeEnd::kNoShare) return cla->appendWritten(t.text, t.element);
+  static const char close[] = "</" QRX_SR_CONFIDENCE ">";
+  constexpr uint32_t kClose = sizeof close - 1;
+  char text[TreeClassText::kCapacity + kRealDigitsRoom + kClose];
+  std::memcpy(text, t.text, t.length);
+  const uint64_t digits = end.digits & ((uint64_t{1} << TreeEnd::kExponentShift) - 1);
+  const int32_t x = static_cast<int32_t>(end.digits >> TreeEnd::kExponentShift) - 512;
+  uint32_t n = t.length + static_cast<uint32_t>(qrxDigitsToText(digits, QRXScoringResult::kRealPrecision, x, text + t.length));
+  std::memcpy(text + n, close, kClose);
+  n += kClose;
+  return cla->appendWritten(text, n);
 }
 
 }  // namespace
@@ -394,6 +462,7 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
                                    ? static_cast<uint32_t>(node->mvKept - kept)
                                    : TreeBlock::kNoKept;
         block.word[s] = TreeBlock::kStop | (index << TreeBlock::kKindBits);
+        if (index != TreeBlock::kNoKept && index >= layout.endVisits.size()) layout.endVisits.resize(index + 1);
         block.value[s] = floatBits(node->mvLabel);
         in[s] = nullptr;  // nothing below it is walked
         continue;
@@ -435,6 +504,11 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
     layout.blocks.push_back(block);
   }
   layout.pending.assign(layout.nodes.size(), TreePending());
+  layout.endsDecide = layout.endVisits.size() > kKeptInCache;
+  if (layout.endsDecide) {
+    layout.ends.assign(layout.endVisits.size(), TreeEnd());
+    layout.classTexts.assign(mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 0, TreeClassText());
+  }
 }
 
 void TreeNode::settleCounts(TreeLayout& layout) {
@@ -448,9 +522,14 @@ void TreeNode::settleCounts(TreeLayout& layout) {
     TreePending sum[kSlots];
     for (uint32_t s = kSlots; s-- > 0;) {
       const size_t at = b * kSlots + s;
-      TreePending& own = pendingAt(layout, static_cast<uint32_t>(at), block.word[s]);
-      TreePending t = own;
-      own = TreePending();
+      TreePending t = layout.pending[at];
+      layout.pending[at] = TreePending();
+      const uint32_t e = endIndex(layout, block.word[s]);
+      if (e != TreeBlock::kNoKept) {
+        t.visits += layout.endVisits[e];
+        t.records += layout.endVisits[e];
+        layout.endVisits[e] = 0;
+      }
       for (uint32_t k = 0; k < 2; ++k) {
         uint32_t cb = static_cast<uint32_t>(b);
         uint32_t cs = s;
@@ -521,12 +600,16 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     }
     if (!childPosition(blocks, block, slot, static_cast<uint32_t>(!holds))) break;
     // Slot 0 is reached only by entering a block below.
-    if (slot == 0) prefetchKept(layout, blocks[block]);
+    if (slot == 0) prefetchEnds(layout, blocks[block]);
   }
   const uint32_t at = block * TreeBlock::kSlots + slot;
-  TreePending& here = pendingAt(layout, at, blocks[block].word[slot]);
-  here.visits += 1;
-  here.records += records;
+  const uint32_t e = endIndex(layout, blocks[block].word[slot]);
+  if (e != TreeBlock::kNoKept && records != 0) {
+    layout.endVisits[e] += 1;
+  } else {
+    layout.pending[at].visits += 1;
+    layout.pending[at].records += records;
+  }
   layout.unsettled = true;
   if (gather) layout.nodes[at]->stop(walk);
   return static_cast<int32_t>(at);
@@ -605,12 +688,29 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   // A record that stopped at one node alone writes what the node's last
   // record wrote into the same result record: node id, class and
   // confidences follow from the node's counts. Not while the walk counts
-  // classes into the nodes.
+  // classes into the nodes. In a large tree a record that asks for class
+  // and confidence alone takes its slot's class decision instead.
   TreeKept* kept = nullptr;
+  TreeEnd* end = nullptr;
   bool replayed = false;
+  bool decided = false;  // by the end's decision
   const int32_t fixed = global.fixedClass ? global.fixedClassIndex : -1;
-  if (cla != nullptr && !walk.merged && cla->getLength() == 0 &&
-      !(walk.countFlag && global.hasClassField)) {
+  const bool countsClasses = walk.countFlag && global.hasClassField;
+  if (walk.layout != nullptr && classification) {
+    TreeLayout& layout = *walk.layout;
+    // The decisions follow from the fixed class and the nodes' counts.
+    if (countsClasses || fixed != layout.endsFixed) {
+      voidDecisions(layout);
+      layout.endsFixed = fixed;
+    }
+    if (layout.endsDecide && at >= 0 && askClass && scoreDistributions == 1 && !walk.merged &&
+        cla->getLength() == 0 && !cla->wantNodeId() && !cla->wantsClassConfidences() && !countsClasses) {
+      const uint32_t e = endIndex(layout, atWord);
+      end = e != TreeBlock::kNoKept ? &layout.ends[e] : nullptr;
+      decided = end != nullptr && end->generation == layout.generation && writeDecision(layout, *end, cla) == 0;
+    }
+  }
+  if (cla != nullptr && end == nullptr && !walk.merged && cla->getLength() == 0 && !countsClasses) {
     if (at < 0) {
       kept = reached->mvKept;
     } else if (kindOf(atWord) == TreeBlock::kStop) {
@@ -628,12 +728,12 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   // counts into the totals. A replayed decision needs neither.
   const int32_t* counts = walk.totals;
   if (at >= 0) {
-    // A replayed record at a stopping slot reads no node.
-    if (!replayed) reached = walk.layout->nodes[static_cast<size_t>(at)];
+    // A replayed or decided record at a stopping slot reads no node.
+    if (!replayed && !decided) reached = walk.layout->nodes[static_cast<size_t>(at)];
     if (!walk.merged) {
       walk.p = kindOf(atWord) == TreeBlock::kStop ? bitsFloat(atValue)
                                                   : walk.layout->nodes[static_cast<size_t>(at)]->mvLabel;
-      if (classification && !replayed) {
+      if (classification && !replayed && !decided) {
         const int32_t* own = reached->stopCounts();
         if (reached->mvClassCount == mvClassCount && (own != nullptr || mvClassCount == 0)) {
           counts = own;
@@ -656,6 +756,9 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
     if (replayed) {
       chosen = kept->chosen;
       confidence = kept->confidence;
+    } else if (decided) {
+      chosen = end->chosen;
+      confidence = end->confidence;
     } else {
       int64_t total = 0;
       for (int32_t i = 0; i < mvClassCount; ++i) total += counts[i];
@@ -677,6 +780,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
           notWritten |= cla->setConfidence(className(walk, i), c);
         }
       }
+      if (end != nullptr) decide(*walk.layout, *end, chosen, label, total > 0 ? chosenCount : -1, total);
       if (kept != nullptr && notWritten == 0 && cla->getLength() <= TreeKept::kCapacity) {
         kept->serial = cla->getSerial();
         kept->distributions = scoreDistributions;

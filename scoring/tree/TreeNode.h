@@ -10,8 +10,10 @@
 // ("1", "1.2", ...), a kept record where walks end and, in a tree of another
 // producer, the handle of its compiled predicate; a tree of this system is
 // also laid out in TreeBlocks, which its walk reads instead of the nodes;
-// that walk keeps the visit and record counts beside its blocks and kept
-// records until settleCounts adds them into the nodes.
+// that walk keeps the visit and record counts beside its blocks until
+// settleCounts adds them into the nodes. A large tree's rows write class
+// and confidence from a decision its leaf keeps (TreeEnd) rather than
+// replaying a kept text.
 //
 // The scoring walk (score, descend) gathers the class record counts of the
 // node or nodes a record reaches, decides the class of least expected
@@ -90,10 +92,38 @@ static_assert(sizeof(TreeBlock) == 64, "a block is one cache line");
 // The counts of the walks that ended at a slot, less one for each walk a
 // missing value started below it: a node's visit and record counts grow by
 // the sum of these over its subtree (TreeNode::settleCounts). A stopping
-// slot with a kept record keeps them there.
+// slot with a kept record keeps the walks that counted records in
+// TreeLayout::endVisits.
 struct TreePending {
   uint32_t visits = 0;
   uint32_t records = 0;
+};
+
+// The class decision of a large tree's stopping slot with a kept record,
+// one per kept record in walk order, as of the layout's generation: the
+// class chosen, the confidence text's digits (kNoShare: the node has no
+// counts, no confidence is written) and the confidence in single precision.
+// A large tree's kept texts would not stay in a core's cache between the
+// rows that read them; its rows write the class and confidence anew from
+// the decision, 16 bytes, so that the decisions of a block's slots share a
+// line.
+struct TreeEnd {
+  static constexpr uint64_t kNoShare = ~uint64_t{0};
+  static constexpr int kExponentShift = 54;  // digits below, exponent + 512 above
+  uint64_t digits = kNoShare;
+  float confidence = 0.0f;
+  uint16_t chosen = 0;
+  uint16_t generation = 0;  // 0: no decision
+};
+static_assert(sizeof(TreeEnd) == 16, "four ends share a cache line");
+
+// The class element of a class and the confidence's start tag behind it,
+// for the decisions of a large tree (length 0: not made yet).
+struct TreeClassText {
+  static constexpr uint32_t kCapacity = 58;
+  uint16_t element = 0;  // the class element's length
+  uint16_t length = 0;   // with the start tag
+  char text[kCapacity] = {};
 };
 
 // The compact form of an own tree (TreeNode::layOut). A slot's position is
@@ -104,23 +134,28 @@ struct TreeLayout {
   std::vector<TreeBlock> blocks;       // the root's block first, every block before those below it
   std::vector<TreeNode*> nodes;        // per position, null where none
   std::vector<uint64_t> wideCodes;     // the code sets of kInWideCodes
-  std::vector<TreePending> pending;    // per position, but for slots with a kept record
+  std::vector<TreePending> pending;    // per position, but what the ends count
   TreeKept* kept = nullptr;            // the kept records of the stopping slots, or null
+  std::vector<uint32_t> endVisits;     // per kept record: the walks that ended there counting records
+  std::vector<TreeEnd> ends;           // per kept record, where they decide
+  std::vector<TreeClassText> classTexts;  // per class, where they decide
   bool unsettled = false;              // pending counts the nodes lack
+  // A large tree: a record that asks for its class and confidence alone is
+  // decided from its slot's end, not replayed from its kept text.
+  bool endsDecide = false;
+  uint16_t generation = 1;  // of the ends' decisions; a new one voids them all
+  int32_t endsFixed = -1;   // the fixed class the decisions were made with
 };
 
 // What the last record that stopped at a node alone wrote into its result
 // record (serial) with the distribution flag and the fixed class (-1 none)
 // of then, with the class decision it was written with: a record that
 // stops there alone under the same serial, flag and fixed class writes the
-// same again. The kept records of a tree lie in one array in walk order.
-// Each record is two adjacent cache lines, which also hold the counts of the
-// walks that ended at its node (TreePending) so that a walk's end touches
-// nothing else.
+// same again. The kept records of a tree lie in one array in walk order,
+// each two adjacent cache lines.
 struct alignas(64) TreeKept {
-  static constexpr uint32_t kCapacity = 92;  // longer texts are written anew
+  static constexpr uint32_t kCapacity = 100;  // longer texts are written anew
   uint64_t serial = 0;
-  TreePending pending;
   int32_t distributions = 0;
   int32_t fixed = -1;
   int32_t chosen = 0;
@@ -291,6 +326,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // TreeWalk::layout; kept: the records of keepResultsIn, or null. Requires:
   // the tree does not change afterwards, nor kept while layout lives.
   void layOut(TreeLayout& layout, TreeKept* kept);
+  // Trees with more kept records than this decide from their ends.
+  static constexpr size_t kKeptInCache = 1024;
   // Adds the counts the compact walks kept in layout to the visit and record
   // counts of the nodes they passed; until then the nodes lack them.
   static void settleCounts(TreeLayout& layout);

@@ -180,6 +180,46 @@ TEST_F(NumberTextTest, realTextIsPrintfGeneralTextForEveryKindOfValue) {
   EXPECT_STREQ(text, "0.123457");
 }
 
+// The text kept as digits and written later is printf's: every share k / n
+// a classification gives is taken, at every precision up to 16; values the
+// two steps do not take are said to be so.
+TEST_F(NumberTextTest, realDigitsWriteThePrintfTextOfTheValue) {
+  // taken: the value must be taken; else only a value taken is checked.
+  auto expectDigitsText = [](double v, int p, bool taken) {
+    uint64_t n = 0;
+    int32_t x = 0;
+    const int took = qrxRealDigits(v, p, &n, &x);
+    if (taken) {
+      ASSERT_EQ(1, took) << v << " p" << p;
+    }
+    if (took == 0) return;
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.*g", p, v);
+    char ours[kRealDigitsRoom];
+    std::memset(ours, 'x', sizeof ours);
+    ASSERT_EQ(static_cast<int32_t>(std::strlen(printed)), qrxDigitsToText(n, p, x, ours)) << printed;
+    ASSERT_STREQ(printed, ours) << std::hexfloat << v << " p" << p;
+  };
+  for (int total = 1; total <= 400; ++total) {
+    for (int k = 0; k <= total; ++k) {
+      for (int p : {1, 6, 15, 16}) expectDigitsText(static_cast<double>(k) / total, p, true);
+    }
+  }
+  for (double v : {1e-12, 1e-13, 1.5e-4, 0.0001, 9.9999999999999999e-5, 2.5, 123.456, 9999999999999998.0}) {
+    for (int p = 1; p <= 16; ++p) expectDigitsText(v, p, false);
+  }
+  expectDigitsText(123.456, 16, true);
+  expectDigitsText(1.5e-4, 16, true);
+  uint64_t n = 7;
+  int32_t x = 7;
+  for (double v : {-0.5, -0.0 - 1e-300, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN(), 1e300, 4.9e-324}) {
+    EXPECT_EQ(0, qrxRealDigits(v, 16, &n, &x)) << v;
+  }
+  EXPECT_EQ(0, qrxRealDigits(0.5, 17, &n, &x));
+  EXPECT_EQ(0, qrxRealDigits(0.5, 0, &n, &x));
+}
+
 TEST_F(NumberTextTest, fromRealFormsGiveStringsInBothNotations) {
   int status = -1;
   EXPECT_EQ(QRXString::fromRealC(2.0 / 3.0, status, 15, 100), "0.666666666666667");

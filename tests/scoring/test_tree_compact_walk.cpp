@@ -404,3 +404,106 @@ TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
     }
   }
 }
+
+namespace {
+
+// A complete tree on x over [lo, hi), split at the middle down to leaves of
+// width 1; leaf i has the counts (i % 5, i % 7), inner nodes their sums.
+std::string cwWide(int lo, int hi, const std::string& predicate, int& no, int& yes) {
+  if (hi - lo == 1) {
+    no = lo % 5;
+    yes = lo % 7;
+    return "<Node score=\"no\">" + predicate + cwCounts(no, yes) + "</Node>";
+  }
+  const int mid = (lo + hi) / 2;
+  int leftNo = 0, leftYes = 0, rightNo = 0, rightYes = 0;
+  const std::string left = cwWide(
+      lo, mid, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"" + std::to_string(mid) + "\"/>", leftNo,
+      leftYes);
+  const std::string right = cwWide(mid, hi, "<True/>", rightNo, rightYes);
+  no = leftNo + rightNo;
+  yes = leftYes + rightYes;
+  return "<Node score=\"no\">" + predicate + cwCounts(no, yes) + left + right + "</Node>";
+}
+
+// What leaf i of cwWide writes: the larger count's class (the earlier on a
+// tie) and its share as printf writes it at 16 digits; no confidence
+// without counts.
+std::string cwWideText(int i, int fixed = -1) {
+  const int counts[2] = {i % 5, i % 7};
+  const int chosen = fixed >= 0 ? fixed : counts[1] > counts[0] ? 1 : 0;
+  std::string text = std::string("<ClassId>") + (chosen == 1 ? "yes" : "no") + "</ClassId>";
+  if (counts[0] + counts[1] == 0) return text;
+  char share[40];
+  std::snprintf(share, sizeof share, "%.16g", static_cast<double>(counts[chosen]) / (counts[0] + counts[1]));
+  return text + "<Confidence>" + share + "</Confidence>";
+}
+
+// The id of leaf i of a cwWide tree of 2^depth leaves: 1 left, 2 right per level.
+std::string cwWideId(int i, int depth) {
+  std::string id = "1";
+  for (int level = depth - 1; level >= 0; --level) id += (i >> level) & 1 ? ".2" : ".1";
+  return id;
+}
+
+}  // namespace
+
+// A tree with more leaves than their kept texts leave room for in a core's
+// cache decides each leaf's class once and writes class and confidence from
+// that decision; a fixed class decides anew, results with more elements are
+// written as in any tree, and the walks' counts reach the nodes.
+TEST_F(TreeCompactWalkTest, aLargeTreesLeavesWriteTheirDecisionAgain) {
+  constexpr int kDepth = 11;
+  int no = 0, yes = 0;
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, cwFields, cwWide(0, 1 << kDepth, "<True/>", no, yes))));
+  SPRINTClassifier* tree = classifier(kernel);
+  ASSERT_NE(nullptr, tree->walk().layout);
+  ASSERT_TRUE(tree->walk().layout->endsDecide);
+  QRXClaScoringResult result("<ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  // Leaf 0 has no counts, 1 a tie, 34 (4, 6), 1000 (0, 6), 2047 (2, 3).
+  const int leaves[] = {0, 1, 1000, 2047, 34, 1, 0, 1000, 34};
+  int visits34 = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int leaf : leaves) {
+      const std::string x = std::to_string(leaf) + ".5";
+      EXPECT_EQ(cwWideText(leaf), scoreInto(kernel, result, {{"x", x.c_str()}})) << "leaf " << leaf;
+      if (leaf == 34) ++visits34;
+    }
+  }
+  EXPECT_EQ(static_cast<double>(static_cast<float>(0.6)), kernel.model().last.confidence);
+  // Each leaf reached was decided once, in this generation.
+  const TreeLayout& layout = *tree->walk().layout;
+  size_t decided = 0;
+  for (const TreeEnd& end : layout.ends) decided += end.generation == layout.generation ? 1 : 0;
+  EXPECT_EQ(5u, decided);
+
+  // A fixed class between records of the same leaf.
+  TreeClassifierGlobal& global = *kernel.model().global;
+  global.fixedClass = 1;
+  global.fixedClassName = "no";
+  EXPECT_EQ(cwWideText(34, 0), scoreInto(kernel, result, {{"x", "34.5"}}));
+  EXPECT_EQ(cwWideText(34, 0), scoreInto(kernel, result, {{"x", "34.5"}}));
+  EXPECT_EQ("no", kernel.model().last.label);
+  global.fixedClass = 0;
+  EXPECT_EQ(cwWideText(34), scoreInto(kernel, result, {{"x", "34.5"}}));
+  EXPECT_EQ("yes", kernel.model().last.label);
+  visits34 += 3;
+
+  // A node id is written too, from the node's kept record.
+  QRXClaScoringResult withId("<NodeId/><ClassId/>", nullptr, 0);
+  withId.indexAllClasses(kernel.getClassLabels());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ("<NodeId>" + cwWideId(34, kDepth) + "</NodeId>" + cwWideText(34),
+              scoreInto(kernel, withId, {{"x", "34.5"}}));
+  }
+  visits34 += 2;
+
+  tree->settleCounts();
+  TreeNode* leaf34 = cwNode(tree->treeRoot(), cwWideId(34, kDepth));
+  ASSERT_NE(nullptr, leaf34);
+  EXPECT_EQ(visits34, leaf34->visitCount());
+  EXPECT_EQ(visits34, leaf34->recordCount());
+  EXPECT_EQ(2 * 9 + 5, tree->treeRoot()->visitCount());
+}
