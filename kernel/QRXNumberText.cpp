@@ -680,12 +680,13 @@ int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target)
 }
 
 int qrxRealDigits(double v, int32_t precision, uint64_t* n, int32_t* x) {
-  if (precision < 1 || precision > 16 || !(v >= 0.0)) return 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  // Negative values and -0 ("-0") are not taken.
+  if (precision < 1 || precision > 16 || (bits >> 63) != 0) return 0;
   *n = 0;
   *x = 0;
   if (v == 0.0) return 1;
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
   const int field = static_cast<int>((bits >> 52) & 0x7FF);
   if (field == 0 || field == 0x7FF) return 0;
   int e = 0;

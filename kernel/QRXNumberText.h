@@ -40,7 +40,7 @@ QRX_EXPORT int qrxRealToString(double v, int32_t precision, int32_t width, char*
 QRX_EXPORT int qrxRealToStringC(double v, int32_t precision, int32_t width, char* target);
 // As qrxRealToStringC, giving the text's length, or -1 when nothing fits.
 QRX_EXPORT int32_t qrxRealToTextC(double v, int32_t precision, int32_t width, char* target);
-// The text qrxRealToTextC writes for v >= 0 at precision (1 to 16) and a
+// The text qrxRealToTextC writes for v >= +0 at precision (1 to 16) and a
 // width of kRealDigitsWidth or more, in two steps: its significant digits n
 // (0 for zero) and decimal exponent x, for a caller that keeps them and
 // writes the text again and again. qrxRealDigits returns 0 for values it

@@ -390,6 +390,9 @@ inline void addPending(TreePending& to, const TreePending& from) {
   to.records += from.records;
 }
 
+constexpr char kConfidenceStart[] = "<" QRX_SR_CONFIDENCE ">";
+constexpr uint32_t kConfidenceStartLength = sizeof kConfidenceStart - 1;
+
 // Keeps the class decision of a large tree's slot, chosen with chosenCount
 // of total records (chosenCount below 0: no counts), where its texts can be
 // written from it; else the slot is decided anew each time.
@@ -397,14 +400,12 @@ void decide(TreeLayout& layout, TreeEnd& end, int32_t chosen, const char* label,
             int64_t total) {
   if (chosen < 0 || static_cast<size_t>(chosen) >= layout.classTexts.size() || chosen > UINT16_MAX) return;
   TreeClassText& t = layout.classTexts[static_cast<size_t>(chosen)];
-  if (t.length == 0) {
-    static const char start[] = "<" QRX_SR_CONFIDENCE ">";
-    constexpr uint32_t kStart = sizeof start - 1;
-    const uint32_t n = QRXClaScoringResult::predClassElement(label, t.text, TreeClassText::kCapacity - kStart);
+  if (t.element == 0) {
+    const uint32_t n =
+        QRXClaScoringResult::predClassElement(label, t.text, TreeClassText::kCapacity - kConfidenceStartLength);
     if (n == 0) return;
-    std::memcpy(t.text + n, start, kStart);
-    t.element = static_cast<uint16_t>(n);
-    t.length = static_cast<uint16_t>(n + kStart);
+    std::memcpy(t.text + n, kConfidenceStart, kConfidenceStartLength);
+    t.element = n;
   }
   uint64_t digits = TreeEnd::kNoShare;
   float confidence = 0.0f;
@@ -431,10 +432,11 @@ short writeDecision(const TreeLayout& layout, const TreeEnd& end, QRXClaScoringR
   static const char close[] = "</" QRX_SR_CONFIDENCE ">";
   constexpr uint32_t kClose = sizeof close - 1;
   char text[TreeClassText::kCapacity + kRealDigitsRoom + kClose];
-  std::memcpy(text, t.text, t.length);
+  uint32_t n = t.element + kConfidenceStartLength;
+  std::memcpy(text, t.text, n);
   const uint64_t digits = end.digits & ((uint64_t{1} << TreeEnd::kExponentShift) - 1);
   const int32_t x = static_cast<int32_t>(end.digits >> TreeEnd::kExponentShift) - 512;
-  uint32_t n = t.length + static_cast<uint32_t>(qrxDigitsToText(digits, QRXScoringResult::kRealPrecision, x, text + t.length));
+  n += static_cast<uint32_t>(qrxDigitsToText(digits, QRXScoringResult::kRealPrecision, x, text + n));
   std::memcpy(text + n, close, kClose);
   n += kClose;
   return cla->appendWritten(text, n);
@@ -696,14 +698,14 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   bool decided = false;  // by the end's decision
   const int32_t fixed = global.fixedClass ? global.fixedClassIndex : -1;
   const bool countsClasses = walk.countFlag && global.hasClassField;
-  if (walk.layout != nullptr && classification) {
+  if (walk.layout != nullptr && walk.layout->endsDecide && classification) {
     TreeLayout& layout = *walk.layout;
     // The decisions follow from the fixed class and the nodes' counts.
     if (countsClasses || fixed != layout.endsFixed) {
       voidDecisions(layout);
       layout.endsFixed = fixed;
     }
-    if (layout.endsDecide && at >= 0 && askClass && scoreDistributions == 1 && !walk.merged &&
+    if (at >= 0 && askClass && scoreDistributions == 1 && !walk.merged &&
         cla->getLength() == 0 && !cla->wantNodeId() && !cla->wantsClassConfidences() && !countsClasses) {
       const uint32_t e = endIndex(layout, atWord);
       end = e != TreeBlock::kNoKept ? &layout.ends[e] : nullptr;

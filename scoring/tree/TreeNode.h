@@ -120,9 +120,8 @@ static_assert(sizeof(TreeEnd) == 16, "four ends share a cache line");
 // The class element of a class and the confidence's start tag behind it,
 // for the decisions of a large tree (length 0: not made yet).
 struct TreeClassText {
-  static constexpr uint32_t kCapacity = 58;
-  uint16_t element = 0;  // the class element's length
-  uint16_t length = 0;   // with the start tag
+  static constexpr uint32_t kCapacity = 60;
+  uint32_t element = 0;  // the class element's length; the start tag follows
   char text[kCapacity] = {};
 };
 

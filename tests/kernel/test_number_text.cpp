@@ -212,7 +212,7 @@ TEST_F(NumberTextTest, realDigitsWriteThePrintfTextOfTheValue) {
   expectDigitsText(1.5e-4, 16, true);
   uint64_t n = 7;
   int32_t x = 7;
-  for (double v : {-0.5, -0.0 - 1e-300, std::numeric_limits<double>::infinity(),
+  for (double v : {-0.5, -0.0, -0.0 - 1e-300, std::numeric_limits<double>::infinity(),
                    std::numeric_limits<double>::quiet_NaN(), 1e300, 4.9e-324}) {
     EXPECT_EQ(0, qrxRealDigits(v, 16, &n, &x)) << v;
   }
