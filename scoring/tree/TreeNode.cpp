@@ -1,5 +1,6 @@
 #include "TreeNode.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <sstream>
@@ -349,40 +350,56 @@ inline TreeKept* keptOf(TreeKept* kept, uint32_t word) {
                                                                                           : nullptr;
 }
 
-// The kept record index of a slot's word, for a stopping slot with one;
-// else kNoKept.
-inline uint32_t endIndex(const TreeLayout& layout, uint32_t word) {
-  const uint32_t index = word >> TreeBlock::kKindBits;
-  return kindOf(word) == TreeBlock::kStop && index < layout.endVisits.size() ? index : TreeBlock::kNoKept;
+inline uint32_t& visitsAt(TreeLayout& layout, uint32_t at) {
+  return layout.visits[at / TreeBlock::kSlots].slot[kEndOfSlot[at % TreeBlock::kSlots]];
 }
 
-// A block at the bottom of the tree holds the slot a walk that enters it
-// ends at: what the walk's end reads of its stopping slots is asked for
-// while its tests run, as it lies far from the block in a large tree. That
-// is the ends where they decide, else both lines of the kept records.
-inline void prefetchEnds(const TreeLayout& layout, const TreeBlock& block) {
-  if (block.exits != 0) return;
+inline uint64_t& decisionAt(TreeLayout& layout, uint32_t at) {
+  return layout.decisions[at / TreeBlock::kSlots].slot[kEndOfSlot[at % TreeBlock::kSlots]];
+}
+
+inline bool hasEnds(const TreeLayout& layout, uint32_t block) {
+  return ((layout.endBlocks[block >> 6] >> (block & 63)) & 1u) != 0;
+}
+
+// A walk entering a block asks for what its stopping slots keep together
+// with the block, where it has any: in a large tree they lie far from the
+// block before, and are read and counted as soon as the walk stops. A small
+// tree's rows also replay kept texts: both lines of those of its bottom
+// blocks are asked for while the block's tests run.
+inline void prefetchEnds(const TreeLayout& layout, const TreeBlock* blocks, uint32_t block) {
+  if (!hasEnds(layout, block)) return;
+  __builtin_prefetch(&layout.visits[block], 1);
+  if (layout.endsDecide) {
+    __builtin_prefetch(&layout.decisions[block], 0);
+    return;
+  }
+  if (layout.kept == nullptr) return;
+  const TreeBlock& b = blocks[block];
+  if (b.exits != 0) return;
   for (uint32_t s = 0; s < TreeBlock::kSlots; ++s) {
-    if (layout.endsDecide) {
-      const uint32_t e = endIndex(layout, block.word[s]);
-      if (e == TreeBlock::kNoKept) continue;
-      __builtin_prefetch(&layout.ends[e], 0);
-      __builtin_prefetch(&layout.endVisits[e], 1);
-      continue;
-    }
-    const char* record = reinterpret_cast<const char*>(keptOf(layout.kept, block.word[s]));
+    const char* record = reinterpret_cast<const char*>(keptOf(layout.kept, b.word[s]));
     if (record == nullptr) continue;
     __builtin_prefetch(record, 0);
     __builtin_prefetch(record + 64, 0);
   }
 }
 
-// A new generation of the ends' decisions: none made before holds. After
-// the last generation every end is cleared to none.
-inline void voidDecisions(TreeLayout& layout) {
-  if (++layout.generation != 0) return;
-  for (TreeEnd& end : layout.ends) end.generation = 0;
-  layout.generation = 1;
+// Before a decision is read, those voided since are cleared.
+inline void clearVoided(TreeLayout& layout) {
+  if (!layout.decisionsVoid) return;
+  std::fill(layout.decisions.begin(), layout.decisions.end(), TreeBlockDecisions());
+  layout.decisionsVoid = false;
+}
+
+constexpr uint64_t kDigitsMask = (uint64_t{1} << TreeBlockDecisions::kExponentShift) - 1;
+
+inline int32_t exponentOf(uint64_t decision) {
+  return static_cast<int32_t>((decision >> TreeBlockDecisions::kExponentShift) & 15u) - 15;
+}
+
+inline int32_t chosenOf(uint64_t decision) {
+  return static_cast<int32_t>(decision >> TreeBlockDecisions::kChosenShift) - 1;
 }
 
 inline void addPending(TreePending& to, const TreePending& from) {
@@ -396,9 +413,11 @@ constexpr uint32_t kConfidenceStartLength = sizeof kConfidenceStart - 1;
 // Keeps the class decision of a large tree's slot, chosen with chosenCount
 // of total records (chosenCount below 0: no counts), where its texts can be
 // written from it; else the slot is decided anew each time.
-void decide(TreeLayout& layout, TreeEnd& end, int32_t chosen, const char* label, int32_t chosenCount,
+void decide(TreeLayout& layout, uint64_t& decision, int32_t chosen, const char* label, int32_t chosenCount,
             int64_t total) {
-  if (chosen < 0 || static_cast<size_t>(chosen) >= layout.classTexts.size() || chosen > UINT16_MAX) return;
+  if (chosen < 0 || static_cast<size_t>(chosen) >= layout.classTexts.size() ||
+      chosen > TreeBlockDecisions::kMaxChosen)
+    return;
   TreeClassText& t = layout.classTexts[static_cast<size_t>(chosen)];
   if (t.element == 0) {
     const uint32_t n =
@@ -407,39 +426,55 @@ void decide(TreeLayout& layout, TreeEnd& end, int32_t chosen, const char* label,
     std::memcpy(t.text + n, kConfidenceStart, kConfidenceStartLength);
     t.element = n;
   }
-  uint64_t digits = TreeEnd::kNoShare;
-  float confidence = 0.0f;
+  // No counts: digits and exponent all 0 bits, as no share's are (a share
+  // of 0 has the exponent of 10^0).
+  uint64_t share = 0;
   if (chosenCount >= 0) {
-    const double share = static_cast<double>(chosenCount) / static_cast<double>(total);
     uint64_t n = 0;
     int32_t x = 0;
-    if (qrxRealDigits(share, QRXScoringResult::kRealPrecision, &n, &x) == 0) return;
-    digits = n | (static_cast<uint64_t>(x + 512) << TreeEnd::kExponentShift);
-    confidence = static_cast<float>(share);
+    if (qrxRealDigits(static_cast<double>(chosenCount) / static_cast<double>(total), QRXScoringResult::kRealPrecision,
+                      &n, &x) == 0 ||
+        x < -15 || x > 0)
+      return;
+    share = n | (static_cast<uint64_t>(x + 15) << TreeBlockDecisions::kExponentShift);
   }
-  end.digits = digits;
-  end.confidence = confidence;
-  end.chosen = static_cast<uint16_t>(chosen);
-  end.generation = layout.generation;
+  decision = share | (static_cast<uint64_t>(chosen + 1) << TreeBlockDecisions::kChosenShift);
+}
+
+inline bool hasShare(uint64_t decision) {
+  return (decision & ((uint64_t{1} << TreeBlockDecisions::kChosenShift) - 1)) != 0;
 }
 
 // Appends the class and confidence elements of a decision to the empty
 // result record, as setPredClass and setConfidence write them; 1 when they
 // do not fit (nothing is appended then).
-short writeDecision(const TreeLayout& layout, const TreeEnd& end, QRXClaScoringResult* cla) {
-  const TreeClassText& t = layout.classTexts[end.chosen];
-  if (end.digits == TreeEnd::kNoShare) return cla->appendWritten(t.text, t.element);
+short writeDecision(const TreeLayout& layout, uint64_t decision, QRXClaScoringResult* cla) {
+  const TreeClassText& t = layout.classTexts[static_cast<size_t>(chosenOf(decision))];
+  if (!hasShare(decision)) return cla->appendWritten(t.text, t.element);
   static const char close[] = "</" QRX_SR_CONFIDENCE ">";
   constexpr uint32_t kClose = sizeof close - 1;
   char text[TreeClassText::kCapacity + kRealDigitsRoom + kClose];
   uint32_t n = t.element + kConfidenceStartLength;
   std::memcpy(text, t.text, n);
-  const uint64_t digits = end.digits & ((uint64_t{1} << TreeEnd::kExponentShift) - 1);
-  const int32_t x = static_cast<int32_t>(end.digits >> TreeEnd::kExponentShift) - 512;
-  n += static_cast<uint32_t>(qrxDigitsToText(digits, QRXScoringResult::kRealPrecision, x, text + n));
+  n += static_cast<uint32_t>(
+      qrxDigitsToText(decision & kDigitsMask, QRXScoringResult::kRealPrecision, exponentOf(decision), text + n));
   std::memcpy(text + n, close, kClose);
   n += kClose;
   return cla->appendWritten(text, n);
+}
+
+// The confidence of a decision from its digits, 0 where it has none.
+double shareOf(uint64_t decision) {
+  if (!hasShare(decision)) return 0.0;
+  // digits * 10^(x - 15), x - 15 from -30 to -15, by powers of ten that
+  // doubles hold exactly
+  static constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double v = static_cast<double>(decision & kDigitsMask);
+  int32_t k = QRXScoringResult::kRealPrecision - 1 - exponentOf(decision);
+  for (; k > 22; k -= 22) v /= kExactPow10[22];
+  return v / kExactPow10[k];
 }
 
 }  // namespace
@@ -448,6 +483,7 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
   layout = TreeLayout();
   layout.kept = kept;
   constexpr int32_t kSlots = TreeBlock::kSlots;
+  size_t keptCount = 0;
   // Breadth first: filling a block appends the blocks below it side by side.
   std::vector<TreeNode*> roots{this};
   for (size_t b = 0; b < roots.size(); ++b) {
@@ -464,7 +500,7 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
                                    ? static_cast<uint32_t>(node->mvKept - kept)
                                    : TreeBlock::kNoKept;
         block.word[s] = TreeBlock::kStop | (index << TreeBlock::kKindBits);
-        if (index != TreeBlock::kNoKept && index >= layout.endVisits.size()) layout.endVisits.resize(index + 1);
+        if (index != TreeBlock::kNoKept) keptCount = std::max(keptCount, size_t{index} + 1);
         block.value[s] = floatBits(node->mvLabel);
         in[s] = nullptr;  // nothing below it is walked
         continue;
@@ -506,9 +542,16 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
     layout.blocks.push_back(block);
   }
   layout.pending.assign(layout.nodes.size(), TreePending());
-  layout.endsDecide = layout.endVisits.size() > kKeptInCache;
+  layout.visits.assign(layout.blocks.size(), TreeBlockVisits());
+  layout.endBlocks.assign((layout.blocks.size() + 63) / 64, 0);
+  for (size_t b = 0; b < layout.blocks.size(); ++b) {
+    for (uint32_t word : layout.blocks[b].word) {
+      if (kindOf(word) == TreeBlock::kStop) layout.endBlocks[b / 64] |= uint64_t{1} << (b % 64);
+    }
+  }
+  layout.endsDecide = keptCount > kKeptInCache;
   if (layout.endsDecide) {
-    layout.ends.assign(layout.endVisits.size(), TreeEnd());
+    layout.decisions.assign(layout.blocks.size(), TreeBlockDecisions());
     layout.classTexts.assign(mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 0, TreeClassText());
   }
 }
@@ -526,11 +569,11 @@ void TreeNode::settleCounts(TreeLayout& layout) {
       const size_t at = b * kSlots + s;
       TreePending t = layout.pending[at];
       layout.pending[at] = TreePending();
-      const uint32_t e = endIndex(layout, block.word[s]);
-      if (e != TreeBlock::kNoKept) {
-        t.visits += layout.endVisits[e];
-        t.records += layout.endVisits[e];
-        layout.endVisits[e] = 0;
+      if (kindOf(block.word[s]) == TreeBlock::kStop) {
+        uint32_t& visits = visitsAt(layout, static_cast<uint32_t>(at));
+        t.visits += visits;
+        t.records += visits;
+        visits = 0;
       }
       for (uint32_t k = 0; k < 2; ++k) {
         uint32_t cb = static_cast<uint32_t>(b);
@@ -602,12 +645,11 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     }
     if (!childPosition(blocks, block, slot, static_cast<uint32_t>(!holds))) break;
     // Slot 0 is reached only by entering a block below.
-    if (slot == 0) prefetchEnds(layout, blocks[block]);
+    if (slot == 0) prefetchEnds(layout, blocks, block);
   }
   const uint32_t at = block * TreeBlock::kSlots + slot;
-  const uint32_t e = endIndex(layout, blocks[block].word[slot]);
-  if (e != TreeBlock::kNoKept && records != 0) {
-    layout.endVisits[e] += 1;
+  if (kindOf(blocks[block].word[slot]) == TreeBlock::kStop && records != 0) {
+    visitsAt(layout, at) += 1;
   } else {
     layout.pending[at].visits += 1;
     layout.pending[at].records += records;
@@ -693,26 +735,26 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   // classes into the nodes. In a large tree a record that asks for class
   // and confidence alone takes its slot's class decision instead.
   TreeKept* kept = nullptr;
-  TreeEnd* end = nullptr;
+  uint64_t* decision = nullptr;  // the slot's, where it decides
   bool replayed = false;
-  bool decided = false;  // by the end's decision
+  bool decided = false;  // by the slot's decision
   const int32_t fixed = global.fixedClass ? global.fixedClassIndex : -1;
   const bool countsClasses = walk.countFlag && global.hasClassField;
   if (walk.layout != nullptr && walk.layout->endsDecide && classification) {
     TreeLayout& layout = *walk.layout;
     // The decisions follow from the fixed class and the nodes' counts.
     if (countsClasses || fixed != layout.endsFixed) {
-      voidDecisions(layout);
+      layout.decisionsVoid = true;
       layout.endsFixed = fixed;
     }
-    if (at >= 0 && askClass && scoreDistributions == 1 && !walk.merged &&
+    if (at >= 0 && kindOf(atWord) == TreeBlock::kStop && askClass && scoreDistributions == 1 && !walk.merged &&
         cla->getLength() == 0 && !cla->wantNodeId() && !cla->wantsClassConfidences() && !countsClasses) {
-      const uint32_t e = endIndex(layout, atWord);
-      end = e != TreeBlock::kNoKept ? &layout.ends[e] : nullptr;
-      decided = end != nullptr && end->generation == layout.generation && writeDecision(layout, *end, cla) == 0;
+      clearVoided(layout);
+      decision = &decisionAt(layout, static_cast<uint32_t>(at));
+      decided = *decision != 0 && writeDecision(layout, *decision, cla) == 0;
     }
   }
-  if (cla != nullptr && end == nullptr && !walk.merged && cla->getLength() == 0 && !countsClasses) {
+  if (cla != nullptr && decision == nullptr && !walk.merged && cla->getLength() == 0 && !countsClasses) {
     if (at < 0) {
       kept = reached->mvKept;
     } else if (kindOf(atWord) == TreeBlock::kStop) {
@@ -759,8 +801,8 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
       chosen = kept->chosen;
       confidence = kept->confidence;
     } else if (decided) {
-      chosen = end->chosen;
-      confidence = end->confidence;
+      chosen = chosenOf(*decision);
+      confidence = static_cast<float>(shareOf(*decision));
     } else {
       int64_t total = 0;
       for (int32_t i = 0; i < mvClassCount; ++i) total += counts[i];
@@ -782,7 +824,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
           notWritten |= cla->setConfidence(className(walk, i), c);
         }
       }
-      if (end != nullptr) decide(*walk.layout, *end, chosen, label, total > 0 ? chosenCount : -1, total);
+      if (decision != nullptr) decide(*walk.layout, *decision, chosen, label, total > 0 ? chosenCount : -1, total);
       if (kept != nullptr && notWritten == 0 && cla->getLength() <= TreeKept::kCapacity) {
         kept->serial = cla->getSerial();
         kept->distributions = scoreDistributions;

@@ -12,8 +12,8 @@
 // also laid out in TreeBlocks, which its walk reads instead of the nodes;
 // that walk keeps the visit and record counts beside its blocks until
 // settleCounts adds them into the nodes. A large tree's rows write class
-// and confidence from a decision its leaf keeps (TreeEnd) rather than
-// replaying a kept text.
+// and confidence from a decision its leaf keeps (TreeBlockDecisions)
+// rather than replaying a kept text.
 //
 // The scoring walk (score, descend) gathers the class record counts of the
 // node or nodes a record reaches, decides the class of least expected
@@ -92,30 +92,36 @@ static_assert(sizeof(TreeBlock) == 64, "a block is one cache line");
 // The counts of the walks that ended at a slot, less one for each walk a
 // missing value started below it: a node's visit and record counts grow by
 // the sum of these over its subtree (TreeNode::settleCounts). A stopping
-// slot with a kept record keeps the walks that counted records in
-// TreeLayout::endVisits.
+// slot keeps the walks that counted records in TreeLayout::visits.
 struct TreePending {
   uint32_t visits = 0;
   uint32_t records = 0;
 };
 
-// The class decision of a large tree's stopping slot with a kept record,
-// one per kept record in walk order, as of the layout's generation: the
-// class chosen, the confidence text's digits (kNoShare: the node has no
-// counts, no confidence is written) and the confidence in single precision.
-// A large tree's kept texts would not stay in a core's cache between the
-// rows that read them; its rows write the class and confidence anew from
-// the decision, 16 bytes, so that the decisions of a block's slots share a
-// line.
-struct TreeEnd {
-  static constexpr uint64_t kNoShare = ~uint64_t{0};
-  static constexpr int kExponentShift = 54;  // digits below, exponent + 512 above
-  uint64_t digits = kNoShare;
-  float confidence = 0.0f;
-  uint16_t chosen = 0;
-  uint16_t generation = 0;  // 0: no decision
+// What a block's stopping slots keep beside it, at the block's index: a
+// block has four at most, as nothing below a stopping slot lies in its
+// block (kEndOfSlot: which of the four a slot's is). A walk entering a block
+// asks for them with the block itself.
+constexpr uint32_t kEndOfSlot[7] = {0, 0, 2, 0, 1, 2, 3};
+
+// The walks that ended at each stopping slot counting records.
+struct alignas(16) TreeBlockVisits {
+  uint32_t slot[4] = {};
 };
-static_assert(sizeof(TreeEnd) == 16, "four ends share a cache line");
+
+// A large tree's class decisions, a word per stopping slot: the class
+// chosen and the confidence text's significant digits and exponent (no
+// digits: the node has no counts, no confidence is written); 0: not decided
+// since the decisions were last voided. A large tree's kept texts would not
+// stay in a core's cache between the rows that read them; its rows write
+// the class and confidence anew from the decision, and two blocks'
+// decisions share a line.
+struct alignas(32) TreeBlockDecisions {
+  static constexpr int kExponentShift = 54;  // the digits below, at most 16 of them
+  static constexpr int kChosenShift = 58;    // the exponent + 15 below, the class + 1 above
+  static constexpr int32_t kMaxChosen = 62;
+  uint64_t slot[4] = {};
+};
 
 // The class element of a class and the confidence's start tag behind it,
 // for the decisions of a large tree (length 0: not made yet).
@@ -133,17 +139,18 @@ struct TreeLayout {
   std::vector<TreeBlock> blocks;       // the root's block first, every block before those below it
   std::vector<TreeNode*> nodes;        // per position, null where none
   std::vector<uint64_t> wideCodes;     // the code sets of kInWideCodes
-  std::vector<TreePending> pending;    // per position, but what the ends count
+  std::vector<TreePending> pending;    // per position, but what visits counts
   TreeKept* kept = nullptr;            // the kept records of the stopping slots, or null
-  std::vector<uint32_t> endVisits;     // per kept record: the walks that ended there counting records
-  std::vector<TreeEnd> ends;           // per kept record, where they decide
+  std::vector<TreeBlockVisits> visits;        // per block
+  std::vector<TreeBlockDecisions> decisions;  // per block, where they decide
+  std::vector<uint64_t> endBlocks;            // a bit per block: it has a stopping slot
   std::vector<TreeClassText> classTexts;  // per class, where they decide
   bool unsettled = false;              // pending counts the nodes lack
   // A large tree: a record that asks for its class and confidence alone is
-  // decided from its slot's end, not replayed from its kept text.
+  // decided from its slot's decision, not replayed from its kept text.
   bool endsDecide = false;
-  uint16_t generation = 1;  // of the ends' decisions; a new one voids them all
-  int32_t endsFixed = -1;   // the fixed class the decisions were made with
+  bool decisionsVoid = false;  // none made holds: they are cleared before the next is read
+  int32_t endsFixed = -1;      // the fixed class the decisions were made with
 };
 
 // What the last record that stopped at a node alone wrote into its result
@@ -325,7 +332,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // TreeWalk::layout; kept: the records of keepResultsIn, or null. Requires:
   // the tree does not change afterwards, nor kept while layout lives.
   void layOut(TreeLayout& layout, TreeKept* kept);
-  // Trees with more kept records than this decide from their ends.
+  // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
   // Adds the counts the compact walks kept in layout to the visit and record
   // counts of the nodes they passed; until then the nodes lack them.

@@ -476,7 +476,9 @@ TEST_F(TreeCompactWalkTest, aLargeTreesLeavesWriteTheirDecisionAgain) {
   // Each leaf reached was decided once, in this generation.
   const TreeLayout& layout = *tree->walk().layout;
   size_t decided = 0;
-  for (const TreeEnd& end : layout.ends) decided += end.generation == layout.generation ? 1 : 0;
+  for (const TreeBlockDecisions& block : layout.decisions) {
+    for (uint64_t decision : block.slot) decided += decision != 0 ? 1 : 0;
+  }
   EXPECT_EQ(5u, decided);
 
   // A fixed class between records of the same leaf.
@@ -486,6 +488,9 @@ TEST_F(TreeCompactWalkTest, aLargeTreesLeavesWriteTheirDecisionAgain) {
   EXPECT_EQ(cwWideText(34, 0), scoreInto(kernel, result, {{"x", "34.5"}}));
   EXPECT_EQ(cwWideText(34, 0), scoreInto(kernel, result, {{"x", "34.5"}}));
   EXPECT_EQ("no", kernel.model().last.label);
+  // A chosen class without records: a confidence of 0, written again.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(cwWideText(1000, 0), scoreInto(kernel, result, {{"x", "1000.5"}}));
+  EXPECT_EQ(0.0, kernel.model().last.confidence);
   global.fixedClass = 0;
   EXPECT_EQ(cwWideText(34), scoreInto(kernel, result, {{"x", "34.5"}}));
   EXPECT_EQ("yes", kernel.model().last.label);
@@ -505,5 +510,63 @@ TEST_F(TreeCompactWalkTest, aLargeTreesLeavesWriteTheirDecisionAgain) {
   ASSERT_NE(nullptr, leaf34);
   EXPECT_EQ(visits34, leaf34->visitCount());
   EXPECT_EQ(visits34, leaf34->recordCount());
-  EXPECT_EQ(2 * 9 + 5, tree->treeRoot()->visitCount());
+  EXPECT_EQ(2 * 9 + 7, tree->treeRoot()->visitCount());
+}
+
+namespace {
+
+// A complete tree on x over [lo, hi) down to leaves of width 1 over classes
+// k0..k69; leaf i holds 3 records of class i % 70 and 1 of the next, inner
+// nodes their sums (added into counts).
+std::string cwManyClasses(int lo, int hi, const std::string& predicate, std::vector<int>& counts) {
+  std::vector<int> own(70, 0);
+  std::string children;
+  if (hi - lo == 1) {
+    own[static_cast<size_t>(lo % 70)] += 3;
+    own[static_cast<size_t>((lo + 1) % 70)] += 1;
+  } else {
+    const int mid = (lo + hi) / 2;
+    children = cwManyClasses(
+                   lo, mid, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"" + std::to_string(mid) + "\"/>",
+                   own) +
+               cwManyClasses(mid, hi, "<True/>", own);
+  }
+  std::string node = "<Node score=\"k" + std::to_string(lo % 70) + "\">" + predicate;
+  for (size_t k = 0; k < own.size(); ++k) {
+    node += "<ScoreDistribution value=\"k" + std::to_string(k) + "\" recordCount=\"" + std::to_string(own[k]) + "\"/>";
+    counts[k] += own[k];
+  }
+  return node + children + "</Node>";
+}
+
+}  // namespace
+
+// A large tree keeps the decisions of its first 63 classes; a leaf of a
+// later class is decided anew for every record, with the same texts.
+TEST_F(TreeCompactWalkTest, aLargeTreesLaterClassesAreDecidedEachTime) {
+  std::vector<std::string> classes;
+  for (int k = 0; k < 70; ++k) classes.push_back("k" + std::to_string(k));
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"risk", true, classes}};
+  QRXTreeClaScoringKernel kernel;
+  std::vector<int> counts(70, 0);
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, cwManyClasses(0, 2048, "<True/>", counts))));
+  SPRINTClassifier* tree = classifier(kernel);
+  ASSERT_NE(nullptr, tree->walk().layout);
+  ASSERT_TRUE(tree->walk().layout->endsDecide);
+  QRXClaScoringResult result("<ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  for (int round = 0; round < 2; ++round) {
+    for (int leaf : {62, 63, 69, 132, 0}) {
+      const std::string x = std::to_string(leaf) + ".5";
+      EXPECT_EQ("<ClassId>k" + std::to_string(leaf % 70) + "</ClassId><Confidence>0.75</Confidence>",
+                scoreInto(kernel, result, {{"x", x.c_str()}}))
+          << "leaf " << leaf << ", round " << round;
+    }
+  }
+  const TreeLayout& layout = *tree->walk().layout;
+  size_t decided = 0;
+  for (const TreeBlockDecisions& block : layout.decisions) {
+    for (uint64_t decision : block.slot) decided += decision != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(3u, decided) << "leaves 62, 132 and 0";
 }
