@@ -393,6 +393,11 @@ inline void clearVoided(TreeLayout& layout) {
 }
 
 constexpr uint64_t kDigitsMask = (uint64_t{1} << TreeBlockDecisions::kExponentShift) - 1;
+constexpr uint64_t kShareMask = (uint64_t{1} << TreeBlockDecisions::kChosenShift) - 1;  // digits and exponent
+
+// No counts, no confidence: digits and exponent all 0 bits, as no share's
+// are (a share of 0 has the exponent of 10^0).
+inline bool hasShare(uint64_t decision) { return (decision & kShareMask) != 0; }
 
 inline int32_t exponentOf(uint64_t decision) {
   return static_cast<int32_t>((decision >> TreeBlockDecisions::kExponentShift) & 15u) - 15;
@@ -426,9 +431,7 @@ void decide(TreeLayout& layout, uint64_t& decision, int32_t chosen, const char* 
     std::memcpy(t.text + n, kConfidenceStart, kConfidenceStartLength);
     t.element = n;
   }
-  // No counts: digits and exponent all 0 bits, as no share's are (a share
-  // of 0 has the exponent of 10^0).
-  uint64_t share = 0;
+  uint64_t share = 0;  // no counts (hasShare)
   if (chosenCount >= 0) {
     uint64_t n = 0;
     int32_t x = 0;
@@ -439,10 +442,6 @@ void decide(TreeLayout& layout, uint64_t& decision, int32_t chosen, const char* 
     share = n | (static_cast<uint64_t>(x + 15) << TreeBlockDecisions::kExponentShift);
   }
   decision = share | (static_cast<uint64_t>(chosen + 1) << TreeBlockDecisions::kChosenShift);
-}
-
-inline bool hasShare(uint64_t decision) {
-  return (decision & ((uint64_t{1} << TreeBlockDecisions::kChosenShift) - 1)) != 0;
 }
 
 // Appends the class and confidence elements of a decision to the empty

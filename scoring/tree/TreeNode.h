@@ -102,7 +102,7 @@ struct TreePending {
 // block has four at most, as nothing below a stopping slot lies in its
 // block (kEndOfSlot: which of the four a slot's is). A walk entering a block
 // asks for them with the block itself.
-constexpr uint32_t kEndOfSlot[7] = {0, 0, 2, 0, 1, 2, 3};
+constexpr uint32_t kEndOfSlot[TreeBlock::kSlots] = {0, 0, 2, 0, 1, 2, 3};
 
 // The walks that ended at each stopping slot counting records.
 struct alignas(16) TreeBlockVisits {
