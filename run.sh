@@ -10,5 +10,5 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target qrxsql
 db=build/samples.db
 rm -f "$db"
-./build/platform/sqlite/qrxsql "$db" samples/customers.sql
-QRX_MX_FILE_DIR="$PWD/samples/" ./build/platform/sqlite/qrxsql -header "$db" samples/score_customers.sql
+./build/hosts/sqlite/qrxsql "$db" samples/customers.sql
+QRX_MX_FILE_DIR="$PWD/samples/" ./build/hosts/sqlite/qrxsql -header "$db" samples/score_customers.sql

@@ -18,7 +18,7 @@ if [ $# -ne 3 ]; then
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
-qrxsql=${QRXSQL:-$root/build/platform/sqlite/qrxsql}
+qrxsql=${QRXSQL:-$root/build/hosts/sqlite/qrxsql}
 model=$1 db=$2 table=$3
 [ -r "$model" ] || { echo "score.sh: cannot read $model" >&2; exit 1; }
 [ -x "$qrxsql" ] || { echo "score.sh: build first ($qrxsql is missing)" >&2; exit 1; }

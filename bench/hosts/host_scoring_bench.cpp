@@ -93,8 +93,8 @@ BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
 // join form, and the model once as a scalar subquery; each without JIT, as
 // the README advises for scoring, and with the server's JIT. Compare with
 // the server on CPUs of its own and the client beside them:
-//   scripts/pgtest-server.sh start STATE --module build/platform/postgres/qrxpg.so
-//     --script build/platform/postgres/qrxpg--1.0.sql --cpus 4-7
+//   scripts/pgtest-server.sh start STATE --module build/hosts/postgres/qrxpg.so
+//     --script build/hosts/postgres/qrxpg--1.0.sql --cpus 4-7
 //   . STATE; export PGHOST PGPORT PGUSER PGDATABASE
 //   taskset -c 2-3 build/bench/qrx_host_bench --benchmark_filter=Postgres
 //     --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true

@@ -32,8 +32,8 @@ chmod 0755 "$dir"
 [ "$(id -u)" -ne 0 ] || chown postgres "$dir" "$dir/tmp"
 # The module and the libraries it loads from the build tree, where the
 # backend's user can read them.
-cp "$build/platform/postgres/qrxpg.so" "$dir/lib/"
-for dep in $(ldd "$build/platform/postgres/qrxpg.so" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'); do
+cp "$build/hosts/postgres/qrxpg.so" "$dir/lib/"
+for dep in $(ldd "$build/hosts/postgres/qrxpg.so" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'); do
   case "$dep" in /lib/*|/lib64/*|/usr/*) ;; *) cp "$dep" "$dir/lib/" ;; esac
 done
 chmod -R a+rX "$dir/lib"
@@ -54,7 +54,7 @@ backend() {
 
 # Statements of a single-user backend end with a semicolon and an empty line.
 {
-  sed "s|MODULE_PATHNAME|$dir/lib/qrxpg.so|g" "$build/platform/postgres/qrxpg--1.0.sql"
+  sed "s|MODULE_PATHNAME|$dir/lib/qrxpg.so|g" "$build/hosts/postgres/qrxpg--1.0.sql"
   printf '\n'
   printf 'CREATE TABLE customers (id integer, a double precision, b double precision, c text, d double precision);\n\n'
   printf 'INSERT INTO customers SELECT i, %s FROM generate_series(1::bigint, %d) AS i;\n\n' "$values" "$n2"

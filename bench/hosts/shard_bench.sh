@@ -25,7 +25,7 @@ else
   shard_cpus=()
   client=""
 fi
-. "$(cd "$(dirname "$0")/../.." && pwd)/tests/platform/postgres/shard/shard_setup.sh"
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/hosts/postgres/shard/shard_setup.sh"
 # Scoring as the README advises: without JIT, which compiles every process's
 # plan and gains nothing, since the scoring runs in the extension's code.
 for s in coordinator shard1 shard2; do on "$s" -c "ALTER ROLE CURRENT_USER SET jit = off"; done

@@ -1,7 +1,7 @@
 // QRXTableSource: where the mining-parameter readers get record sources
 // over database tables. The kernel has no database access of its own; a
 // host installs one table source for the process (the SQLite one in
-// platform/sqlite/, an in-memory one for tests), and every MiningData,
+// hosts/sqlite/, an in-memory one for tests), and every MiningData,
 // NameMapping, CategoryMap and CategoryTable of a document is read through
 // it.
 //

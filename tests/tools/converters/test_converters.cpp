@@ -111,7 +111,7 @@ class ConvertersTest : public ::testing::Test {
   std::string sql(const std::string& script) {
     const std::string path = file("script.sql");
     std::ofstream(path, std::ios::binary) << script;
-    const ConvRun r = run(convBuildDir() + "/platform/sqlite/qrxsql", {"-list", ":memory:", path},
+    const ConvRun r = run(convBuildDir() + "/hosts/sqlite/qrxsql", {"-list", ":memory:", path},
                           {"QRX_MX_FILE_DIR=" + mvDir + "/"});
     EXPECT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ("", r.err);
