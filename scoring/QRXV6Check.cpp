@@ -10,6 +10,7 @@
 #include "QRXDResTypeCheck.h"
 #include "QRXModelFile.h"
 #include "QRXMsg.h"
+#include "QRXOSInternal.h"
 #include "QRXUFile.h"
 
 #if !defined(QRX_SCORE_NOKERNEL)
@@ -31,6 +32,18 @@ short QRXV6TempPMML::create() {
   if (name == nullptr) return -2;
   mvPath = QRXString(name);
   delete[] name;
+  mvFd = fd;
+  return 0;
+}
+
+short QRXV6TempPMML::reopen() {
+  if (mvFd < 0) return -2;
+  const int fd = qrxos::openOwnFile(mvPath.c_str(), O_RDONLY);
+  if (fd < 0) {
+    remove();
+    return -2;
+  }
+  ::close(mvFd);
   mvFd = fd;
   return 0;
 }
@@ -220,6 +233,10 @@ short qrxCheckV6AndConvertFile(QRXContextObject* context, const char* functionNa
     }
   }
 
+  if (status >= 0 && temp.reopen() < 0) {
+    context->generateSqlQrxException(kMsgV6TempFile, QRX_SEV_ERROR, "NULL", nullptr);
+    status = -2;
+  }
   if (status < 0) {
     temp.remove();
     return status;

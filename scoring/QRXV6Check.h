@@ -4,8 +4,10 @@
 //
 // The V6 file is opened once (confined as qrxOpenModelFile says) and the
 // converter reads that open file. The temporary PMML file is made by mkstemp
-// (prefix "QRX", mode 0600) and stays open, so the import reads back exactly
-// the file that was converted. QRXV6TempPMML removes it when it goes, on
+// (prefix "QRX", mode 0600) and stays open; the converter replaces it whole
+// by a rename, so it is opened again (no link followed, ours alone) and the
+// import reads back exactly the file that was converted. QRXV6TempPMML
+// removes it when it goes, on
 // every path, an exception included. The process locale is not switched:
 // the converters read and write numbers locale-free.
 //
@@ -41,6 +43,8 @@ class QRX_EXPORT QRXV6TempPMML {
   const QRXString& path() const { return mvPath; }
   // Makes the file (prefix "QRX"); 0, or -2 with nothing made.
   short create();
+  // Opens the file again after a writer replaced it; 0, or -2 (removed).
+  short reopen();
   // Whole content, read through the descriptor; 0 or -2.
   short readAll(std::vector<unsigned char>& bytes) const;
   // Removes the file and closes the descriptor; nothing when none.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXAtomicFile.h"
 #include "QRXCategoricalField.h"
 #include "QRXDAssociationResult.h"
 #include "QRXMsg.h"
@@ -86,10 +87,9 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName) {
 }
 
 short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const char* givenName) {
-  std::ofstream out(pmmlFileName != nullptr ? pmmlFileName : "",
-                    std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) return fail(kMsgCannotWritePMML, pmmlFileName);
-  QRXUXMLostream xml(out, 1);
+  QRXAtomicFile out(pmmlFileName, std::ios::out | std::ios::binary);
+  if (!out.isOpen()) return fail(kMsgCannotWritePMML, pmmlFileName);
+  QRXUXMLostream xml(out.stream(), 1);
   try {
     QRXV6AssocFile file(v6FileName);
     if (!file.valid) return fail(kMsgCannotOpenV6, givenName);
@@ -168,6 +168,8 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
     result.setItemsets(&itemsets.list);
     result.setRules(&rules.list);
     result.saveResults(xml);
+    xml.flushPendingStuff(0);
+    if (!out.commit()) return fail(kMsgCannotWritePMML, pmmlFileName);
     return 0;
   } catch (const std::bad_alloc&) {
     throw;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "QRXAtomicFile.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDStatisticalTests.h"
 #include "QRXDOMDocument.h"
@@ -333,7 +334,8 @@ void QRXDBasicDescrStatsResult::completeStatistics() {
 short QRXDBasicDescrStatsResult::saveResults(QRXUXMLostream& out) { return writeModelStats(out); }
 
 short QRXDBasicDescrStatsResult::saveModelXML(const char* fileName) {
-  std::ofstream file(fileName != nullptr ? fileName : "", std::ios::out | std::ios::trunc);
+  QRXAtomicFile output(fileName);
+  std::ofstream& file = output.stream();
   QRXUXMLostream out(file, 1);
   writeCommonXMLHeader(out, resultType);
   out.startElem("PMML");
@@ -352,6 +354,7 @@ short QRXDBasicDescrStatsResult::saveModelXML(const char* fileName) {
   out.endElem("BivariateStats");
   out.endElem("PMML");
   out.flushPendingStuff(0);
+  if (rc >= 0 && !output.commit()) return QRX_SEV_ERROR;
   return rc;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "QRXAtomicFile.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
 #include "QRXDMatrix.h"
@@ -83,14 +84,14 @@ int32_t activeCount(const QRXArray<QRXFieldResIndicator>* indicators) {
 // --- writing ------------------------------------------------------------------------------
 
 short QRXDClusteringResult::saveResultsXMLFile(const char* path) {
-  std::ofstream file(path != nullptr ? path : "", std::ios::out | std::ios::trunc);
+  QRXAtomicFile file(path);
   short rc = 0;
   {
-    QRXUXMLostream out(file, 1);
+    QRXUXMLostream out(file.stream(), 1);
     rc = saveResultsXML(out);
     out.flushPendingStuff(0);
   }
-  file.close();
+  if (rc >= 0 && !file.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, path != nullptr ? path : "");
   return rc;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "QRXAtomicFile.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDOMDocument.h"
 #include "QRXDPredictionResult.h"
@@ -61,18 +62,18 @@ bool hasAttributes(const DOMElement* e) { return e->getAttributes() != nullptr &
 }  // namespace
 
 short QRXDPredictionResult::saveResultsXMLFile(const char* fileName) {
-  std::ofstream file(fileName != nullptr ? fileName : "", std::ios::out | std::ios::trunc);
-  if (!file.is_open()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
-  file.precision(16);
+  QRXAtomicFile file(fileName);
+  if (!file.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
+  file.stream().precision(16);
   short rc = 0;
   {
-    QRXUXMLostream out(file, 1);
+    QRXUXMLostream out(file.stream(), 1);
     rc = saveResultsXML(out);
     out.flushPendingStuff(0);
   }
-  // A document cut short by a full disk is a failure, not a model.
-  file.close();
-  if (rc >= 0 && file.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
+  // A document cut short by a full disk is a failure, not a model; a
+  // failed one leaves the old file.
+  if (rc >= 0 && !file.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
   return rc;
 }
 

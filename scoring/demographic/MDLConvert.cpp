@@ -17,6 +17,7 @@
 #include "MDLTexts.h"
 #include "MDLUtilities.h"
 #include "MDLV6Convert.h"
+#include "QRXAtomicFile.h"
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
@@ -295,18 +296,18 @@ short MDL::writePMML(const char* path) {
 
 short MDL::writeResultFile(QRXDClusteringResult& result, const char* path) {
   const char* name = path != nullptr ? path : "";
-  std::fstream file(name, std::ios::in | std::ios::out | std::ios::trunc);
+  QRXAtomicFile out(name);
+  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+  std::ofstream& file = out.stream();
   file.imbue(std::locale::classic());
   file.precision(16);
-  if (!file.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
   short status = 0;
   {
     QRXUXMLostream xml(file, 1);
     status = result.saveResults(xml);
     xml.flushPendingStuff(0);
   }
-  file.close();
-  if (status >= 0 && file.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+  if (status >= 0 && !out.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
   return status;
 }
 

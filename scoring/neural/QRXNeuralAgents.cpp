@@ -1,3 +1,4 @@
+#include "QRXAtomicFile.h"
 #include "QRXNeuralAgents.h"
 
 #include <cstdio>
@@ -217,25 +218,22 @@ short SegmentationAgent::restoreWithResult(QRXNeuralClusteringResult* result, st
 
 namespace {
 
-// Writes the adapter's model into the file (replaced); a failed writing
-// removes the file.
+// Writes the adapter's model into the file (replaced only by a whole
+// model; a failed writing leaves the old file).
 short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path) {
   const char* name = path != nullptr ? path : "";
+  QRXAtomicFile out(name);
+  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+  std::ofstream& file = out.stream();
+  file.imbue(std::locale::classic());
+  file.precision(16);
   short status = 0;
   {
-    std::ofstream file(name, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-    file.imbue(std::locale::classic());
-    file.precision(16);
-    {
-      QRXUXMLostream xml(file, 1);
-      status = adapter.writeModel(xml);
-      xml.flushPendingStuff(0);
-    }
-    file.close();
-    if (status >= 0 && file.fail()) status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+    QRXUXMLostream xml(file, 1);
+    status = adapter.writeModel(xml);
+    xml.flushPendingStuff(0);
   }
-  if (status < 0) std::remove(name);
+  if (status >= 0 && !out.commit()) status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
   return status;
 }
 

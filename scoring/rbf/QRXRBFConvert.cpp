@@ -1,7 +1,5 @@
 #include "QRXRBFConvert.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "QRXDPredictionResult.h"
@@ -13,8 +11,6 @@ short qrxRBFConvertV6(const char* v6FileName, const char* pmmlFileName) {
     QRXDPredictionResult result(status, in, v6FileName);
     if (status >= 0) {
       status = result.saveResultsXMLFile(pmmlFileName);
-      // A document cut short is no model: nothing stays.
-      if (status < 0 && pmmlFileName != nullptr) ::unlink(pmmlFileName);
     }
   }
   in.close();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "QRXAtomicFile.h"
 #include "QRXField.h"
 #include "QRXRegressionModel.h"
 #include "QRXRegressionTrace.h"
@@ -108,8 +109,9 @@ short QRXRegressionModel::save(const char* fileName, const char* version, int ro
     return qrxRegError(QRX_REG_MSG_INTERNAL);
   }
   if (mvTables.empty()) return -2;
-  std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-  if (file.fail() || file.bad()) return qrxRegError(QRX_REG_MSG_FILE_OPEN);
+  QRXAtomicFile output(fileName);
+  if (!output.isOpen()) return qrxRegError(QRX_REG_MSG_FILE_OPEN);
+  std::ofstream& file = output.stream();
   file.precision(16);
   const QRXRegressionTable& table = mvTables[0];
   // Interaction terms have no form in this document and are left out.
@@ -205,7 +207,6 @@ short QRXRegressionModel::save(const char* fileName, const char* version, int ro
     }
     xml.endElem("PMML");
   }
-  file.flush();
-  if (file.fail() || file.bad()) return qrxRegError(QRX_REG_MSG_FILE_WRITE);
+  if (!output.commit()) return qrxRegError(QRX_REG_MSG_FILE_WRITE);
   return 0;
 }

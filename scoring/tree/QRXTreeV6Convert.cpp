@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "QRXAtomicFile.h"
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
 #include "QRXTreeKernelTexts.h"
@@ -427,21 +428,20 @@ short qrxTreeClassConvertV6XML(const char* v6FileName, const char* pmmlFileName)
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgFileOpen, inName,
                              treekernel::convertV6Name);
   }
-  std::ofstream out(outName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
+  QRXAtomicFile out(outName, std::ios::out | std::ios::binary);
+  if (!out.isOpen()) {
     in.close();
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgFileOpen, outName,
                              treekernel::convertV6Name);
   }
   short status = 0;
   {
-    QRXUXMLostream xml(out, 1);
+    QRXUXMLostream xml(out.stream(), 1);
     status = qrxConvertV6Tree(in, 0, xml);
   }
   in.close();
-  out.close();
   // A document that did not reach the disk is no conversion.
-  if (status == 0 && out.fail()) {
+  if (status >= 0 && !out.commit()) {
     status = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgFileOpen, outName,
                                treekernel::convertV6Name);
   }

@@ -258,8 +258,9 @@ TEST_F(NeuralV6ConvertTest, unreadableFilesAndIncompleteAgentsWriteNoFile) {
   EXPECT_EQ(4405, QRXMsg::getLastMessageNumber());
 
   // Units that match neither the live units nor the clusters: the writer
-  // fails and removes its file.
+  // fails and leaves no file.
   const std::string pmml = temporary("neupmml");
+  ::unlink(pmml.c_str());
   EXPECT_EQ(-2, qrxNeuralClusterConvertV6(written(section + agentText(inputs, clusters + 1)).c_str(),
                                           pmml.c_str()));
   EXPECT_NE(0, ::access(pmml.c_str(), F_OK));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "QRXAtomicFile.h"
 #include "QRXEntryTable.h"
 #include "QRXUdfEntry.h"
 #include "QRXXEntryTable.h"
@@ -32,11 +33,11 @@
 namespace {
 
 bool write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) std::cerr << "qrxdbsqlitesetup: cannot write " << path << '\n';
-  return static_cast<bool>(out);
+  QRXAtomicFile out(path.c_str(), std::ios::binary);
+  out.stream() << text;
+  const bool written = out.commit();
+  if (!written) std::cerr << "qrxdbsqlitesetup: cannot write " << path << '\n';
+  return written;
 }
 
 std::string upper(const char* s) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "QRXAtomicFile.h"
 #include "QRXDMError.h"
 #include "QRXMsg.h"
 #include "QRXSQLScriptTexts.h"
@@ -148,13 +149,16 @@ short ModelInfo::writeScoringScript(QRXString fileName, int32_t dialect, int32_t
     status = writeScript(std::cout, dialect, method, outputKind);
     std::cout.flush();
   } else {
-    std::ofstream file(fileName.c_str(), std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
+    QRXAtomicFile file(fileName.c_str());
+    if (!file.isOpen()) {
       report(kMsgOutputNotOpened, nullptr);
       return -2;
     }
-    status = writeScript(file, dialect, method, outputKind);
-    file.close();
+    status = writeScript(file.stream(), dialect, method, outputKind);
+    if (status >= 0 && !file.commit()) {
+      report(kMsgOutputNotOpened, nullptr);
+      return -2;
+    }
   }
   if (status < 0) return status;
   traceBasic(kTraceFinished);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "QRXAtomicFile.h"
 #include "QRXOracleDataSpec.h"
 #include "QRXOracleEntries.h"
 
@@ -17,10 +18,9 @@ int main(int argc, char** argv) {
   all.rows = qrxoallEntryTable(&all.count);
   QRXOraLibrary ox{"qrxox", argv[2], nullptr, 0};
   ox.rows = qrxoxEntryTable(&ox.count);
-  std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-  out << qrxOracleSetupScript({all, ox});
-  out.close();
-  if (!out) {
+  QRXAtomicFile out(argv[3], std::ios::binary);
+  out.stream() << qrxOracleSetupScript({all, ox});
+  if (!out.commit()) {
     std::cerr << "qrxorasetup: cannot write " << argv[3] << '\n';
     return 1;
   }

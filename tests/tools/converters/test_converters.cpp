@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,11 +191,53 @@ TEST_F(ConvertersTest, otherProgramsPrintNothingOfTheirOwnOnFailure) {
     EXPECT_EQ(2, r.exitCode);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("", r.err);
-    // The association conversion opens its output first.
-    if (std::strcmp(name, "qrxAssocConvert") != 0) {
-      EXPECT_FALSE(std::filesystem::exists(file("out.pmml")));
+    EXPECT_FALSE(std::filesystem::exists(file("out.pmml")));
+  }
+}
+
+// A failed conversion leaves an existing output as it was (also when the
+// input is the output itself); a successful one replaces it whole and keeps
+// its permission bits. No temporary file stays behind.
+TEST_F(ConvertersTest, failedConversionsKeepTheOldOutputFile) {
+  const struct {
+    const char* program;
+    const char* fixture;
+  } programs[] = {{"qrxNeuClaConvert", "neural_class.res"}, {"qrxNeuCluConvert", "neural_cluster.res"},
+                  {"qrxNeuPreConvert", "neural_predict.res"}, {"qrxRegConvert", "linreg.res"},
+                  {"qrxDemoCluConvert", "demo_clusters.res"}, {"qrxRBFConvert", "rbf_predict.res"},
+                  {"qrxAssocConvert", "assoc_rules.res"}, {"qrxTreeClassConvert", "tree_class.res"}};
+  const std::string old = "<PMML>the model that was there</PMML>\n";
+  const std::string out = file("out.pmml");
+  auto onlyTheOutputIsThere = [&] {
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(mvDir)) {
+      const std::string name = e.path().filename().string();
+      if (name != "stdout" && name != "stderr" && name != "messages.log") {
+        ++entries;
+        EXPECT_EQ("out.pmml", name);
+      }
     }
-    std::filesystem::remove(file("out.pmml"));
+    return entries == 1;
+  };
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.program);
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << old;
+    ASSERT_EQ(0, chmod(out.c_str(), 0640));
+    for (const std::string& input : {file("missing.res"), out}) {
+      SCOPED_TRACE(input);
+      const ConvRun r = run(convProgram(p.program), {input, out});
+      EXPECT_EQ(2, r.exitCode);
+      EXPECT_EQ(old, convReadFile(out));
+      EXPECT_TRUE(onlyTheOutputIsThere());
+    }
+    const ConvRun r = run(convProgram(p.program), {convV6Fixture(p.fixture), out});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_NE(std::string::npos, convReadFile(out).find("<PMML"));
+    EXPECT_EQ(std::string::npos, convReadFile(out).find("was there"));
+    struct stat st;
+    ASSERT_EQ(0, stat(out.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_TRUE(onlyTheOutputIsThere());
   }
 }
 

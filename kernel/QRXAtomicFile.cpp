@@ -1,0 +1,105 @@
+#include "QRXAtomicFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The process's umask without changing it (umask(2) would, for a moment,
+// for every thread): Linux reports it in /proc/self/status.
+mode_t currentUmask() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return mask;
+}
+
+// The file that is replaced: the target, or what its link points to.
+std::string replacedFile(const char* path) {
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved) != nullptr) return resolved;
+  }
+  return path;
+}
+
+}  // namespace
+
+QRXAtomicFile::QRXAtomicFile(const char* path, std::ios::openmode mode) {
+  if (path == nullptr || *path == '\0') {
+    errno = ENOENT;
+    return;
+  }
+  mvTarget = replacedFile(path);
+  // A target that is an existing folder or otherwise no regular file is
+  // refused now, not replaced at the end.
+  struct stat st;
+  const bool exists = ::stat(mvTarget.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    return;
+  }
+  std::string pattern = mvTarget + ".XXXXXX";
+  mvFd = ::mkstemp(&pattern[0]);
+  if (mvFd < 0) return;
+  mvTemporary = pattern;
+  const mode_t bits = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+  if (::fchmod(mvFd, bits) != 0) {
+    discard();
+    return;
+  }
+  mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
+  if (!mvStream.is_open()) discard();
+}
+
+QRXAtomicFile::~QRXAtomicFile() { discard(); }
+
+void QRXAtomicFile::discard() {
+  const int saved = errno;
+  if (mvStream.is_open()) mvStream.close();
+  if (mvFd >= 0) {
+    ::close(mvFd);
+    mvFd = -1;
+  }
+  if (!mvTemporary.empty()) {
+    ::unlink(mvTemporary.c_str());
+    mvTemporary.clear();
+  }
+  errno = saved;
+}
+
+bool QRXAtomicFile::commit() {
+  if (mvFd < 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  if (mvStream.is_open()) mvStream.close();
+  bool written = !mvStream.fail();
+  if (!written) errno = EIO;
+  if (written && ::fsync(mvFd) != 0) written = false;
+  if (written && ::rename(mvTemporary.c_str(), mvTarget.c_str()) != 0) written = false;
+  if (!written) {
+    discard();
+    return false;
+  }
+  ::close(mvFd);
+  mvFd = -1;
+  mvTemporary.clear();
+  return true;
+}

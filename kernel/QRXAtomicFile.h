@@ -1,0 +1,50 @@
+// A named output file written whole or not at all. The text goes to a
+// temporary file beside the target (mkstemp in the target's folder, so the
+// rename stays on one file system); commit renames it over the target.
+// Without a successful commit (a failed writer, an exception) the temporary
+// file is removed and an existing target stays as it was, so a mistyped
+// input, an input of another kind, or the input given as output, never
+// costs the old file.
+//
+// A target that is a symbolic link is replaced where the link points, as
+// writing through the link did. The new file keeps an existing target's
+// permission bits; a new target gets 0666 less the umask, as a plain create.
+//
+// Thread safety: one thread at a time per object.
+#ifndef QRX_ATOMIC_FILE_H
+#define QRX_ATOMIC_FILE_H
+
+#include <fstream>
+#include <string>
+
+#include "qrxexport.h"
+
+class QRX_EXPORT QRXAtomicFile {
+ public:
+  // Creates the temporary file; isOpen tells whether that worked (errno).
+  explicit QRXAtomicFile(const char* path, std::ios::openmode mode = std::ios::out);
+  ~QRXAtomicFile();
+  QRXAtomicFile(const QRXAtomicFile&) = delete;
+  QRXAtomicFile& operator=(const QRXAtomicFile&) = delete;
+
+  bool isOpen() const { return mvFd >= 0 && mvStream.is_open(); }
+  // The stream over the temporary file.
+  std::ofstream& stream() { return mvStream; }
+  // For a writer that opens its output by name: it writes this file, and
+  // leaves the stream alone.
+  const char* temporaryPath() const { return mvTemporary.c_str(); }
+  // Closes the stream, brings the data to the disk and renames the file
+  // over the target. False (the temporary file removed, errno set) when the
+  // stream failed or any step did.
+  bool commit();
+
+ private:
+  void discard();
+
+  std::string mvTarget;
+  std::string mvTemporary;
+  int mvFd = -1;
+  std::ofstream mvStream;
+};
+
+#endif
