@@ -4,6 +4,7 @@
 #include <string>
 
 #include "QRXContextObject.h"
+#include "QRXModelCache.h"
 #include "QRXOpenedModel.h"
 #include "QRXScoringTrace.h"
 #include "QRXHeadedModelSource.h"
@@ -40,4 +41,31 @@ QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context, QRXHeaded
                              QRX_MiningFunction function, void* locator) {
   QRXHeadedModelSource source(model);
   return qrxModelOpen(status, context, source, function, locator);
+}
+
+namespace {
+
+QRXOpenedModel* acceptReserved(short& status, QRXContextObject* context, QRXOpenedModel* opened,
+                               QRX_MiningFunction function) {
+  status = 0;
+  if (opened == nullptr) return nullptr;
+  if (QRXOpenedModel::kernelFor(function, opened->getModelType(), status) != QRX_KK_NONE)
+    return opened;
+  opened->decrementUseCount();
+  if (context != nullptr) status = context->generateKernelMessage(status, 0);
+  return nullptr;
+}
+
+}  // namespace
+
+QRXOpenedModel* qrxModelReserve(short& status, QRXContextObject* context,
+                                const QRXModelHeaderKey& key, QRX_MiningFunction function) {
+  return acceptReserved(status, context, QRXModelCache::getModelCache()->reserveOpenedModel(key),
+                        function);
+}
+
+QRXOpenedModel* qrxModelReserve(short& status, QRXContextObject* context, const QRXString& alias,
+                                QRX_MiningFunction function) {
+  return acceptReserved(status, context,
+                        QRXModelCache::getModelCache()->reserveOpenedModel(alias), function);
 }

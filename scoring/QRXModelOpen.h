@@ -5,7 +5,7 @@
 // The order the front ends follow for one record: a context object on the
 // statement's first call (initErrorAndTrace); the task found by the
 // model's header (or alias) in the context; else the model reserved in the
-// cache (QRXModelCache::reserveOpenedModel); else read and opened with
+// cache (qrxModelReserve); else read and opened with
 // qrxModelOpen, its use count raised and offered to the cache; a
 // QRXXMLScoringTask created, merged with generateKernelMessage and stored
 // in the context; then qrxModelFetch per record. Deleting the context at
@@ -23,6 +23,8 @@
 
 class QRXContextObject;
 class QRXHeadedModel;
+class QRXModelHeaderKey;
+class QRXString;
 class QRXModelSource;
 class QRXOpenedModel;
 class QRXXMLScoringTask;
@@ -35,6 +37,17 @@ QRX_EXPORT QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context
 QRX_EXPORT QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context,
                                         QRXModelSource& model, QRX_MiningFunction function,
                                         void* locator);
+
+// The process cache's model of that key (or alias) reserved for the caller
+// (one use counted), when it is of a type that function scores. Null with
+// status 0 when the cache does not hold it; null with the refusal in the
+// host's buffers and status negative when it holds a model of another kind
+// (the reservation released).
+QRX_EXPORT QRXOpenedModel* qrxModelReserve(short& status, QRXContextObject* context,
+                                           const QRXModelHeaderKey& key,
+                                           QRX_MiningFunction function);
+QRX_EXPORT QRXOpenedModel* qrxModelReserve(short& status, QRXContextObject* context,
+                                           const QRXString& alias, QRX_MiningFunction function);
 
 // Scores record (XML row text); the merged status. On success resultText
 // points to the task's result text.

@@ -115,12 +115,8 @@ void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXMo
     return;
   }
 
-  int32_t message = 0;
-  const QRX_KernelKind kind = QRXKernelFactory::choose(function, mvModelType, message);
-  if (kind == QRX_KK_NONE) {
-    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, message);
-    return;
-  }
+  const QRX_KernelKind kind = kernelFor(function, mvModelType, status);
+  if (kind == QRX_KK_NONE) return;
   mvKernel = QRXKernelFactory::create(kind);
 
   QRXDMemData pmml;
@@ -133,6 +129,14 @@ void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXMo
     qrxScoringTrace(QRXTRC_ALL, line);
   }
   status = mvKernel->open(pmml, &mvContext);
+}
+
+QRX_KernelKind QRXOpenedModel::kernelFor(QRX_MiningFunction function, int32_t type,
+                                         short& status) {
+  int32_t message = 0;
+  const QRX_KernelKind kind = QRXKernelFactory::choose(function, type, message);
+  status = kind == QRX_KK_NONE ? QRXMsg::exception(QRX_SEV_ERROR, QRX_SCORING, message) : 0;
+  return kind;
 }
 
 QRXOpenedModel::~QRXOpenedModel() {

@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "QRXDMemData.h"
+#include "QRXKernelFactory.h"
 #include "QRXLangContext.h"
 #include "QRXModelHeaderKey.h"
 #include "QRXMutex.h"
@@ -64,6 +65,11 @@ class QRX_EXPORT QRXOpenedModel {
   QRXOpenedModel& operator=(const QRXOpenedModel&) = delete;
 
   int32_t getModelType() const { return mvModelType; }
+  // The kernel kind that scores a model of type under function; QRX_KK_NONE
+  // after raising the refusal (8901 to 8903, or 6021 when no kernel scores
+  // the type) with its negative status in status. Every model a caller
+  // scores passes here, opened now or found in the cache.
+  static QRX_KernelKind kernelFor(QRX_MiningFunction function, int32_t type, short& status);
   const signed char* getModelHeader() const { return mvHeader; }
   int32_t getHeaderLength() const { return mvHeaderLength; }
   QRXScoringKernel* getKernelPtr() const { return mvKernel; }

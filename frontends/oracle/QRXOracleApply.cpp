@@ -126,7 +126,12 @@ QRXScoringTask* findOrCreateTask(const Apply& a, ocictx& h, QRXContextObject* ob
   }
 
   QRXModelCache* cache = QRXModelCache::getModelCache();
-  QRXOpenedModel* opened = cache->reserveOpenedModel(key);
+  short reserved = 0;
+  QRXOpenedModel* opened = qrxModelReserve(reserved, object, key, a.function);
+  if (reserved < 0) {
+    raiseSQLException(a.context, object);
+    return nullptr;
+  }
   if (opened == nullptr) {
     if (!whole) {
       amount = 0;

@@ -194,8 +194,10 @@ __attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObjec
   const QRXString alias(byAlias ? m.alias : "");
   QRXOpenedModel* opened = nullptr;
   if (c.useCache) {
-    QRXModelCache* cache = QRXModelCache::getModelCache();
-    opened = byAlias ? cache->reserveOpenedModel(alias) : cache->reserveOpenedModel(key.key);
+    opened = byAlias ? qrxModelReserve(status, context, alias, c.function)
+                     : qrxModelReserve(status, context, key.key, c.function);
+    if (status < 0) return nullptr;
+    status = QRX_SEV_ERROR;
   }
   if (opened == nullptr) {
     // An alias names only what the cache holds; no message.

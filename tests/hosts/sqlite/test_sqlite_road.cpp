@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,56 @@ TEST_F(SqliteRoad, modelReplacedBetweenStatementsIsScoredAnew) {
     EXPECT_EQ((std::vector<std::string>{"no", "yes"}), roadColumn(stmt)) << apply;
     sqlite3_finalize(stmt);
   }
+}
+
+// A regression model offered to the classification and clustering
+// functions is refused with their message, whether this statement opens it
+// or the cache (by key or by alias) already holds it from a regression call.
+TEST_F(SqliteRoad, aModelOfAnotherKindIsRefusedAlsoWhenCached) {
+  ASSERT_EQ("", failure("CREATE TABLE m AS SELECT DM_impRegModel('<?xml version=\"1.0\" "
+                        "encoding=\"UTF-8\"?><PMML version=\"2.1\"><Header copyright=\"t\"/>"
+                        "<DataDictionary numberOfFields=\"2\"><DataField name=\"x\" "
+                        "optype=\"continuous\"/><DataField name=\"y\" optype=\"continuous\"/>"
+                        "</DataDictionary><RegressionModel modelName=\"lin\" "
+                        "functionName=\"regression\" modelType=\"linearRegression\" "
+                        "targetFieldName=\"y\"><MiningSchema><MiningField name=\"x\"/>"
+                        "<MiningField name=\"y\" usageType=\"predicted\"/></MiningSchema>"
+                        "<RegressionTable intercept=\"1\"><NumericPredictor name=\"x\" "
+                        "exponent=\"1\" coefficient=\"2\"/></RegressionTable>"
+                        "</RegressionModel></PMML>') AS model"));
+  const std::string row = "'<row><column name=\"x\">3</column></row>'";
+  const struct {
+    const char* call;
+    const char* message;
+  } byModel[] = {{"DM_applyClasModel(model, ", "E 8902"}, {"DM_applyClusModel(model, ", "E 8901"},
+                 {"DM_applyClasModelU(model, ", "E 8902"}, {"DM_applyClasModelL(model, ", "E 8902"}},
+    byAlias[] = {{"DM_applyClasModelAlias('lin', ", "E 8902"},
+                 {"DM_applyClusModelAlias('lin', ", "E 8901"}};
+  const auto refused = [&](const char* call) {
+    return failure(std::string("SELECT DM_getPredClass(") + call + row + ")) FROM m");
+  };
+  for (const char* stage : {"not cached", "cached"}) {
+    for (const auto& r : byModel)
+      EXPECT_NE(std::string::npos, refused(r.call).find(r.message)) << stage << ": " << r.call;
+    ASSERT_EQ("", failure("SELECT DM_applyRegModel(model, " + row + ") FROM m"));
+  }
+  // An alias the cache does not hold gives NULL without a message.
+  for (const auto& r : byAlias) EXPECT_EQ("", refused(r.call)) << r.call;
+  ASSERT_EQ("", failure("SELECT DM_openRegModel(model, 'lin', 1) FROM m"));
+  for (const auto& r : byAlias)
+    EXPECT_NE(std::string::npos, refused(r.call).find(r.message)) << "aliased: " << r.call;
+  // The refusals released what they reserved: the regression road still scores.
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                          ("SELECT DM_getPredValue(DM_applyRegModelAlias('lin', " +
+                                           row + ")), DM_getPredValue(DM_applyRegModel(model, " +
+                                           row + ")) FROM m")
+                                              .c_str(),
+                                          -1, &stmt, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(stmt)) << sqlite3_errmsg(db);
+  EXPECT_EQ(7.0, sqlite3_column_double(stmt, 0));
+  EXPECT_EQ(7.0, sqlite3_column_double(stmt, 1));
+  sqlite3_finalize(stmt);
 }
 
 // A FIFO in the import directory would block the open until a writer
