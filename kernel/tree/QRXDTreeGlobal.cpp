@@ -10,7 +10,7 @@ QRXDTreeGlobal::QRXDTreeGlobal()
       addNewClasses(true), limit(-1), counters(), testResult(nullptr), classField(nullptr),
       costMatrix(nullptr), modelCostMatrix(nullptr), hasCostMatrix(false), weightByCost(false),
       errorRate(100.0), rate(100.0), pmmlVersion(0), useValidationData(false),
-      output(&std::cout), counter(0) {}
+      errorSum(0.0), squaredErrorSum(0.0), output(&std::cout), counter(0) {}
 
 QRXDTreeGlobal::~QRXDTreeGlobal() {
   delete fields;

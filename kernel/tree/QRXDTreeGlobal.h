@@ -66,6 +66,10 @@ class QRX_EXPORT QRXDTreeGlobal {
   double rate;  // kept for the tree kernels
   int32_t pmmlVersion;  // 1 for PMML 1.1, 2 for later ones
   bool useValidationData;
+  // The errors (actual - predicted) of a regression test run and their
+  // squares, summed over its records.
+  double errorSum;
+  double squaredErrorSum;
   std::ostream* output;
   int32_t counter;  // kept for the tree kernels
 };

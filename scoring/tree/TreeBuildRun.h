@@ -1,7 +1,7 @@
 // A small driver of the tree build and test roads for callers that hold a
 // record source and field names rather than a mining document: the run's
 // parameters, then prepareBuild, buildTree and finishBuild (pruning and
-// marks) of a SPRINT classifier, or testTree over a tree.
+// marks) of a SPRINT classifier, or a test run over a tree.
 //
 // Ownership: TreeRunParameters owns the record source and the field names
 // it is given; the caller owns the global and the classifier.
@@ -41,7 +41,18 @@ class TreeRunParameters : public QRXTreeClassifParameters {
     mvInputFields->addAsLast(qrxNewStr(classField.c_str()));
     mvClassField = qrxNewStr(classField.c_str());
   }
+  // Whether a test run keeps the nodes' value distributions for the model.
+  void setProduceDistributions(int on) { mvProdDistributions = on; }
 };
+
+// A test run over the global's data input: the nodes' distributions, when
+// the global keeps them, then the test (count flag as for testTree). Its
+// status.
+inline short qrxTreeTestRun(TreeClassifierBase& classifier, int countFlag) {
+  const short status = classifier.createDistributions();
+  if (status < 0) return status;
+  return classifier.testTree(countFlag);
+}
 
 // Grows a tree over the global's parameters (global.parameters set, its
 // data input not yet opened): the classifier is created, prepared, built

@@ -98,6 +98,9 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   // The output field list (fields to copy, predicted field, confidence
   // field) for the global's output cursor, which is opened.
   short openApplyOutput();
+  // When the global keeps distributions: every node's, for the next run to
+  // fill (the memory warning may leave some nodes without). 0.
+  short createDistributions();
   // Warning 8455 when the rules would exceed the limit.
   void checkRuleSize(int64_t limit);
   // The importance of each input feature from the gains of its splits.

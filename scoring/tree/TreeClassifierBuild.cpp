@@ -178,6 +178,9 @@ short TreeClassifierBase::testTree(int countFlag) {
 
   status = treebuild::statusPhase(treekernel::phaseTest);
   if (status >= 0) status = createTestResult();
+  // The error sums, like the test result, are the run's own.
+  g.errorSum = 0.0;
+  g.squaredErrorSum = 0.0;
   if (status >= 0 && g.fixedClass) {
     const int32_t index = classIndex(g.fixedClassName.c_str());
     g.fixedClassIndex = index;
@@ -200,6 +203,7 @@ short TreeClassifierBase::testTree(int countFlag) {
     if (converted != 0) continue;
     ++counted;
     mvWalk.actualClass = g.classification ? static_cast<int32_t>(mvValues[static_cast<size_t>(mvClassFeature)]) : -1;
+    mvWalk.actualValue = g.classification ? 0.0f : mvValues[static_cast<size_t>(mvClassFeature)];
     const short walked = mvTreeRoot->score(mvWalk, nullptr, 0, nullptr);
     if (walked < 0) status = walked;
   }
@@ -234,6 +238,12 @@ short TreeClassifierBase::testTree(int countFlag) {
   if (counted == 0 && status >= 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgNoTestRecord);
   if (status >= 0) status = calculateErrorRate();
   return status;
+}
+
+short TreeClassifierBase::createDistributions() {
+  if (mvTreeGlobal->withDistributions && mvTreeRoot != nullptr && features() != nullptr)
+    mvTreeRoot->createDistributions(*features());
+  return 0;
 }
 
 void TreeClassifierBase::checkRuleSize(int64_t limit) {

@@ -119,6 +119,7 @@ TreeNode::~TreeNode() {
   mvEvaluator = nullptr;
   setTest(nullptr);
   mvNumChildren = 0;
+  if (mvDistributionBytes != 0) dropDistributions();
   if (trace) {
     std::ostringstream line;
     line << treekernel::trcNodeEnd << static_cast<const void*>(this);
@@ -674,6 +675,9 @@ TreeNode* TreeNode::descend(TreeWalk& walk) {
       bump(node->mvRecordCount);
     }
     bump(node->mvCounter);
+    if (walk.weight > 0 && node->mvDistributions != nullptr && node->mvGlobalT->withDistributions) {
+      for (int32_t k = 0; k < walk.weight; ++k) node->addToDistributions(walk.values, walk.valid, walk.actualClass);
+    }
     if (node->mvChildrenT == nullptr || node->mvNumChildren == 0 || node->mvPruned) break;
     const int index = walk.otherProducer ? node->childByPredicate(walk.values, walk.valid, *walk.predicates)
                                          : node->childByTest(walk.values, walk.valid);
@@ -690,8 +694,12 @@ TreeNode* TreeNode::descend(TreeWalk& walk) {
       TreeNode* second = node->childT(1);
       if (first == nullptr && second == nullptr) break;
       walk.merged = true;
+      const int32_t weight = walk.weight;
+      walk.weight = weight >= 2 ? weight / 2 : weight;
       if (first != nullptr) first->descend(walk);
+      walk.weight = weight >= 2 ? weight / 2 : 0;
       if (second != nullptr) second->descend(walk);
+      walk.weight = weight;
       return node;
     }
     // Another producer's undetermined predicate, or no child choice at all:
@@ -709,6 +717,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   const bool classification = global.classification;
   walk.p = kNoPrediction;
   walk.merged = false;
+  walk.weight = 1;
   QRXClaScoringResult* cla = classification && scoring && result != nullptr ? result->castCla() : nullptr;
   const bool askClass = cla != nullptr && cla->wantClassId();
 
@@ -822,6 +831,9 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
               total > 0 ? static_cast<float>(static_cast<double>(counts[i]) / static_cast<double>(total)) : 0.0f;
           notWritten |= cla->setConfidence(className(walk, i), c);
         }
+      } else if (cla == nullptr && global.confidenceOutput && global.outputCursor != nullptr && total > 0) {
+        // The apply output of a test run carries the same confidence.
+        confidence = static_cast<float>(static_cast<double>(chosenCount) / static_cast<double>(total));
       }
       if (decision != nullptr) decide(*walk.layout, *decision, chosen, label, total > 0 ? chosenCount : -1, total);
       if (kept != nullptr && notWritten == 0 && cla->getLength() <= TreeKept::kCapacity) {
@@ -860,5 +872,10 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   }
   if (global.outputCursor != nullptr && global.predictedField != nullptr && global.outputCursor->putRecord() < 0)
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgApplyWrite);
+  if (!classification && global.hasClassField) {
+    const double error = static_cast<double>(walk.actualValue) - static_cast<double>(walk.p);
+    global.errorSum += error;
+    global.squaredErrorSum += error * error;
+  }
   return 0;
 }

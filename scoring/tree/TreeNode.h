@@ -183,6 +183,10 @@ struct TreeWalk {
   int32_t actualClass = -1;             // with test statistics
   const std::vector<const char*>* classTexts = nullptr;  // index order
   bool merged = false;  // the counts of more than one node were added
+  // How often the record counts in the distributions of the nodes it
+  // reaches: a missing split value halves it for each branch.
+  int32_t weight = 1;
+  float actualValue = 0.0f;  // a regression test run: the record's target
   // The compact form of the tree whose root is layout->nodes[0], or null.
   TreeLayout* layout = nullptr;
 };
@@ -313,6 +317,31 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   short computeGains();
   void accumulateGains(double* perFeature) const;
 
+  // --- node statistics -------------------------------------------------------------
+  // c + 1 rows (all records, then one per class) of one distribution per
+  // feature, the class feature last, here and below: categories counted
+  // by dictionary index, numbers in 10 bins between the feature's minimum
+  // and maximum. False when the memory warning stopped the creation (this
+  // node is then left without distributions).
+  bool createDistributions(const QRXDTreeFeatureList& features);
+  // Counts the record (values with their valid flags, which may be null)
+  // in row 0 and in the row of its class: the actual class with test
+  // statistics, else the node's prediction, which then also takes the
+  // class feature's entry. Values whose flag is 0 are not counted.
+  void addToDistributions(const float* values, const int32_t* valid, int32_t recordClass);
+  // Every distribution of the subtree in pre-order, through the
+  // distributions' save and load (four arrays and their positions).
+  void saveDistributions(int32_t* counts, double* sums, double* maxima, double* minima, int32_t& countPos,
+                         int32_t& sumPos, int32_t& maxPos, int32_t& minPos) const;
+  void loadDistributions(const int32_t* counts, const double* sums, const double* maxima,
+                         const double* minima, int32_t& countPos, int32_t& sumPos, int32_t& maxPos,
+                         int32_t& minPos);
+  // Per node in pre-order: record count, visit count, then the class
+  // counts of the current pass; position advances by c + 2 a node.
+  void saveCounts(int32_t* counts, int32_t& position) const;
+  void restoreCounts(const int32_t* counts, int32_t& position);
+  void clearPruneMarks();
+
   SPRINTSplitEvaluator* evaluator() const { return mvEvaluator; }
   // Takes over the evaluator (the old one is deleted).
   void setEvaluator(SPRINTSplitEvaluator* evaluator);
@@ -389,6 +418,11 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   TreeKept* mvKept = nullptr;
   int32_t mvPredicateHandle;
   bool mvCreated;  // made by this system (counted in the memory account)
+  int64_t mvDistributionBytes = 0;  // what this node's distributions put on the account
+
+ private:
+  // Deletes the distributions this node made and takes them off the account.
+  void dropDistributions();
 };
 
 #endif
