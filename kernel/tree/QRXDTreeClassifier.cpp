@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "IString.h"
 #include "QRXDOMDocument.h"
@@ -35,8 +38,8 @@ DOMNode* firstInDocument(const QRXDOMDocument& document, const char* tag) {
   xercesc::DOMDocument* dom = document.getDOMDocument();
   if (dom == nullptr) return nullptr;
   const QRXString name(tag);
-  xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(name));
-  return nodes->getLength() > 0 ? nodes->item(0) : nullptr;
+  // The first match only: the length would walk the whole document.
+  return dom->getElementsByTagName(document.QRXStringToDOMString(name))->item(0);
 }
 
 // Follows a path of first children of those names; null at a missing step.
@@ -313,9 +316,10 @@ short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& docume
   if (dom == nullptr) return 0;
   const QRXString tag(mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate);
   xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(tag));
-  const XMLSize_t count = nodes->getLength();
-  for (XMLSize_t i = 0; i < count; ++i) {
-    const DOMNode* p = nodes->item(i);
+  // Each value of a feature is converted once: a large tree repeats few.
+  std::unordered_map<int32_t, std::unordered_set<std::u16string_view>> seen;
+  const DOMNode* p = nullptr;
+  for (XMLSize_t i = 0; (p = nodes->item(i)) != nullptr; ++i) {
     const XMLCh* field = getElementAttribute(p, tree::attrField);
     const int32_t position = mvFeatureDOMList->getIndex(field);
     if (position < 0) {
@@ -324,6 +328,8 @@ short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& docume
     }
     QRXDTreeFeature* f = feature(position);
     if (f == nullptr || f->type() != Categorical) continue;
+    const XMLCh* units = getElementAttribute(p, tree::attrValue);
+    if (units != nullptr && !seen[position].insert(units).second) continue;
     const QRXString value = getElementAttributeText(document, p, tree::attrValue);
     static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert(value.c_str(), false);
   }

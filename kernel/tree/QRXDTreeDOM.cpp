@@ -12,12 +12,30 @@ using xercesc::XMLString;
 
 namespace {
 
-// ASCII names only: tag and attribute names of PMML.
-DOMString unitsOf(const char* text) {
-  DOMString units;
-  for (const char* p = text; *p != '\0'; ++p) units.push_back(static_cast<unsigned char>(*p));
-  return units;
-}
+// ASCII names only: tag and attribute names of PMML, short enough to stay
+// on the stack (they are looked up for every node of a tree).
+class NameUnits {
+ public:
+  explicit NameUnits(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n < kShort) {
+      for (size_t i = 0; i <= n; ++i) mvShort[i] = static_cast<unsigned char>(text[i]);
+      mvUnits = mvShort;
+    } else {
+      for (size_t i = 0; i < n; ++i) mvLong.push_back(static_cast<unsigned char>(text[i]));
+      mvUnits = mvLong.c_str();
+    }
+  }
+  NameUnits(const NameUnits&) = delete;
+  NameUnits& operator=(const NameUnits&) = delete;
+  const XMLCh* c_str() const { return mvUnits; }
+
+ private:
+  static const size_t kShort = 48;
+  XMLCh mvShort[kShort];
+  DOMString mvLong;
+  const XMLCh* mvUnits;
+};
 
 bool isElement(const DOMNode* node) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
@@ -38,7 +56,7 @@ DOMNode* getFirstElementChildNamed(const XMLCh* tagName, const DOMNode* node, DO
 }
 
 DOMNode* getFirstElementChildNamed(const char* tagName, const DOMNode* node, DOMNode*& out) {
-  return getFirstElementChildNamed(unitsOf(tagName).c_str(), node, out);
+  return getFirstElementChildNamed(NameUnits(tagName).c_str(), node, out);
 }
 
 DOMNode* getFirstElementChild(const DOMNode* node, DOMNode*& out) {
@@ -68,7 +86,7 @@ const XMLCh* getElementAttribute(const DOMNode* node, const XMLCh* name) {
 }
 
 const XMLCh* getElementAttribute(const DOMNode* node, const char* name) {
-  return getElementAttribute(node, unitsOf(name).c_str());
+  return getElementAttribute(node, NameUnits(name).c_str());
 }
 
 QRXString getElementAttributeText(const QRXDOMDocument& document, const DOMNode* node,
@@ -131,7 +149,7 @@ RelationType relMapping(const XMLCh* op) {
 
 RelationType relMapping(const char* op) {
   if (op == nullptr) return QRX_REL_OTHER;
-  return relMapping(unitsOf(op).c_str());
+  return relMapping(NameUnits(op).c_str());
 }
 
 FeatureDOMList::FeatureDOMList(const DOMString& fillName, int32_t capacity)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string_view>
+#include <unordered_set>
 
 #include "QRXDOMDocument.h"
 #include "QRXString.h"
@@ -154,11 +156,16 @@ void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document, const char
   const QRXString attribute(attributeName);
   const XMLCh* attributeUnits = document.QRXStringToDOMString(attribute);
   xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(tag));
-  const XMLSize_t n = nodes->getLength();
-  for (XMLSize_t i = 0; i < n; ++i) {
-    const xercesc::DOMElement* element = QRXDOMDocument::castElement(nodes->item(i));
+  // One walk (the length would be another), and each value converted once:
+  // the nodes of a large tree repeat few values.
+  std::unordered_set<std::u16string_view> seen;
+  const xercesc::DOMNode* node = nullptr;
+  for (XMLSize_t i = 0; (node = nodes->item(i)) != nullptr; ++i) {
+    const xercesc::DOMElement* element = QRXDOMDocument::castElement(node);
     if (element == nullptr) continue;
-    const QRXString value = document.DOMStringToQRXString(element->getAttribute(attributeUnits));
+    const XMLCh* units = element->getAttribute(attributeUnits);
+    if (units == nullptr || *units == 0 || !seen.insert(units).second) continue;
+    const QRXString value = document.DOMStringToQRXString(units);
     if (!value.empty()) convert(value.c_str(), false);
   }
 }

@@ -1,6 +1,7 @@
 #include "QRXDOMDocument.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,8 +56,27 @@ inline uint32_t unitCount(const XMLCh* s) {
   return s == nullptr ? 0 : static_cast<uint32_t>(XMLString::stringLen(s));
 }
 
+// Converters whose bytes of ASCII characters are those characters.
+bool keepsAscii(UConverter* conv) {
+  const UConverterType type = ucnv_getType(conv);
+  return type == UCNV_UTF8 || type == UCNV_US_ASCII || type == UCNV_LATIN_1;
+}
+
 QRXString textOf(const XMLCh* s, size_t n, UConverter* conv) {
-  return n == 0 ? QRXString() : QRXString(QRXUTF16ptr(s), static_cast<uint32_t>(n), conv);
+  if (n == 0) return QRXString();
+  // Names, numbers and labels of a document are mostly ASCII: their bytes
+  // are copied, not converted, where the code page keeps ASCII as it is.
+  if (n <= 64) {
+    char bytes[64];
+    size_t i = 0;
+    while (i < n && s[i] < 0x80 && s[i] != 0) {
+      bytes[i] = static_cast<char>(s[i]);
+      ++i;
+    }
+    UConverter* target = conv != nullptr ? conv : QRXString::getDefaultConverter();
+    if (i == n && target != nullptr && keepsAscii(target)) return QRXString(bytes, static_cast<uint32_t>(n));
+  }
+  return QRXString(QRXUTF16ptr(s), static_cast<uint32_t>(n), conv);
 }
 
 QRXString textOf(const XMLCh* s, UConverter* conv) { return textOf(s, unitCount(s), conv); }

@@ -203,6 +203,36 @@ TEST_F(DomTest, textAttributesDistinguishEmptyFromAbsent) {
   EXPECT_EQ(-2, doc.getAttributeValue(e->getFirstChild(), "word", s));
 }
 
+// Attribute texts come in the document's code page, also where they are
+// plain ASCII (which most converters copy byte for byte, EBCDIC does not).
+TEST_F(DomTest, attributeTextsAreInTheDocumentsCodePage) {
+  struct CodePageCase {
+    const char* converter;
+    const char* value;     // UTF-8 in the document
+    const char* expected;  // bytes in the code page
+  };
+  const std::string longAscii(80, 'a');
+  const std::string longEbcdic(80, '\x81');
+  const CodePageCase cases[] = {
+      {"UTF-8", "abc", "abc"},
+      {"ISO-8859-1", "caf\xC3\xA9", "caf\xE9"},
+      {"ibm-37", "abc", "\x81\x82\x83"},
+      {"ibm-37", longAscii.c_str(), longEbcdic.c_str()},
+      {"UTF-8", longAscii.c_str(), longAscii.c_str()},
+  };
+  for (const CodePageCase& c : cases) {
+    UConverter* conv = QRXString::createConverter(c.converter);
+    ASSERT_NE(nullptr, conv) << c.converter;
+    ctx.converter = conv;
+    DOMElement* e = load(std::string("<e a=\"") + c.value + "\"/>");
+    const QRXString text = doc.DOMStringToQRXString(e->getAttribute(u"a"));
+    EXPECT_EQ(std::string(c.expected), std::string(text.c_str(), text.length())) << c.converter;
+    doc = QRXDOMDocument();
+    QRXString::deleteConverter(conv);
+  }
+  ctx.converter = QRXString::getDefaultConverter();
+}
+
 // --- PMML Array content ----------------------------------------------------------
 
 struct NumberArrayCase {
