@@ -108,8 +108,9 @@ void QRXDGenModel::start() {
   frameLine(w, "");
   frameRule(w);
   const std::string when = mvClock != nullptr ? mvClock() : std::string("\n");
-  w << "\n/*\n** Name of model =    " << (mvName != nullptr ? mvName : "unknown") << "\n** Generated at :     "
-    << when.c_str() << "*/\n\n";
+  w << "\n/*\n** Name of model =    ";
+  w.writeCommentText(mvName != nullptr ? mvName : "unknown");
+  w << "\n** Generated at :     " << when.c_str() << "*/\n\n";
   w << "#ifndef QRX_GLOBAL_DEFS\n"
        "#define QRX_GLOBAL_DEFS\n"
        "#include <math.h>   /* ? DBL_MIN */\n"
@@ -142,10 +143,14 @@ void QRXDGenCModel::beginCode(int withSetFunctions) {
   w << "/* structure for passing input values */\n";
   w << "struct " << t << "Input" << " {\n";
   for (int32_t i = 0; i < mvFields.count(); ++i) {
-    w << w.typenam2(mvFields.type(i)) << "  " << mvFields.ident(i).identifier() << ";" << "\t   /* "
-      << mvFields.ident(i).originalName() << " */\n";
+    w << w.typenam2(mvFields.type(i)) << "  " << mvFields.ident(i).identifier() << ";" << "\t   /* ";
+    w.writeCommentText(mvFields.ident(i).originalName());
+    w << " */\n";
   }
-  w << "} " << n << "GlobalInput" << ";\n";
+  // Declared here, defined with the code: the header part may be included
+  // by several files of one program.
+  w << "};\n";
+  w << "extern struct " << t << "Input " << n << "GlobalInput" << ";\n";
   w << "#define " << m << "_NB_INPUT_FIELDS" << "  " << static_cast<int>(mvFields.count()) << "\n\n";
   if (withSetFunctions) {
     writeIfdefLink(w, "qrxModel", n, "ResetValues");
@@ -163,6 +168,7 @@ void QRXDGenCModel::beginCode(int withSetFunctions) {
     writeSetFunction("SetStringValue", 2, "QRXCHAR*", 0);
   }
   w << "\n\n/*---------------  begin code ----------------- */\n\n" << "#ifdef QRX_INCLUDE_CODE\n\n";
+  w << "struct " << t << "Input " << n << "GlobalInput" << ";\n\n";
   if (withSetFunctions) {
     writeFieldTable();
     writeSetFunction("SetRealValue", 1, "QRXREAL", 1);
@@ -219,7 +225,9 @@ void QRXDGenCModel::writeFieldTable() {
   w << "[" << mvId.forMacros() << "_NB_INPUT_FIELDS" << "] = {\n";
   for (int32_t i = 0; i < mvFields.count(); ++i) {
     if (i > 0) w << ",\n";
-    w << "{ \"" << mvFields.ident(i).originalName() << "\", " << typeNumber(mvFields.type(i).type()) << ",\n  "
+    w << "{ ";
+    w.writeStringLiteral(mvFields.ident(i).originalName());
+    w << ", " << typeNumber(mvFields.type(i).type()) << ",\n  "
       << "(char*)(&QrxModelGlobalInput." << mvFields.ident(i).identifier() << ")-(char*)(&QrxModelGlobalInput) }";
   }
   w << "};\n\n";
@@ -280,8 +288,11 @@ void QRXDGenCppModel::setModelType(int type) {
   mvType = type;
   if (type != 3) return;
   QRXDGenProgram& w = mvWriter;
+  // Pure: the model class defines it, so no file needs a definition of the
+  // base class's own.
   w << "class QRXClassifier {\npublic:\n   const QRXCHAR*  classID;\n   QRXREAL   confidence;\n" << "   virtual ";
-  w.writeFuncDecl(QRXDGenTypeIdent(QRX_TYP_INT), QRXDGenIdent("classify"), QRXDGenArgList());
+  w.writeFuncParam(QRXDGenTypeIdent(QRX_TYP_INT), QRXDGenIdent("classify"), QRXDGenArgList());
+  w << " = 0;\n";
   w << "};\n\n";
 }
 
@@ -294,11 +305,13 @@ void QRXDGenCppModel::beginCode(int withSetFunctions) {
   w << "#define " << m << "_NB_INPUT_FIELDS" << "  " << static_cast<int>(mvFields.count()) << "\n";
   writeIfdefLink(w, "QRX_MODEL", m, "_NB_INPUT_FIELDS");
   w << "\n";
-  w << "class " << t << " : public " << (mvType == 3 ? "QRXClassifier" : "") << " {\n";
+  // Only the classifier type has a base class to name.
+  w << "class " << t << (mvType == 3 ? " : public QRXClassifier" : "") << " {\n";
   w << "public:\n ";
   for (int32_t i = 0; i < mvFields.count(); ++i) {
-    w << "\t" << w.typenam2(mvFields.type(i)) << "  " << mvFields.ident(i).identifier() << ";" << "\t   /* "
-      << mvFields.ident(i).originalName() << " */\n";
+    w << "\t" << w.typenam2(mvFields.type(i)) << "  " << mvFields.ident(i).identifier() << ";" << "\t   /* ";
+    w.writeCommentText(mvFields.ident(i).originalName());
+    w << " */\n";
   }
   w << "\n\tvoid " << "ResetValues" << "();\n";
   w << "\n\t";

@@ -1,8 +1,10 @@
 #include "QRXDGenProgram.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -25,6 +27,142 @@ const char* builtinTypeName(QRX_TYP type, const char* real, const char* string) 
     default:
       return "";
   }
+}
+
+void appendOctal(std::string& out, unsigned char c) {
+  out += '\\';
+  out += static_cast<char>('0' + (c >> 6));
+  out += static_cast<char>('0' + ((c >> 3) & 7));
+  out += static_cast<char>('0' + (c & 7));
+}
+
+// The escapes both languages share; false for a character they leave to
+// the caller.
+bool appendCommonEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        appendOctal(out, c);
+        return true;
+      }
+      return false;
+  }
+}
+
+// C and C++: bytes from 128 up as octal escapes, so the literal holds the
+// same bytes whatever the compiler takes the source's code page for.
+std::string cLiteral(const char* text) {
+  std::string out = "\"";
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (appendCommonEscape(out, *p)) continue;
+    if (*p == '?') {
+      out += "\\?";
+    } else if (*p >= 0x80) {
+      appendOctal(out, *p);
+    } else {
+      out += static_cast<char>(*p);
+    }
+  }
+  return out + "\"";
+}
+
+void appendJavaUnit(std::string& out, uint32_t unit) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 15];
+}
+
+// The length of the UTF-8 sequence at p and its code point; 0 when p holds
+// no well-formed sequence.
+int utf8Sequence(const unsigned char* p, uint32_t& codePoint) {
+  int length = 0;
+  uint32_t minimum = 0;
+  if ((p[0] & 0xE0) == 0xC0) {
+    length = 2;
+    codePoint = p[0] & 0x1F;
+    minimum = 0x80;
+  } else if ((p[0] & 0xF0) == 0xE0) {
+    length = 3;
+    codePoint = p[0] & 0x0F;
+    minimum = 0x800;
+  } else if ((p[0] & 0xF8) == 0xF0) {
+    length = 4;
+    codePoint = p[0] & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (p[i] & 0x3F);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Java: characters from 128 up as \u escapes of their UTF-16 units (the
+// text read as UTF-8; a byte outside a sequence as the character of its
+// value). Only those: a \u escape of a quote or a line end would act
+// before the literal is read.
+std::string javaLiteral(const char* text) {
+  std::string out = "\"";
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (appendCommonEscape(out, *p)) continue;
+    if (*p < 0x80) {
+      out += static_cast<char>(*p);
+      continue;
+    }
+    uint32_t codePoint = 0;
+    const int length = utf8Sequence(p, codePoint);
+    if (length == 0) {
+      appendJavaUnit(out, *p);
+      continue;
+    }
+    p += length - 1;
+    if (codePoint >= 0x10000) {
+      codePoint -= 0x10000;
+      appendJavaUnit(out, 0xD800 + (codePoint >> 10));
+      appendJavaUnit(out, 0xDC00 + (codePoint & 0x3FF));
+    } else {
+      appendJavaUnit(out, codePoint);
+    }
+  }
+  return out + "\"";
+}
+
+// A comment's inside: it cannot end or open a comment, nor (in C) end in a
+// trigraph line splice; in Java no \u escape forms either.
+std::string commentText(const char* text, bool java) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const char next = p[1];
+    if (c < 0x20 || c == 0x7f) {
+      out += ' ';
+    } else if ((c == '*' && next == '/') || (c == '/' && next == '*') || (c == '?' && next == '?') ||
+               (java && c == '\\' && next == 'u')) {
+      out += static_cast<char>(c);
+      out += ' ';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -267,6 +405,18 @@ QRXDGenProgram& QRXDGenProgram::operator<<(const QRXDGenTypeIdent& type) {
   if (type.isStruct()) direct("struct ");
   direct(typenam2(type));
   writeValRefPtr(type.addrKind());
+  return *this;
+}
+
+QRXDGenProgram& QRXDGenProgram::writeStringLiteral(const char* text) {
+  flushPending();
+  direct(cLiteral(text != nullptr ? text : "").c_str());
+  return *this;
+}
+
+QRXDGenProgram& QRXDGenProgram::writeCommentText(const char* text) {
+  flushPending();
+  direct(commentText(text != nullptr ? text : "", false).c_str());
   return *this;
 }
 
@@ -523,7 +673,21 @@ void QRXDGenJavaProgram::writeDefConst(const QRXDGenTypeIdent& type, const QRXDG
 }
 
 void QRXDGenJavaProgram::writeStaticArray(const QRXDGenStaticArray& array) {
-  *this << "java? " << array.typeName(*this) << " " << array.arrayName() << "[] = { " << array.initializer() << ";\n";
+  *this << "static " << array.typeName(*this) << " " << array.arrayName() << "[]";
+  if (array.initializer().isArray2()) *this << "[]";
+  *this << " = " << array.initializer() << ";\n";
+}
+
+QRXDGenProgram& QRXDGenJavaProgram::writeStringLiteral(const char* text) {
+  flushPending();
+  direct(javaLiteral(text != nullptr ? text : "").c_str());
+  return *this;
+}
+
+QRXDGenProgram& QRXDGenJavaProgram::writeCommentText(const char* text) {
+  flushPending();
+  direct(commentText(text != nullptr ? text : "", true).c_str());
+  return *this;
 }
 
 // --- utilities ----------------------------------------------------------------------------

@@ -285,6 +285,14 @@ class QRX_EXPORT QRXDGenProgram {
   virtual void writeWhileEnd();
   virtual void writeAssignStmt(const QRXDGenExpr& target, const QRXDGenExpr& value);
   virtual QRXDGenProgram& operator<<(const QRXDGenTypeIdent& type);
+  // A string literal that holds exactly the text, whatever it holds:
+  // quotes, backslashes and control characters escaped (C and C++: octal
+  // escapes, and "\?" so that no trigraph forms; Java: no "\u" that the
+  // compiler would read before the literal).
+  virtual QRXDGenProgram& writeStringLiteral(const char* text);
+  // The text for the inside of a comment, which it cannot end: "*/" and
+  // "/*" are broken, line ends and other control characters become blanks.
+  virtual QRXDGenProgram& writeCommentText(const char* text);
 
   // --- text -------------------------------------------------------------------------------
   QRXDGenProgram& operator<<(char c);
@@ -381,7 +389,11 @@ class QRX_EXPORT QRXDGenJavaProgram : public QRXDGenProgram {
   void writeValRefPtr(QRX_ADDR_KIND kind) override;
   void writeSelector(QRX_ADDR_KIND kind) override;
   void writeDefConst(const QRXDGenTypeIdent& type, const QRXDGenIdent& ident, const QRXDGenExpr& value) override;
+  // "static", the type, the name with one "[]" per level of the
+  // initializer, " = " and the initializer.
   void writeStaticArray(const QRXDGenStaticArray& array) override;
+  QRXDGenProgram& writeStringLiteral(const char* text) override;
+  QRXDGenProgram& writeCommentText(const char* text) override;
 };
 
 // --- utilities ----------------------------------------------------------------------------

@@ -351,10 +351,10 @@ TEST_F(CodegenTest, otherFieldTypesInTheSkeleton) {
   // writes the missing string.
   EXPECT_NE(std::string::npos, text.find("   \tpf->N = \tpf->R = QRX_MISSING_REAL;\n"));
   EXPECT_NE(std::string::npos, text.find("inputValues.N = QRX_MISSING_STRING;\n"));
-  // The C++ base class name stays empty for a type other than 3.
+  // Only type 3 has a base class, so the others name none.
   const std::string cpp = codegenSkeleton(1, 1, nullptr);
-  EXPECT_NE(std::string::npos, cpp.find("class QRXModel : public  {\n"));
-  EXPECT_EQ(std::string::npos, cpp.find("class QRXClassifier"));
+  EXPECT_NE(std::string::npos, cpp.find("class QRXModel {\n"));
+  EXPECT_EQ(std::string::npos, cpp.find("QRXClassifier"));
 }
 
 // The generated set functions store values, refuse the other type and
@@ -535,9 +535,8 @@ TEST_F(CodegenTest, sampleTreeInCGivesTheEngineClasses) {
 
 TEST_F(CodegenTest, sampleTreeInCppGivesTheEngineClasses) {
   codegenWrite(path("risk_tree.h"), codegenTreeSource(1));
-  // The classifier base declares classify; the driver defines it.
   codegenWrite(path("tree_driver.cpp"), "#include <cstdio>\n#include \"risk_tree.h\"\n"
-                                        "int QRXClassifier::classify() { return -1; }\nint main() {\n  QRXModel m;\n" +
+                                        "int main() {\n  QRXModel m;\n" +
                                             codegenDriverCalls(1) + "  return 0;\n}\n");
   ASSERT_EQ("", compile({"c++", "-Wall", "-DQRX_INCLUDE_CODE", "-o", path("tree_cpp"), path("tree_driver.cpp")}));
   EXPECT_EQ(codegenTreeClasses(), run(path("tree_cpp")));
@@ -583,4 +582,186 @@ TEST_F(CodegenTest, javaClassCompiles) {
   const std::string log = path("java.out");
   ASSERT_EQ(0, codegenRun({"java", "-cp", mvDir, "Gen"}, log));
   EXPECT_EQ("9.0\n", codegenRead(log));
+}
+
+// --- hostile names --------------------------------------------------------------------
+
+namespace {
+
+// Names that end comments and literals, splice lines through a trigraph,
+// or hold line ends, quotes, backslashes and bytes of UTF-8: the model's
+// and the fields' names of the skeletons below.
+const char* const kCodegenHostileModel = "m */ int injected(void) { return 9; } /*\n#error injected ?" "?/";
+struct CodegenHostileField {
+  const char* name;
+  QRX_TYP type;
+  const char* asC;  // the same name as a C literal, written by hand
+};
+const CodegenHostileField kCodegenHostileFields[] = {
+    {"a\"b", QRX_TYP_REAL, "\"a\\\"b\""},
+    {"line\nfeed", QRX_TYP_STRING, "\"line\\nfeed\""},
+    {"x?" "?/", QRX_TYP_REAL, "\"x?\\?/\""},
+    {"end */ #error in comment /* again", QRX_TYP_REAL, "\"end */ #error in comment /* again\""},
+    {"back\\slash", QRX_TYP_REAL, "\"back\\\\slash\""},
+    {"\xc3\xa9t\xc3\xa9", QRX_TYP_REAL, "\"\\303\\251t\\303\\251\""},
+    {"\"); return 7; (\"", QRX_TYP_STRING, "\"\\\"); return 7; (\\\"\""},
+    {"tab\tand\x01", QRX_TYP_REAL, "\"tab\\tand\\001\""},
+};
+
+// A skeleton over the hostile names whose apply function answers from the
+// first field alone: "set" when it is no missing value, else "unset".
+std::string codegenHostileSkeleton(int cpp, int type) {
+  std::ostringstream out;
+  QRXDGenCProgram cWriter(out);
+  QRXDGenCppProgram cppWriter(out);
+  QRXDGenCModel cModel(cWriter);
+  QRXDGenCppModel cppModel(cppWriter);
+  QRXDGenModel& model = cpp ? static_cast<QRXDGenModel&>(cppModel) : static_cast<QRXDGenModel&>(cModel);
+  model.setClock(&codegenFixedClock);
+  model.setName(kCodegenHostileModel);
+  QRXDGenArgList fields;
+  for (const CodegenHostileField& f : kCodegenHostileFields) fields.add(QRXDGenTypeIdent(f.type), QRXDGenIdent(f.name));
+  model.setInputFields(fields);
+  model.setModelType(type);
+  model.beginCode(1);
+  model.writeApplyFuncBegin();
+  QRXDGenProgram& w = model.writer();
+  const bool classification = type == 1 || type == 3;
+  const QRXDGenVariable input = cpp ? QRXDGenVariable() : model.inputParameter();
+  const QRXDGenVariable result = cpp ? QRXDGenVariable() : model.resultParameter();
+  const QRXDGenMemberVariable first(input, QRXDGenTypeIdent(QRX_TYP_REAL), QRXDGenIdent(kCodegenHostileFields[0].name));
+  if (cpp && type != 3) {
+    w << "return " << first << " == QRX_MISSING_REAL ? 1 : 0;\n";
+  } else if (classification) {
+    const QRXDGenMemberVariable classId(result, QRXDGenTypeIdent(QRX_TYP_STRING), QRXDGenIdent("classID"));
+    const QRXDGenMemberVariable confidence(result, QRXDGenTypeIdent(QRX_TYP_REAL), QRXDGenIdent("confidence"));
+    w << classId << " = " << first << " == QRX_MISSING_REAL ? ";
+    w.writeStringLiteral("unset");
+    w << " : ";
+    w.writeStringLiteral("set");
+    w << ";\n";
+    w.writeAssignStmt(confidence, QRXDGenRealExpr(0.5));
+    w << "return 0;\n";
+  } else {
+    const QRXDGenMemberVariable value(result, QRXDGenTypeIdent(QRX_TYP_REAL), QRXDGenIdent("predictedValue"));
+    w.writeAssignStmt(value, QRXDGenOpExpr(first, " * ", QRXDGenRealExpr(2)));
+    w << "return 0;\n";
+  }
+  w.writeFuncEnd();
+  model.endCode();
+  return out.str();
+}
+
+}  // namespace
+
+// The names stay text: the C program sets every field by its own name,
+// answers what its apply function says and holds nothing of the names as
+// code; the header part goes into a second file of the same program.
+TEST_F(CodegenTest, hostileNamesInCStayTextAndTheHeaderLinksTwice) {
+  const std::string skeleton = codegenHostileSkeleton(0, 1);
+  codegenWrite(path("hostile.h"), skeleton);
+  std::string calls;
+  for (const CodegenHostileField& f : kCodegenHostileFields) {
+    calls += f.type == QRX_TYP_REAL ? std::string("  printf(\" %d\", qrxModelSetRealValue(&in, ") + f.asC + ", 1.5));\n"
+                                    : std::string("  printf(\" %d\", qrxModelSetStringValue(&in, ") + f.asC + ", \"v\"));\n";
+  }
+  codegenWrite(path("hostile_main.c"),
+               "#include <stdio.h>\n#define QRX_INCLUDE_CODE\n#include \"hostile.h\"\n"
+               "int qrxCodegenOther(void);\n"
+               "int main(void) {\n  struct QRXModelInput in;\n  struct QRXModelPredictedClass res;\n"
+               "  qrxModelResetValues(&in);\n"
+               "  qrxModelClassify(&in, &res);\n  printf(\"%s\", res.classID);\n" +
+                   calls +
+                   "  qrxModelClassify(&in, &res);\n  printf(\"\\n%s %g\\n\", res.classID, res.confidence);\n"
+                   "  return qrxCodegenOther();\n}\n");
+  codegenWrite(path("hostile_other.c"), "#include \"hostile.h\"\n"
+                                        "int qrxCodegenOther(void) { return qrxModelGlobalInput.ax22b == 0 ? 0 : 3; }\n");
+  ASSERT_EQ("", compile({"cc", "-trigraphs", "-Wall", "-Wextra", "-Werror", "-o", path("hostile"),
+                         path("hostile_main.c"), path("hostile_other.c")}))
+      << skeleton;
+  EXPECT_EQ("unset 0 0 0 0 0 0 0 0\nset 0.5\n", run(path("hostile")));
+  EXPECT_EQ(std::string::npos, skeleton.find("\n#error")) << "no line of a name starts a directive";
+  EXPECT_NE(std::string::npos, skeleton.find("** Name of model =    m * / int injected(void) { return 9; } / *"
+                                             " #error injected ? ?/\n"));
+}
+
+// Every flavour's skeleton, over the hostile names, compiles without a
+// warning: C with its sample main for both model kinds, C++ for every
+// model type with the header in a second file.
+TEST_F(CodegenTest, everySkeletonCompilesWithoutWarnings) {
+  for (int type : {1, 4}) {
+    SCOPED_TRACE(type);
+    codegenWrite(path("sample.c"), codegenHostileSkeleton(0, type));
+    ASSERT_EQ("", compile({"cc", "-trigraphs", "-Wall", "-Wextra", "-Werror", "-DQRX_INCLUDE_CODE",
+                           "-DQRX_INCLUDE_MAIN", "-o", path("sample"), path("sample.c")}));
+    // The sample main leaves every field missing.
+    EXPECT_EQ(type == 1 ? "predicted class is 'unset'\nconfidence = 50 percent\n" : "predicted value is '0'\n",
+              run(path("sample")));
+  }
+  for (int type : {1, 3, 4, 5}) {
+    SCOPED_TRACE(type);
+    codegenWrite(path("model.h"), codegenHostileSkeleton(1, type));
+    codegenWrite(path("code.cpp"), "#define QRX_INCLUDE_CODE\n#include \"model.h\"\n");
+    codegenWrite(path("main.cpp"),
+                 "#include <cstdio>\n#include \"model.h\"\n"
+                 "int main() {\n  QRXModel m;\n  m.ResetValues();\n  const int unset = m.classify();\n"
+                 "  m.ax22b = 1.5;\n  std::printf(\"%d %d\\n\", unset, m.classify());\n  return 0;\n}\n");
+    ASSERT_EQ("", compile({"c++", "-trigraphs", "-Wall", "-Wextra", "-Werror", "-o", path("cpp"), path("main.cpp"),
+                           path("code.cpp")}));
+    EXPECT_EQ(type == 3 ? "0 0\n" : "1 0\n", run(path("cpp")));
+  }
+}
+
+// Java: string literals hold exactly their text (a quote, a line end, a
+// backslash before "u", characters outside ASCII), a comment is not ended
+// by a name, and static arrays of one and two levels are Java.
+TEST_F(CodegenTest, javaLiteralsCommentsAndStaticArraysCompileWithoutWarnings) {
+  struct Literal {
+    const char* text;
+    const char* units;  // its UTF-16 units, by hand
+  } literals[] = {
+      {"\"); System.exit(3); (\"", "34 41 59 32 83 121 115 116 101 109 46 101 120 105 116 40 51 41 59 32 40 34"},
+      {"a\nb\r\x01", "97 10 98 13 1"},
+      {"\\u0022\\", "92 117 48 48 50 50 92"},
+      {"\xc3\xa9\xf0\x9f\x98\x80", "233 55357 56832"},
+      {"\xff", "255"},
+  };
+  std::ostringstream out;
+  QRXDGenJavaProgram w(out);
+  w << "public class Hostile {\n";
+  w << "/* ";
+  w.writeCommentText("x */ static { System.exit(4); } /* \\u002a/ static { System.exit(5); }");
+  w << " */\n";
+  const double coefficients[] = {1, 2.5};
+  const QRXDGenArrayInitializer coefficientValues(2, coefficients);
+  w << QRXDGenStaticArray(QRXDGenVariable(QRXDGenTypeIdent(QRX_TYP_REAL), QRXDGenIdent("COEF")), coefficientValues);
+  const double row0[] = {1, 2}, row1[] = {3, 4};
+  const QRXDGenArrayInitializer first(2, row0), second(2, row1);
+  const QRXDGenExpr* rows[] = {&first, &second};
+  const QRXDGenArrayInitializer matrix(2, rows);
+  w << QRXDGenStaticArray(QRXDGenVariable(QRXDGenTypeIdent(QRX_TYP_REAL), QRXDGenIdent("M")), matrix);
+  w << "static String[] texts = {\n";
+  for (const Literal& l : literals) {
+    w.writeStringLiteral(l.text);
+    w << ",\n";
+  }
+  w << "};\n";
+  w << "public static void main(String[] args) {\n"
+       "for (String s : texts) {\n"
+       "StringBuilder b = new StringBuilder();\n"
+       "for (int i = 0; i < s.length(); ++i) b.append(i == 0 ? \"\" : \" \").append((int) s.charAt(i));\n"
+       "System.out.println(b);\n"
+       "}\n"
+       "System.out.println(COEF[0] + COEF[1] + M[1][0]);\n"
+       "}\n"
+       "}\n";
+  const std::string text = out.str();
+  EXPECT_NE(std::string::npos, text.find("static double COEF[] =  { 1, 2.5} ;\n")) << text;
+  codegenWrite(path("Hostile.java"), text);
+  ASSERT_EQ("", compile({"javac", "-Xlint:all", "-Werror", "-d", mvDir, path("Hostile.java")})) << text;
+  const std::string log = path("hostile.out");
+  ASSERT_EQ(0, codegenRun({"java", "-cp", mvDir, "Hostile"}, log));
+  std::string expected;
+  for (const Literal& l : literals) expected += std::string(l.units) + "\n";
+  EXPECT_EQ(expected + "6.5\n", codegenRead(log));
 }
