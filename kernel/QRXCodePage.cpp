@@ -574,13 +574,15 @@ int QRXUNLS::countWords(const char* text) {
 
 char* QRXUNLS::newStr(const char* text) { return qrxNewStr(text); }
 
-namespace {
-
-// The scrambling of encodeNLS: each UTF-8 byte combined with a key that
-// moves with its position; its own inverse.
-unsigned char nlsScramble(unsigned char byte, size_t index) {
-  return static_cast<unsigned char>(byte ^ static_cast<unsigned char>(0x5Bu + 31u * index));
+void QRXUNLS::encryptInPlace(char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^
+                                 static_cast<unsigned char>(0x5Bu + 31u * i));
 }
+
+void QRXUNLS::decryptInPlace(char* bytes, size_t n) { encryptInPlace(bytes, n); }
+
+namespace {
 
 UConverter* nlsConverter() {
   UConverter* conv = QRXString::getDefaultConverter();
@@ -595,11 +597,12 @@ char* QRXUNLS::encodeNLS(const char* text) {
   UConverter* conv = nlsConverter();
   if (conv == nullptr) return nullptr;
   QRXString source(text);
-  const std::string utf8(source.asUTF8(conv));
+  std::string utf8(source.asUTF8(conv));
+  encryptInPlace(&utf8[0], utf8.size());
   static const char kHex[] = "0123456789ABCDEF";
   char* out = new char[2 * utf8.size() + 1];
   for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char b = nlsScramble(static_cast<unsigned char>(utf8[i]), i);
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 0x0F];
   }
@@ -621,8 +624,9 @@ char* QRXUNLS::decodeNLS(const char* text) {
     const int hi = digit(text[2 * i]);
     const int lo = digit(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return nullptr;
-    utf8[i] = static_cast<char>(nlsScramble(static_cast<unsigned char>(hi * 16 + lo), i));
+    utf8[i] = static_cast<char>(hi * 16 + lo);
   }
+  decryptInPlace(&utf8[0], utf8.size());
   if (utf8.find('\0') != std::string::npos) return nullptr;
   UConverter* conv = nlsConverter();
   if (conv == nullptr) return nullptr;

@@ -62,6 +62,11 @@ class QRX_EXPORT QRXUNLS {
   static void swapBytes(char* bytes, size_t n);
   static int countWords(const char* text);
   static char* newStr(const char* text);
+  // Scrambles the n bytes in place, each with a key that moves with its
+  // position; the operation is its own inverse, so decryptInPlace is the
+  // same. It only keeps a text from being read at a glance.
+  static void encryptInPlace(char* bytes, size_t n);
+  static void decryptInPlace(char* bytes, size_t n);
   // A new[] text of printable characters (upper-case hexadecimal) from which
   // decodeNLS gives the text back; null for a null text. The scrambling only
   // keeps a text from being read at a glance: it is no protection.

@@ -188,4 +188,22 @@ TEST_F(CodePageTest, iconvStyleHelpers) {
   EXPECT_EQ(QRXUNLS::countWords(nullptr), 0);
 }
 
+TEST_F(CodePageTest, inPlaceScramblingIsItsOwnInverse) {
+  // Key of byte i: 0x5B + 31 i (low byte); a zero byte and 0xFF are bytes
+  // like any other, and nothing past n is touched.
+  char bytes[] = {'A', 'B', '\0', '\xFF', 'z'};
+  QRXUNLS::encryptInPlace(bytes, 4);
+  EXPECT_EQ(std::string(bytes, 5), std::string("\x1A\x38\x99\x47z", 5));
+  QRXUNLS::decryptInPlace(bytes, 4);
+  EXPECT_EQ(std::string(bytes, 5), std::string("AB\0\xFFz", 5));
+  QRXUNLS::encryptInPlace(bytes, 0);
+  EXPECT_EQ(bytes[0], 'A');
+
+  // The printable form stores the scrambled bytes in hexadecimal.
+  char* encoded = QRXUNLS::encodeNLS("pw");
+  ASSERT_NE(encoded, nullptr);
+  EXPECT_STREQ(encoded, "2B0D");
+  delete[] encoded;
+}
+
 }  // namespace
