@@ -18,6 +18,7 @@
 #include "QRXPredicate.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
+#include "QRXVersionMarker.h"
 #include "XkitInitializer.h"
 
 // 1. The XML parser terminator's exit action (added with the DOM wrapper).
@@ -90,5 +91,7 @@ QRXTrace::SingletonCleanup QRXTrace::cvCleanup;
 // 22. The trace lock.
 QRXMutexResource& QRXTrace::cvTraceMutexResource = QRXTrace::traceMutexResource();
 
-// 23. to 26. The version marker and the notice text, twice each (added with
-//     the version-marker check).
+// 23. to 26. The version marker and the notice text, twice each: constants
+//     that keep both texts in the library, where qrxkernelcheck finds the
+//     marker.
+QRX_DEFINE_VERSION_MARKER();
