@@ -1,7 +1,9 @@
 #include "QRXSystemInfo.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -45,6 +47,29 @@ std::string distributionName() {
 
 std::string kilobytes(unsigned long long bytes) {
   return qrxos::decimal(static_cast<int64_t>(bytes / 1024)) + "Kbytes";
+}
+
+// The user part of the x86-64 address space (47 bits, less the guard page
+// at its top): what a process may map when no limit is set.
+const unsigned long long kUserAddressSpace = 0x7FFFFFFFF000ULL;
+const size_t kMaxSystemDirectory = 260;
+
+// The address space the process may use: its limit, else all of the user
+// part.
+unsigned long long addressSpaceLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < kUserAddressSpace)
+    return limit.rlim_cur;
+  return kUserAddressSpace;
+}
+
+// The bytes the process has mapped; 0 when they cannot be read.
+unsigned long long addressSpaceInUse(long pageSize) {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  if (!(statm >> pages) || pageSize <= 0) return 0;
+  return pages * static_cast<unsigned long long>(pageSize);
 }
 
 }  // namespace
@@ -114,6 +139,10 @@ void QRXSystemInfo::writeHardwareInfo() {
     appendLine("Current paging file free: " +
                kilobytes(static_cast<unsigned long long>(s.freeswap) * s.mem_unit));
   }
+  const unsigned long long limit = addressSpaceLimit();
+  const unsigned long long used = addressSpaceInUse(pageSize);
+  appendLine("Virtual memory: " + kilobytes(limit));
+  appendLine("Virtual memory free: " + kilobytes(used < limit ? limit - used : 0));
 }
 
 void QRXSystemInfo::writeTarnexInfo() {
@@ -132,6 +161,18 @@ void QRXSystemInfo::writeTarnexInfo() {
     appendLine(kInternalError);
   }
   appendLine(kEndOfSection);
+}
+
+void QRXSystemInfo::writeSystemDirectory() {
+  // The directory the C library was loaded from.
+  Dl_info info;
+  std::string dir;
+  if (::dladdr(reinterpret_cast<void*>(&::getpid), &info) != 0 && info.dli_fname != nullptr) {
+    dir = info.dli_fname;
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+  }
+  appendLine("System Directory: " + dir.substr(0, kMaxSystemDirectory));
 }
 
 void QRXSystemInfo::writeUserID() {

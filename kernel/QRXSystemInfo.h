@@ -25,14 +25,18 @@ class QRX_EXPORT QRXSystemInfo {
   void writeAllInfo();
   // Kernel name, release and version, and the distribution's name.
   void writeOSInfo();
-  // Processors, page size, memory and swap space.
+  // Processors, page size, memory, swap space (the paging file's lines)
+  // and the address space the process may use and what of it is unmapped
+  // (the virtual memory lines).
   void writeHardwareInfo();
   // Runs the level command, its output appended to the report.
   void writeTarnexInfo();
   // The user the process runs as.
   void writeUserID();
+  // The directory of the system's libraries: the one the C library was
+  // loaded from.
+  void writeSystemDirectory();
   // Nothing on this platform.
-  void writeSystemDirectory() {}
   void writeHomeDirectory() {}
   void writeShell() {}
 

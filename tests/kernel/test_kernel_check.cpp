@@ -1,8 +1,11 @@
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,17 @@ class SystemReportTest : public KernelCheckTest {
     QRXSystemInfo(file("report").c_str()).writeAllInfo();
     return readLines(file("report"));
   }
+  // The folder of the C library this process mapped, from its memory map.
+  static std::string cLibraryDir() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      const size_t path = line.find('/');
+      if (path == std::string::npos || line.find("/libc.so.6", path) == std::string::npos) continue;
+      const std::string file = line.substr(path);
+      return file.substr(0, file.find_last_of('/'));
+    }
+    return std::string();
+  }
   static std::string userName() {
     const passwd* pw = ::getpwuid(::geteuid());
     return pw != nullptr ? pw->pw_name : std::to_string(::geteuid());
@@ -178,11 +192,56 @@ TEST_F(SystemReportTest, sectionsHaveTheirHeadingsAndEnds) {
   const std::vector<std::string> hardware = section(lines, "Hardware Information:");
   const std::string hw = testing::PrintToString(hardware);
   for (const char* label : {"Number of Processors: ", "Processor Type: ", "Page size: ",
-                            "Physical memory: ", "Physical memory free: "})
+                            "Physical memory: ", "Physical memory free: ", "Virtual memory: ",
+                            "Virtual memory free: "})
     EXPECT_NE(std::string::npos, hw.find(label)) << label;
+  std::vector<std::string> misc = section(lines, "Miscellaneous Information:");
+  ASSERT_EQ(5u, misc.size());
+  const std::string label = "System Directory: ";
+  ASSERT_EQ(0u, misc[2].find(label));
+  // The loader may name the folder through a link (/lib for /usr/lib).
+  EXPECT_TRUE(std::filesystem::equivalent(misc[2].substr(label.size()), cLibraryDir())) << misc[2];
+  misc.erase(misc.begin() + 2);
   EXPECT_EQ((std::vector<std::string>{"Miscellaneous Information:", std::string(26, '-'),
                                       "User Name: " + userName(), "."}),
-            section(lines, "Miscellaneous Information:"));
+            misc);
+}
+
+TEST_F(SystemReportTest, virtualMemoryIsTheAddressSpaceLimitAndWhatIsUnmapped) {
+  // Kbytes of a line "label<number>Kbytes"; -1 when it is missing.
+  auto kbytes = [](const std::vector<std::string>& lines, const std::string& label) -> long long {
+    for (const std::string& l : lines)
+      if (l.compare(0, label.size(), label) == 0 && l.size() > label.size() + 6 &&
+          l.compare(l.size() - 6, 6, "Kbytes") == 0)
+        return std::stoll(l.substr(label.size(), l.size() - label.size() - 6));
+    return -1;
+  };
+  struct rlimit own;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_AS, &own));
+  if (own.rlim_cur == RLIM_INFINITY) {
+    // No limit: the 47-bit user space of x86-64 less its top page.
+    const std::vector<std::string> lines = report("");
+    EXPECT_EQ(137438953468LL, kbytes(lines, "Virtual memory: "));
+    const long long free = kbytes(lines, "Virtual memory free: ");
+    EXPECT_GT(free, 0);
+    EXPECT_LT(free, 137438953468LL);
+  }
+  // With a limit 1 GiB above what the process maps: the limit, and at most
+  // that 1 GiB free.
+  const int status = runInChild([&] {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const unsigned long long mapped = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    struct rlimit limit = {mapped + (1ULL << 30), own.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    ::unlink(file("report").c_str());
+    const std::vector<std::string> lines = report("");
+    if (kbytes(lines, "Virtual memory: ") != static_cast<long long>(limit.rlim_cur / 1024)) return 3;
+    const long long free = kbytes(lines, "Virtual memory free: ");
+    return free > 0 && free <= (1LL << 20) ? 0 : 4;
+  });
+  EXPECT_TRUE(exitedWith(status, 0)) << status;
 }
 
 TEST_F(SystemReportTest, levelCommandOutputOrItsAbsence) {
