@@ -397,18 +397,25 @@ short QRXDTreeNodeCl::updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList*
   return 0;
 }
 
-short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList*) {
-  const char* names[] = {tree::tagCompoundPredicate,
-                         mvGlobal->pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
+namespace {
+
+// The predicate element of node element k in another producer's tree, or
+// null.
+xercesc::DOMNode* otherPredicate(const xercesc::DOMNode* k, int32_t pmmlVersion) {
+  const char* names[] = {tree::tagCompoundPredicate, pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
                          tree::tagSimpleSetPredicate, tree::tagTrue, tree::tagFalse};
   xercesc::DOMNode* found = nullptr;
   for (const char* name : names) {
-    if (getFirstElementChildNamed(name, k, found) != nullptr) {
-      mvPredicate = found;
-      return 0;
-    }
+    if (getFirstElementChildNamed(name, k, found) != nullptr) return found;
   }
-  return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
+  return nullptr;
+}
+
+}  // namespace
+
+short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList*) {
+  mvPredicate = otherPredicate(k, mvGlobal->pmmlVersion);
+  return mvPredicate != nullptr ? 0 : QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
 }
 
 short QRXDTreeNodeCl::readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features,
@@ -476,10 +483,14 @@ short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMN
     node->mvChildren[1] = rest;
     xercesc::DOMNode* third = nullptr;
     if (getNextElementSibling(second, third) == nullptr) {
+      // The last child takes a record by its own predicate too (one
+      // without predicate takes what the others leave, as it always did).
+      if (otherProducer) node->mvLastPredicate = otherPredicate(second, mvGlobal->pmmlVersion);
       return rest->readTreeXML(second, getFirstElementChild(second, grandChild), features, false, false,
                                otherProducer, document, scoreDistributions);
     }
     // The rest takes this node's score and the counts not in child 0.
+    rest->mvRest = true;
     rc = rest->readOwnPart(n, features, false, true, otherProducer, document, scoreDistributions);
     if (rc < 0) return rc;
     node = rest;

@@ -6,9 +6,11 @@
 // its split and its two children. Records that satisfy the split go to
 // child 0, the others to child 1. Trees of this system carry their split as
 // a test condition; trees of other producers keep the PMML predicate
-// element of child 0 instead, which the tree kernels evaluate per record. A
-// PMML node with more than two children is read as a chain of two-way
-// nodes. Such a chain is as long as the list of children, so every walk
+// element of child 0 instead, which the tree kernels evaluate per record,
+// and that of child 1 when child 1 is the last child of the element: each
+// child takes a record only when its own predicate holds. A PMML node with
+// more than two children is read as a chain of two-way nodes, whose rest
+// nodes are marked as such. Such a chain is as long as the list of children, so every walk
 // over a subtree (deleting, counting, printing, writing, reading the text
 // form) keeps its own stack instead of nesting calls.
 //
@@ -135,6 +137,13 @@ class QRX_EXPORT QRXDTreeNodeCl {
   bool hidden() const { return mvHidden; }
   void setHidden(bool hidden) { mvHidden = hidden; }
   const xercesc::DOMNode* predicate() const { return mvPredicate; }
+  // Other producers' trees: the predicate of child 1 when it is the last
+  // child node of the element, else null (child 1 stands for the rest, or
+  // the last child has no predicate).
+  const xercesc::DOMNode* lastPredicate() const { return mvLastPredicate; }
+  // The node stands for the children after its parent's child 0: it has the
+  // parent's score and no predicate of its own.
+  bool restOfChildren() const { return mvRest; }
   QRXDTreeTestCondition* test() const { return mvTest; }
   // Takes over the test (the old one is deleted).
   void setTest(QRXDTreeTestCondition* test);
@@ -190,6 +199,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
   int32_t mvCounter;  // kept for the tree kernels
   bool mvPruned;
   QRXDTreeDistribution*** mvDistributions;
+  const xercesc::DOMNode* mvLastPredicate = nullptr;
+  bool mvRest = false;
   QRXDTreeGlobal* mvGlobal;
 };
 

@@ -97,6 +97,8 @@ TreeNode::TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global)
   mvSumSquares = from.sumSquares();
   mvHidden = from.hidden();
   mvPredicate = from.predicate();
+  mvLastPredicate = from.lastPredicate();
+  mvRest = from.restOfChildren();
   mvTest = from.test();
   mvClassCount = from.classCount();
   mvPruned = from.pruned();
@@ -170,6 +172,7 @@ void TreeNode::assignIds(const std::string& id) {
 void TreeNode::compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
                                  const QRXDOMDocument& document) {
   if (mvPredicate != nullptr) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
+  if (mvLastPredicate != nullptr) mvLastPredicateHandle = predicates.compile(mvLastPredicate, list, document);
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
     if (mvChildrenT[i] != nullptr) mvChildrenT[i]->compilePredicates(predicates, list, document);
   }
@@ -239,6 +242,48 @@ int TreeNode::childByPredicate(const float* values, const int32_t* valid,
     case TreePredicates::kTrue: return 0;
     case TreePredicates::kFalse: return 1;
     default: return 2;
+  }
+}
+
+void TreeNode::countPassing(const TreeWalk& walk) {
+  if (walk.countFlag) {
+    if (mvGlobalT->hasClassField) {
+      if (mvGlobalT->classification) {
+        if (walk.actualClass >= 0 && walk.actualClass < mvClassCount) bump(mvClassCounts[walk.actualClass]);
+      } else {
+        bump(mvClassCounts[0]);
+      }
+    }
+    bump(mvRecordCount);
+  }
+  bump(mvCounter);
+  if (walk.weight > 0 && mvDistributions != nullptr && mvGlobalT->withDistributions) {
+    for (int32_t k = 0; k < walk.weight; ++k) addToDistributions(walk.values, walk.valid, walk.actualClass);
+  }
+}
+
+TreeNode* TreeNode::childTaking(TreeWalk& walk) {
+  // The children in document order: child 0 of this node and of each rest
+  // node after it, then the last rest node's child 1. The first whose
+  // predicate holds takes the record; an undetermined one, or none that
+  // holds, leaves it here.
+  TreeNode* at = this;
+  while (true) {
+    const int index = at->childByPredicate(walk.values, walk.valid, *walk.predicates);
+    if (index == 0) return at->childT(0);
+    if (index != 1) return nullptr;
+    TreeNode* next = at->childT(1);
+    if (next == nullptr) return nullptr;
+    if (!next->mvRest) {
+      if (at->mvLastPredicateHandle < 0) return next;  // a last child without predicate
+      return walk.predicates->evaluate(at->mvLastPredicateHandle, walk.values, walk.valid) == TreePredicates::kTrue
+                 ? next
+                 : nullptr;
+    }
+    // A rest node is passed on the way to the children it stands for.
+    next->countPassing(walk);
+    if (next->isLeaf() || next->mvPruned) return nullptr;
+    at = next;
   }
 }
 
@@ -663,31 +708,22 @@ TreeNode* TreeNode::descend(TreeWalk& walk) {
   if (walksSteps(walk)) return walk.layout->nodes[static_cast<size_t>(walkSteps(walk, 0, 0, true))];
   TreeNode* node = this;
   while (true) {
-    if (walk.countFlag) {
-      if (node->mvGlobalT->hasClassField) {
-        if (node->mvGlobalT->classification) {
-          if (walk.actualClass >= 0 && walk.actualClass < node->mvClassCount)
-            bump(node->mvClassCounts[walk.actualClass]);
-        } else {
-          bump(node->mvClassCounts[0]);
-        }
-      }
-      bump(node->mvRecordCount);
-    }
-    bump(node->mvCounter);
-    if (walk.weight > 0 && node->mvDistributions != nullptr && node->mvGlobalT->withDistributions) {
-      for (int32_t k = 0; k < walk.weight; ++k) node->addToDistributions(walk.values, walk.valid, walk.actualClass);
-    }
+    node->countPassing(walk);
     if (node->mvChildrenT == nullptr || node->mvNumChildren == 0 || node->mvPruned) break;
-    const int index = walk.otherProducer ? node->childByPredicate(walk.values, walk.valid, *walk.predicates)
-                                         : node->childByTest(walk.values, walk.valid);
+    if (walk.otherProducer) {
+      TreeNode* child = node->childTaking(walk);
+      if (child == nullptr) break;
+      node = child;
+      continue;
+    }
+    const int index = node->childByTest(walk.values, walk.valid);
     if (index == 0 || index == 1) {
       TreeNode* child = node->childT(index);
       if (child == nullptr) break;
       node = child;
       continue;
     }
-    if (index == 2 && !walk.otherProducer) {
+    if (index == 2) {
       // The split feature is missing: both children are walked and their
       // counts added; the record stays at this node.
       TreeNode* first = node->childT(0);
@@ -702,8 +738,7 @@ TreeNode* TreeNode::descend(TreeWalk& walk) {
       walk.weight = weight;
       return node;
     }
-    // Another producer's undetermined predicate, or no child choice at all:
-    // the walk stops here.
+    // No child choice at all: the walk stops here.
     break;
   }
   node->stop(walk);

@@ -215,10 +215,15 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
 
   // 2 when the split feature is missing, 0 when the test holds, else 1.
   virtual int childByTest(const float* values, const int32_t* valid) const;
-  // The compiled predicate: true 0, false 1, undetermined 2; 3 (no child)
-  // without valid flags or predicate.
+  // The compiled predicate of child 0: true 0, false 1, undetermined 2; 3
+  // (no child) without valid flags or predicate.
   virtual int childByPredicate(const float* values, const int32_t* valid,
                                const TreePredicates& predicates) const;
+  // Another producer's tree: the child whose predicate is the first in
+  // document order to hold, passing (and counting) the rest nodes of a
+  // chain; null when the record stays here: a predicate before it is
+  // undetermined, or none holds.
+  TreeNode* childTaking(TreeWalk& walk);
   virtual void makeLeaf();
 
   // One training record with the target's value (class index or value).
@@ -391,6 +396,9 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // regression).
   int32_t sideCount(const int32_t* counts) const;
 
+  // The counts of a walk passing this node: record (and with test
+  // statistics class) count, visit count and distributions.
+  void countPassing(const TreeWalk& walk);
   // Adds this node's counts to the totals and its prediction to p.
   void stop(TreeWalk& walk) const;
   // The counts stop adds.
@@ -417,6 +425,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // walk ends or before the tree is adopted.
   TreeKept* mvKept = nullptr;
   int32_t mvPredicateHandle;
+  int32_t mvLastPredicateHandle = -1;  // of lastPredicate
   bool mvCreated;  // made by this system (counted in the memory account)
   int64_t mvDistributionBytes = 0;  // what this node's distributions put on the account
 

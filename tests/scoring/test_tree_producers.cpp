@@ -1,0 +1,448 @@
+// Trees of other producers: a child takes a record only when its own
+// predicate holds, the children tried in document order; a record that no
+// child takes stays at the node. Checked on small trees worked out by hand
+// and record by record against an evaluator of the PMML rule over generated
+// trees (every operator, compounds, sets, missing and invalid values, PMML
+// 1.1, 2.0 and 2.1 forms).
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tree_kernel_support.h"
+
+namespace {
+
+const std::vector<TreeField> tpFields = {{"x", false, {}},
+                                         {"y", false, {}},
+                                         {"c", true, {"low", "mid", "high"}},
+                                         {"risk", true, {"a", "b", "c"}}};
+
+std::string tpCounts(int a, int b, int c) {
+  return "<ScoreDistribution value=\"a\" recordCount=\"" + std::to_string(a) +
+         "\"/><ScoreDistribution value=\"b\" recordCount=\"" + std::to_string(b) +
+         "\"/><ScoreDistribution value=\"c\" recordCount=\"" + std::to_string(c) + "\"/>";
+}
+
+// --- generated trees and the PMML rule ------------------------------------------
+
+enum TpOutcome { kTpFalse, kTpTrue, kTpUnknown };
+
+struct TpPredicate {
+  enum Kind { kSimple, kTrue, kFalse, kCompound, kSet, kOldName } kind = kTrue;
+  std::string field;
+  std::string op;     // simple: the operator; compound: the boolean operator; set: isIn / isNotIn
+  std::string value;  // simple
+  std::vector<std::string> values;  // set
+  std::vector<TpPredicate> children;
+};
+
+struct TpNode {
+  TpPredicate predicate;
+  int counts[3] = {0, 0, 0};
+  std::vector<TpNode> children;
+};
+
+// A record: x, y as numbers (NaN: an invalid number), c as its position in
+// the field's values (3: a text the field does not list); nullopt missing.
+struct TpRecord {
+  std::optional<float> x, y;
+  std::optional<int> c;
+};
+
+const char* const tpNumericOps[] = {"equal",       "notEqual",       "lessThan",  "lessOrEqual",
+                                    "greaterThan", "greaterOrEqual", "isMissing", "isNotMissing"};
+const char* const tpCategories[] = {"low", "mid", "high", "zzz"};
+const char* const tpNumbers[] = {"0.5", "1", "1.5", "2", "2.5", "3"};
+
+class TpGenerator {
+ public:
+  explicit TpGenerator(uint32_t seed) : mvRandom(seed) {}
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(mvRandom); }
+
+  TpPredicate predicate(int depth) {
+    TpPredicate p;
+    const int k = pick(depth > 0 ? 10 : 8);
+    if (k < 4) {
+      p.kind = TpPredicate::kSimple;
+      p.field = pick(2) == 0 ? "x" : "y";
+      p.op = tpNumericOps[pick(8)];
+      p.value = tpNumbers[pick(6)];
+    } else if (k < 6) {
+      p.kind = TpPredicate::kSimple;
+      p.field = "c";
+      p.op = tpNumericOps[pick(8)];
+      p.value = tpCategories[pick(3)];
+    } else if (k == 6) {
+      p.kind = TpPredicate::kSet;
+      p.field = pick(3) == 0 ? "x" : "c";
+      p.op = pick(2) == 0 ? "isIn" : "isNotIn";
+      const int n = 1 + pick(2);
+      for (int i = 0; i < n; ++i) p.values.push_back(p.field == "x" ? tpNumbers[pick(6)] : tpCategories[pick(3)]);
+    } else if (k == 7) {
+      p.kind = pick(4) == 0 ? TpPredicate::kFalse : TpPredicate::kTrue;
+    } else if (k == 8 && depth > 0) {
+      p.kind = TpPredicate::kCompound;
+      const char* ops[] = {"and", "or", "xor", "surrogate"};
+      p.op = ops[pick(4)];
+      const int n = 1 + pick(3);
+      for (int i = 0; i < n; ++i) p.children.push_back(predicate(depth - 1));
+    } else {
+      // Inside a compound only: in PMML 2.x the 1.1 name is no predicate.
+      p = predicate(0);
+      if (p.kind == TpPredicate::kSimple && depth < 2) p.kind = TpPredicate::kOldName;
+    }
+    return p;
+  }
+
+  TpNode node(int depth) {
+    TpNode n;
+    n.predicate = predicate(2);
+    for (int& c : n.counts) c = pick(4) == 0 ? 0 : pick(20);
+    if (depth > 0 && pick(4) != 0) {
+      const int children = 2 + pick(3);
+      for (int i = 0; i < children; ++i) n.children.push_back(node(depth - 1));
+    }
+    return n;
+  }
+
+  TpRecord record() {
+    TpRecord r;
+    const float numbers[] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 0.0f, std::nanf("")};
+    if (pick(5) != 0) r.x = numbers[pick(8)];
+    if (pick(5) != 0) r.y = numbers[pick(8)];
+    if (pick(5) != 0) r.c = pick(4);
+    return r;
+  }
+
+ private:
+  std::mt19937 mvRandom;
+};
+
+// The document text of a predicate in PMML version v.
+std::string tpText(const TpPredicate& p, const std::string& v) {
+  const bool old = v == "1.1";
+  switch (p.kind) {
+    case TpPredicate::kTrue: return "<True/>";
+    case TpPredicate::kFalse: return "<False/>";
+    case TpPredicate::kSimple:
+    case TpPredicate::kOldName: {
+      const bool oldName = old || p.kind == TpPredicate::kOldName;
+      std::string t = std::string("<") + (oldName ? "Predicate" : "SimplePredicate") + " field=\"" + p.field +
+                      "\" operator=\"" + p.op + "\"";
+      if (p.op != "isMissing" && p.op != "isNotMissing") t += " value=\"" + p.value + "\"";
+      return t + "/>";
+    }
+    case TpPredicate::kSet: {
+      std::string t = "<SimpleSetPredicate field=\"" + p.field + "\" booleanOperator=\"" + p.op + "\"><Array n=\"" +
+                      std::to_string(p.values.size()) + "\" type=\"" + (p.field == "x" ? "real" : "string") + "\">";
+      for (size_t i = 0; i < p.values.size(); ++i) t += (i > 0 ? " " : "") + p.values[i];
+      return t + "</Array></SimpleSetPredicate>";
+    }
+    case TpPredicate::kCompound: {
+      const std::string op = p.op == "surrogate" && old ? "cascade" : p.op;
+      std::string t = "<CompoundPredicate booleanOperator=\"" + op + "\">";
+      for (const TpPredicate& c : p.children) t += tpText(c, v);
+      return t + "</CompoundPredicate>";
+    }
+  }
+  return "";
+}
+
+std::string tpText(const TpNode& n, const std::string& v) {
+  const char* scores[] = {"a", "b", "c"};
+  std::string t = std::string("<Node score=\"") + scores[(n.counts[0] + n.counts[2]) % 3] + "\">" +
+                  tpText(n.predicate, v) + tpCounts(n.counts[0], n.counts[1], n.counts[2]);
+  for (const TpNode& c : n.children) t += tpText(c, v);
+  return t + "</Node>";
+}
+
+// In PMML 1.1 the old name is the simple predicate's own.
+void tpForVersion(TpPredicate& p, const std::string& v) {
+  if (v == "1.1" && p.kind == TpPredicate::kOldName) p.kind = TpPredicate::kSimple;
+  for (TpPredicate& c : p.children) tpForVersion(c, v);
+}
+
+void tpForVersion(TpNode& n, const std::string& v) {
+  tpForVersion(n.predicate, v);
+  for (TpNode& c : n.children) tpForVersion(c, v);
+}
+
+// The value of a number text as the record's values are: single precision.
+float tpNumber(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
+
+int tpCategory(const std::string& text) {
+  for (int i = 0; i < 3; ++i) {
+    if (text == tpCategories[i]) return i;
+  }
+  return -1;
+}
+
+// A value is missing when absent, an invalid number or a text the field
+// does not list.
+bool tpMissing(const TpRecord& r, const std::string& field) {
+  if (field == "c") return !r.c || *r.c > 2;
+  const std::optional<float>& v = field == "x" ? r.x : r.y;
+  return !v || std::isnan(*v);
+}
+
+TpOutcome tpOf(bool b) { return b ? kTpTrue : kTpFalse; }
+
+TpOutcome tpEvaluate(const TpPredicate& p, const TpRecord& r) {
+  switch (p.kind) {
+    case TpPredicate::kTrue: return kTpTrue;
+    case TpPredicate::kFalse:
+    case TpPredicate::kOldName: return kTpFalse;
+    case TpPredicate::kSimple: {
+      const bool missing = tpMissing(r, p.field);
+      if (p.op == "isMissing") return tpOf(missing);
+      if (p.op == "isNotMissing") return tpOf(!missing);
+      if (missing) return kTpUnknown;
+      // Categories compare by their order in the data dictionary.
+      const float a = p.field == "c" ? static_cast<float>(*r.c) : *(p.field == "x" ? r.x : r.y);
+      const float b = p.field == "c" ? static_cast<float>(tpCategory(p.value)) : tpNumber(p.value);
+      if (p.op == "equal") return tpOf(a == b);
+      if (p.op == "notEqual") return tpOf(a != b);
+      if (p.op == "lessThan") return tpOf(a < b);
+      if (p.op == "lessOrEqual") return tpOf(a <= b);
+      if (p.op == "greaterThan") return tpOf(a > b);
+      return tpOf(a >= b);
+    }
+    case TpPredicate::kSet: {
+      if (tpMissing(r, p.field)) return kTpUnknown;
+      bool in = false;
+      for (const std::string& v : p.values) {
+        in = in || (p.field == "c" ? *r.c == tpCategory(v) : *r.x == tpNumber(v));
+      }
+      return tpOf(in == (p.op == "isIn"));
+    }
+    case TpPredicate::kCompound: {
+      if (p.op == "surrogate") {
+        for (const TpPredicate& c : p.children) {
+          const TpOutcome o = tpEvaluate(c, r);
+          if (o != kTpUnknown) return o;
+        }
+        return kTpUnknown;
+      }
+      bool unknown = false;
+      bool value = p.op == "and";
+      for (const TpPredicate& c : p.children) {
+        const TpOutcome o = tpEvaluate(c, r);
+        if (o == kTpUnknown) {
+          if (p.op == "xor") return kTpUnknown;
+          unknown = true;
+          continue;
+        }
+        if (p.op == "and" && o == kTpFalse) return kTpFalse;
+        if (p.op == "or" && o == kTpTrue) return kTpTrue;
+        if (p.op == "xor") value = value != (o == kTpTrue);
+      }
+      return unknown ? kTpUnknown : tpOf(value);
+    }
+  }
+  return kTpFalse;
+}
+
+// What a record reaches by the PMML rule: its node id (a chain of two-way
+// nodes: child k of n is ".2" k times then ".1", the last ".2" n - 1
+// times) and the node.
+const TpNode& tpReach(const TpNode& root, const TpRecord& r, std::string& id) {
+  const TpNode* n = &root;
+  id = "1";
+  while (true) {
+    const TpNode* next = nullptr;
+    for (size_t k = 0; k < n->children.size(); ++k) {
+      const TpOutcome o = tpEvaluate(n->children[k].predicate, r);
+      if (o == kTpUnknown) break;
+      if (o == kTpFalse) continue;
+      next = &n->children[k];
+      for (size_t i = 0; i < k; ++i) id += ".2";
+      if (k + 1 < n->children.size()) id += ".1";
+      break;
+    }
+    if (next == nullptr) return *n;
+    n = next;
+  }
+}
+
+// The result text's value of element tag, or "" without it.
+std::string tpElement(const std::string& text, const std::string& tag) {
+  const size_t start = text.find("<" + tag + ">");
+  if (start == std::string::npos) return "";
+  const size_t from = start + tag.size() + 2;
+  return text.substr(from, text.find("</" + tag + ">", from) - from);
+}
+
+}  // namespace
+
+class TreeProducersTest : public TreeKernelTest {
+ protected:
+  std::string scoreText(QRXScoringKernel& kernel) {
+    QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+    EXPECT_EQ(0, kernel.score(&result));
+    return text(result);
+  }
+  // The fields of the kernel as the record holds them.
+  void set(QRXScoringKernel& kernel, const TpRecord& r) {
+    record(kernel, {});
+    const std::optional<float>* numbers[] = {&r.x, &r.y};
+    const char* names[] = {"x", "y"};
+    for (int i = 0; i < 2; ++i) {
+      if (!*numbers[i]) continue;
+      auto* f = dynamic_cast<QRXNumericField*>(field(kernel, names[i]));
+      if (f == nullptr) continue;
+      f->setValue(static_cast<double>(**numbers[i]));
+      f->setValidity(1);
+    }
+    if (r.c) {
+      auto* f = dynamic_cast<QRXCategoricalField*>(field(kernel, "c"));
+      if (f != nullptr) f->setValueN(tpCategories[*r.c], static_cast<int32_t>(std::strlen(tpCategories[*r.c])), 0);
+    }
+  }
+};
+
+// Children whose predicates leave a gap: a record in it stays at the root.
+TEST_F(TreeProducersTest, aRecordThatNoChildTakesStaysAtTheNode) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"band", true, {"low", "mid", "high"}}};
+  const std::string nodes =
+      "<Node score=\"mid\"><True/><Node score=\"low\">"
+      "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/></Node>"
+      "<Node score=\"high\"><SimplePredicate field=\"x\" operator=\"greaterThan\" value=\"20\"/></Node></Node>";
+  struct Case {
+    bool own;
+    const char* x;
+    const char* expected;
+  } cases[] = {
+      {false, "5", "<NodeId>1.1</NodeId><ClassId>low</ClassId>"},
+      {false, "15", "<NodeId>1</NodeId><ClassId>mid</ClassId>"},
+      {false, "25", "<NodeId>1.2</NodeId><ClassId>high</ClassId>"},
+      {false, nullptr, "<NodeId>1</NodeId><ClassId>mid</ClassId>"},
+  };
+  for (const Case& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    ASSERT_EQ(0, open(kernel, treeModel("2.1", c.own, fields, nodes)));
+    if (c.x != nullptr) {
+      record(kernel, {{"x", c.x}});
+    } else {
+      record(kernel, {});
+    }
+    EXPECT_EQ(c.expected, scoreText(kernel)) << c.x;
+  }
+}
+
+// Three children: the walk passes the rest node of the chain, and a record
+// the third child does not take, or whose second child's predicate is
+// undetermined, gets the root's counts (30, 20, 50), not the rest node's.
+TEST_F(TreeProducersTest, everyChildOfAChainDecidesForItselfInDocumentOrder) {
+  const std::string nodes =
+      "<Node score=\"c\"><True/>" + tpCounts(30, 20, 50) + "<Node score=\"a\">" +
+      "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"1\"/>" + tpCounts(20, 0, 0) +
+      "</Node><Node score=\"b\"><SimplePredicate field=\"y\" operator=\"greaterThan\" value=\"5\"/>" +
+      tpCounts(0, 10, 0) + "</Node><Node score=\"c\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"mid\"/>" +
+      tpCounts(10, 10, 50) + "</Node></Node>";
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> values;
+    const char* expected;
+  } cases[] = {
+      {{{"x", "0"}, {"y", "9"}}, "<NodeId>1.1</NodeId><ClassId>a</ClassId><Confidence>1</Confidence>"},
+      {{{"x", "2"}, {"y", "9"}}, "<NodeId>1.2.1</NodeId><ClassId>b</ClassId><Confidence>1</Confidence>"},
+      {{{"x", "2"}, {"y", "1"}, {"c", "mid"}},
+       "<NodeId>1.2.2</NodeId><ClassId>c</ClassId><Confidence>0.7142857142857143</Confidence>"},
+      {{{"x", "2"}, {"y", "1"}, {"c", "low"}}, "<NodeId>1</NodeId><ClassId>c</ClassId><Confidence>0.5</Confidence>"},
+      {{{"x", "2"}, {"c", "mid"}}, "<NodeId>1</NodeId><ClassId>c</ClassId><Confidence>0.5</Confidence>"},
+      {{{"c", "mid"}}, "<NodeId>1</NodeId><ClassId>c</ClassId><Confidence>0.5</Confidence>"},
+  };
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, tpFields, nodes)));
+  for (const Case& c : cases) {
+    record(kernel, c.values);
+    EXPECT_EQ(c.expected, scoreText(kernel)) << c.expected;
+  }
+}
+
+// An own tree's two children are complementary by construction: its walk
+// sends what fails child 0's test to child 1.
+TEST_F(TreeProducersTest, anOwnTreeSendsWhatFailsTheFirstChildToTheSecond) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"band", true, {"low", "mid", "high"}}};
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.1", true, fields,
+                                      "<Node score=\"mid\"><True/><Node score=\"low\">"
+                                      "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/></Node>"
+                                      "<Node score=\"high\"><True/></Node></Node>")));
+  record(kernel, {{"x", "15"}});
+  EXPECT_EQ("<NodeId>1.2</NodeId><ClassId>high</ClassId>", scoreText(kernel));
+}
+
+// A regression tree of another producer answers the node's value where no
+// child takes the record.
+TEST_F(TreeProducersTest, aRegressionRecordThatNoChildTakesGetsTheNodesValue) {
+  const std::vector<TreeField> fields = {{"x", false, {}}, {"target", false, {}}};
+  QRXTreeRegScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, fields,
+                                      "<Node score=\"7\"><True/><Node score=\"1\">"
+                                      "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/></Node>"
+                                      "<Node score=\"3\"><SimplePredicate field=\"x\" operator=\"greaterThan\" "
+                                      "value=\"20\"/></Node></Node>",
+                                      "regression")));
+  const char* expected[][2] = {{"5", "1"}, {"15", "7"}, {"25", "3"}};
+  for (const auto& e : expected) {
+    record(kernel, {{"x", e[0]}});
+    QRXRegScoringResult result("<predVal/>", nullptr, 0);
+    EXPECT_EQ(0, kernel.score(&result));
+    EXPECT_EQ(std::string("<predVal>") + e[1] + "</predVal>", text(result)) << e[0];
+  }
+}
+
+// A last child without predicate takes what the children before it leave.
+TEST_F(TreeProducersTest, aLastChildWithoutPredicateTakesWhatTheOthersLeave) {
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, tpFields,
+                                      "<Node score=\"a\"><True/><Node score=\"a\">"
+                                      "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"1\"/></Node>"
+                                      "<Node score=\"b\"/></Node>")));
+  record(kernel, {{"x", "2"}});
+  EXPECT_EQ("<NodeId>1.2</NodeId><ClassId>b</ClassId>", scoreText(kernel));
+}
+
+// Generated trees of another producer, scored record by record, against the
+// PMML rule: node id, class and confidence.
+TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
+  const char* versions[] = {"1.1", "2.0", "2.1"};
+  TpGenerator gen(20261219);
+  int compared = 0;
+  for (int t = 0; t < 300; ++t) {
+    const std::string version = versions[t % 3];
+    TpNode root = gen.node(3);
+    root.predicate = TpPredicate();  // the root is always entered
+    tpForVersion(root, version);
+    const std::string pmml = treeModel(version, false, tpFields, tpText(root, version));
+    QRXTreeClaScoringKernel kernel;
+    ASSERT_EQ(0, open(kernel, pmml)) << pmml;
+    for (int i = 0; i < 40; ++i) {
+      const TpRecord r = gen.record();
+      set(kernel, r);
+      const std::string got = scoreText(kernel);
+      std::string id;
+      const TpNode& reached = tpReach(root, r, id);
+      int chosen = 0;
+      int total = 0;
+      for (int k = 0; k < 3; ++k) {
+        total += reached.counts[k];
+        if (reached.counts[k] > reached.counts[chosen]) chosen = k;
+      }
+      ASSERT_EQ(id, tpElement(got, "NodeId")) << pmml << "\n" << got;
+      ASSERT_EQ(std::string(1, static_cast<char>('a' + chosen)), tpElement(got, "ClassId")) << pmml;
+      const std::string confidence = tpElement(got, "Confidence");
+      if (total == 0) {
+        EXPECT_EQ("", confidence) << pmml;
+      } else {
+        const double expected = static_cast<double>(reached.counts[chosen]) / total;
+        EXPECT_NEAR(expected, std::strtod(confidence.c_str(), nullptr), 1e-15) << pmml;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(300 * 40, compared);
+}
