@@ -212,10 +212,16 @@ short QRXDTreeClassifier::readTreeXML(QRXDOMDocument& document, int& scoreDistri
         rc = genFtrList(mvInputFields, predicted);
       }
     }
+    // The dictionaries' elements in one walk of the document.
+    std::vector<std::vector<const DOMNode*>> lists(3);
+    if (mvOtherProducer || (mvGlobal != nullptr && mvGlobal->classification)) {
+      lists = elementsByTagNames(document, {mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
+                                            tree::tagNode, tree::tagScoreDistribution});
+    }
     if (rc == 0) rc = updateHashTables(mvInputFields, predicted);
-    if (rc == 0 && mvOtherProducer) rc = updateHashTablesNonBralto(document);
+    if (rc == 0 && mvOtherProducer) rc = updateHashTablesNonBralto(document, lists[0]);
     if (rc == 0 && !mvOtherProducer && mvPmmlVersion == 2) rc = initFtrStatForTest(document);
-    if (rc == 0) rc = crtClassFtrHashTable(document);
+    if (rc == 0) rc = crtClassFtrHashTable(document, lists[1], lists[2]);
   }
   readCostMatrix();
   readCostMatrixXML(document);
@@ -312,14 +318,16 @@ short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
 
 short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& document) {
   if (!mvOtherProducer || mvFeatureDOMList == nullptr) return 0;
-  xercesc::DOMDocument* dom = document.getDOMDocument();
-  if (dom == nullptr) return 0;
-  const QRXString tag(mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate);
-  xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(tag));
+  const char* tag = mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate;
+  return updateHashTablesNonBralto(document, elementsByTagNames(document, {tag})[0]);
+}
+
+short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& document,
+                                                    const std::vector<const DOMNode*>& predicates) {
+  if (!mvOtherProducer || mvFeatureDOMList == nullptr) return 0;
   // Each value of a feature is converted once: a large tree repeats few.
   std::unordered_map<int32_t, std::unordered_set<std::u16string_view>> seen;
-  const DOMNode* p = nullptr;
-  for (XMLSize_t i = 0; (p = nodes->item(i)) != nullptr; ++i) {
+  for (const DOMNode* p : predicates) {
     const XMLCh* field = getElementAttribute(p, tree::attrField);
     const int32_t position = mvFeatureDOMList->getIndex(field);
     if (position < 0) {
@@ -402,10 +410,17 @@ short QRXDTreeClassifier::initFtrStatForTest(const QRXDOMDocument& document) {
 }
 
 short QRXDTreeClassifier::crtClassFtrHashTable(const QRXDOMDocument& document) {
+  const auto lists = elementsByTagNames(document, {tree::tagNode, tree::tagScoreDistribution});
+  return crtClassFtrHashTable(document, lists[0], lists[1]);
+}
+
+short QRXDTreeClassifier::crtClassFtrHashTable(const QRXDOMDocument& document,
+                                               const std::vector<const DOMNode*>& nodes,
+                                               const std::vector<const DOMNode*>& distributions) {
   QRXDTreeHashTable* classes = mvGlobal != nullptr && mvGlobal->classification ? classDictionary() : nullptr;
   if (classes != nullptr) {
-    classes->addAttrValues(document, tree::tagNode, tree::attrScore);
-    classes->addAttrValues(document, tree::tagScoreDistribution, tree::attrValue);
+    classes->addAttrValues(document, nodes, tree::attrScore);
+    classes->addAttrValues(document, distributions, tree::attrValue);
     mvClassCount = classes->size();
   } else {
     mvClassCount = 1;

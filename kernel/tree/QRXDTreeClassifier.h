@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 #include <xercesc/dom/DOM.hpp>
 
 #include "QRXArray.h"
@@ -98,6 +99,12 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
   short updateHashTablesBralto(const QRXDOMDocument& document);
   short initFtrStatForTest(const QRXDOMDocument& document);
   short crtClassFtrHashTable(const QRXDOMDocument& document);
+  // The same two over elements gathered before: the predicates, and the
+  // Node and ScoreDistribution elements, each list in document order.
+  short updateHashTablesNonBralto(const QRXDOMDocument& document,
+                                  const std::vector<const xercesc::DOMNode*>& predicates);
+  short crtClassFtrHashTable(const QRXDOMDocument& document, const std::vector<const xercesc::DOMNode*>& nodes,
+                             const std::vector<const xercesc::DOMNode*>& distributions);
   short readCostMatrixXML(const QRXDOMDocument& document);
   // Reads the root and its subtree from the TreeModel; 8660 on failure.
   short readRoot(const QRXDOMDocument& document, int& scoreDistributions);

@@ -96,6 +96,38 @@ QRXString getElementAttributeText(const QRXDOMDocument& document, const DOMNode*
   return document.DOMStringToQRXString(value);
 }
 
+std::vector<std::vector<const DOMNode*>> elementsByTagNames(const QRXDOMDocument& document,
+                                                          std::initializer_list<const char*> tagNames) {
+  std::vector<std::vector<const DOMNode*>> found(tagNames.size());
+  std::vector<DOMString> names;
+  for (const char* tag : tagNames) names.emplace_back(NameUnits(tag).c_str());
+  const DOMNode* root = document.getDOMDocument();
+  if (root == nullptr) return found;
+  // Pre-order over every node below the document, as a node list walks it.
+  const DOMNode* n = root->getFirstChild();
+  while (n != nullptr) {
+    if (n->getNodeType() == DOMNode::ELEMENT_NODE) {
+      const XMLCh* name = n->getNodeName();
+      for (size_t k = 0; k < names.size(); ++k) {
+        if (XMLString::equals(name, names[k].c_str())) found[k].push_back(n);
+      }
+    }
+    if (const DOMNode* child = n->getFirstChild()) {
+      n = child;
+      continue;
+    }
+    while (n != nullptr && n != root) {
+      if (const DOMNode* next = n->getNextSibling()) {
+        n = next;
+        break;
+      }
+      n = n->getParentNode();
+    }
+    if (n == root) break;
+  }
+  return found;
+}
+
 IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document) {
   if (s == nullptr) return IString();
   return IString(document.DOMStringToQRXString(s));

@@ -17,7 +17,9 @@
 #define QRX_DTREE_DOM_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <xercesc/dom/DOM.hpp>
 
 #include "IString.h"
@@ -66,6 +68,12 @@ QRX_EXPORT const XMLCh* getElementAttribute(const xercesc::DOMNode* node, const 
 // The attribute through the document's converter; empty for a non-element.
 QRX_EXPORT QRXString getElementAttributeText(const QRXDOMDocument& document,
                                              const xercesc::DOMNode* node, const char* name);
+
+// The elements of each of the tag names in the whole document, each list in
+// document order, from one walk (a node list per name would walk it once
+// per name, and once more for its length).
+QRX_EXPORT std::vector<std::vector<const xercesc::DOMNode*>> elementsByTagNames(
+    const QRXDOMDocument& document, std::initializer_list<const char*> tagNames);
 
 QRX_EXPORT IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document);
 QRX_EXPORT DOMString IStringToDOMString(const IString& s, const QRXDOMDocument& document);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
 #include "QRXString.h"
 
 QRXDTreeHashTable::QRXDTreeHashTable() : QRXDTreeHashTable(50, 0.8f) {}
@@ -150,17 +151,17 @@ int32_t QRXDTreeHashTable::maxSize() const { return mvCount == 0 ? 0 : maxStrLen
 
 void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document, const char* tagName,
                                       const char* attributeName) {
-  xercesc::DOMDocument* dom = document.getDOMDocument();
-  if (dom == nullptr) return;
-  const QRXString tag(tagName);
+  addAttrValues(document, elementsByTagNames(document, {tagName})[0], attributeName);
+}
+
+void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document,
+                                      const std::vector<const xercesc::DOMNode*>& elements,
+                                      const char* attributeName) {
   const QRXString attribute(attributeName);
   const XMLCh* attributeUnits = document.QRXStringToDOMString(attribute);
-  xercesc::DOMNodeList* nodes = dom->getElementsByTagName(document.QRXStringToDOMString(tag));
-  // One walk (the length would be another), and each value converted once:
-  // the nodes of a large tree repeat few values.
+  // Each value converted once: the nodes of a large tree repeat few values.
   std::unordered_set<std::u16string_view> seen;
-  const xercesc::DOMNode* node = nullptr;
-  for (XMLSize_t i = 0; (node = nodes->item(i)) != nullptr; ++i) {
+  for (const xercesc::DOMNode* node : elements) {
     const xercesc::DOMElement* element = QRXDOMDocument::castElement(node);
     if (element == nullptr) continue;
     const XMLCh* units = element->getAttribute(attributeUnits);

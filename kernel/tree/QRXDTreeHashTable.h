@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
+#include <xercesc/dom/DOMNode.hpp>
 
 #include "qrxexport.h"
 
@@ -55,6 +57,9 @@ class QRX_EXPORT QRXDTreeHashTable {
   // Converts the non-empty attribute values of every element with that tag
   // name, in document order.
   void addAttrValues(const QRXDOMDocument& document, const char* tagName,
+                     const char* attributeName);
+  // The same for the given elements, in their order.
+  void addAttrValues(const QRXDOMDocument& document, const std::vector<const xercesc::DOMNode*>& elements,
                      const char* attributeName);
   // "<count> items. ", then "(text -> index)" and a tab per used slot.
   void display(std::ostream& out) const;
