@@ -3,13 +3,16 @@
 // serve, and the record reader of the passes.
 #include "QRXRBFDataPrep.h"
 
+#include <cstring>
 #include <memory>
 
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
+#include "QRXDPredictionResult.h"
 #include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
+#include "QRXLookasideBuffer.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXRBFModel.h"
@@ -57,6 +60,17 @@ void filterGroup(QRXArray<F*>* group, Keep keep) {
 }
 
 }  // namespace
+
+int qrxRBFSkipRecords(QRXDataInput* input, int32_t n) {
+  int last = 1;
+  for (int32_t i = 0; i < n && last; ++i) last = input->getNextRecord();
+  return last;
+}
+
+short qrxRBFStartSource(QRXDataInput* input) {
+  const QRX_State state = input->getState();
+  return state == QRX_ST_OPEN || state == QRX_ST_END ? input->rewind() : input->open();
+}
 
 // --- record reader ------------------------------------------------------------------------
 
@@ -232,5 +246,189 @@ short QRXRBFModel::removeUnsuitableFields() {
     for (int32_t i = 0; values != nullptr && i < values->size(); ++i) delete[] (*values)[i];
     return status;
   }
+  return 0;
+}
+
+// --- lookaside buffer ---------------------------------------------------------------------
+
+namespace {
+
+int hasNamed(const QRXArray<QRXField*>& list, const char* name) {
+  for (int32_t i = 0; i < list.size(); ++i) {
+    if (list[i]->getName() != nullptr && name != nullptr && std::strcmp(list[i]->getName(), name) == 0) return 1;
+  }
+  return 0;
+}
+
+int isCategoricalType(QRX_FieldType t) { return t == QRX_FT_CATEGORICAL || t == QRX_FT_BINARY; }
+
+}  // namespace
+
+short QRXRBFModel::setBufferFields() {
+  if (mvLookaside == nullptr) return 0;
+  // One list per kind, by name, so that a field is buffered once.
+  QRXArray<QRXField*> continuous(nullptr, 2), discrete(nullptr, 2), categorical(nullptr, 2);
+  auto add = [&](QRXField* f) {
+    if (f == nullptr) return;
+    QRXArray<QRXField*>& list = f->getFieldType() == QRX_FT_CONTINUOUS ? continuous
+                                : isCategoricalType(f->getFieldType()) ? categorical
+                                                                      : discrete;
+    if (!hasNamed(list, f->getName())) list.addAsLast(f);
+  };
+  for (QRXArray<QRXNumericField*>* group : {mvContinuous, mvSuppContinuous, mvDiscreteNumeric, mvSuppDiscreteNumeric}) {
+    for (int32_t i = 0; group != nullptr && i < group->size(); ++i) add((*group)[i]);
+  }
+  for (QRXArray<QRXField*>* group : {mvCategorical, mvSuppCategorical}) {
+    for (int32_t i = 0; group != nullptr && i < group->size(); ++i) add((*group)[i]);
+  }
+  add(mvPredictedField);
+  QRXDataInput* input = mvDataInput != nullptr ? mvDataInput : mvLookaside;
+  for (const std::string& name : mvCarriedNames) {
+    QRXField* f = nullptr;
+    if (input->getField(name.c_str(), f)) add(f);
+  }
+  QRXArray<QRXNumericField*> continuousList(nullptr, 2), discreteList(nullptr, 2);
+  QRXArray<QRXCategoricalField*> categoricalList(nullptr, 2);
+  for (int32_t i = 0; i < continuous.size(); ++i) {
+    if (QRXNumericField* n = dynamic_cast<QRXNumericField*>(continuous[i])) continuousList.addAsLast(n);
+  }
+  for (int32_t i = 0; i < discrete.size(); ++i) {
+    if (QRXNumericField* n = dynamic_cast<QRXNumericField*>(discrete[i])) discreteList.addAsLast(n);
+  }
+  for (int32_t i = 0; i < categorical.size(); ++i) {
+    if (QRXCategoricalField* c = dynamic_cast<QRXCategoricalField*>(categorical[i])) categoricalList.addAsLast(c);
+  }
+  return mvLookaside->setInputBufferFields(&discreteList, &continuousList, &categoricalList);
+}
+
+// --- a stored model -----------------------------------------------------------------------
+
+namespace {
+
+// The fields of the input by the names, in the names' order; names the
+// input does not have are left out.
+QRXArray<QRXField*> fieldsNamed(const QRXDataInput* input, const std::vector<std::string>& names) {
+  QRXArray<QRXField*> fields(nullptr, names.empty() ? 2 : static_cast<int32_t>(names.size()));
+  for (const std::string& n : names) {
+    QRXField* f = nullptr;
+    if (input->getField(n.c_str(), f) && f != nullptr) fields.addAsLast(f);
+  }
+  return fields;
+}
+
+template <class F>
+QRXArray<QRXField*> asFieldList(const QRXArray<F*>* group) {
+  QRXArray<QRXField*> fields(nullptr, 2);
+  for (int32_t i = 0; group != nullptr && i < group->size(); ++i) fields.addAsLast((*group)[i]);
+  return fields;
+}
+
+}  // namespace
+
+void QRXRBFModel::setOutputNames(const std::vector<std::string>& carried, const char* regionID,
+                                 const char* predictedValue, const char* lowerLabel, const char* upperLabel) {
+  mvCarriedNames = carried;
+  mvRegionIDName = regionID != nullptr ? regionID : "";
+  mvPredictedValueName = predictedValue != nullptr ? predictedValue : "";
+  mvLowerLabelName = lowerLabel != nullptr ? lowerLabel : "";
+  mvUpperLabelName = upperLabel != nullptr ? upperLabel : "";
+  mvOutputNames = carried;
+  for (const std::string* n : {&mvRegionIDName, &mvPredictedValueName}) {
+    if (!n->empty()) mvOutputNames.push_back(*n);
+  }
+}
+
+short QRXRBFModel::loadV6Result(QRXDPredictionResult*& resultOut) {
+  resultOut = nullptr;
+  mvPhase = kPhaseLoading;
+  mvPass = 1;
+  mvRecordCounter = 0;
+  mvLastProgress = 0;
+  mvTotalRecords = -1;
+  reportStatus();
+  if (mvDataInput == nullptr) return QRX_SEV_ERROR;
+
+  short status = 0;
+  std::unique_ptr<QRXDPredictionResult> result(new QRXDPredictionResult(status, mvResultFile.c_str()));
+  if (status < 0) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgUnreadable, mvResultFile.c_str());
+    return status;
+  }
+
+  QRXArray<QRXField*> inputs = fieldsNamed(mvDataInput, mvActiveNames);
+  if (mvMode == kTest) {
+    if (mvPredictedName.empty() && result->getPredictedFieldName() != nullptr) {
+      mvPredictedName = result->getPredictedFieldName();
+    }
+    QRXField* target = nullptr;
+    if (mvPredictedName.empty() || !mvDataInput->getField(mvPredictedName.c_str(), target) || target == nullptr) {
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgTargetEmpty, mvPredictedName.c_str());
+    }
+    status = result->checkPredictedField(target, 1, 0);
+    if (status < 0) return status;
+    setPredictedField(target);
+  }
+  QRXArray<QRXField*>* discrete = nullptr;
+  QRXArray<QRXNumericField*>* continuous = nullptr;
+  status = result->checkFieldsForApplication(&inputs, discrete, continuous, 1, 0);
+  std::unique_ptr<QRXArray<QRXField*>> discreteOwned(discrete);
+  if (status < 0) {
+    delete continuous;
+    return status;
+  }
+  auto* discreteNumeric = new QRXArray<QRXNumericField*>(nullptr, 2);
+  auto* categorical = new QRXArray<QRXField*>(nullptr, 2);
+  for (int32_t i = 0; discrete != nullptr && i < discrete->size(); ++i) {
+    QRXField* f = (*discrete)[i];
+    QRXNumericField* n = isCategoricalType(f->getFieldType()) ? nullptr : dynamic_cast<QRXNumericField*>(f);
+    if (n != nullptr) {
+      discreteNumeric->addAsLast(n);
+    } else {
+      categorical->addAsLast(f);
+    }
+  }
+  setInputGroups(continuous, discreteNumeric, categorical);
+
+  const QRXArray<char*> supplementary = namesOf(mvSupplementaryNames);
+  setSupplementaryGroups(mvDataInput->getContinuousFields(supplementary),
+                         mvDataInput->getDiscreteNumericFields(supplementary),
+                         asFields(mvDataInput->getDiscreteNonNumericFields(supplementary)));
+  for (const QRXArray<QRXField*>& group :
+       {asFieldList(mvSuppContinuous), asFieldList(mvSuppDiscreteNumeric), asFieldList(mvSuppCategorical)}) {
+    status = result->checkFieldsForStatistic(&group);
+    if (status < 0) return status;
+  }
+
+  if (mvMode == kTest && mvPredictedField != nullptr) {
+    double half = 1;
+    const QRX_FieldType type = mvPredictedField->getFieldType();
+    if (isCategoricalType(type)) {
+      // Results before 6.1 keep the count in the older member.
+      mvPredictedCategoryCount = result->getVersion() < 6.1 ? static_cast<int32_t>(result->getLegacyCategoryCount())
+                                                            : result->getPredictedCategoryCount();
+      setTargetRange(0, 1);
+    } else if (const QRXContinuousStatistics* s =
+                   type == QRX_FT_CONTINUOUS ? mvPredictedNumeric->getContStatistics() : nullptr) {
+      half = (s->getMax() - s->getMin()) / 2;
+      setTargetRange(s->getMin(), s->getMax());
+    } else {
+      std::unique_ptr<QRXArray<double>> values(mvPredictedField->getAllRealValues());
+      double low = 0, high = 0;
+      for (int32_t i = 0; values != nullptr && i < values->size(); ++i) {
+        if (i == 0 || (*values)[i] < low) low = (*values)[i];
+        if (i == 0 || (*values)[i] > high) high = (*values)[i];
+      }
+      half = (high - low) / 2;
+      setTargetRange(low, high);
+    }
+    if (!(half > 0)) half = 1;
+    if (mvErrorField == nullptr) mvErrorField = new QRXNumericField(kErrorFieldName, 0, QRX_FT_CONTINUOUS);
+    mvErrorField->setContStatistics(QRXContinuousStatistics(20, 0, -half, half, QRX_WU_ABSOLUTE));
+  }
+  mvMeanPredictedValue = result->getMeanPredictedValue();
+  if (!mvOutlierTreatmentSet || mvMode == kApplication) mvOutlierTreatment = result->getOutlierTreatment();
+  delete mvResult;
+  mvResult = result.release();
+  resultOut = mvResult;
   return 0;
 }

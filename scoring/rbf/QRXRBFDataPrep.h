@@ -14,7 +14,14 @@
 
 #include "qrxexport.h"
 
+class QRXDataInput;
 class QRXRBFModel;
+
+// Calls the source's next-record operation up to n times, stopping at the
+// first failure; the last answer (1 for n <= 0).
+QRX_EXPORT int qrxRBFSkipRecords(QRXDataInput* input, int32_t n);
+// Rewinds a source that is open or at its end, opens any other; the status.
+QRX_EXPORT short qrxRBFStartSource(QRXDataInput* input);
 
 class QRX_EXPORT QRXRBFRecordReader {
  public:

@@ -32,6 +32,7 @@
 class QRXDataInput;
 class QRXDPredictionResult;
 class QRXInSampleFilter;
+class QRXLookasideBuffer;
 class QRXField;
 class QRXNumericField;
 
@@ -205,6 +206,44 @@ class QRX_EXPORT QRXRBFModel {
   // target without a value (3271) or with one (3272) is an error.
   short removeUnsuitableFields();
   int64_t getSampleRecords() const { return mvSampleRecords; }
+  // The lookaside buffer over the data input (the caller's; null for
+  // none) learns the fields the passes read: inputs, supplementary fields,
+  // the target and the additional output fields the input has. 0 without
+  // a buffer, else the buffer's status.
+  void setLookasideBuffer(QRXLookasideBuffer* buffer) { mvLookaside = buffer; }
+  short setBufferFields();
+
+  // --- a stored model (test and application mode) ------------------------------------
+  // The V6 result file the model is read from; the applied records' sample
+  // and the gains chart are appended to it.
+  void setResultFile(const char* fileName) { mvResultFile = fileName != nullptr ? fileName : ""; }
+  const std::string& getResultFile() const { return mvResultFile; }
+  // Reads the V6 result as the model: the input groups are the data
+  // input's fields (by the active names) bound to the result's fields, the
+  // predicted field is checked in test mode, the error histogram set; the
+  // model keeps the result, which result also names. 0, or the first
+  // negative status (3226 when the file cannot be read).
+  short loadV6Result(QRXDPredictionResult*& result);
+  // The names of the additional output fields: input fields carried into
+  // each output record, and the region-identifier and predicted-value
+  // output fields, each when named (empty: none).
+  void setOutputNames(const std::vector<std::string>& carried, const char* regionID, const char* predictedValue,
+                      const char* lowerLabel, const char* upperLabel);
+  const std::vector<std::string>& getOutputNames() const { return mvOutputNames; }
+  const std::string& getRegionIDName() const { return mvRegionIDName; }
+  const std::string& getPredictedValueName() const { return mvPredictedValueName; }
+  const std::string& getLowerLabelName() const { return mvLowerLabelName; }
+  const std::string& getUpperLabelName() const { return mvUpperLabelName; }
+  // Test mode: the application pass records the applied records (sample
+  // name) and the gains chart (chart name) in the result file.
+  void setAppliedRecords(int flag, const char* sampleName, const char* chartName) {
+    mvWriteApplied = flag ? 1 : 0;
+    mvSampleName = sampleName != nullptr ? sampleName : "";
+    mvChartName = chartName != nullptr ? chartName : "";
+  }
+  int writesAppliedRecords() const { return mvWriteApplied; }
+  const std::string& getSampleName() const { return mvSampleName; }
+  const std::string& getChartName() const { return mvChartName; }
 
   // Status of the passes.
   int32_t getPass() const { return mvPass; }
@@ -278,6 +317,17 @@ class QRX_EXPORT QRXRBFModel {
   int64_t mvSampleRecords = 0;
   QRXDataInput* mvDataInput = nullptr;
   QRXInSampleFilter* mvSampleInput = nullptr;
+  QRXLookasideBuffer* mvLookaside = nullptr;
+  std::string mvResultFile;
+  std::vector<std::string> mvOutputNames;
+  std::vector<std::string> mvCarriedNames;
+  std::string mvRegionIDName;
+  std::string mvPredictedValueName;
+  std::string mvLowerLabelName;
+  std::string mvUpperLabelName;
+  int mvWriteApplied = 0;
+  std::string mvSampleName;
+  std::string mvChartName;
 
   // Status reporting.
   int32_t mvPhase = 0;

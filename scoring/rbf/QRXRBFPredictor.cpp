@@ -3,14 +3,18 @@
 #include <cfloat>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
+#include "QRXCategoricalField.h"
+#include "QRXDDataSample.h"
 #include "QRXDPredictionResult.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXRBFModel.h"
 #include "QRXRBFRegion.h"
+#include "QRXRBFStatistics.h"
 #include "QRXRBFTexts.h"
 
 using namespace qrxrbf;
@@ -54,6 +58,35 @@ int isCenterType(QRX_RegionType t) { return t == QRX_RGT_BRANCH1 || t == QRX_RGT
 
 short treeError() { return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgRegionTree); }
 
+// Position of the field named like field in the list; -1.
+template <class F>
+int32_t positionByName(const QRXArray<F*>* list, const QRXField* field) {
+  const char* name = field->getName();
+  for (int32_t i = 0; name != nullptr && list != nullptr && i < list->size(); ++i) {
+    const F* f = (*list)[i];
+    if (f != nullptr && f->getName() != nullptr && std::strcmp(f->getName(), name) == 0) return i;
+  }
+  return -1;
+}
+
+// A vector as a list of doubles; empty for none.
+std::vector<double> valuesOf(const QRXArray<double>* a) {
+  std::vector<double> v;
+  for (int32_t i = 0; a != nullptr && i < a->size(); ++i) v.push_back((*a)[i]);
+  return v;
+}
+
+// The entries of list at the positions (null where a position is -1).
+template <class T>
+QRXArray<T*> picked(const QRXArray<T*>* list, const std::vector<int32_t>& at) {
+  QRXArray<T*> out(nullptr, at.empty() ? 2 : static_cast<int32_t>(at.size()));
+  for (int32_t k : at) out.addAsLast(list != nullptr && k >= 0 && k < list->size() ? (*list)[k] : nullptr);
+  return out;
+}
+
+// Percentages of the quantiles a version 2.0 result was built with.
+const double kVersion20Quantiles[] = {2, 10, 25, 50, 75, 90, 98};
+
 }  // namespace
 
 // --- predictor ----------------------------------------------------------------------------
@@ -88,8 +121,16 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
     }
   }
   mvCenters = new QRXArray<QRXRBFRegion*>(nullptr, count);
-  // Scoring asks for no quantiles.
-  for (QRXDRegion* r : quantileRegions) delete r;
+  mapStatistics(result);
+  if (mvModel->wantsQuantiles() && quantileRegions.empty()) {
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, kMsgNoQuantileRegions);
+    mvModel->setWantsQuantiles(0);
+  }
+  if (mvModel->wantsQuantiles()) {
+    takeQuantiles(result, quantileRegions);
+  } else {
+    for (QRXDRegion* r : quantileRegions) delete r;
+  }
 
   // The region naming no parent (parentName "0") is the root, always 1.
   size_t rootAt = 0;
@@ -108,6 +149,7 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
   copyInto(mvRootRegion->getCenter(), rootResult->centersOrNull(), *mvModel, layout);
   copyInto(mvRootRegion->getDistanceUnits(), rootResult->variancesOrNull(), *mvModel, layout);
   copyInto(mvRootRegion->getDirection(), rootResult->coVariancesOrNull(), *mvModel, layout);
+  loadRegionStats(mvRootRegion, rootResult);
   delete rootResult;
 
   std::unordered_map<int32_t, int32_t> childrenNamed;
@@ -147,6 +189,7 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
       copyInto(region->getCenter(), taken.region->centersOrNull(), *mvModel, layout);
       copyInto(region->getDistanceUnits(), taken.region->variancesOrNull(), *mvModel, layout);
       copyInto(region->getDirection(), taken.region->coVariancesOrNull(), *mvModel, layout);
+      loadRegionStats(region, taken.region);
       mvRegionCounter = taken.id > mvRegionCounter ? taken.id : mvRegionCounter;
       delete taken.region;
     }
@@ -157,6 +200,67 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
     n->getRegion()->prepareForScoring();
   }
   return 0;
+}
+
+void QRXRBFPredictor::mapStatistics(const QRXDPredictionResult* result) {
+  mvStatsContinuous.clear();
+  mvStatsDiscrete.clear();
+  const QRXRBFModel& m = *mvModel;
+  const QRXArray<QRXNumericField*>* continuous = result->getContinuousFields();
+  const QRXArray<QRXField*>* discrete = result->getDiscreteFields();
+  for (const QRXArray<QRXNumericField*>* group : {m.getContinuousFields(), m.getSuppContinuousFields()}) {
+    for (int32_t i = 0; group != nullptr && i < group->size(); ++i) {
+      mvStatsContinuous.push_back(positionByName(continuous, (*group)[i]));
+    }
+  }
+  auto mapDiscrete = [&](const auto* group) {
+    for (int32_t i = 0; group != nullptr && i < group->size(); ++i) {
+      mvStatsDiscrete.push_back(positionByName(discrete, (*group)[i]));
+    }
+  };
+  mapDiscrete(m.getDiscreteNumericFields());
+  mapDiscrete(m.getCategoricalFields());
+  mapDiscrete(m.getSuppDiscreteNumericFields());
+  mapDiscrete(m.getSuppCategoricalFields());
+}
+
+void QRXRBFPredictor::loadRegionStats(QRXRBFRegion* region, const QRXDRegion* from) const {
+  QRXRBFRegionStats* stats = region->getStats();
+  if (stats == nullptr || mvModel->getMode() != QRXRBFModel::kTest) return;
+  // The result region's statistics follow the result's field lists; the
+  // region's follow the model's groups.
+  const QRXArray<QRXContinuousStatistics*> continuous = picked(from->getContinuousStatistics(), mvStatsContinuous);
+  const QRXArray<QRXDiscreteStatistics*> discrete = picked(from->getDiscreteStatistics(), mvStatsDiscrete);
+  stats->loadFrom(&continuous, &discrete);
+}
+
+void QRXRBFPredictor::takeQuantiles(const QRXDPredictionResult* result, const std::vector<QRXDRegion*>& regions) {
+  mvGivenPercentages.clear();
+  mvQuantilePercentages.clear();
+  mvQuantileBoundaries.clear();
+  mvBoundaryCopy.clear();
+  if (result->getVersion() == 2.0) {
+    // That version keeps the percentages, the boundaries and their copy in
+    // the first quantile region's vectors.
+    mvGivenPercentages.assign(std::begin(kVersion20Quantiles), std::end(kVersion20Quantiles));
+    mvQuantilePercentages = valuesOf(regions.front()->centersOrNull());
+    mvBoundaryCopy = valuesOf(regions.front()->variancesOrNull());
+    mvQuantileBoundaries = valuesOf(regions.front()->coVariancesOrNull());
+  } else if (result->getVersion() >= 6.1) {
+    mvGivenPercentages = valuesOf(result->getOriginalQuantiles());
+    mvQuantilePercentages = valuesOf(result->getQuantileLabels());
+    mvQuantileBoundaries = valuesOf(result->getQuantiles());
+  }
+  parseQuantileSpec();
+  for (QRXRBFRegion* r : mvQuantileRegions) delete r;
+  mvQuantileRegions.clear();
+  for (QRXDRegion* from : regions) {
+    QRXRBFRegion* region = new QRXRBFRegion(nextRegionID(), -1, mvModel);
+    region->setWeight(from->getWeight());
+    loadRegionStats(region, from);
+    mvQuantileRegions.push_back(region);
+    delete from;
+  }
 }
 
 double QRXRBFPredictor::predict(int& made, double& smallestDistance) {
@@ -191,22 +295,11 @@ double QRXRBFPredictor::predict(int& made, double& smallestDistance) {
 
 // --- engine -------------------------------------------------------------------------------
 
-QRXRBFEngine::~QRXRBFEngine() { delete mvPredictor; }
-
-namespace {
-
-// Position of the field named like field in the list; -1.
-template <class F>
-int32_t positionByName(const QRXArray<F*>* list, const QRXField* field) {
-  const char* name = field->getName();
-  for (int32_t i = 0; name != nullptr && list != nullptr && i < list->size(); ++i) {
-    const F* f = (*list)[i];
-    if (f != nullptr && f->getName() != nullptr && std::strcmp(f->getName(), name) == 0) return i;
-  }
-  return -1;
+QRXRBFEngine::~QRXRBFEngine() {
+  delete mvPredictor;
+  delete mvSample;
+  deleteOutputFields();
 }
-
-}  // namespace
 
 short QRXRBFEngine::setupFromResult(QRXDPredictionResult* result) {
   QRXRBFModel& model = *mvModel;

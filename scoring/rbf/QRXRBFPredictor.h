@@ -18,9 +18,15 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXContinuousStatistics.h"
 #include "qrxexport.h"
 
+class QRXCategoricalField;
+class QRXDDataSample;
 class QRXDPredictionResult;
+class QRXDRegion;
+class QRXNumericField;
+class QRXOutputCursor;
 class QRXField;
 class QRXRBFModel;
 class QRXRBFRegion;
@@ -37,9 +43,12 @@ struct QRXRBFVectorLayout {
 
 class QRX_EXPORT QRXRBFPredictor {
  public:
-  // The tree of the result's regions (the result's region list is emptied
-  // and its quantile regions dropped); status 0, or -2 after message 3233
-  // when the root, a child or a named parent is missing.
+  // The tree of the result's regions (the result's region list is
+  // emptied); status 0, or -2 after message 3233 when the root, a child or
+  // a named parent is missing. The quantile regions are dropped unless the
+  // model asks for quantiles; then they become the predictor's (warning
+  // 3260 and no quantiles when the result has none). In test mode every
+  // region takes the statistics of its result region.
   QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredictionResult* result,
                   const QRXRBFVectorLayout& layout);
   // Training: the root alone, an empty region (identifier 1) and the only
@@ -86,6 +95,12 @@ class QRX_EXPORT QRXRBFPredictor {
   void setQuantilePercentages(const std::vector<double>& p) { mvQuantilePercentages = p; }
   const std::vector<double>& getQuantilePercentages() const { return mvQuantilePercentages; }
   const std::vector<double>& getQuantileBoundaries() const { return mvQuantileBoundaries; }
+  // The driver's percentages as first given, and the boundaries as they
+  // were before empty quantile regions were removed (a version 2.0 result
+  // keeps its own copy).
+  const std::vector<double>& getGivenPercentages() const { return mvGivenPercentages; }
+  void setGivenPercentages(const std::vector<double>& p) { mvGivenPercentages = p; }
+  const std::vector<double>& getBoundaryCopy() const { return mvBoundaryCopy; }
   // In build mode the boundaries are the quantiles of the predicted
   // values given; then one quantile region more than boundaries.
   short createQuantileRegions(std::vector<double>* predictedValues);
@@ -103,6 +118,14 @@ class QRX_EXPORT QRXRBFPredictor {
 
  private:
   short build(QRXDPredictionResult* result, const QRXRBFVectorLayout& layout);
+  // Where the result's field lists hold the statistics of the model's
+  // inputs and supplementary fields (by name; -1 for none).
+  void mapStatistics(const QRXDPredictionResult* result);
+  // Test mode: the result region's statistics into the region's.
+  void loadRegionStats(QRXRBFRegion* region, const QRXDRegion* from) const;
+  // The result's quantile regions (destroyed) as the predictor's, with
+  // their percentages and boundaries.
+  void takeQuantiles(const QRXDPredictionResult* result, const std::vector<QRXDRegion*>& regions);
 
   QRXRBFModel* mvModel;
   QRXRegionTreeNode* mvRoot = nullptr;
@@ -113,6 +136,10 @@ class QRX_EXPORT QRXRBFPredictor {
   std::vector<double> mvQuantilePercentages;
   std::vector<double> mvQuantileBoundaries;
   std::vector<QRXRBFRegion*> mvQuantileRegions;  // owned
+  std::vector<double> mvGivenPercentages;
+  std::vector<double> mvBoundaryCopy;
+  std::vector<int32_t> mvStatsContinuous;
+  std::vector<int32_t> mvStatsDiscrete;
   int mvFirstSplit = 1;
 };
 
@@ -152,8 +179,25 @@ class QRX_EXPORT QRXRBFEngine {
   // errors); traces the correlation of predicted and actual values.
   short testPass();
   // The finished model over the data input: the leaf and root errors in
-  // test mode, and the quantile buckets.
+  // test mode, and the quantile buckets. With additional output fields each
+  // predicted record sets the output fields (region identifier as text,
+  // predicted value, the quantile bucket's lower and upper label) and goes
+  // to the output; in test mode with applied records asked for, the
+  // predicted value and the target of every record in the sample go into a
+  // data sample in the result file, and the chart counts are made.
   short applyPass();
+  // 100 rows of "% records" and "% of true" from the chart counts as a
+  // data sample in the result file (charting type 3). 0, the sample's
+  // status, or -2 after 3201 or 3202.
+  short writeGainsChart();
+  // The records of the application pass go to the output (the caller's;
+  // null for none): the carried input fields, then the output fields.
+  void setOutput(QRXOutputCursor* output) { mvOutput = output; }
+  // The chart counts of the last application pass: records per bucket of
+  // the predicted value in [0, 1], highest bucket first, whose target value
+  // is 1 and whose is not.
+  const std::vector<int64_t>& getChartTrue() const { return mvChartTrue; }
+  const std::vector<int64_t>& getChartOther() const { return mvChartOther; }
   // Test records' predictions and actual values of the last test or
   // application pass: count and Pearson correlation.
   double getLastCorrelation() const { return mvCorrelation; }
@@ -183,6 +227,13 @@ class QRX_EXPORT QRXRBFEngine {
   };
   // Rewinds the data input (3212 on failure).
   short rewindInput();
+  // The output fields the model names (quantile labels only with quantiles).
+  void createOutputFields();
+  void deleteOutputFields();
+  short openOutput();
+  // The applied records' sample and the chart counts.
+  short openAppliedSample();
+  void countForChart(int32_t bucket, double y);
   void traceCorrelation(const Pearson& sums);
 
   QRXRBFModel* mvModel;
@@ -193,6 +244,18 @@ class QRX_EXPORT QRXRBFEngine {
   double mvCorrelation = 0;
   FitObserver mvFitObserver = nullptr;
   void* mvFitContext = nullptr;
+  // The application pass.
+  std::vector<int64_t> mvChartTrue;
+  std::vector<int64_t> mvChartOther;
+  QRXContinuousStatistics mvChartHistogram;
+  QRXDDataSample* mvSample = nullptr;
+  QRXNumericField* mvSamplePV = nullptr;
+  QRXNumericField* mvPredictedValueField = nullptr;
+  QRXNumericField* mvLowerLabelField = nullptr;
+  QRXNumericField* mvUpperLabelField = nullptr;
+  QRXCategoricalField* mvRegionIDField = nullptr;
+  int mvExtraOutput = 0;
+  QRXOutputCursor* mvOutput = nullptr;
 };
 
 #endif

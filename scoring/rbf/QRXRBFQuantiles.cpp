@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "QRXCategoricalField.h"
+#include "QRXDDataSample.h"
 #include "QRXDPredictionResult.h"
 #include "QRXDataInput.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXOutputCursor.h"
 #include "QRXRBFDataPrep.h"
 #include "QRXRBFModel.h"
 #include "QRXRBFPredictor.h"
@@ -73,6 +77,7 @@ QRXRBFRegion* QRXRBFPredictor::findQuantileRegion(double value, int32_t& index) 
 }
 
 void QRXRBFPredictor::removeEmptyQuantileRegions() {
+  mvBoundaryCopy = mvQuantileBoundaries;
   for (size_t i = 0; i < mvQuantileRegions.size();) {
     const QRXRBFErrorStats* e = mvQuantileRegions[i]->getErrors();
     if (e != nullptr && e->getTrainCount() > 0 && e->getTestCount() > 0) {
@@ -180,6 +185,79 @@ short QRXRBFEngine::testPass() {
   return 0;
 }
 
+void QRXRBFEngine::createOutputFields() {
+  const QRXRBFModel& m = *mvModel;
+  deleteOutputFields();
+  mvExtraOutput = m.getOutputNames().empty() ? 0 : 1;
+  if (!m.getRegionIDName().empty()) {
+    mvRegionIDField = new QRXCategoricalField(m.getRegionIDName().c_str(), 12, QRX_FT_CATEGORICAL);
+  }
+  if (!m.getPredictedValueName().empty()) {
+    mvPredictedValueField = new QRXNumericField(m.getPredictedValueName().c_str(), 0, QRX_FT_CONTINUOUS);
+  }
+  if (m.wantsQuantiles() && !m.getLowerLabelName().empty()) {
+    mvLowerLabelField = new QRXNumericField(m.getLowerLabelName().c_str(), 0, QRX_FT_CONTINUOUS);
+  }
+  if (m.wantsQuantiles() && !m.getUpperLabelName().empty()) {
+    mvUpperLabelField = new QRXNumericField(m.getUpperLabelName().c_str(), 0, QRX_FT_CONTINUOUS);
+  }
+}
+
+void QRXRBFEngine::deleteOutputFields() {
+  delete mvRegionIDField;
+  delete mvPredictedValueField;
+  delete mvLowerLabelField;
+  delete mvUpperLabelField;
+  delete mvSamplePV;
+  mvRegionIDField = nullptr;
+  mvPredictedValueField = mvLowerLabelField = mvUpperLabelField = mvSamplePV = nullptr;
+}
+
+short QRXRBFEngine::openOutput() {
+  if (mvOutput == nullptr) return 0;
+  const QRXRBFModel& m = *mvModel;
+  QRXArray<QRXField*> fields(nullptr, 2);
+  for (const std::string& name : m.getOutputNames()) {
+    QRXField* f = nullptr;
+    if (m.getDataInput()->getField(name.c_str(), f) && f != nullptr) fields.addAsLast(f);
+  }
+  for (QRXField* f : {static_cast<QRXField*>(mvRegionIDField), static_cast<QRXField*>(mvPredictedValueField),
+                      static_cast<QRXField*>(mvLowerLabelField), static_cast<QRXField*>(mvUpperLabelField)}) {
+    if (f != nullptr) fields.addAsLast(f);
+  }
+  short status = mvOutput->initRecord(&fields);
+  if (status < 0) return status;
+  status = mvOutput->open(0);
+  return status < 0 ? status : 0;
+}
+
+short QRXRBFEngine::openAppliedSample() {
+  const QRXRBFModel& m = *mvModel;
+  delete mvSample;
+  mvSample = nullptr;
+  short status = 0;
+  std::unique_ptr<QRXDDataSample> sample(
+      new QRXDDataSample(status, m.getSampleName().c_str(), m.getResultFile().c_str()));
+  if (status < 0) return status;
+  QRXNumericField* pv = mvPredictedValueField;
+  if (pv == nullptr) pv = mvSamplePV = new QRXNumericField(kPredictedValueName, 0, QRX_FT_CONTINUOUS);
+  QRXField* target = m.getPredictedField();
+  QRXArray<const char*> names(nullptr, 2);
+  names.addAsLast(pv->getName());
+  names.addAsLast(target->getName());
+  sample->setChartingInfo(static_cast<QRX_ChartingType>(kChartAppliedRecords), &names);
+  QRXArray<QRXField*> fields(nullptr, 2);
+  fields.addAsLast(pv);
+  fields.addAsLast(target);
+  status = sample->initialize(&fields);
+  if (status < 0) return status;
+  mvSample = sample.release();
+  mvChartTrue.assign(kChartBuckets, 0);
+  mvChartOther.assign(kChartBuckets, 0);
+  mvChartHistogram = QRXContinuousStatistics(kChartBuckets, 0, 0, 1, QRX_WU_ABSOLUTE);
+  return 0;
+}
+
 short QRXRBFEngine::applyPass() {
   QRXRBFModel& m = *mvModel;
   if (mvPredictor == nullptr) return QRX_SEV_ERROR;
@@ -189,11 +267,23 @@ short QRXRBFEngine::applyPass() {
   m.resetProgress();
   m.reportStatus();
   mvPredictor->prepareRegions();
+  createOutputFields();
+  short status = openOutput();
+  if (status < 0) return status;
+  const QRXField* target = m.getPredictedField();
+  const int sampling = testing && m.writesAppliedRecords() && target != nullptr;
+  if (sampling) {
+    status = openAppliedSample();
+    if (status < 0) return status;
+  }
+  QRXNumericField* pv = mvPredictedValueField != nullptr ? mvPredictedValueField : mvSamplePV;
 
   const double mean = m.getMeanPredictedValue();
   QRXRBFRegion* root = mvPredictor->getRootRegion();
-  const QRXField* target = m.getPredictedField();
   const int numeric = target != nullptr && isNumericType(target);
+  QRXInSampleFilter* sample = m.getSampleInput();
+  const int sampled = sample != nullptr && m.getDataInput() == sample;
+  const std::vector<double>& percentages = mvPredictor->getQuantilePercentages();
   Pearson sums;
   int64_t records = 0;
   QRXRBFRecordReader reader(mvModel);
@@ -218,8 +308,17 @@ short QRXRBFEngine::applyPass() {
       }
       if (numeric) sums.add(y, p + mean);
     }
+    if (hasTarget && sampling) {
+      pv->setValue(p + mean);
+      if ((!sampled || sample->recordIsInSample()) && !mvSample->putRecord()) {
+        return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortWrite);
+      }
+      int32_t k = 0;
+      if (mvChartHistogram.getHistoBucket(p + mean, k) < 0) return QRX_SEV_ERROR;
+      countForChart(k, y);
+    }
+    int32_t index = 0;
     if (m.wantsQuantiles()) {
-      int32_t index = 0;
       QRXRBFRegion* q = mvPredictor->findQuantileRegion(p + mean, index);
       if (hasTarget && q != nullptr) {
         q->getErrors()->add(p, y - mean, 0);
@@ -227,10 +326,74 @@ short QRXRBFEngine::applyPass() {
         q->getStats()->addTargetValue(y);
       }
     }
+    if (mvExtraOutput) {
+      if (mvRegionIDField != nullptr) mvRegionIDField->setValue(QRXString::fromInt(leaf->getID()).c_str());
+      if (mvPredictedValueField != nullptr) mvPredictedValueField->setValue(p + mean);
+      const size_t i = static_cast<size_t>(index);
+      if (mvLowerLabelField != nullptr) mvLowerLabelField->setValue(i == 0 || i > percentages.size() ? 0.0 : percentages[i - 1]);
+      if (mvUpperLabelField != nullptr) mvUpperLabelField->setValue(i >= percentages.size() ? 100.0 : percentages[i]);
+      if (mvOutput != nullptr && !mvOutput->putRecord()) {
+        return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortWrite);
+      }
+    }
   }
   const int end = m.checkInput(m.getDataInput());
   if (end != 1) return static_cast<short>(end);
   if (records == 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgNoRecords);
+  if (mvOutput != nullptr && mvOutput->close() < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortFinish);
+  if (mvSample != nullptr) {
+    const short closed = mvSample->close();
+    delete mvSample;
+    mvSample = nullptr;
+    if (closed < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortFinish);
+  }
   if (testing && numeric) traceCorrelation(sums);
+  return 0;
+}
+
+void QRXRBFEngine::countForChart(int32_t bucket, double y) {
+  // Buckets 1 to 100 hold [0, 1); what lies outside joins the nearer end.
+  // The chart runs from the highest predicted values down.
+  const int32_t k = bucket < 1 ? 1 : bucket > kChartBuckets ? kChartBuckets : bucket;
+  const size_t i = static_cast<size_t>(kChartBuckets - k);
+  if (y == 1) {
+    ++mvChartTrue[i];
+  } else {
+    ++mvChartOther[i];
+  }
+}
+
+short QRXRBFEngine::writeGainsChart() {
+  const QRXRBFModel& m = *mvModel;
+  if (mvChartTrue.size() != static_cast<size_t>(kChartBuckets)) {
+    mvChartTrue.assign(kChartBuckets, 0);
+    mvChartOther.assign(kChartBuckets, 0);
+  }
+  short status = 0;
+  QRXDDataSample chart(status, m.getChartName().c_str(), m.getResultFile().c_str());
+  if (status < 0) return status;
+  QRXNumericField records(kChartRecordsName, 0, QRX_FT_CONTINUOUS);
+  QRXNumericField truth(kChartTrueName, 0, QRX_FT_CONTINUOUS);
+  QRXArray<const char*> names(nullptr, 2);
+  names.addAsLast(kChartRecordsName);
+  names.addAsLast(kChartTrueName);
+  chart.setChartingInfo(static_cast<QRX_ChartingType>(kChartGains), &names);
+  QRXArray<QRXField*> fields(nullptr, 2);
+  fields.addAsLast(&records);
+  fields.addAsLast(&truth);
+  status = chart.initialize(&fields);
+  if (status < 0) return status;
+  int64_t total = 0;
+  for (int32_t i = 0; i < kChartBuckets; ++i) total += mvChartTrue[static_cast<size_t>(i)] + mvChartOther[static_cast<size_t>(i)];
+  int64_t a = 0, c = 0;
+  for (int32_t i = 0; i < kChartBuckets; ++i) {
+    a += mvChartTrue[static_cast<size_t>(i)];
+    c += mvChartTrue[static_cast<size_t>(i)] + mvChartOther[static_cast<size_t>(i)];
+    // Whole percentages; an empty chart stays at 0.
+    truth.setValue(static_cast<double>(total > 0 ? a * 100 / total : 0));
+    records.setValue(static_cast<double>(total > 0 ? c * 100 / total : 0));
+    if (!chart.putRecord()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortWrite);
+  }
+  if (chart.close() < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgSortFinish);
   return 0;
 }

@@ -69,6 +69,16 @@ constexpr const char* kTrcZeroDefaultUnit = "Zero default distance unit at index
 
 constexpr const char* kErrorFieldName = "<Error>";
 
+// The application pass's samples: the applied records (charting type 2,
+// the predicted value as "pv" unless an output field names it) and the
+// gains chart (type 3) of 100 buckets.
+constexpr const char* kPredictedValueName = "pv";
+constexpr const char* kChartRecordsName = "% records";
+constexpr const char* kChartTrueName = "% of true";
+constexpr int32_t kChartAppliedRecords = 2;
+constexpr int32_t kChartGains = 3;
+constexpr int32_t kChartBuckets = 100;
+
 }  // namespace qrxrbf
 
 #endif

@@ -233,6 +233,7 @@ short QRXRBFEngine::initTraining() {
   mvPredictor = new QRXRBFPredictor(mvModel, m.getMaxCenters());
   if (m.wantsQuantiles()) {
     mvPredictor->setQuantilePercentages(m.getGivenQuantiles());
+    mvPredictor->setGivenPercentages(m.getGivenQuantiles());
     mvPredictor->parseQuantileSpec();
   }
 
