@@ -12,8 +12,8 @@ constexpr int32_t kMsgRegionTree = 3233;    // a region or its parent is missing
 constexpr int32_t kMsgScoringReady = 3251;  // trace: prepared for scoring
 
 // Training.
-constexpr int32_t kMsgSortWrite = 3201;           // a record cannot be stored for the quantiles
-constexpr int32_t kMsgSortFinish = 3202;          // the quantile store cannot be finished
+constexpr int32_t kMsgSortWrite = 3201;           // a record cannot be stored (quantiles, samples, output)
+constexpr int32_t kMsgSortFinish = 3202;          // a record store cannot be finished
 constexpr int32_t kMsgInputFailed = 3203;         // the input ended in state 2
 constexpr int32_t kMsgInputError = 3204;          // the input ended in state 3
 constexpr int32_t kMsgRewind = 3212;              // rewind failed: {0} status

@@ -32,8 +32,11 @@
 #include "QRXRBFPredictor.h"
 #include "QRXRBFRegion.h"
 #include "QRXRBFStatistics.h"
+#include "QRXRBFScoringKernel.h"
 #include "QRXRBFTrainer.h"
 #include "QRXSampleFilter.h"
+#include "QRXScoringResult.h"
+#include "QRXSingleRecordFeeder.h"
 #include "data/test_memory_tables.h"
 #include "message_instance_test.h"
 
@@ -64,6 +67,22 @@ std::vector<std::vector<std::string>> rbfPassRows(int count, int offset) {
 const std::vector<MatrixColumn> kRbfPassColumns = {
     {"id", QRX_FT_CATEGORICAL}, {"x1", QRX_FT_CONTINUOUS}, {"x2", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}};
 
+// Keeps numeric output values in full.
+class RbfPassSink : public RecordingSink {
+ public:
+  short putRecord2() override {
+    const short status = RecordingSink::putRecord2();
+    if (status < 0) return status;
+    for (int32_t i = 0; i < mvFields->size(); ++i) {
+      const QRXField* f = (*mvFields)[i];
+      if (f->getFieldType() == QRX_FT_CONTINUOUS && f->isValidValue()) {
+        rows.back()[static_cast<size_t>(i)] = rbfPassNumber(f->getRealValue());
+      }
+    }
+    return 0;
+  }
+};
+
 class RBFPassesTest : public MessageInstanceTest {
  protected:
   void SetUp() override {
@@ -91,10 +110,13 @@ class RBFPassesTest : public MessageInstanceTest {
     return s;
   }
 
-  // Trains on the rows and writes the V6 result file.
-  void train(const std::vector<std::vector<std::string>>& rows, QRXRBFTrainer& trainer, const QRXRBFTrainingSpec& s) {
+  // Trains on the rows and writes the V6 result file; the input, whose
+  // fields the trained model and its result use.
+  std::unique_ptr<QRXMatrixDataCursor> train(const std::vector<std::vector<std::string>>& rows,
+                                             QRXRBFTrainer& trainer, const QRXRBFTrainingSpec& s) {
     std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("train", kRbfPassColumns, rows);
-    ASSERT_EQ(0, trainer.run(input.get(), s)) << QRXMsg::getLastMessage().c_str();
+    EXPECT_EQ(0, trainer.run(input.get(), s)) << QRXMsg::getLastMessage().c_str();
+    return input;
   }
 
   // The script's output lines for the input text.
@@ -147,9 +169,9 @@ void rbfPassCompareStats(const QRXRBFRegionStats& written, const QRXRBFRegionSta
 TEST_F(RBFPassesTest, testModeFromItsOwnV6ResultReproducesRegionStatistics) {
   const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
   QRXRBFTrainer trained;
-  train(rows, trained, spec());
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, spec());
   const QRXRBFPredictor& written = *trained.engine().getPredictor();
-  ASSERT_GT(written.getCenters().size(), 2);
+  ASSERT_GT(written.getCenters().size(), 2) << QRXMsg::getLastMessage().c_str();
 
   std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rows);
   QRXRBFTrainer tester;
@@ -185,6 +207,264 @@ TEST_F(RBFPassesTest, testModeFromItsOwnV6ResultReproducesRegionStatistics) {
     EXPECT_EQ(160, root.getFieldCount(i));
     EXPECT_NEAR(mean, root.getFieldMean(i), 1e-12) << i;
     EXPECT_NEAR(variance, root.getFieldVariance(i), 1e-12) << i;
+  }
+}
+
+// The samples the application pass appended to the result file, by
+// charting type: the rows of their numbers.
+std::map<int32_t, std::vector<std::vector<double>>> rbfPassSamples(const std::string& file) {
+  std::map<int32_t, std::vector<std::vector<double>>> found;
+  QRXArray<QRXDDataSample*> samples(nullptr, 2);
+  EXPECT_EQ(0, QRXDDataSample::loadDataSamples(file.c_str(), samples)) << QRXMsg::getLastMessage().c_str();
+  for (int32_t i = 0; i < samples.size(); ++i) {
+    std::unique_ptr<QRXDDataSample> sample(samples[i]);
+    QRX_ChartingType type = QRX_CHT_NONE;
+    const QRXArray<char*>* names = nullptr;
+    sample->getChartingInfo(type, names);
+    QRXMatrix0<char*>* texts = nullptr;
+    QRXMatrix0<double>* numbers = nullptr;
+    EXPECT_EQ(0, sample->getTableAsMatrix(texts, numbers)) << QRXMsg::getLastMessage().c_str();
+    std::unique_ptr<QRXMatrix0<char*>> ownedTexts(texts);
+    std::unique_ptr<QRXMatrix0<double>> ownedNumbers(numbers);
+    std::vector<std::vector<double>>& rows = found[type];
+    for (int32_t r = 0; numbers != nullptr && r < numbers->getNbRows(); ++r) {
+      std::vector<double> row;
+      for (int32_t c = 0; c < numbers->getNbColumns(); ++c) row.push_back(numbers->getValue(r, c));
+      rows.push_back(row);
+    }
+  }
+  return found;
+}
+
+// The kernel's region of each row, scored from the model's PMML.
+std::vector<int32_t> rbfPassKernelRegions(QRXDPredictionResult& result, const std::string& file,
+                                          const std::vector<std::vector<std::string>>& rows) {
+  std::vector<int32_t> regions;
+  EXPECT_EQ(0, result.saveResultsXMLFile(file.c_str()));
+  std::ifstream in(file);
+  const std::string pmml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(file.c_str());
+  QRXRBFScoringKernel kernel;
+  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
+  QRXLangContext context;
+  EXPECT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
+  QRXDXMLFeeder feeder;
+  EXPECT_EQ(0, feeder.open(kernel.getFields()));
+  feeder.allValuesAreValid(0);
+  for (const auto& r : rows) {
+    const std::string record =
+        "<row><column name=\"x1\">" + r[1] + "</column><column name=\"x2\">" + r[2] + "</column></row>";
+    feeder.getNextRecord(record.c_str());
+    QRXRegScoringResult scored(nullptr, nullptr, 0);
+    EXPECT_EQ(0, kernel.score(&scored));
+    std::string text(scored.getResult(), scored.getLength());
+    QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
+    int32_t id = -1;
+    EXPECT_EQ(0, reader.getRegionID(id)) << text;
+    regions.push_back(id);
+  }
+  return regions;
+}
+
+TEST_F(RBFPassesTest, applicationPassWritesOutputFieldsSampleAndGainsChart) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  QRXRBFTrainingSpec s = spec();
+  s.quantiles = 1;
+  s.quantileSpec = "25;50;75";
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, s);
+  std::unique_ptr<QRXDPredictionResult> pmmlResult(trained.takeResult());
+
+  // The stored labels, not a new specification, go with the stored bounds.
+  s.quantileSpec.clear();
+  s.appliedRecords = 1;
+  s.outputFields = {"id"};
+  s.regionIDField = "region";
+  s.predictedValueField = "score";
+  s.lowerLabelField = "lo";
+  s.upperLabelField = "hi";
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rows);
+  RbfPassSink output;
+  QRXRBFTrainer tester;
+  ASSERT_EQ(0, tester.runStored(input.get(), s, QRXRBFModel::kTest, &output)) << QRXMsg::getLastMessage().c_str();
+  EXPECT_EQ((std::vector<std::string>{"id", "region", "score", "lo", "hi"}), output.names);
+  ASSERT_EQ(rows.size(), output.rows.size()) << "every record has enough values";
+
+  // The script counts from the records as the output shows them.
+  const QRXRBFPredictor& predictor = *tester.engine().getPredictor();
+  std::string text = "apply\nbounds";
+  for (double b : predictor.getQuantileBoundaries()) text += " " + rbfPassNumber(b);
+  text += "\npercents";
+  for (double p : predictor.getQuantilePercentages()) text += " " + rbfPassNumber(p);
+  text += "\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i][0], output.rows[i][0]) << "the id is carried";
+    // Every fourth record was held out of training.
+    text += output.rows[i][2] + " " + rows[i][3] + " " + (i % 4 == 3 ? "0" : "1") + "\n";
+  }
+  const std::vector<std::string> expected = script(text);
+  ASSERT_EQ(1 + rows.size() + 100 + 1, expected.size()) << "the script ran";
+
+  std::istringstream errors(expected[0]);
+  std::string word;
+  int64_t n = 0;
+  double rmse = 0;
+  errors >> word >> n >> rmse;
+  const QRXRBFErrorStats& root = *predictor.getRootRegion()->getErrors();
+  EXPECT_EQ(n, root.getTestCount()) << "each record a test record of the root";
+  EXPECT_NEAR(rmse, std::sqrt(root.getTestSquaresSum() / static_cast<double>(root.getTestCount())), 1e-12);
+
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::istringstream line(expected[1 + i]);
+    double lower = 0, upper = 0;
+    line >> word >> lower >> upper;
+    EXPECT_EQ(lower, std::stod(output.rows[i][3])) << "record " << i;
+    EXPECT_EQ(upper, std::stod(output.rows[i][4])) << "record " << i;
+  }
+  const std::vector<int32_t> regions = rbfPassKernelRegions(*pmmlResult, mvDir + "/model.pmml", rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(std::to_string(regions[i]), output.rows[i][1]) << "record " << i;
+  }
+
+  std::map<int32_t, std::vector<std::vector<double>>> samples = rbfPassSamples(mvResultFile);
+  ASSERT_EQ(2u, samples.size());
+  const std::vector<std::vector<double>>& applied = samples[2];
+  const std::vector<std::vector<double>>& chart = samples[3];
+  std::istringstream sampled(expected.back());
+  size_t inSample = 0;
+  sampled >> word >> inSample;
+  ASSERT_EQ(inSample, applied.size()) << "the records in the sample";
+  for (size_t i = 0, a = 0; i < rows.size(); ++i) {
+    if (i % 4 == 3) continue;
+    // The sample keeps ten digits.
+    EXPECT_NEAR(std::stod(output.rows[i][2]), applied[a][0], 1e-9 * (1 + applied[a][0])) << "pv of record " << i;
+    EXPECT_EQ(std::stod(rows[i][3]), applied[a][1]) << "target of record " << i;
+    ++a;
+  }
+  ASSERT_EQ(100u, chart.size());
+  for (size_t i = 0; i < 100; ++i) {
+    std::istringstream line(expected[1 + rows.size() + i]);
+    double records = 0, truth = 0;
+    line >> word >> records >> truth;
+    EXPECT_EQ(records, chart[i][0]) << "% records of bucket " << i;
+    EXPECT_EQ(truth, chart[i][1]) << "% of true of bucket " << i;
+  }
+  EXPECT_EQ(100, chart.back()[0]);
+}
+
+TEST_F(RBFPassesTest, quantileRegionsSurviveWriteAndRead) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(200, 0);
+  QRXRBFTrainingSpec s = spec();
+  s.quantiles = 1;
+  s.givenQuantiles = {20, 80};
+  s.quantileSpec = "10;50;90";
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, s);
+  const QRXRBFPredictor& written = *trained.engine().getPredictor();
+  ASSERT_GT(written.getNbQuantileRegions(), 1);
+
+  struct Case {
+    const char* what;
+    int quantiles;
+    int32_t regions;
+  } cases[] = {{"asked for", 1, written.getNbQuantileRegions()}, {"not asked for", 0, 0}};
+  for (const Case& c : cases) {
+    s.quantiles = c.quantiles;
+    s.quantileSpec.clear();
+    std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rows);
+    QRXRBFTrainer tester;
+    ASSERT_EQ(0, tester.prepareStored(input.get(), s, QRXRBFModel::kTest)) << c.what;
+    const QRXRBFPredictor& read = *tester.engine().getPredictor();
+    ASSERT_EQ(c.regions, read.getNbQuantileRegions()) << c.what;
+    if (c.regions == 0) continue;
+    EXPECT_EQ(written.getQuantilePercentages(), read.getQuantilePercentages());
+    EXPECT_EQ(written.getQuantileBoundaries(), read.getQuantileBoundaries());
+    EXPECT_EQ((std::vector<double>{20, 80}), read.getGivenPercentages()) << "as the driver first gave them";
+    for (int32_t i = 0; i < c.regions; ++i) {
+      const QRXRBFRegion& w = *written.getQuantileRegion(i);
+      const QRXRBFRegion& r = *read.getQuantileRegion(i);
+      EXPECT_EQ(-1, r.getCenterIndex());
+      rbfPassCompareStats(*w.getStats(), *r.getStats(), 2, "quantile region " + std::to_string(i));
+      EXPECT_EQ(w.getStats()->getFieldCount(0), r.getStats()->getFieldCount(0));
+    }
+    EXPECT_GT(read.getQuantileRegion(0)->getStats()->getFieldCount(0), 0) << "the statistics were counted";
+  }
+}
+
+TEST_F(RBFPassesTest, quantilesAskedOfAModelWithoutThemGiveWarning3260) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, spec());
+  QRXRBFTrainingSpec s = spec();
+  s.quantiles = 1;
+  s.lowerLabelField = "lo";
+  s.regionIDField = "region";
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rows);
+  RecordingSink output;
+  QRXRBFTrainer tester;
+  ASSERT_EQ(0, tester.prepareStored(input.get(), s, QRXRBFModel::kTest));
+  EXPECT_EQ(3260, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(0, tester.model().wantsQuantiles()) << "switched off";
+  EXPECT_EQ(0, tester.engine().getPredictor()->getNbQuantileRegions());
+  tester.engine().setOutput(&output);
+  ASSERT_EQ(0, tester.engine().applyPass());
+  EXPECT_EQ((std::vector<std::string>{"region"}), output.names) << "no label without quantiles";
+  EXPECT_EQ(rows.size(), output.rows.size());
+}
+
+TEST_F(RBFPassesTest, applicationModeScoresEveryRecordWithoutStatistics) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, spec());
+  std::unique_ptr<QRXDPredictionResult> pmmlResult(trained.takeResult());
+  const std::vector<std::vector<std::string>> held = rbfPassRows(30, 500);
+  std::vector<std::vector<std::string>> untargeted = held;
+  for (auto& row : untargeted) row[3].clear();
+
+  QRXRBFTrainingSpec s = spec();
+  s.predicted.clear();
+  s.appliedRecords = 1;
+  s.predictedValueField = "pv";
+  s.regionIDField = "region";
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("apply", kRbfPassColumns, untargeted);
+  RbfPassSink output;
+  QRXRBFTrainer applier;
+  ASSERT_EQ(0, applier.runStored(input.get(), s, QRXRBFModel::kApplication, &output))
+      << QRXMsg::getLastMessage().c_str();
+  ASSERT_EQ(held.size(), output.rows.size()) << "a record without target is applied too";
+  EXPECT_EQ(nullptr, applier.engine().getPredictor()->getRootRegion()->getStats());
+  EXPECT_TRUE(rbfPassSamples(mvResultFile).empty()) << "no sample outside test mode";
+
+  // The kernel on the model's PMML predicts the same.
+  const std::vector<int32_t> regions = rbfPassKernelRegions(*pmmlResult, mvDir + "/model.pmml", held);
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(std::to_string(regions[i]), output.rows[i][0]) << i;
+}
+
+TEST_F(RBFPassesTest, storedModelThatCannotBeReadGives3226) {
+  std::ofstream(mvResultFile) << "QRX-RESULT-TYPE 16\nnothing more\n";
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rbfPassRows(10, 0));
+  QRXRBFTrainer tester;
+  EXPECT_GT(0, tester.runStored(input.get(), spec(), QRXRBFModel::kTest, nullptr));
+  EXPECT_EQ(3226, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(QRX_SEV_ERROR, tester.runStored(input.get(), spec(), QRXRBFModel::kBuild, nullptr)) << "no stored model to build";
+}
+
+TEST_F(RBFPassesTest, lookasideBufferKeepsWhatThePassesRead) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  QRXRBFTrainer direct;
+  const std::unique_ptr<QRXMatrixDataCursor> first = train(rows, direct, spec());
+  QRXRBFTrainingSpec s = spec();
+  s.lookasideBuffer = 1;
+  s.outputFields = {"id"};
+  QRXRBFTrainer buffered;
+  const std::unique_ptr<QRXMatrixDataCursor> second = train(rows, buffered, s);
+  // The same model from the buffered records.
+  const auto a = rbfPassRegions(*direct.engine().getPredictor());
+  const auto b = rbfPassRegions(*buffered.engine().getPredictor());
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& entry : a) {
+    ASSERT_EQ(1u, b.count(entry.first));
+    EXPECT_EQ(entry.second->getWeight(), b.at(entry.first)->getWeight()) << entry.first;
   }
 }
 
