@@ -33,13 +33,14 @@ __attribute__((noinline, cold)) void traceOutcome(int32_t level, short status, c
 }  // namespace
 
 short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* record,
-                    char** resultText) {
+                    char** resultText, short* scored) {
   if (!kHasKernels) return 0;
   // The trace is asked once per record; its lines differ only in level.
   const int32_t level = qrxScoringTraceLevel();
   if (level >= QRXTRC_ALL) traceRecord(record, task);
   short status =
       task != nullptr ? task->scoring_fetch(record, resultText, level >= QRXTRC_ALL) : QRX_SEV_ERROR;
+  if (scored != nullptr) *scored = status;
   if (context != nullptr) status = context->generateKernelMessage(status, 1);
   if (level >= QRXTRC_BASIC) traceOutcome(level, status, record, resultText);
   return status;

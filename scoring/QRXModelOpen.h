@@ -50,8 +50,10 @@ QRX_EXPORT QRXOpenedModel* qrxModelReserve(short& status, QRXContextObject* cont
                                            const QRXString& alias, QRX_MiningFunction function);
 
 // Scores record (XML row text); the merged status. On success resultText
-// points to the task's result text.
+// points to the task's result text. scored, when given, receives the
+// task's own status, before the merge with what the statement's context
+// reported before.
 QRX_EXPORT short qrxModelFetch(QRXContextObject* context, QRXXMLScoringTask* task, char* record,
-                               char** resultText);
+                               char** resultText, short* scored = nullptr);
 
 #endif

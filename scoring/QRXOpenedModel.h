@@ -28,6 +28,7 @@
 #include "QRXDMemData.h"
 #include "QRXKernelFactory.h"
 #include "QRXLangContext.h"
+#include "QRXLastRecord.h"
 #include "QRXModelHeaderKey.h"
 #include "QRXMutex.h"
 #include "QRXScoringTypes.h"
@@ -114,6 +115,8 @@ class QRX_EXPORT QRXOpenedModel {
 
   // The kernel's score, then the access stamp; takes no lock.
   short scoreRecord(QRXScoringResult* result);
+  // The record text scored last and its result. Requires: the scoring lock.
+  QRXLastRecord& lastRecord() { return mvLastRecord; }
 
   // The monotonic clock in seconds; replaceable (null restores the steady
   // clock) so that hosts and tests can order accesses.
@@ -138,6 +141,7 @@ class QRX_EXPORT QRXOpenedModel {
   void* mvLocator;
   QRXScoringKernel* mvKernel;
   QRXLangContext mvContext;
+  QRXLastRecord mvLastRecord;
   // The scoring lock: taken once per record, so a plain mutex with its
   // owner beside it (for re-entry and for an unlock by a thread that does
   // not hold it) rather than a recursive one behind a lazily made handle.

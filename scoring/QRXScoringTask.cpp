@@ -85,6 +85,10 @@ QRXScoringTask::~QRXScoringTask() {
   mvModel = nullptr;
 }
 
+bool QRXScoringTask::hasReadRecord() const {
+  return mvFeeder != nullptr && mvFeeder->getRecordNumber() > 0;
+}
+
 QRXXMLScoringTask* QRXScoringTask::castXML() { return static_cast<QRXXMLScoringTask*>(this); }
 
 short QRXScoringTask::attachFeeder(QRXDSingleRecordFeeder* feeder) {

@@ -35,6 +35,9 @@ class QRX_EXPORT QRXScoringTask {
   QRXXMLScoringTask* castXML();
   QRXOpenedModel* getOpenedModel() const { return mvModel; }
   QRXScoringResult* getResult() const { return mvResult; }
+  // Whether the feeder has read a record already: what is wrong with the
+  // columns of a record text is reported at a feeder's first record only.
+  bool hasReadRecord() const;
 
  protected:
   // Requires: model is not null. resultSpec null: the result's default set.

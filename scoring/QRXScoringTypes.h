@@ -77,6 +77,7 @@ constexpr const char* kTrcRecords = " records";
 constexpr const char* kTrcParseError = "Error parsing record";
 constexpr const char* kTrcArgError = "Error attributing values to fields";
 constexpr const char* kTrcScored = "Record Scoring finished";
+constexpr const char* kTrcSameRecord = "Record scored just before: its result is given again";
 constexpr const char* kTrcUnlocked = "Model unlocked";
 constexpr const char* kTrcCodepage = "Codepage number (mbcsCCSID): ";
 constexpr const char* kTrcOpenFinished = "Kernel open finished (result=";

@@ -10,9 +10,11 @@
 #include "QRXModelCache.h"
 #include "QRXModelHeaderKey.h"
 #include "QRXModelOpen.h"
+#include "QRXMsg.h"
 #include "QRXNewHandler.h"
 #include "QRXOpenedModel.h"
 #include "QRXSQLError.h"
+#include "QRXScoringResult.h"
 #include "QRXScoringTask.h"
 #include "QRXScoringTrace.h"
 #include "QRXUdfFrame.h"
@@ -224,6 +226,67 @@ __attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObjec
   return made;
 }
 
+// A text within the bound is copied whole; a longer one is cut where a
+// character begins.
+inline void writeResult(const Call& c, const char* text) {
+  const size_t n = text != nullptr ? std::strlen(text) : 0;
+  if (c.result == nullptr) return;
+  if (n <= kQRXResultTextLen) {
+    if (n > 0) std::memcpy(c.result, text, n);
+    c.result[n] = '\0';
+  } else {
+    qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
+  }
+}
+
+// The scoring lock of a model for the rest of a scope, also when the scope
+// ends in an exception.
+class ScoringLock {
+ public:
+  explicit ScoringLock(QRXOpenedModel* model) : mvModel(model) { mvModel->lock(); }
+  ~ScoringLock() { mvModel->unlock(); }
+  ScoringLock(const ScoringLock&) = delete;
+  ScoringLock& operator=(const ScoringLock&) = delete;
+
+ private:
+  QRXOpenedModel* mvModel;
+};
+
+// A record as text. Every call site of a statement has a task of its own,
+// but the sites that name one model share its opened model: the record it
+// scored last, when it raised nothing, is handed back to the next site
+// that brings the same text, instead of being scored again. A task's first
+// record is always scored: only then does its feeder report the record's
+// columns.
+short scoreText(const Call& c, QRXContextObject* context, int32_t codePage,
+                QRXScoringTask* task) {
+  QRXOpenedModel* model = task->getOpenedModel();
+  const char* record = c.record.text != nullptr ? c.record.text : "";
+  const size_t length = std::strlen(record);
+  const QRXString& spec = task->getResult()->getSpecification();
+  ScoringLock held(model);
+  QRXLastRecord& last = model->lastRecord();
+  const char* kept = task->hasReadRecord()
+                         ? last.find(spec.c_str(), spec.length(), codePage, record, length)
+                         : nullptr;
+  if (kept != nullptr) {
+    traceAll(qrxscoring::kTrcSameRecord);
+    const short status = context->generateKernelMessage(0, 1);
+    if (status >= 0) writeResult(c, kept);
+    return status;
+  }
+  last.begin(spec.c_str(), spec.length(), codePage, record, length);
+  const uint64_t messages = QRXMsg::changeCount();
+  char* text = nullptr;
+  short scored = QRX_SEV_ERROR;
+  const short status = qrxModelFetch(context, task->castXML(), c.record.text, &text, &scored);
+  // Clean in itself, not only because the statement reported its warning
+  // already: another call site may not have.
+  if (scored == 0 && status == 0 && QRXMsg::changeCount() == messages) last.keep(text);
+  if (status >= 0) writeResult(c, text);
+  return status;
+}
+
 // Steps after the context exists; the status of the call (negative: failed,
 // the report made).
 __attribute__((always_inline)) inline short score(const Call& c, QRXContextObject* context,
@@ -242,9 +305,10 @@ __attribute__((always_inline)) inline short score(const Call& c, QRXContextObjec
     if (task == nullptr) return found;
   }
 
+  if (!c.record.arrays()) return scoreText(c, context, codePage, task);
   char* text = nullptr;
   short status;
-  if (c.record.arrays()) {
+  {
     status = static_cast<QRXArgScoringTask*>(task)->scoring_fetch(c.record.texts, c.record.reals,
                                                                   &text);
     if (status == QRX_SEV_WARNING && qrxScoringTraceOn(QRXTRC_MOST))
@@ -252,20 +316,8 @@ __attribute__((always_inline)) inline short score(const Call& c, QRXContextObjec
     else if (status == 0)
       traceAll(text != nullptr ? text : "");
     if (status < 0) context->generateKernelMessage(status, 0);
-  } else {
-    status = qrxModelFetch(context, task->castXML(), c.record.text, &text);
   }
-  if (status < 0) return status;
-  // A text within the bound is copied whole; a longer one is cut where a
-  // character begins.
-  const size_t n = text != nullptr ? std::strlen(text) : 0;
-  if (c.result == nullptr) return status;
-  if (n <= kQRXResultTextLen) {
-    if (n > 0) std::memcpy(c.result, text, n);
-    c.result[n] = '\0';
-  } else {
-    qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
-  }
+  if (status >= 0) writeResult(c, text);
   return status;
 }
 

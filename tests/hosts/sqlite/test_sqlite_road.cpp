@@ -16,6 +16,7 @@
 #include "QRXModelCache.h"
 #include "QRXRegressionV6.h"
 #include "QRXSqliteHost.h"
+#include "QRXTrace.h"
 #include "test_trace_env.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,6 +40,14 @@ class SqliteRoad : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
     QRXModelCache::destroyModelCache();
+    QRXTrace::exit();
+  }
+  // Sends the trace of the scoring functions at level to a new file.
+  void traceTo(const char* level) {
+    std::remove(te.file("trace.log").c_str());
+    te.env.set("QRX_MX_TRACEFILE", te.file("trace.log"));
+    te.env.set("QRX_MX_TRACELEVEL", level);
+    QRXTrace::exit();
   }
   // The error text of sql, empty when it succeeds.
   std::string failure(const std::string& sql) {
@@ -359,4 +368,98 @@ TEST_F(SqliteRoad, trainedStepwiseResultPredictsTheNormalEquationsFit) {
     EXPECT_NEAR(expected, sqlite3_column_double(score, 0), 1e-9 * std::fabs(expected)) << r.x << r.g;
   }
   sqlite3_finalize(score);
+}
+
+// A result read by several getters: SQLite flattens the subquery, so each
+// getter has an apply call of its own. The calls that share an opened model
+// (the cached forms) score a row once. A call's first row is always scored
+// (its feeder reports a row's missing columns there only), and a row whose
+// scoring raised a message is scored by every call, so that warnings are
+// what they were; the uncached forms open the model per call. The values
+// are those of the tree: x < 5 "yes" (4 of 5), else "no" (4 of 5); an empty
+// row leaves x missing (warning 2503 at a call's first row) and the root's
+// even split.
+TEST_F(SqliteRoad, resultReadByManyGettersIsScoredOncePerRow) {
+  ASSERT_EQ("", failure("CREATE TABLE m (name TEXT PRIMARY KEY, model BLOB); INSERT INTO m VALUES "
+                        "('risk', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) + "));"
+                        "CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT);"
+                        "INSERT INTO t VALUES (1, NULL), (2, NULL), (3, '2'), (4, '2'), (5, '8'),"
+                        " (6, NULL)"));
+  const std::string record =
+      "'<row>' || COALESCE('<column name=\"x\">' || t.x || '</column>', '') || '</row>'";
+  struct Form {
+    const char* name;
+    std::string apply;
+    int scorings;  // records scored for the six rows and three getters
+  };
+  const std::vector<Form> forms = {
+      // Row 1 by each getter (each warns), rows 2, 3, 5 and 6 once each
+      // (row 4 brings row 3's text again).
+      {"value", "DM_applyClasModel(m.model, " + record + ")", 7},
+      // The same model in the cache.
+      {"alias", "DM_applyClasModelAlias('road', " + record + ")", 7},
+      // Each call its own model: all rows but row 4 by each.
+      {"uncached value", "DM_applyClasModelU(m.model, " + record + ")", 15},
+      {"uncached locator", "DM_applyClasModelL(m.model, " + record + ")", 15},
+  };
+  ASSERT_EQ("", failure("SELECT DM_openClasModel(model, 'road', 1) FROM m"));
+  const std::string warning =
+      "SQLSTATE 01HM0: W 2503: The record text does not give every input field a value (a null "
+      "text, an empty row or missing columns); the fields without a value are missing. <row></row>";
+  for (const Form& form : forms) {
+    traceTo("ALL");
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql =
+        "SELECT DM_getPredClass(r) || ' ' || CAST(ROUND(DM_getConfidence(r) * 10) AS INTEGER) || ' ' ||"
+        " DM_getPredClass(r) FROM (SELECT t.id AS id, " + form.apply +
+        " AS r FROM t, m WHERE m.name = 'risk')";
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr)) << sqlite3_errmsg(db);
+    qrxSqliteTakeWarnings(db);
+    EXPECT_EQ((std::vector<std::string>{"no 5 no", "no 5 no", "yes 8 yes", "yes 8 yes", "no 8 no",
+                                        "no 5 no"}),
+              roadColumn(stmt))
+        << form.name;
+    sqlite3_finalize(stmt);
+    // Once per call site, as a site reports a warning once.
+    EXPECT_EQ((std::vector<std::string>{warning, warning, warning}), qrxSqliteTakeWarnings(db))
+        << form.name;
+    QRXTrace::exit();  // writes out what it holds
+    const std::string trace = readFile(te.file("trace.log"));
+    int scorings = 0;
+    for (size_t at = trace.find("Record Scoring finished"); at != std::string::npos;
+         at = trace.find("Record Scoring finished", at + 1))
+      ++scorings;
+    EXPECT_EQ(form.scorings, scorings) << form.name;
+  }
+}
+
+// Calls of one statement that ask one model for different result texts:
+// the text kept for one specification is not handed to the other.
+TEST_F(SqliteRoad, callsWithOtherResultSpecificationsScoreTheirOwnText) {
+  ASSERT_EQ("", failure("CREATE TABLE m (name TEXT PRIMARY KEY, model BLOB); INSERT INTO m VALUES "
+                        "('risk', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) + "));"
+                        "CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT);"
+                        "INSERT INTO t VALUES (1, '2'), (2, '2'), (3, '8')"));
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_prepare_v2(db,
+                               "SELECT DM_applyClasModel(m.model, r) || '|' ||"
+                               " DM_applyClasModel(m.model, r, '<ClassId/><Confn all=\"true\"/>') || '|' ||"
+                               " DM_applyClasModel(m.model, r) FROM (SELECT"
+                               " '<row><column name=\"x\">' || t.x || '</column></row>' AS r, m.model"
+                               " FROM t, m) m",
+                               -1, &stmt, nullptr))
+      << sqlite3_errmsg(db);
+  const std::string yes = "<ClassId>yes</ClassId><Confidence>0.8</Confidence>";
+  const std::string no = "<ClassId>no</ClassId><Confidence>0.8</Confidence>";
+  // The per-class confidences are single-precision shares: 1/5 and 4/5.
+  const std::string fifth = "0.2000000029802322", fourFifths = "0.800000011920929";
+  const std::string yesAll = yes + "<Confn ID=\"no\">" + fifth + "</Confn><Confn ID=\"yes\">" +
+                             fourFifths + "</Confn>";
+  const std::string noAll = no + "<Confn ID=\"no\">" + fourFifths + "</Confn><Confn ID=\"yes\">" +
+                            fifth + "</Confn>";
+  EXPECT_EQ((std::vector<std::string>{yes + "|" + yesAll + "|" + yes, yes + "|" + yesAll + "|" + yes,
+                                      no + "|" + noAll + "|" + no}),
+            roadColumn(stmt));
+  sqlite3_finalize(stmt);
 }

@@ -1,0 +1,46 @@
+#include "QRXLastRecord.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+bool same(const std::string& kept, const char* bytes, size_t n) {
+  return kept.size() == n && (n == 0 || std::memcmp(kept.data(), bytes, n) == 0);
+}
+
+}  // namespace
+
+const char* QRXLastRecord::find(const char* spec, size_t specLength, int32_t codePage,
+                                const char* record, size_t recordLength) const {
+  if (!mvKept || codePage != mvCodePage) return nullptr;
+  if (!same(mvRecord, record, recordLength) || !same(mvSpec, spec, specLength)) return nullptr;
+  return mvResult.c_str();
+}
+
+void QRXLastRecord::begin(const char* spec, size_t specLength, int32_t codePage,
+                          const char* record, size_t recordLength) {
+  mvKept = false;
+  mvBegun = false;
+  // Only a shortcut: without room for the copies the record is scored as
+  // ever.
+  try {
+    mvSpec.assign(spec, specLength);
+    mvRecord.assign(record, recordLength);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  mvCodePage = codePage;
+  mvBegun = true;
+}
+
+void QRXLastRecord::keep(const char* result) {
+  if (!mvBegun || result == nullptr) return;
+  mvBegun = false;
+  try {
+    mvResult.assign(result);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  mvKept = true;
+}
