@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -109,8 +110,13 @@ class QRX_EXPORT QRXDMModel : public QRXDMBase {
     std::vector<QRXNodeCondSimpleSetPredicate> sets;
     bool unreachable = false;
     int32_t failure = 0;
-    // Adds the node's predicate, negated for an earlier sibling.
-    void add(const qrxgPMML::QRXGNode& node, bool negated);
+    std::string failedNode;  // the id of the node whose predicate failed
+    QRXString failedField;
+    // Adds the predicate of the node of that id, negated for an earlier
+    // sibling.
+    void add(const qrxgPMML::QRXGNode& node, const std::string& id, bool negated);
+    // Reports the failure on reader.
+    void report(const QRXDMModel& reader) const;
     // The condition text (step 7); rc -2 when an accumulator cannot write.
     QRXString text(short& rc);
   };
@@ -129,6 +135,8 @@ class QRX_EXPORT QRXDMModel : public QRXDMBase {
   void findCorrelations();
   // Moves the walk past the current node and its subtree.
   void advancePastNode();
+  // The id of the node at the walk's positions ("1", "1.2", ...).
+  std::string pathId() const;
 
   qrxgPMML::QRXGPMML pmml;
   const qrxgPMML::QRXGMiningSchema* miningSchema = nullptr;

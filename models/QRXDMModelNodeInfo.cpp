@@ -47,41 +47,47 @@ void trace(const char* text, long value) {
 
 }  // namespace
 
-void QRXDMModel::PathConditions::add(const QRXGNode& node, bool negated) {
+void QRXDMModel::PathConditions::add(const QRXGNode& node, const std::string& id, bool negated) {
   // After the first test that cannot be used nothing more is looked at.
   if (failure != 0) return;
   short rc = 0;
+  // A test of the node that cannot be described: the node and its field.
+  auto notDescribed = [&](const QRXString& field) {
+    failure = kMsgNodeNotDescribed;
+    failedNode = id;
+    failedField = field;
+  };
   if (node.containsSimplePredicate()) {
     const QRXGSimplePredicate& p = node.getSimplePredicate(rc);
+    const QRXString field = p.containsField() ? p.getField(rc) : QRXString();
     if (!p.containsField() || !p.containsOperator() || !p.containsValue()) {
-      failure = kMsgNodePredicate;
+      notDescribed(field);
       return;
     }
     uint32_t op = p.getOperator(rc);
     if (op > 7) {
-      failure = kMsgNodePredicate;
+      notDescribed(field);
       return;
     }
     if (negated) op = kComplement[op];
-    QRXNodeCondSimplePredicate& a = accumulatorOf(simple, p.getField(rc));
-    if (a.addPredicate(QRXGSimplePredicate::OperatorValue(op), p.getValue(rc)) < 0)
-      failure = kMsgNodePredicate;
+    QRXNodeCondSimplePredicate& a = accumulatorOf(simple, field);
+    if (a.addPredicate(QRXGSimplePredicate::OperatorValue(op), p.getValue(rc)) < 0) notDescribed(field);
   } else if (node.containsSimpleSetPredicate()) {
     const QRXGSimpleSetPredicate& p = node.getSimpleSetPredicate(rc);
+    const QRXString field = p.containsField() ? p.getField(rc) : QRXString();
     if (!p.containsField() || !p.containsBooleanOperator() || !p.containsArray()) {
-      failure = kMsgNodePredicate;
+      notDescribed(field);
       return;
     }
     uint32_t op = p.getBooleanOperator(rc);
     if (op > 1) {
-      failure = kMsgNodePredicate;
+      notDescribed(field);
       return;
     }
     if (negated) op = 1 - op;
     const QRXArray<QRXString> values = p.getArray(rc).getElems();
-    QRXNodeCondSimpleSetPredicate& a = accumulatorOf(sets, p.getField(rc));
-    if (a.addPredicate(QRXGSimpleSetPredicate::BooleanOperatorValue(op), &values) < 0)
-      failure = kMsgNodePredicate;
+    QRXNodeCondSimpleSetPredicate& a = accumulatorOf(sets, field);
+    if (a.addPredicate(QRXGSimpleSetPredicate::BooleanOperatorValue(op), &values) < 0) notDescribed(field);
   } else if (node.containsTrue()) {
     // A record never fails True: whatever follows a True sibling is never reached.
     if (negated) unreachable = true;
@@ -90,7 +96,18 @@ void QRXDMModel::PathConditions::add(const QRXGNode& node, bool negated) {
   } else if (node.containsCompoundPredicate()) {
     failure = kMsgCompoundPredicate;
   } else {
-    failure = kMsgNodePredicate;
+    failure = kMsgNodeWithoutPredicate;
+    failedNode = id;
+  }
+}
+
+void QRXDMModel::PathConditions::report(const QRXDMModel& reader) const {
+  if (failure == kMsgNodeNotDescribed) {
+    reader.exception(-2, QRX_MODELING, failure, failedNode.c_str(), failedField.c_str());
+  } else if (failure == kMsgNodeWithoutPredicate) {
+    reader.exception(-2, QRX_MODELING, failure, failedNode.c_str());
+  } else {
+    reader.exception(-2, QRX_MODELING, failure);
   }
 }
 
@@ -153,12 +170,22 @@ short QRXDMModel::getNextNodeInfoInit() {
   return rc;
 }
 
+std::string QRXDMModel::pathId() const {
+  std::string id;
+  for (size_t d = 0; d < levels.size(); ++d) {
+    if (d != 0) id += '.';
+    id += std::to_string(levels[d].position + 1);
+  }
+  return id;
+}
+
 void QRXDMModel::advancePastNode() {
   while (!levels.empty()) {
     NodeLevel& level = levels.back();
-    if (++level.position < level.siblings->size()) {
+    if (level.position + 1 < level.siblings->size()) {
       // The next sibling is reached only by records that fail the one left.
-      level.passed.add((*level.siblings)[level.position - 1], true);
+      level.passed.add((*level.siblings)[level.position], pathId(), true);
+      ++level.position;
       return;
     }
     levels.pop_back();
@@ -182,11 +209,7 @@ int QRXDMModel::getNextNodeInfo(short& rc, QRXString& nodeId, QRXString& score, 
   const QRXGNode& node = (*here.siblings)[here.position];
 
   level = static_cast<int32_t>(levels.size());
-  std::string id;
-  for (size_t d = 0; d < levels.size(); ++d) {
-    if (d != 0) id += '.';
-    id += std::to_string(levels[d].position + 1);
-  }
+  const std::string id = pathId();
   nodeId = QRXString(id.c_str(), static_cast<uint32_t>(id.size()));
 
   short grc = 0;
@@ -204,10 +227,10 @@ int QRXDMModel::getNextNodeInfo(short& rc, QRXString& nodeId, QRXString& score, 
   }
 
   PathConditions row(here.passed);
-  row.add(node, false);
+  row.add(node, id, false);
   if (row.failure != 0) {
     rc = -2;
-    exception(-2, QRX_MODELING, row.failure);
+    row.report(*this);
     trace(kTrNodeInfoEnded, rc);
     return 1;
   }

@@ -99,6 +99,11 @@ short QRXNodeCondSimplePredicate::addPredicate(qrxgPMML::QRXGSimplePredicate::Op
                                                const QRXString& value) {
   int ok = 0;
   const double v = value.asDoubleNLS(ok, QRXString::getDefaultLocale());
+  // A category: equal to a text, or not.
+  if (ok != 1 && (static_cast<uint32_t>(op) == opEqual || static_cast<uint32_t>(op) == opNotEqual)) {
+    (static_cast<uint32_t>(op) == opEqual ? equalTexts : notEqualTexts).push_back(value);
+    return 0;
+  }
   // A NaN or an infinity is no number a record value can be compared with.
   if (ok != 1 || !std::isfinite(v) || static_cast<uint32_t>(op) > opIsNotMissing) return -2;
   switch (static_cast<uint32_t>(op)) {
@@ -186,6 +191,16 @@ QRXString QRXNodeCondSimplePredicate::getCondition(short& rc) {
       upperKind = 0;
   }
 
+  // Category texts likewise: two different ones, one the rest excludes, or
+  // one beside an equal number, are a contradiction.
+  sortUnique(equalTexts);
+  sortUnique(notEqualTexts);
+  if (equalTexts.size() > 1 ||
+      (equalTexts.size() == 1 &&
+       (!equalValues.empty() || std::binary_search(notEqualTexts.begin(), notEqualTexts.end(), equalTexts[0]))))
+    upperKind = 0;
+  const bool oneValue = equalValues.size() + equalTexts.size() == 1;
+
   // 3. The interval.
   bool ok = true;
   bool contradiction = false;
@@ -220,9 +235,12 @@ QRXString QRXNodeCondSimplePredicate::getCondition(short& rc) {
   std::string r;
   if (contradiction) {
     r = isMissing == 1 && isNotMissing == 0 ? q + kIsMissing : std::string(kFalse);
-  } else if (equalValues.size() == 1) {
+  } else if (oneValue) {
     r = q + "=";
-    ok = appendNumber(r, equalValues[0]) && ok;
+    if (equalTexts.empty())
+      ok = appendNumber(r, equalValues[0]) && ok;
+    else
+      appendQuoted(r, equalTexts[0], '\'');
     if (isMissing == 1 && isNotMissing == 1)
       r = kFalse;
     else if (isMissing == 1)
@@ -235,6 +253,11 @@ QRXString QRXNodeCondSimplePredicate::getCondition(short& rc) {
       if (!r.empty()) r += kAnd;
       r += q + "<>";
       ok = appendNumber(r, kept[i]);
+    }
+    for (size_t i = 0; ok && i < notEqualTexts.size(); ++i) {
+      if (!r.empty()) r += kAnd;
+      r += q + "<>";
+      appendQuoted(r, notEqualTexts[i], '\'');
     }
     if (isMissing == 1 && isNotMissing == 1) {
       r = kFalse;

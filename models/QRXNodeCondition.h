@@ -60,8 +60,10 @@ class QRX_EXPORT QRXNodeCondSimplePredicate final : public QRXNodeCondition {
   ~QRXNodeCondSimplePredicate() = default;
 
   // Adds the test "field op value"; the operator codes are those of PMML
-  // (0 equal ... 7 isNotMissing). 0, or -2 (nothing changed) when the value
-  // text is not a finite number in the default locale or op is not 0..7.
+  // (0 equal ... 7 isNotMissing). A value that is no number is a category,
+  // which equal and notEqual compare with and the text writes between
+  // apostrophes. 0, or -2 (nothing changed) when op is not 0..7, or the value
+  // is not a finite number in the default locale for another operator.
   short addPredicate(qrxgPMML::QRXGSimplePredicate::OperatorValue op, const QRXString& value);
   // The text of the field's tests; rc 0, or -2 with the empty text when a
   // number cannot be written. Sorts and tightens the accumulator: it is
@@ -78,6 +80,8 @@ class QRX_EXPORT QRXNodeCondSimplePredicate final : public QRXNodeCondition {
   int32_t lowerKind = 0;
   std::vector<double> equalValues;
   std::vector<double> notEqualValues;
+  std::vector<QRXString> equalTexts;     // categories
+  std::vector<QRXString> notEqualTexts;
   int32_t isMissing = 0;
   int32_t isNotMissing = 0;
 };

@@ -164,6 +164,18 @@ TEST_F(ModelReaderNodeTest, earlierSiblingIsNegatedByTheComplementOperator) {
   }
 }
 
+// Categorical tests are written with their values between apostrophes;
+// the sibling after them excludes each.
+TEST_F(ModelReaderNodeTest, categoricalTestsAreListedWithTheirTexts) {
+  const std::vector<std::string> expected = {
+      "TRUE", "\"g\"='sunny'", "\"g\"='overcast'",
+      "\"g\"<>'overcast' AND \"g\"<>'sunny'",
+      "\"g\"<>'overcast' AND \"g\"<>'sunny' AND \"f\"<=5"};
+  EXPECT_EQ(conditions(node("<True/>", simple("equal", "sunny", "", "g") + simple("equal", "overcast", "", "g") +
+                                           node("<True/>", simple("lessOrEqual", "5")))),
+            expected);
+}
+
 TEST_F(ModelReaderNodeTest, fieldNameWithAQuoteStaysOneQuotedName) {
   const std::vector<std::string> texts =
       conditions(node("<True/>", simple("lessThan", "5", "", "a&quot; OR &quot;b")));
@@ -211,17 +223,18 @@ TEST_F(ModelReaderNodeTest, unusablePredicateFailsItsRowsAndTheWalkStays) {
     std::string root;
     size_t failedRow;
     int32_t message;
+    const char* named;  // what the message names: node and field
   } cases[] = {
-      {node(compound), 0, kMsgCompoundPredicate},
-      {node("<True/>", node(compound) + node("<True/>")), 1, kMsgCompoundPredicate},
+      {node(compound), 0, kMsgCompoundPredicate, ""},
+      {node("<True/>", node(compound) + node("<True/>")), 1, kMsgCompoundPredicate, ""},
       {node("<True/>", node("<True/>", node(compound) + node("<True/>", node("<True/>")))), 2,
-       kMsgCompoundPredicate},
-      {node("<True/>", node("")), 1, kMsgNodePredicate},
+       kMsgCompoundPredicate, ""},
+      {node("<True/>", node("")), 1, kMsgNodeWithoutPredicate, "node 1.1 "},
       {node("<True/>", "<Node><SimplePredicate field=\"f\" operator=\"lessThan\"/></Node>"), 1,
-       kMsgNodePredicate},
-      {node("<True/>", simple("lessThan", "five")), 1, kMsgNodePredicate},
+       kMsgNodeNotDescribed, "node 1.1 on the field f "},
+      {node("<True/>", simple("lessThan", "five")), 1, kMsgNodeNotDescribed, "node 1.1 on the field f "},
       {node("<True/>", "<Node><SimpleSetPredicate field=\"g\" booleanOperator=\"isIn\"/></Node>"),
-       1, kMsgNodePredicate},
+       1, kMsgNodeNotDescribed, "node 1.1 on the field g "},
   };
   for (const auto& c : cases) {
     const std::vector<Row> rows = list(c.root);
@@ -230,6 +243,7 @@ TEST_F(ModelReaderNodeTest, unusablePredicateFailsItsRowsAndTheWalkStays) {
     EXPECT_EQ(failed.rc, -2) << c.root;
     EXPECT_EQ(failed.condition, "") << c.root;
     EXPECT_EQ(reader->getErrorMsgId(), c.message) << c.root;
+    EXPECT_NE(text(reader->getErrorMsg()).find(c.named), std::string::npos) << "[" << text(reader->getErrorMsg()) << "]";
     // The outputs before the conditions are filled.
     EXPECT_EQ(failed.level,
               static_cast<int32_t>(std::count(failed.id.begin(), failed.id.end(), '.') + 1));

@@ -118,6 +118,18 @@ TEST_F(NodeConditionTest, simpleTestsReduceToOneText) {
       {{{lessThan, "1e20"}}, "\"f\"<1e+20"},
       {{{greaterThan, "-2.5"}}, "\"f\">-2.5"},
       {{{lessThan, "0.123456789012345678"}}, "\"f\"<0.123456789012346"},
+      // Categories compare as texts, written between apostrophes.
+      {{{equal, "sunny"}}, "\"f\"='sunny'"},
+      {{{notEqual, "rain"}, {notEqual, "overcast"}, {notEqual, "rain"}}, "\"f\"<>'overcast' AND \"f\"<>'rain'"},
+      {{{equal, "sunny"}, {notEqual, "rain"}}, "\"f\"='sunny'"},
+      {{{equal, "sunny"}, {notEqual, "sunny"}}, "FALSE"},
+      {{{equal, "sunny"}, {equal, "rain"}}, "FALSE"},
+      {{{equal, "sunny"}, {equal, "sunny"}}, "\"f\"='sunny'"},
+      {{{equal, "3"}, {equal, "x"}}, "FALSE"},
+      {{{greaterThan, "1"}, {notEqual, "x"}}, "\"f\">1 AND \"f\"<>'x'"},
+      {{{equal, "x"}, {isMissing, "0"}}, "\"f\" IS MISSING "},
+      {{{equal, "x"}, {isNotMissing, "0"}}, "\"f\"='x' AND \"f\" IS NOT MISSING "},
+      {{{equal, "it's"}}, "\"f\"='it''s'"},
   };
   for (const auto& c : cases) {
     short rc = 1;

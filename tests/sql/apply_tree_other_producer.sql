@@ -1,6 +1,7 @@
 -- A tree of another producer whose children leave gaps: a record that no
 -- child's predicate takes stays at the node (node id, class, confidence in
--- thousandths); the node listing gives each node's condition.
+-- thousandths); the node listing gives each node's condition, categories
+-- between apostrophes.
 CREATE TABLE models (name VARCHAR(20), model BLOB);
 INSERT INTO models VALUES ('weather', DM_impClasModel('<?xml version="1.0" encoding="UTF-8"?>
 <PMML version="2.1">
@@ -42,13 +43,20 @@ INSERT INTO models VALUES ('weather', DM_impClasModel('<?xml version="1.0" encod
         <ScoreDistribution value="play" recordCount="4"/>
         <ScoreDistribution value="stay" recordCount="0"/>
       </Node>
-      <Node score="play" recordCount="3">
-        <CompoundPredicate booleanOperator="and">
-          <SimplePredicate field="outlook" operator="equal" value="rain"/>
-          <SimplePredicate field="windy" operator="equal" value="false"/>
-        </CompoundPredicate>
+      <Node score="play" recordCount="5">
+        <SimplePredicate field="outlook" operator="equal" value="rain"/>
         <ScoreDistribution value="play" recordCount="3"/>
-        <ScoreDistribution value="stay" recordCount="0"/>
+        <ScoreDistribution value="stay" recordCount="2"/>
+        <Node score="play" recordCount="3">
+          <SimplePredicate field="windy" operator="equal" value="false"/>
+          <ScoreDistribution value="play" recordCount="3"/>
+          <ScoreDistribution value="stay" recordCount="0"/>
+        </Node>
+        <Node score="stay" recordCount="2">
+          <SimplePredicate field="humidity" operator="lessThan" value="70"/>
+          <ScoreDistribution value="play" recordCount="0"/>
+          <ScoreDistribution value="stay" recordCount="2"/>
+        </Node>
       </Node>
     </Node>
   </TreeModel>
@@ -64,3 +72,5 @@ INSERT INTO days VALUES (6, 'rain', 75, 'true');
 SELECT s.id, DM_getTreeNodeID(s.r), DM_getPredClass(s.r), CAST(ROUND(DM_getConfidence(s.r) * 1000) AS INTEGER)
 FROM (SELECT d.id, DM_applyClasModel(m.model, '<row><column name="outlook">' || d.outlook || '</column><column name="humidity">' || CAST(d.humidity AS VARCHAR(30)) || '</column><column name="windy">' || d.windy || '</column></row>', '<NodeId/><ClassId/>') AS r
       FROM days d, models m WHERE m.name = 'weather') s ORDER BY s.id;
+SELECT n.nodeid, n.score, CAST(ROUND(n.confidence * 1000) AS INTEGER), n.recordcount, n.nodelevel, n.nodecondition
+FROM models m, DM_getNodeInfo(m.model) n WHERE m.name = 'weather' ORDER BY n.nodeid;
