@@ -41,7 +41,25 @@ std::string replacedFile(const char* path) {
 
 }  // namespace
 
+// The writer may have replaced the file by name: the file there now.
+bool QRXAtomicFile::syncByName() const {
+  const int fd = ::open(mvTemporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 QRXAtomicFile::QRXAtomicFile(const char* path, std::ios::openmode mode) {
+  create(path);
+  if (mvFd < 0) return;
+  mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
+  if (!mvStream.is_open()) discard();
+}
+
+QRXAtomicFile::QRXAtomicFile(const char* path, ByName) : mvByName(true) { create(path); }
+
+void QRXAtomicFile::create(const char* path) {
   if (path == nullptr || *path == '\0') {
     errno = ENOENT;
     return;
@@ -60,12 +78,7 @@ QRXAtomicFile::QRXAtomicFile(const char* path, std::ios::openmode mode) {
   if (mvFd < 0) return;
   mvTemporary = pattern;
   const mode_t bits = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-  if (::fchmod(mvFd, bits) != 0) {
-    discard();
-    return;
-  }
-  mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
-  if (!mvStream.is_open()) discard();
+  if (::fchmod(mvFd, bits) != 0) discard();
 }
 
 QRXAtomicFile::~QRXAtomicFile() { discard(); }
@@ -92,7 +105,7 @@ bool QRXAtomicFile::commit() {
   if (mvStream.is_open()) mvStream.close();
   bool written = !mvStream.fail();
   if (!written) errno = EIO;
-  if (written && ::fsync(mvFd) != 0) written = false;
+  if (written) written = mvByName ? syncByName() : ::fsync(mvFd) == 0;
   if (written && ::rename(mvTemporary.c_str(), mvTarget.c_str()) != 0) written = false;
   if (!written) {
     discard();

@@ -21,17 +21,21 @@
 
 class QRX_EXPORT QRXAtomicFile {
  public:
+  struct ByName {};
+  static constexpr ByName kByName{};
+
   // Creates the temporary file; isOpen tells whether that worked (errno).
   explicit QRXAtomicFile(const char* path, std::ios::openmode mode = std::ios::out);
+  // The same without a stream: a writer that opens its output by name
+  // writes (or replaces) temporaryPath().
+  QRXAtomicFile(const char* path, ByName);
   ~QRXAtomicFile();
   QRXAtomicFile(const QRXAtomicFile&) = delete;
   QRXAtomicFile& operator=(const QRXAtomicFile&) = delete;
 
-  bool isOpen() const { return mvFd >= 0 && mvStream.is_open(); }
+  bool isOpen() const { return mvFd >= 0 && (mvByName || mvStream.is_open()); }
   // The stream over the temporary file.
   std::ofstream& stream() { return mvStream; }
-  // For a writer that opens its output by name: it writes this file, and
-  // leaves the stream alone.
   const char* temporaryPath() const { return mvTemporary.c_str(); }
   // Closes the stream, brings the data to the disk and renames the file
   // over the target. False (the temporary file removed, errno set) when the
@@ -39,8 +43,11 @@ class QRX_EXPORT QRXAtomicFile {
   bool commit();
 
  private:
+  void create(const char* path);
+  bool syncByName() const;
   void discard();
 
+  bool mvByName = false;
   std::string mvTarget;
   std::string mvTemporary;
   int mvFd = -1;

@@ -65,6 +65,21 @@ TEST_F(AtomicFileTest, commitReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(1, entries());
 }
 
+TEST_F(AtomicFileTest, aWriterByNameMayReplaceTheTemporaryFile) {
+  std::ofstream(path("out")) << "old";
+  {
+    QRXAtomicFile out(path("out").c_str(), QRXAtomicFile::kByName);
+    ASSERT_TRUE(out.isOpen());
+    QRXAtomicFile inner(out.temporaryPath());
+    inner.stream() << "new";
+    ASSERT_TRUE(inner.commit());
+    EXPECT_EQ("old", text(path("out")));
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ("new", text(path("out")));
+  EXPECT_EQ(1, entries());
+}
+
 TEST_F(AtomicFileTest, aNewFileGetsTheUmasksBits) {
   const mode_t mask = umask(027);
   {

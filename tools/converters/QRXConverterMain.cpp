@@ -2,11 +2,20 @@
 
 #include <new>
 
+#include "QRXAtomicFile.h"
+#include "QRXConverterCheck.h"
 #include "QRXDMError.h"
 #include "QRXMsg.h"
 #include "QRXString.h"
 
 using namespace qrxconv;
+
+namespace {
+
+// "cannot write the file" of the results library.
+constexpr int32_t kMsgCannotWrite = 2023;
+
+}  // namespace
 
 void qrxConverterNewHandler() {
   if (QRXMsg::instanceExists()) QRXMsg::newHandlerExtended();
@@ -32,13 +41,33 @@ class ConverterNewHandlerGuard {
   std::new_handler mvPrevious;
 };
 
+// The conversion's status, or the check's failure status.
+short checked(short status, const QRXConverterProgram& program, const char* file) {
+  if (status < 0 || status > 1) return status;
+  const short check = qrxCheckConvertedFile(file, program.importFunction);
+  return check < 0 ? check : status;
+}
+
+// The conversion writes a temporary file beside the output, which replaces
+// the output once it passes the import's checks.
+short convertAndCheck(const QRXConverterProgram& program, const char* inputFile, const char* outputFile) {
+  if (program.importFunction == 0) return program.conversion(inputFile, outputFile);
+  QRXAtomicFile output(outputFile, QRXAtomicFile::kByName);
+  // No file can be made beside the output: the conversion says why.
+  if (!output.isOpen()) return checked(program.conversion(inputFile, outputFile), program, outputFile);
+  const short status = checked(program.conversion(inputFile, output.temporaryPath()), program, output.temporaryPath());
+  if (status < 0 || status > 1) return status;
+  if (!output.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgCannotWrite, outputFile);
+  return status;
+}
+
 short convert(const QRXConverterProgram& program, const char* inputFile, const char* outputFile) {
   short status = 0;
   QRXDMError error = QRXDMError::initForPMMLConverter(status);
   if (status >= 0) status = error.init();
   if (status < 0) return status;
   try {
-    return program.conversion(inputFile, outputFile);
+    return convertAndCheck(program, inputFile, outputFile);
   } catch (const QRXMemoryException&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,9 @@
 //
 // The conversion reads and writes the files named on the command line with
 // the rights of the user who runs the program; nothing else is started.
+// A program that names the import of its kind writes into a temporary file
+// beside the output, which replaces the output only when the conversion
+// succeeded and the file passes that import's checks.
 //
 // Thread safety: one call per process at a time (it sets the process's
 // new-handler).
@@ -27,6 +30,9 @@ struct QRXConverterProgram {
   int usageToStdout;
   // Zero: the program keeps the new-handler it was started with.
   int installNewHandler;
+  // The mining function (QRX_MF_*) of the import that takes the output,
+  // whose checks the output passes; zero: not checked.
+  int importFunction;
 };
 
 namespace qrxconv {

@@ -1,6 +1,7 @@
 // One V6 converter program; the compile definition QRX_CONVERTER_<NAME>
 // chooses which (see CMakeLists.txt and QRXConverterMain.h).
 #include "QRXConverterMain.h"
+#include "QRXScoringTypes.h"
 
 #if defined(QRX_CONVERTER_NEUCLA) || defined(QRX_CONVERTER_NEUCLU) || defined(QRX_CONVERTER_NEUPRE)
 #include "QRXNeuralAgents.h"
@@ -21,28 +22,29 @@ namespace {
 #if defined(QRX_CONVERTER_NEUCLA)
 const QRXConverterProgram kProgram = {
     qrxNeuralClassConvertV6,
-    "convert Neural Classification model: wrong number of arguments\n", 0, 1};
+    "convert Neural Classification model: wrong number of arguments\n", 0, 1, QRX_MF_CLASSIFICATION};
 #elif defined(QRX_CONVERTER_NEUCLU)
 const QRXConverterProgram kProgram = {
-    qrxNeuralClusterConvertV6, "convert Neural Cluster model: wrong number of arguments\n", 0, 1};
+    qrxNeuralClusterConvertV6, "convert Neural Cluster model: wrong number of arguments\n", 0, 1,
+    QRX_MF_CLUSTERING};
 #elif defined(QRX_CONVERTER_NEUPRE)
 const QRXConverterProgram kProgram = {
     qrxNeuralPredictConvertV6, "convert Neural Prediction model: wrong number of arguments\n", 0,
-    0};
+    0, QRX_MF_PREDICTION};
 #elif defined(QRX_CONVERTER_REG)
-const QRXConverterProgram kProgram = {qrxRegressionConvertV6, nullptr, 1, 1};
+const QRXConverterProgram kProgram = {qrxRegressionConvertV6, nullptr, 1, 1, QRX_MF_PREDICTION};
 #elif defined(QRX_CONVERTER_DEMOCLU)
-const QRXConverterProgram kProgram = {qrxDemoClusterConvertV6, nullptr, 0, 1};
+const QRXConverterProgram kProgram = {qrxDemoClusterConvertV6, nullptr, 0, 1, QRX_MF_CLUSTERING};
 #elif defined(QRX_CONVERTER_RBF)
-const QRXConverterProgram kProgram = {qrxRBFConvertV6, nullptr, 0, 1};
+const QRXConverterProgram kProgram = {qrxRBFConvertV6, nullptr, 0, 1, QRX_MF_PREDICTION};
 #elif defined(QRX_CONVERTER_ASSOC)
 // The overload without a model name of the caller's.
 short assocConvert(const char* inputFile, const char* outputFile) {
   return qrxAssocConvertV6(inputFile, outputFile);
 }
-const QRXConverterProgram kProgram = {assocConvert, nullptr, 0, 1};
+const QRXConverterProgram kProgram = {assocConvert, nullptr, 0, 1, QRX_MF_ASSOCIATION};
 #elif defined(QRX_CONVERTER_TREECLASS)
-const QRXConverterProgram kProgram = {qrxTreeClassConvertV6XML, nullptr, 0, 1};
+const QRXConverterProgram kProgram = {qrxTreeClassConvertV6XML, nullptr, 0, 1, QRX_MF_CLASSIFICATION};
 #else
 #error "a converter program needs its QRX_CONVERTER_<NAME> definition"
 #endif

@@ -241,6 +241,41 @@ TEST_F(ConvertersTest, failedConversionsKeepTheOldOutputFile) {
   }
 }
 
+// V6 files that convert, but into documents the import of their kind
+// refuses: a neuron fed by a neuron that does not exist, a cluster center
+// without a value per input, a field without a name defined twice, a tree
+// of a type the classification import does not take. The program exits 2
+// with the import's message, and the output stays as it was.
+TEST_F(ConvertersTest, outputsTheImportRefusesAreNoConversion) {
+  const struct {
+    const char* program;
+    const char* fixture;
+    int line;  // from 1
+    const char* replacement;
+    const char* message;
+  } cases[] = {
+      {"qrxNeuClaConvert", "neural_class.res", 9, "2 -1 -2", "E 4479"},
+      {"qrxNeuPreConvert", "neural_predict.res", 9, "1 -1", "E 4479"},
+      {"qrxNeuCluConvert", "neural_cluster.res", 14, "0", "E 4475"},
+      {"qrxRegConvert", "linreg.res", 22, "LINR 2 name of variable,array,string,6", "E 2552"},
+      {"qrxTreeClassConvert", "tree_class.res", 21, "mode -1", "E 8909"},
+  };
+  const std::string old = "<PMML>kept</PMML>\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::istringstream lines(convReadFile(convV6Fixture(c.fixture)));
+    std::string broken, line;
+    for (int n = 1; std::getline(lines, line); ++n) broken += (n == c.line ? std::string(c.replacement) : line) + "\n";
+    std::ofstream(file("broken.res"), std::ios::binary | std::ios::trunc) << broken;
+    std::ofstream(file("out.pmml"), std::ios::binary | std::ios::trunc) << old;
+    std::filesystem::remove(file("messages.log"));
+    const ConvRun r = run(convProgram(c.program), {file("broken.res"), file("out.pmml")});
+    EXPECT_EQ(2, r.exitCode);
+    EXPECT_EQ(old, convReadFile(file("out.pmml")));
+    EXPECT_NE(std::string::npos, convReadFile(file("messages.log")).find(c.message));
+  }
+}
+
 // --- the main routine in this process ------------------------------------------------
 
 short convStatus = 0;
@@ -269,7 +304,7 @@ short convAllocateTooMuch(const char*, const char*) {
 void convSentinelHandler() { throw std::bad_alloc(); }
 
 int convMain(QRXConversion conversion, int installNewHandler) {
-  const QRXConverterProgram program = {conversion, nullptr, 0, installNewHandler};
+  const QRXConverterProgram program = {conversion, nullptr, 0, installNewHandler, 0};
   char name[] = "qrxTestConvert", in[] = "in.res", out[] = "out.pmml";
   char* argv[] = {name, in, out, nullptr};
   return qrxConverterMain(3, argv, program);
