@@ -1,5 +1,6 @@
 #include "QRXTreeScoringKernel.h"
 
+#include "QRXDOMDocument.h"
 #include "QRXDTreeHashTable.h"
 #include "QRXKernelFactory.h"
 #include "QRXScoringResult.h"
@@ -32,6 +33,7 @@ short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
 
   scoreDistributions = 1;
   last.label.clear();
+  QRXDOMDocument document;
   status = QRXDOMDocument::parseDocument(pmml, 0, context, document);
   if (status < 0) return status;
   status = classifier->readTreeXML(document, scoreDistributions, 1, fields);
@@ -47,7 +49,7 @@ short QRXTreeKernelModel::score(QRXScoringResult* result) {
   if (cla != nullptr && !cla->wantClassId()) return 0;
   last.confidence = -1.0;
   last.label.clear();  // keeps its buffer: no allocation per record
-  return classifier->scoreRecord(&last, document, scoreDistributions, result);
+  return classifier->scoreRecord(&last, scoreDistributions, result);
 }
 
 void QRXTreeKernelModel::close(QRXArray<QRXField*>*& fields) {

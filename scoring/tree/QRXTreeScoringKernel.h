@@ -6,9 +6,10 @@
 // active fields' record and walks the tree into the scoring result; close
 // frees the classifier.
 //
-// Ownership: a kernel owns its classifier, its global, the active field
-// array (the fields are the classifier's result's) and the parsed document,
-// which a tree of another producer keeps elements of.
+// Ownership: a kernel owns its classifier, its global and the active field
+// array (the fields are the classifier's result's). The parsed document
+// lives only while open reads it: the walk keeps what it needs (a tree of
+// another producer its compiled predicates).
 //
 // Thread safety: none of its own; the opened model's scoring lock
 // serialises score calls.
@@ -17,7 +18,8 @@
 
 #include <cstdint>
 
-#include "QRXDOMDocument.h"
+#include "QRXDMemData.h"
+#include "QRXLangContext.h"
 #include "QRXScoringKernel.h"
 #include "TreeNode.h"
 #include "qrxexport.h"
@@ -40,7 +42,6 @@ class QRX_EXPORT QRXTreeKernelModel {
   void close(QRXArray<QRXField*>*& fields);
 
   SPRINTClassifier* classifier;
-  QRXDOMDocument document;
   TreeClassifierGlobal* global;
   TreeLastPrediction last;
   int scoreDistributions;

@@ -190,7 +190,7 @@ void TreeClassifierBase::prepareWalk() {
   mvLayout = TreeLayout();
 }
 
-short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, QRXDOMDocument&, int scoreDistributions,
+short TreeClassifierBase::scoreRecord(TreeLastPrediction* last, int scoreDistributions,
                                       QRXScoringResult* result) {
   if (mvTreeRoot == nullptr) return -2;
   TreeClassifierGlobal& g = *mvTreeGlobal;

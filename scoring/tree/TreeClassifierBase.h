@@ -51,8 +51,7 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
 
   // Scores the record the active fields hold into result; the walk's
   // status, or 1 when the record cannot be converted. Requires: adoptTree.
-  virtual short scoreRecord(TreeLastPrediction* last, QRXDOMDocument& document,
-                            int scoreDistributions, QRXScoringResult* result);
+  virtual short scoreRecord(TreeLastPrediction* last, int scoreDistributions, QRXScoringResult* result);
   // Finishes every node from the root.
   virtual void finishTree();
   // A node with children and a split test has its children finished; any

@@ -173,6 +173,9 @@ void TreeNode::compilePredicates(TreePredicates& predicates, FeatureDOMList* lis
                                  const QRXDOMDocument& document) {
   if (mvPredicate != nullptr) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
   if (mvLastPredicate != nullptr) mvLastPredicateHandle = predicates.compile(mvLastPredicate, list, document);
+  // The walk reads the handles; the elements go with the document.
+  mvPredicate = nullptr;
+  mvLastPredicate = nullptr;
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
     if (mvChildrenT[i] != nullptr) mvChildrenT[i]->compilePredicates(predicates, list, document);
   }
