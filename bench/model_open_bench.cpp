@@ -12,7 +12,7 @@
 //                text (UTF-16BE).
 // The counters peak_MB and peak_x are the growth of the resident set while
 // one operation runs (getrusage after the high-water mark was reset), in MB
-// and as a multiple of the PMML text.
+// and as a multiple of the PMML text; kept_MB what an opened model holds.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -181,13 +181,16 @@ class Call {
 
   // The stored model opened for scoring.
   bool open(const std::vector<unsigned char>& stored, QRX_MiningFunction function) {
+    return opened(stored, function) != nullptr;
+  }
+  std::unique_ptr<QRXOpenedModel> opened(const std::vector<unsigned char>& stored, QRX_MiningFunction function) {
     short rc = 0;
     QRXHeadedModel model(rc, QRX_CALL_UDF, QRXString("DM_applyClasModel"), QRXLocale(), QRXString("1208"),
                          stored.data(), static_cast<int32_t>(stored.size()), 0);
-    if (rc < 0) return false;
+    if (rc < 0) return nullptr;
     short status = 0;
-    std::unique_ptr<QRXOpenedModel> opened(qrxModelOpen(status, context.get(), model, function, nullptr));
-    return opened != nullptr && status >= 0;
+    std::unique_ptr<QRXOpenedModel> ready(qrxModelOpen(status, context.get(), model, function, nullptr));
+    return status >= 0 ? std::move(ready) : nullptr;
   }
 
   bool ok = false;
@@ -228,6 +231,17 @@ void setBytes(benchmark::State& state, size_t length) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
 }
 
+// Runs op as the timed loop.
+void timed(benchmark::State& state, size_t length, const std::function<bool()>& op) {
+  for (auto _ : state) {
+    if (!op()) {
+      state.SkipWithError("failed");
+      break;
+    }
+  }
+  setBytes(state, length);
+}
+
 // --- the large tree ----------------------------------------------------------------
 
 void BM_LargeTreeImport(benchmark::State& state) {
@@ -235,10 +249,7 @@ void BM_LargeTreeImport(benchmark::State& state) {
   Call call("DM_impClasModel");
   std::vector<unsigned char> stored;
   reportPeak(state, text.size(), [&] { call.import(text, QRX_MF_CLASSIFICATION, stored); });
-  for (auto _ : state) {
-    if (!call.import(text, QRX_MF_CLASSIFICATION, stored)) state.SkipWithError("import failed");
-  }
-  setBytes(state, text.size());
+  timed(state, text.size(), [&] { return call.import(text, QRX_MF_CLASSIFICATION, stored); });
 }
 
 void BM_LargeTreeOpen(benchmark::State& state) {
@@ -250,10 +261,14 @@ void BM_LargeTreeOpen(benchmark::State& state) {
     return;
   }
   reportPeak(state, text.size(), [&] { call.open(stored, QRX_MF_CLASSIFICATION); });
-  for (auto _ : state) {
-    if (!call.open(stored, QRX_MF_CLASSIFICATION)) state.SkipWithError("open failed");
-  }
-  setBytes(state, text.size());
+  // What an opened model keeps while it is in the cache.
+  malloc_trim(0);
+  const int64_t before = residentBytes();
+  std::unique_ptr<QRXOpenedModel> kept = call.opened(stored, QRX_MF_CLASSIFICATION);
+  malloc_trim(0);
+  state.counters["kept_MB"] = static_cast<double>(residentBytes() - before) / 1e6;
+  kept.reset();
+  timed(state, text.size(), [&] { return call.open(stored, QRX_MF_CLASSIFICATION); });
 }
 
 void BM_LargeTreeImportAndOpen(benchmark::State& state) {
@@ -264,10 +279,7 @@ void BM_LargeTreeImportAndOpen(benchmark::State& state) {
     return call.import(text, QRX_MF_CLASSIFICATION, stored) && call.open(stored, QRX_MF_CLASSIFICATION);
   };
   reportPeak(state, text.size(), both);
-  for (auto _ : state) {
-    if (!both()) state.SkipWithError("import or open failed");
-  }
-  setBytes(state, text.size());
+  timed(state, text.size(), both);
 }
 
 void BM_LargeTreeParseIntoObjectModel(benchmark::State& state) {
@@ -275,24 +287,22 @@ void BM_LargeTreeParseIntoObjectModel(benchmark::State& state) {
   QRXString::setDefaultConverter("UTF-8");
   XkitInitializer::initialize();
   const QRXString linked = QRXString::linkBuffer(text.data(), static_cast<uint32_t>(text.size()));
-  reportPeak(state, text.size(), [&] {
+  const auto parse = [&] {
     std::unique_ptr<qrxgPMML::QRXGPMML> root(new qrxgPMML::QRXGPMML());
-    root->parseString(linked);
-  });
-  for (auto _ : state) {
-    std::unique_ptr<qrxgPMML::QRXGPMML> root(new qrxgPMML::QRXGPMML());
-    if (root->parseString(linked) != 0) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root.get());
-  }
-  setBytes(state, text.size());
+    return root->parseString(linked) == 0;
+  };
+  reportPeak(state, text.size(), parse);
+  timed(state, text.size(), parse);
 }
 
 void BM_LargeTreeBareSax(benchmark::State& state) {
   const std::string& text = largeTree();
   XkitInitializer::initialize();
   reportPeak(state, text.size(), [&] { bareSax(text); });
-  for (auto _ : state) bareSax(text);
-  setBytes(state, text.size());
+  timed(state, text.size(), [&] {
+    bareSax(text);
+    return true;
+  });
 }
 
 void BM_LargeTreeRawInflate(benchmark::State& state) {
@@ -300,13 +310,11 @@ void BM_LargeTreeRawInflate(benchmark::State& state) {
   std::vector<unsigned char> packed(compressBound(text.size()));
   uLongf packedLength = packed.size();
   compress(packed.data(), &packedLength, text.data(), text.size());
-  for (auto _ : state) {
+  timed(state, largeTree().size(), [&] {
     std::vector<unsigned char> out(text.size());
     uLongf n = out.size();
-    uncompress(out.data(), &n, packed.data(), packedLength);
-    benchmark::DoNotOptimize(out.data());
-  }
-  setBytes(state, largeTree().size());
+    return uncompress(out.data(), &n, packed.data(), packedLength) == Z_OK;
+  });
 }
 
 // What an import cannot do without: the stored text deflated as the stored
@@ -314,12 +322,10 @@ void BM_LargeTreeRawInflate(benchmark::State& state) {
 void BM_LargeTreeRawDeflate(benchmark::State& state) {
   const std::vector<unsigned char> text = storedText(largeTree());
   std::vector<unsigned char> packed(compressBound(text.size()));
-  for (auto _ : state) {
+  timed(state, largeTree().size(), [&] {
     uLongf n = packed.size();
-    compress(packed.data(), &n, text.data(), text.size());
-    benchmark::DoNotOptimize(packed.data());
-  }
-  setBytes(state, largeTree().size());
+    return compress(packed.data(), &n, text.data(), text.size()) == Z_OK;
+  });
 }
 
 BENCHMARK(BM_LargeTreeBareSax)->Unit(benchmark::kMillisecond);
@@ -335,34 +341,25 @@ BENCHMARK(BM_LargeTreeImportAndOpen)->Unit(benchmark::kMillisecond);
 void sampleImportAndOpen(benchmark::State& state, const std::string& text, QRX_MiningFunction function) {
   Call call("DM_impClasModel");
   std::vector<unsigned char> stored;
-  for (auto _ : state) {
-    if (!call.import(text, function, stored) || !call.open(stored, function)) {
-      state.SkipWithError("import or open failed");
-      break;
-    }
-  }
-  setBytes(state, text.size());
+  timed(state, text.size(), [&] { return call.import(text, function, stored) && call.open(stored, function); });
+}
+
+void sampleBareSax(benchmark::State& state, const std::string& text) {
+  XkitInitializer::initialize();
+  timed(state, text.size(), [&] {
+    bareSax(text);
+    return true;
+  });
 }
 
 void BM_SampleTreeImportAndOpen(benchmark::State& state) {
   sampleImportAndOpen(state, sampleTree(), QRX_MF_CLASSIFICATION);
 }
-
-void BM_SampleTreeBareSax(benchmark::State& state) {
-  XkitInitializer::initialize();
-  for (auto _ : state) bareSax(sampleTree());
-  setBytes(state, sampleTree().size());
-}
-
+void BM_SampleTreeBareSax(benchmark::State& state) { sampleBareSax(state, sampleTree()); }
 void BM_SampleRegressionImportAndOpen(benchmark::State& state) {
   sampleImportAndOpen(state, sampleRegression(), QRX_MF_PREDICTION);
 }
-
-void BM_SampleRegressionBareSax(benchmark::State& state) {
-  XkitInitializer::initialize();
-  for (auto _ : state) bareSax(sampleRegression());
-  setBytes(state, sampleRegression().size());
-}
+void BM_SampleRegressionBareSax(benchmark::State& state) { sampleBareSax(state, sampleRegression()); }
 
 BENCHMARK(BM_SampleTreeBareSax)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleTreeImportAndOpen)->Unit(benchmark::kMicrosecond);
