@@ -1,7 +1,9 @@
 // Scoring through the SQL hosts: in SQLite one query applies a regression
 // model to 100,000 rows and sums the predicted values; in PostgreSQL a tree
 // scores 2,000,000 rows beside the query that builds only their record
-// texts, serially and in parallel plans (see below).
+// texts, serially and in parallel plans (see below). In both, one result of
+// a clustering model read by one getter and by seven, in the subquery form
+// that the hosts flatten into one apply call per getter.
 //
 // The PostgreSQL cases need a server with the extension, as the target
 // bench_hosts starts one:
@@ -84,6 +86,62 @@ void BM_SqliteScoring(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- Several getters of one result -------------------------------------------------
+// The V6 demographic clustering model of the samples (its import directory is
+// samples/), over rows whose consecutive records differ.
+
+constexpr int kGetterRows = 100000;
+
+const char* kGetterTable =
+    "CREATE TABLE getter_rows AS WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
+    "WHERE i < 100000) SELECT i, '<row><column name=\"colour\">' || CASE i % 3 WHEN 0 THEN 'red' "
+    "WHEN 1 THEN 'green' ELSE 'blue' END || '</column><column name=\"size\">' || "
+    "CAST(i % 4 + 1 AS VARCHAR(10)) || '</column><column name=\"age\">' || "
+    "CAST(15 + i % 50 AS VARCHAR(10)) || '</column></row>' AS rec FROM s;"
+    "CREATE TABLE getter_model AS SELECT DM_impClusFile('v6/demo_clusters.res') AS model;";
+
+// The getters' sum over the rows, with `getters` getters of one result.
+std::string getterQuery(int getters) {
+  const char* all[] = {"DM_getClusterID(r)",   "DM_getClusScore(r)",  "DM_getClusQuality(r)",
+                       "DM_getClusterID2(r)",  "DM_getClusScore2(r)", "DM_getClusQuality2(r)",
+                       "DM_getClusConfidence(r)"};
+  std::string sum;
+  for (int g = 0; g < getters; ++g) sum += (g > 0 ? " + " : "") + std::string(all[g]);
+  return "SELECT count(*), sum(" + sum + ") FROM (SELECT DM_applyClusModel(m.model, g.rec) AS r "
+         "FROM getter_rows g, getter_model m) s";
+}
+
+void BM_SqliteGetters(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  char* error = nullptr;
+  setenv("QRX_MX_FILE_DIR", QRX_SAMPLES_DIR "/", 1);
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK || qrxSqliteRegisterAll(db, &error) != SQLITE_OK) {
+    state.SkipWithError(error != nullptr ? error : "cannot open SQLite");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return;
+  }
+  if (!sqliteExec(db, kGetterTable, state)) {
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, getterQuery(static_cast<int>(state.range(0))).c_str(), -1, &stmt, nullptr);
+  for (auto _ : state) {
+    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != kGetterRows) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    benchmark::DoNotOptimize(sqlite3_column_double(stmt, 1));
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  state.counters["per_row"] = benchmark::Counter(
+      kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SqliteGetters)->ArgName("getters")->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- PostgreSQL ------------------------------------------------------------------
 // 2,000,000 customers of four inputs and the depth-6 tree of bench_models.h,
@@ -208,6 +266,51 @@ void pgQuery(benchmark::State& state, Form form) {
   state.counters["per_row"] = benchmark::Counter(
       kPgRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The getters' query of SQLite on the same rows (the server's import
+// directory is samples/), serially and with 4 workers.
+void BM_PostgresGetters(benchmark::State& state) {
+  PGconn* conn = pgConnect(state);
+  if (conn == nullptr) return;
+  static bool made = false;
+  std::string table = kGetterTable;
+  // PostgreSQL's form of the same rows.
+  const std::string from = "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 100000)";
+  table.replace(table.find(from), from.size(), "");
+  table.replace(table.find(" FROM s;"), 8, " FROM generate_series(1, 100000) AS i;");
+  if (!made && (!pgExec(conn, "DROP TABLE IF EXISTS getter_rows, getter_model;" + table +
+                                  "ALTER TABLE getter_rows SET (parallel_workers = 4);"
+                                  "ANALYZE getter_rows; ANALYZE getter_model",
+                        state))) {
+    PQfinish(conn);
+    return;
+  }
+  made = true;
+  const std::string query = getterQuery(static_cast<int>(state.range(0)));
+  if (!pgExec(conn, "SET jit = off; SET max_parallel_workers_per_gather = " +
+                        std::to_string(state.range(1)), state)) {
+    PQfinish(conn);
+    return;
+  }
+  for (auto _ : state) {
+    PGresult* res = PQexec(conn, query.c_str());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != kGetterRows) {
+      state.SkipWithError(PQresultErrorMessage(res));
+      PQclear(res);
+      break;
+    }
+    benchmark::DoNotOptimize(PQgetvalue(res, 0, 1));
+    PQclear(res);
+  }
+  PQfinish(conn);
+  state.counters["per_row"] = benchmark::Counter(
+      kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PostgresGetters)
+    ->ArgNames({"getters", "workers"})
+    ->ArgsProduct({{1, 7}, {0, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PostgresTextOnly(benchmark::State& state) { pgQuery(state, Form::TEXT_ONLY); }
 void BM_PostgresScoring(benchmark::State& state) { pgQuery(state, Form::JOIN); }
