@@ -5,7 +5,7 @@
 # "postgres" system user when started by root), removed when it stops.
 #
 #   pgtest-server.sh start STATE [--module LIB [--script SQL]]... [--files DIR] [--watch PID]
-#                          [--cpus LIST]
+#                          [--cpus LIST] [--preload LIB]
 #   pgtest-server.sh stop STATE
 #   pgtest-server.sh run [--module LIB] [--script SQL] [--files DIR] -- COMMAND [ARG...]
 #
@@ -23,6 +23,8 @@
 # --cpus keeps the server and every backend it starts on the CPUs of LIST
 # (as taskset -c takes it), so that servers measured side by side do not
 # share processors.
+# --preload copies LIB into the server's directory and preloads it into the
+# server and every backend (LD_PRELOAD), as a test's allocator does.
 # run starts a server, runs COMMAND with the
 # client variables set, and stops the server however COMMAND ends; its exit
 # status is COMMAND's.
@@ -69,7 +71,7 @@ copy_module() {
 
 start() {
   local state=$1; shift
-  local module="" files="" watch=$PPID cpus="" m s
+  local module="" files="" watch=$PPID cpus="" preload="" m s
   local modules=() scripts=()
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -80,6 +82,7 @@ start() {
       --files) files=$2; shift 2 ;;
       --watch) watch=$2; shift 2 ;;
       --cpus) cpus=$2; shift 2 ;;
+      --preload) preload=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -124,6 +127,11 @@ max_worker_processes = 8
 max_parallel_workers = 8
 EOF
   for m in "${modules[@]}"; do copy_module "$m" "$dir/lib"; done
+  local preloaded=()
+  if [ -n "$preload" ]; then
+    copy_module "$preload" "$dir/lib"
+    preloaded=(LD_PRELOAD="$dir/lib/$(basename "$preload")")
+  fi
   mkdir -m 0755 "$dir/files"
   if [ -n "$files" ]; then
     cp -R "$files/." "$dir/files/"
@@ -134,7 +142,7 @@ EOF
   local pin=()
   [ -z "$cpus" ] || pin=(taskset -c "$cpus")
   if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" QRX_MX_FILE_DIR="$dir/files/" \
-         "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
+         "${preloaded[@]}" "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
          -l "$dir/server.log" -w -t 60 start >/dev/null; then
     cat "$dir/server.log" >&2 || true
     stop "$state"

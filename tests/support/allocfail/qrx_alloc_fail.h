@@ -1,0 +1,35 @@
+// An allocation-failure injector for tests: once armed, the nth allocation
+// (malloc, calloc, realloc, the aligned forms, operator new) from the arming
+// point fails as if memory were exhausted; every other allocation succeeds.
+// Armed with nth 0 it only counts, which gives the number of points a sweep
+// over the same work has to try.
+//
+// It replaces the allocator's entry points, so it is either preloaded
+// (LD_PRELOAD=libqrxallocfail.so, armed by the environment or through these
+// functions found with dlsym) or linked into a test executable
+// (qrxallocfail_linked). Environment, read when the library starts:
+//   QRX_ALLOCFAIL_NTH=N     arm at start: the Nth allocation fails (0: count)
+//   QRX_ALLOCFAIL_REPORT=F  at exit, write "COUNT FIRED" to the file F
+//
+// Thread safety: the counter is shared by every thread of the process.
+#ifndef QRX_ALLOC_FAIL_H
+#define QRX_ALLOC_FAIL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// nth >= 1: the nth allocation from now fails; 0: allocations are counted.
+void qrxAllocFailArm(int64_t nth);
+// Stops counting and failing; returns the allocations counted since arming.
+int64_t qrxAllocFailDisarm(void);
+// 1 when the armed allocation has failed since the last arming.
+int qrxAllocFailFired(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,627 @@
+// qrx_alloc_sweep: runs one piece of work again and again, each time with
+// one allocation made to fail (qrx_alloc_fail.h), and sorts out how each run
+// ended. A run must end in the right result or in a clean out-of-memory
+// error; after a clean error the same work, run again unarmed in the same
+// process, must give the right result (nothing is left half-initialised).
+//
+//   qrx_alloc_sweep sqlite SCRIPT EXPECTED [options]
+//       the SQL script through the SQLite host in a child process per point;
+//       its rows as qrxsql -list prints them must equal EXPECTED
+//   qrx_alloc_sweep pg SCRIPT EXPECTED [options]
+//       against the server of the libpq environment (PGHOST...), whose
+//       backends preload the injector and have qrx_allocfail_arm and
+//       qrx_allocfail_disarm (allocfail_pg.c): the script's statements
+//       other than SELECT run once unarmed, each point runs the SELECTs in a
+//       new session
+//   qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]
+//       the command with the injector preloaded and armed at its start
+//       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and its standard
+//       output EXPECTED, or it must fail with a clean message on standard
+//       error
+// Options: --points all|N (N points spread over the counted allocations,
+// default all), --jobs N (children at once), --timeout SECONDS (per point),
+// --seed N (where the spread points start), --name TEXT (the report line's
+// name), --preload LIB (program: the injector library), --verbose.
+//
+// Prints one line: NAME points=... right=... clean=... crash=... hang=...
+// wrong=... misleading=... leak=... unrecovered=... (allocations=K), and the
+// first cases of each fault on standard error. Exit status 1 when any point
+// ended otherwise than right or clean.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QRXSqliteHost.h"
+#include "qrx_alloc_fail.h"
+
+namespace {
+
+enum Outcome { RIGHT, CLEAN, CRASH, HANG, WRONG, MISLEADING, LEAK, UNRECOVERED, OUTCOMES };
+const char* const kOutcomeNames[OUTCOMES] = {"right", "clean", "crash", "hang", "wrong",
+                                             "misleading", "leak", "unrecovered"};
+
+// The exit status of a leak report in an instrumented child.
+constexpr int kLeakExit = 23;
+
+struct Options {
+  std::string mode, script, expectedFile, name, preload;
+  std::vector<std::string> command;
+  int expectedExit = 0;
+  int64_t points = -1;  // all
+  int jobs = 1;
+  int timeout = 30;
+  uint64_t seed = 1;
+  bool verbose = false;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "qrx_alloc_sweep: cannot read " << path << '\n';
+    std::exit(2);
+  }
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The texts by which an out-of-memory failure shows itself to a caller.
+bool cleanOutOfMemory(const std::string& text) {
+  static const char* const kClean[] = {
+      "SQLSTATE 38M01: E 8920", "SQLSTATE 38M01: S 1003", "38M01: E 8920", "38M01: S 1003",
+      "SQLSTATE 38000: The system has an memory allocation error",
+      "38000: The system has an memory allocation error",
+      "out of memory",  // the host's own allocations (SQLite, PostgreSQL)
+      "53200: ",        // PostgreSQL's class of out-of-memory errors
+      "S 1003",
+  };
+  for (const char* c : kClean)
+    if (text.find(c) != std::string::npos) return true;
+  return false;
+}
+
+// --- SQL statements ------------------------------------------------------------
+
+// The statements of a script, split where SQLite's parser ends them.
+std::vector<std::string> statements(const std::string& sql) {
+  std::vector<std::string> out;
+  std::string current;
+  bool quoted = false;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (!quoted && c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+      current += '\n';
+      continue;
+    }
+    if (c == '\'') quoted = !quoted;
+    current += c;
+    if (!quoted && c == ';') {
+      out.push_back(current);
+      current.clear();
+    }
+  }
+  if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
+  return out;
+}
+
+bool isSelect(const std::string& stmt) {
+  const size_t at = stmt.find_first_not_of(" \t\r\n");
+  return at != std::string::npos && strncasecmp(stmt.c_str() + at, "SELECT", 6) == 0;
+}
+
+// Runs the script in a new in-memory database; the rows in out, false with
+// the error in out after the first failing statement.
+bool runSqlite(const std::string& sql, std::string& out) {
+  out.clear();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    out = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return false;
+  }
+  char* error = nullptr;
+  if (qrxSqliteRegisterAll(db, &error) != SQLITE_OK) {
+    out = error != nullptr ? error : "out of memory";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return false;
+  }
+  const char* tail = sql.c_str();
+  bool ok = true;
+  while (ok && *tail != '\0') {
+    sqlite3_stmt* stmt = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(db, tail, -1, &stmt, &next) != SQLITE_OK) {
+      out = sqlite3_errmsg(db);
+      ok = false;
+      break;
+    }
+    tail = next;
+    if (stmt == nullptr) continue;
+    const int columns = sqlite3_column_count(stmt);
+    int rc;
+    std::string rows;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      for (int i = 0; i < columns; ++i) {
+        if (i > 0) rows += '|';
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        if (text != nullptr)
+          rows.append(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+      }
+      rows += '\n';
+    }
+    if (rc != SQLITE_DONE) {
+      out = sqlite3_errmsg(db);
+      ok = false;
+    } else {
+      out += rows;
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// --- points ----------------------------------------------------------------------
+
+std::vector<int64_t> pointsOf(int64_t count, const Options& o) {
+  std::vector<int64_t> points;
+  if (o.points < 0 || o.points >= count) {
+    for (int64_t n = 1; n <= count; ++n) points.push_back(n);
+    return points;
+  }
+  if (o.points == 0) return points;
+  const double stride = static_cast<double>(count) / static_cast<double>(o.points);
+  const double offset = static_cast<double>((o.seed * 2654435761u) % 1000) / 1000.0;
+  for (int64_t i = 0; i < o.points; ++i) {
+    const int64_t n = 1 + static_cast<int64_t>((static_cast<double>(i) + offset) * stride);
+    if (points.empty() || n > points.back()) points.push_back(n < count ? n : count);
+  }
+  return points;
+}
+
+struct Tally {
+  int64_t counts[OUTCOMES] = {};
+  std::map<int, std::vector<std::string>> examples;
+  void add(Outcome o, int64_t point, const std::string& detail) {
+    ++counts[o];
+    if (o > CLEAN && examples[o].size() < 5)
+      examples[o].push_back("point " + std::to_string(point) + ": " + detail);
+  }
+};
+
+// --- children ---------------------------------------------------------------------
+
+// What a child reports through its pipe: the outcome letter and a detail.
+struct Child {
+  pid_t pid;
+  int fd;
+  int64_t point;
+  std::chrono::steady_clock::time_point started;
+  std::string text;
+};
+
+// Child side of the SQLite road.
+[[noreturn]] void sqliteChild(int fd, const std::string& sql, const std::string& expected, int64_t nth) {
+  std::string out;
+  qrxAllocFailArm(nth);
+  const bool ok = runSqlite(sql, out);
+  const bool fired = qrxAllocFailFired() != 0;
+  qrxAllocFailDisarm();
+  std::string report;
+  if (ok) {
+    report = out == expected ? "R" : "W" + std::string(fired ? "" : "(no failure) ") + "output differs:\n" + out;
+  } else if (!cleanOutOfMemory(out)) {
+    report = "M" + out;
+  } else {
+    std::string again;
+    const bool ok2 = runSqlite(sql, again);
+    report = ok2 && again == expected ? "C" + out : "U" + out + " / then: " + again;
+  }
+  const char* p = report.c_str();
+  size_t left = report.size();
+  while (left > 0) {
+    const ssize_t w = write(fd, p, left);
+    if (w <= 0) break;
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  close(fd);
+  std::exit(0);
+}
+
+// Child side of a program: the command with the injector armed at its start.
+[[noreturn]] void programChild(int fd, const Options& o, int64_t nth) {
+  dup2(fd, 1);
+  dup2(fd, 2);
+  close(fd);
+  setenv("QRX_ALLOCFAIL_NTH", std::to_string(nth).c_str(), 1);
+  std::string preload = o.preload;
+  const char* had = std::getenv("LD_PRELOAD");
+  if (had != nullptr && *had != '\0') preload += std::string(":") + had;
+  setenv("LD_PRELOAD", preload.c_str(), 1);
+  std::vector<char*> argv;
+  for (const std::string& a : o.command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+Outcome classifyProgram(const Options& o, const std::string& expected, int status, const std::string& text,
+                        std::string& detail) {
+  detail = text;
+  if (WIFSIGNALED(status)) {
+    detail = "signal " + std::to_string(WTERMSIG(status)) + "\n" + text;
+    return CRASH;
+  }
+  const int code = WEXITSTATUS(status);
+  if (code == kLeakExit && text.find("LeakSanitizer") != std::string::npos) return LEAK;
+  if (code == o.expectedExit && text == expected) return RIGHT;
+  if (code == o.expectedExit) return WRONG;
+  return cleanOutOfMemory(text) ? CLEAN : MISLEADING;
+}
+
+void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& tally,
+                 const std::string& sql, const std::string& expected) {
+  std::vector<Child> running;
+  size_t next = 0;
+  while (next < points.size() || !running.empty()) {
+    while (next < points.size() && static_cast<int>(running.size()) < o.jobs) {
+      int fds[2];
+      if (pipe(fds) != 0) {
+        perror("pipe");
+        std::exit(2);
+      }
+      std::cout.flush();
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fds[0]);
+        if (!o.verbose) {
+          // What the work writes to standard error (the kernel's line for
+          // message 1003) is not part of the outcome.
+          const int null = open("/dev/null", O_WRONLY);
+          if (null >= 0 && o.mode == "sqlite") dup2(null, 2);
+        }
+        if (o.mode == "sqlite") sqliteChild(fds[1], sql, expected, points[next]);
+        programChild(fds[1], o, points[next]);
+      }
+      close(fds[1]);
+      fcntl(fds[0], F_SETFL, O_NONBLOCK);
+      running.push_back({pid, fds[0], points[next], std::chrono::steady_clock::now(), {}});
+      ++next;
+    }
+    std::vector<pollfd> polled;
+    for (const Child& c : running) polled.push_back({c.fd, POLLIN, 0});
+    poll(polled.data(), polled.size(), 100);
+    for (size_t i = 0; i < running.size();) {
+      Child& c = running[i];
+      char buf[4096];
+      ssize_t r;
+      while ((r = read(c.fd, buf, sizeof buf)) > 0) c.text.append(buf, static_cast<size_t>(r));
+      const bool closed = r == 0;
+      const auto age = std::chrono::steady_clock::now() - c.started;
+      if (!closed && age < std::chrono::seconds(o.timeout)) {
+        ++i;
+        continue;
+      }
+      int status = 0;
+      if (!closed) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &status, 0);
+        tally.add(HANG, c.point, "no end within " + std::to_string(o.timeout) + " s");
+      } else {
+        waitpid(c.pid, &status, 0);
+        std::string detail;
+        Outcome outcome;
+        if (o.mode == "sqlite") {
+          if (WIFSIGNALED(status)) {
+            outcome = CRASH;
+            detail = "signal " + std::to_string(WTERMSIG(status));
+          } else if (WEXITSTATUS(status) == kLeakExit) {
+            outcome = LEAK;
+            detail = c.text;
+          } else if (c.text.empty() || WEXITSTATUS(status) != 0) {
+            outcome = CRASH;
+            detail = "exit " + std::to_string(WEXITSTATUS(status)) + " without a report";
+          } else {
+            const char letter = c.text[0];
+            detail = c.text.substr(1);
+            outcome = letter == 'R' ? RIGHT : letter == 'C' ? CLEAN : letter == 'W' ? WRONG
+                      : letter == 'M' ? MISLEADING : UNRECOVERED;
+          }
+        } else {
+          outcome = classifyProgram(o, expected, status, c.text, detail);
+        }
+        tally.add(outcome, c.point, detail);
+        if (o.verbose) std::cerr << c.point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
+      }
+      close(c.fd);
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+  }
+}
+
+// The allocations that the work makes unarmed (the child counts them).
+int64_t countSqlite(const std::string& sql, const std::string& expected) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(2);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    qrxAllocFailArm(0);
+    const bool ok = runSqlite(sql, out);
+    const int64_t count = qrxAllocFailDisarm();
+    if (!ok || out != expected) {
+      std::cerr << "qrx_alloc_sweep: the script does not give the expected rows unarmed:\n" << out << '\n';
+      std::exit(3);
+    }
+    const std::string text = std::to_string(count);
+    if (write(fds[1], text.c_str(), text.size()) < 0) std::exit(2);
+    std::exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[64];
+  ssize_t r;
+  while ((r = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) std::exit(2);
+  return std::stoll(text);
+}
+
+int64_t countProgram(const Options& o, const std::string& expected) {
+  char path[] = "/tmp/qrx_alloc_count.XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::exit(2);
+  close(fd);
+  setenv("QRX_ALLOCFAIL_REPORT", path, 1);
+  Tally t;
+  Options counting = o;
+  counting.verbose = false;
+  // Arming with 0 only counts; the report names the count.
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(2);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    programChild(fds[1], counting, 0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t r;
+  while ((r = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  unsetenv("QRX_ALLOCFAIL_REPORT");
+  const std::string report = readFile(path);
+  unlink(path);
+  std::string detail;
+  if (classifyProgram(o, expected, status, text, detail) != RIGHT) {
+    std::cerr << "qrx_alloc_sweep: the program does not give the expected result unarmed:\n" << text << '\n';
+    std::exit(3);
+  }
+  return std::stoll(report);
+}
+
+// --- PostgreSQL ---------------------------------------------------------------------
+
+struct PgResult {
+  bool ok = false;
+  bool lost = false;
+  bool timedOut = false;
+  std::string text;  // rows, or the error
+};
+
+// Sends sql and waits at most timeout seconds for all its results.
+PgResult pgRun(PGconn* conn, const std::string& sql, int timeout) {
+  PgResult r;
+  if (!PQsendQuery(conn, sql.c_str())) {
+    r.lost = PQstatus(conn) == CONNECTION_BAD;
+    r.text = PQerrorMessage(conn);
+    return r;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  r.ok = true;
+  std::string error;
+  for (;;) {
+    while (PQisBusy(conn)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        r.timedOut = true;
+        r.ok = false;
+        return r;
+      }
+      pollfd p{PQsocket(conn), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count() < 200 ? left.count() : 200));
+      if (!PQconsumeInput(conn)) break;
+    }
+    PGresult* res = PQgetResult(conn);
+    if (res == nullptr) break;
+    const ExecStatusType st = PQresultStatus(res);
+    if (st == PGRES_TUPLES_OK) {
+      for (int row = 0; row < PQntuples(res); ++row) {
+        for (int col = 0; col < PQnfields(res); ++col) {
+          if (col > 0) r.text += '|';
+          r.text += PQgetvalue(res, row, col);
+        }
+        r.text += '\n';
+      }
+    } else if (st != PGRES_COMMAND_OK) {
+      r.ok = false;
+      const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+      const char* message = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+      error = std::string(state != nullptr ? state : "") + ": " + (message != nullptr ? message : "");
+    }
+    PQclear(res);
+  }
+  if (PQstatus(conn) == CONNECTION_BAD) {
+    r.lost = true;
+    r.ok = false;
+    if (error.empty()) error = PQerrorMessage(conn);
+  }
+  if (!r.ok) r.text = error;
+  return r;
+}
+
+PGconn* pgConnect() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    PGconn* conn = PQconnectdb("");
+    if (PQstatus(conn) == CONNECTION_OK) return conn;
+    PQfinish(conn);
+    usleep(100000);  // a server that restarts after a lost backend
+  }
+  std::cerr << "qrx_alloc_sweep: cannot connect to the server\n";
+  std::exit(2);
+}
+
+void pgRoad(const Options& o, const std::string& sql, const std::string& expected, Tally& tally,
+            int64_t& count) {
+  std::string setup, query;
+  for (const std::string& s : statements(sql)) (isSelect(s) ? query : setup) += s;
+  {
+    PGconn* conn = pgConnect();
+    // Committed for good: a lost backend makes the server recover from its
+    // log.
+    PgResult r = pgRun(conn, "SET synchronous_commit TO on;" + setup + ";CHECKPOINT", 120);
+    if (!r.ok) {
+      std::cerr << "qrx_alloc_sweep: the set-up failed: " << r.text << '\n';
+      std::exit(3);
+    }
+    r = pgRun(conn, "SELECT qrx_allocfail_arm(0);" + query, 120);
+    const PgResult c = pgRun(conn, "SELECT qrx_allocfail_disarm()", 60);
+    PQfinish(conn);
+    // The first rows are the arming call's.
+    if (!r.ok || r.text.find('\n') == std::string::npos || r.text.substr(r.text.find('\n') + 1) != expected) {
+      std::cerr << "qrx_alloc_sweep: the query does not give the expected rows unarmed:\n" << r.text << '\n';
+      std::exit(3);
+    }
+    count = std::stoll(c.text);
+  }
+  for (int64_t point : pointsOf(count, o)) {
+    PGconn* conn = pgConnect();
+    const int pid = PQbackendPID(conn);
+    PgResult r = pgRun(conn, "SELECT qrx_allocfail_arm(" + std::to_string(point) + ");" + query, o.timeout);
+    Outcome outcome;
+    std::string detail = r.text;
+    if (r.timedOut) {
+      outcome = HANG;
+      kill(pid, SIGKILL);
+    } else if (r.lost) {
+      outcome = CRASH;
+      detail = "backend " + std::to_string(pid) + " lost: " + r.text;
+    } else {
+      const PgResult d = pgRun(conn, "SELECT qrx_allocfail_disarm()", o.timeout);
+      if (d.lost || d.timedOut) {
+        outcome = CRASH;
+        detail = "backend lost after the statement: " + r.text;
+      } else if (r.ok) {
+        const std::string rows = r.text.substr(r.text.find('\n') + 1);
+        outcome = rows == expected ? RIGHT : WRONG;
+        detail = rows;
+      } else if (!cleanOutOfMemory(r.text)) {
+        outcome = MISLEADING;
+      } else {
+        const PgResult again = pgRun(conn, query, o.timeout);
+        outcome = again.ok && again.text == expected ? CLEAN : again.lost ? CRASH : UNRECOVERED;
+        if (outcome != CLEAN) detail += " / then: " + again.text;
+      }
+    }
+    tally.add(outcome, point, detail);
+    if (o.verbose) std::cerr << point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
+    PQfinish(conn);
+  }
+}
+
+int usage() {
+  std::cerr << "usage: qrx_alloc_sweep sqlite|pg SCRIPT EXPECTED [options]\n"
+               "       qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (argc < 4) return usage();
+  o.mode = argv[1];
+  if (o.mode == "program") {
+    o.expectedExit = std::atoi(argv[2]);
+  } else if (o.mode == "sqlite" || o.mode == "pg") {
+    o.script = argv[2];
+  } else {
+    return usage();
+  }
+  o.expectedFile = argv[3];
+  o.name = o.mode + ":" + (o.mode == "program" ? std::string() : o.script.substr(o.script.rfind('/') + 1));
+  for (int i = 4; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool value = i + 1 < argc;
+    if (a == "--") {
+      for (++i; i < argc; ++i) o.command.push_back(argv[i]);
+    } else if (a == "--points" && value) {
+      const std::string v = argv[++i];
+      o.points = v == "all" ? -1 : std::stoll(v);
+    } else if (a == "--jobs" && value) {
+      o.jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--timeout" && value) {
+      o.timeout = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--seed" && value) {
+      o.seed = std::stoull(argv[++i]);
+    } else if (a == "--name" && value) {
+      o.name = argv[++i];
+    } else if (a == "--preload" && value) {
+      o.preload = argv[++i];
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else {
+      return usage();
+    }
+  }
+  if (o.mode == "program" && (o.command.empty() || o.preload.empty())) return usage();
+  if (o.mode == "program" && o.name == "program:") o.name = "program:" + o.command[0].substr(o.command[0].rfind('/') + 1);
+  const std::string expected = readFile(o.expectedFile);
+  const std::string sql = o.mode == "program" ? std::string() : readFile(o.script);
+
+  Tally tally;
+  int64_t count = 0;
+  if (o.mode == "pg") {
+    pgRoad(o, sql, expected, tally, count);
+  } else {
+    count = o.mode == "sqlite" ? countSqlite(sql, expected) : countProgram(o, expected);
+    runChildren(o, pointsOf(count, o), tally, sql, expected);
+  }
+
+  int64_t total = 0;
+  for (int64_t c : tally.counts) total += c;
+  std::cout << o.name << " points=" << total;
+  for (int i = 0; i < OUTCOMES; ++i) std::cout << ' ' << kOutcomeNames[i] << '=' << tally.counts[i];
+  std::cout << " allocations=" << count << std::endl;
+  for (const auto& e : tally.examples)
+    for (const std::string& line : e.second)
+      std::cerr << o.name << ' ' << kOutcomeNames[e.first] << ": " << line.substr(0, 600) << '\n';
+  return tally.counts[RIGHT] + tally.counts[CLEAN] == total ? 0 : 1;
+}
