@@ -117,9 +117,7 @@ void destroyConnection(void* p) {
   delete conn;
 }
 
-int traceHook(unsigned type, void* ctx, void* p, void*) {
-  Connection* conn = static_cast<Connection*>(ctx);
-  sqlite3_stmt* stmt = static_cast<sqlite3_stmt*>(p);
+void traceEvent(unsigned type, Connection* conn, sqlite3_stmt* stmt) {
   if (type == SQLITE_TRACE_STMT) {
     // Also at the start of each trigger program: the statement moves to the end.
     conn->running.erase(std::remove(conn->running.begin(), conn->running.end(), stmt),
@@ -128,7 +126,26 @@ int traceHook(unsigned type, void* ctx, void* p, void*) {
   } else if (type == SQLITE_TRACE_PROFILE) {
     conn->finishStatement(stmt);
   }
-  return 0;
+}
+
+// Out of memory in the host's own work at a callback of SQLite (call areas,
+// argument copies, a connection's lists) must not unwind into SQLite: the
+// callback ends with SQLite's out-of-memory error. An entry point reports
+// its own first (8920) and returns.
+template <class Body>
+int hostFrame(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+}
+
+int traceHook(unsigned type, void* ctx, void* p, void*) {
+  return hostFrame([&] {
+    traceEvent(type, static_cast<Connection*>(ctx), static_cast<sqlite3_stmt*>(p));
+    return 0;
+  });
 }
 
 // --- arguments ---------------------------------------------------------------
@@ -141,6 +158,7 @@ struct Locators {
     for (int32_t i = 0; i < count; ++i) qrxlocators::release(held[i]);
     count = 0;
   }
+  ~Locators() { release(); }
 };
 
 // The text of an argument that a call cannot take.
@@ -287,11 +305,15 @@ __attribute__((always_inline)) inline void resultValue(sqlite3_context* ctx, QRX
 __attribute__((noinline)) QRXUdfCall* newSiteCall(Slot* slot, sqlite3_context* ctx,
                                                   sqlite3_stmt* stmt) {
   Connection* conn = slot->conn;
-  std::unique_ptr<QRXUdfCall>& kept = conn->calls[stmt][{ctx, slot->entry}];
-  if (!kept) {
-    kept.reset(new QRXUdfCall(*slot->entry));
-    conn->prepare(*kept);
+  StatementCalls& calls = conn->calls[stmt];
+  auto found = calls.find({ctx, slot->entry});
+  if (found == calls.end()) {
+    // Made before it is kept: a statement's calls never hold an empty one.
+    std::unique_ptr<QRXUdfCall> made(new QRXUdfCall(*slot->entry));
+    conn->prepare(*made);
+    found = calls.emplace(std::make_pair(ctx, slot->entry), std::move(made)).first;
   }
+  std::unique_ptr<QRXUdfCall>& kept = found->second;
   slot->lastStmt = stmt;
   slot->lastCtx = ctx;
   slot->lastCall = kept.get();
@@ -349,7 +371,7 @@ __attribute__((noinline, cold)) QRXUdfCall* ownCall(Connection* conn, const QRXU
   return own.get();
 }
 
-void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+void scalarCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Slot* slot = formFor(static_cast<Slot*>(sqlite3_user_data(ctx)), argc, argv);
   Connection* conn = slot->conn;
   const QRXUdfEntry& entry = *slot->entry;
@@ -385,6 +407,14 @@ void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return;
   }
   resultValue(ctx, *call, 0);
+}
+
+void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (hostFrame([&] {
+        scalarCall(ctx, argc, argv);
+        return SQLITE_OK;
+      }) != SQLITE_OK)
+    sqlite3_result_error_nomem(ctx);
 }
 
 void lastSqlState(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -434,7 +464,7 @@ const char* declaredType(QRXSqlType t) {
   }
 }
 
-int tableConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+int connectTable(sqlite3* db, void* aux, sqlite3_vtab** out) {
   Slot* slot = static_cast<Slot*>(aux);
   const QRXUdfEntry& e = *slot->entry;
   std::string schema = "CREATE TABLE x(";
@@ -452,6 +482,10 @@ int tableConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab**
   vtab->slot = slot;
   *out = &vtab->base;
   return SQLITE_OK;
+}
+
+int tableConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+  return hostFrame([&] { return connectTable(db, aux, out); });
 }
 
 int tableDisconnect(sqlite3_vtab* vtab) {
@@ -480,11 +514,13 @@ int tableBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
 }
 
 int tableOpen(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
-  TableCursor* cur = new TableCursor;
-  cur->call.reset(new QRXUdfCall(entryOf(vtab)));
-  connectionOf(vtab).prepare(*cur->call);
-  *out = &cur->base;
-  return SQLITE_OK;
+  return hostFrame([&] {
+    std::unique_ptr<TableCursor> cur(new TableCursor);
+    cur->call.reset(new QRXUdfCall(entryOf(vtab)));
+    connectionOf(vtab).prepare(*cur->call);
+    *out = &cur.release()->base;
+    return SQLITE_OK;
+  });
 }
 
 void freeArguments(TableCursor* cur) {
@@ -519,7 +555,7 @@ int tableFetch(TableCursor* cur) {
   return SQLITE_OK;
 }
 
-int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+int filterTable(sqlite3_vtab_cursor* base, int argc, sqlite3_value** argv) {
   TableCursor* cur = reinterpret_cast<TableCursor*>(base);
   const QRXUdfEntry& e = cur->call->entry();
   cur->eof = true;
@@ -555,8 +591,12 @@ int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   return rc;
 }
 
+int tableFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+  return hostFrame([&] { return filterTable(base, argc, argv); });
+}
+
 int tableNext(sqlite3_vtab_cursor* base) {
-  return tableFetch(reinterpret_cast<TableCursor*>(base));
+  return hostFrame([&] { return tableFetch(reinterpret_cast<TableCursor*>(base)); });
 }
 
 int tableEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<TableCursor*>(base)->eof; }
@@ -565,7 +605,11 @@ int tableColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
   TableCursor* cur = reinterpret_cast<TableCursor*>(base);
   const int32_t results = cur->call->entry().resultCount;
   if (column < results) {
-    resultValue(ctx, *cur->call, column);
+    if (hostFrame([&] {
+          resultValue(ctx, *cur->call, column);
+          return SQLITE_OK;
+        }) != SQLITE_OK)
+      sqlite3_result_error_nomem(ctx);
   } else if (static_cast<size_t>(column - results) < cur->arguments.size()) {
     sqlite3_result_value(ctx, cur->arguments[static_cast<size_t>(column - results)]);
   } else {
@@ -581,8 +625,11 @@ int tableRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
 
 int tableClose(sqlite3_vtab_cursor* base) {
   TableCursor* cur = reinterpret_cast<TableCursor*>(base);
-  if (cur->open) tableCall(cur, SQLUDF_TF_CLOSE, true);
-  if (cur->first) tableCall(cur, SQLUDF_TF_FINAL, true);
+  hostFrame([&] {
+    if (cur->open) tableCall(cur, SQLUDF_TF_CLOSE, true);
+    if (cur->first) tableCall(cur, SQLUDF_TF_FINAL, true);
+    return SQLITE_OK;
+  });
   freeArguments(cur);
   delete cur;
   return SQLITE_OK;
@@ -639,6 +686,13 @@ bool pairForms(Connection* conn, Slot* slot) {
   return false;
 }
 
+int registrationError(int rc, const char* name, char** error) {
+  if (error != nullptr)
+    *error = rc == SQLITE_NOMEM ? sqlite3_mprintf("out of memory")
+                                : sqlite3_mprintf("cannot register %s", name);
+  return rc;
+}
+
 int registerRows(Connection* conn, const QRXUdfEntry* entries, int32_t count, char** error) {
   for (int32_t i = 0; i < count; ++i) {
     const QRXUdfEntry& e = entries[i];
@@ -650,44 +704,56 @@ int registerRows(Connection* conn, const QRXUdfEntry* entries, int32_t count, ch
             ? sqlite3_create_module_v2(conn->db, e.sqlName, &kTableModule, slot, nullptr)
             : sqlite3_create_function_v2(conn->db, e.sqlName, e.inputCount, SQLITE_UTF8, slot,
                                          scalarFunction, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      if (error != nullptr) *error = sqlite3_mprintf("cannot register %s", e.sqlName);
-      return rc;
-    }
+    if (rc != SQLITE_OK) return registrationError(rc, e.sqlName, error);
   }
+  return SQLITE_OK;
+}
+
+int registerTables(Connection* conn, char** error) {
+  int32_t count = 0;
+  const QRXUdfEntry* entries = qrxdallEntryTable(&count);
+  int rc = registerRows(conn, entries, count, error);
+  if (rc != SQLITE_OK) return rc;
+  entries = qrxrecEntryTable(&count);
+  rc = registerRows(conn, entries, count, error);
+  if (rc != SQLITE_OK) return rc;
+  entries = qrxxEntryTable(&count);
+  return registerRows(conn, entries, count, error);
+}
+
+// The state of the functions on a database: made with its first
+// registration and owned by SQLite from then on (the first function
+// registered destroys it with the database), so that functions registered
+// before a later registration failed never point into freed state. A
+// further registration on the same database reuses it.
+int connectionState(sqlite3* db, Connection*& out, char** error) {
+  out = connectionFor(db);
+  if (out != nullptr) return SQLITE_OK;
+  Connection* c = new Connection(db);
+  const int rc = sqlite3_create_function_v2(db, kLastSqlStateFunction, 0, SQLITE_UTF8, c,
+                                            lastSqlState, nullptr, nullptr, destroyConnection);
+  // SQLite has called the destructor when it refused.
+  if (rc != SQLITE_OK) return registrationError(rc, kLastSqlStateFunction, error);
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex());
+    connections()[db] = c;
+  }
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceHook, c);
+  out = c;
   return SQLITE_OK;
 }
 
 }  // namespace
 
 int qrxSqliteRegisterAll(sqlite3* db, char** error) {
-  std::unique_ptr<Connection> conn(new Connection(db));
-  int32_t count = 0;
-  const QRXUdfEntry* entries = qrxdallEntryTable(&count);
-  int rc = registerRows(conn.get(), entries, count, error);
-  if (rc != SQLITE_OK) return rc;
-  entries = qrxrecEntryTable(&count);
-  rc = registerRows(conn.get(), entries, count, error);
-  if (rc != SQLITE_OK) return rc;
-  entries = qrxxEntryTable(&count);
-  rc = registerRows(conn.get(), entries, count, error);
-  if (rc != SQLITE_OK) return rc;
-  // Registered last: replacing it on a second load destroys the state of the
-  // first, whose functions are all replaced by then.
-  Connection* c = conn.release();
-  rc = sqlite3_create_function_v2(db, kLastSqlStateFunction, 0, SQLITE_UTF8, c, lastSqlState,
-                                  nullptr, nullptr, destroyConnection);
-  if (rc != SQLITE_OK) {
-    // SQLite has called the destructor already.
-    if (error != nullptr) *error = sqlite3_mprintf("cannot register %s", kLastSqlStateFunction);
-    return rc;
-  }
-  {
-    std::lock_guard<std::mutex> lock(connectionsMutex());
-    connections()[db] = c;
-  }
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceHook, c);
-  return SQLITE_OK;
+  const int rc = hostFrame([&] {
+    Connection* conn = nullptr;
+    const int made = connectionState(db, conn, error);
+    return made != SQLITE_OK ? made : registerTables(conn, error);
+  });
+  if (rc == SQLITE_NOMEM && error != nullptr && *error == nullptr)
+    *error = sqlite3_mprintf("out of memory");
+  return rc;
 }
 
 int qrxSqliteRegister(sqlite3* db, const QRXUdfEntry* entries, int32_t count, char** error) {
@@ -696,7 +762,7 @@ int qrxSqliteRegister(sqlite3* db, const QRXUdfEntry* entries, int32_t count, ch
     if (error != nullptr) *error = sqlite3_mprintf("the scoring functions are not registered");
     return SQLITE_MISUSE;
   }
-  return registerRows(conn, entries, count, error);
+  return hostFrame([&] { return registerRows(conn, entries, count, error); });
 }
 
 std::vector<std::string> qrxSqliteTakeWarnings(sqlite3* db) {

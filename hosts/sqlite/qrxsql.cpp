@@ -132,9 +132,7 @@ bool run(sqlite3* db, const Options& o, const std::string& sql) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   Options o;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -185,4 +183,17 @@ int main(int argc, char** argv) {
   const bool ok = run(db, o, sql.str());
   sqlite3_close(db);
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+// Out of memory outside a scoring function (reading the script, keeping a
+// statement's rows) ends the run like a failing statement.
+int main(int argc, char** argv) {
+  try {
+    return runProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Error: out of memory\n", stderr);
+    return 1;
+  }
 }

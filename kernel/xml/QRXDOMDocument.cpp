@@ -25,6 +25,7 @@
 
 #include "QRXMsg.h"
 #include "QRXMutex.h"
+#include "XkitInitializer.h"
 #include "QRXNumberText.h"
 #include "QRXXMLInputCheck.h"
 #include "QRXXMLTexts.h"
@@ -40,7 +41,6 @@ namespace {
 const short kMsgInit = 2496;
 const short kMsgXml = 2497;
 const short kMsgNotUnique = 2498;
-const short kMsgOutOfMemory = 1003;
 
 // Deeper documents end as a parse error: the tree and every recursive walk
 // over it stay bounded.
@@ -130,7 +130,7 @@ short initLibrary(UConverter* conv) {
   QRXMutex lock(initLock());
   if (gInitialised.load()) return 0;
   try {
-    xercesc::XMLPlatformUtils::Initialize();
+    XkitInitializer::initializeLibrary();
   } catch (const xercesc::XMLException& e) {
     gInitialised.store(0);
     return raise(QRX_SEV_ERROR, kMsgInit, textOf(e.getMessage(), conv).c_str());
@@ -880,14 +880,12 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   } catch (const ParseRefused&) {
     return QRX_SEV_ERROR;
   } catch (const xercesc::OutOfMemoryException&) {
-    raise(QRX_SEV_SEVERE, kMsgOutOfMemory, nullptr);
-    return QRX_SEV_ERROR;
+    // Out of memory goes on to the entry point: it is no parse result.
+    QRXMsg::newHandlerExtended();
   } catch (const QRXMemoryException&) {
-    // Reported by the message service's new-handler.
-    return QRX_SEV_ERROR;
+    throw;
   } catch (const std::bad_alloc&) {
-    raise(QRX_SEV_SEVERE, kMsgOutOfMemory, nullptr);
-    return QRX_SEV_ERROR;
+    QRXMsg::newHandlerExtended();
   }
   encoding = *parser.getEncodingStr();
   tree = holdTree(parser.adoptDocument());

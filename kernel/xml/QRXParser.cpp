@@ -229,11 +229,12 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
     // failure, never a partly read success.
     result = -1;
   } catch (const OutOfMemoryException&) {
-    traceAt(QRXTRC_MOST, texts.error);
-    result = -1;
+    // Out of memory goes on to the entry point: it is no parse result.
+    QRXMsg::newHandlerExtended();
+  } catch (const QRXMemoryException&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    traceAt(QRXTRC_MOST, texts.error);
-    result = -1;
+    QRXMsg::newHandlerExtended();
   }
   if (result == 0 && currentElement != root) {
     traceAt(QRXTRC_MOST, texts.prefix, qrxxml::kEndTagMismatch);

@@ -1,8 +1,15 @@
 #include "XkitInitializer.h"
 
+#include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "QRXMsg.h"
 #include "QRXMutex.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -19,7 +26,77 @@ QRXMutexResource& initMutexResource() {
   return *resource;
 }
 
+// The library's allocations. Running out ends in the kernel's handler
+// (message 1003 when the thread has a message instance), whose exception the
+// library lets pass: its own out-of-memory exception would be taken for a
+// parse error on the way out. While the library initialises, a failed
+// allocation is tried once more after the handler freed the kernel's
+// reserve: the library cannot undo an initialisation that failed half-way.
+std::atomic<bool> gInitialising{false};
+
+class KernelMemoryManager : public MemoryManager {
+ public:
+  MemoryManager* getExceptionMemoryManager() override { return this; }
+  void* allocate(XMLSize_t size) override {
+    void* p = std::malloc(size > 0 ? size : 1);
+    if (p != nullptr) return p;
+    if (gInitialising.load(std::memory_order_relaxed)) {
+      try {
+        QRXMsg::newHandlerExtended();
+      } catch (const QRXMemoryException&) {
+      }
+      p = std::malloc(size > 0 ? size : 1);
+      if (p != nullptr) return p;
+    }
+    QRXMsg::newHandlerExtended();
+    return nullptr;
+  }
+  void deallocate(void* p) override { std::free(p); }
+};
+
+// The library panics when it cannot make its transcoding service or default
+// transcoder, which at run time means memory ran out; the default handler
+// would end the process.
+class KernelPanicHandler : public PanicHandler {
+ public:
+  void panic(const PanicReasons) override { QRXMsg::newHandlerExtended(); }
+};
+
+// In static storage and never destroyed: the library deallocates through the
+// manager until it is terminated at exit, and making them cannot fail.
+alignas(KernelMemoryManager) unsigned char gManagerStorage[sizeof(KernelMemoryManager)];
+alignas(KernelPanicHandler) unsigned char gPanicStorage[sizeof(KernelPanicHandler)];
+
+KernelMemoryManager* memoryManager() {
+  static KernelMemoryManager* manager = new (gManagerStorage) KernelMemoryManager;
+  return manager;
+}
+KernelPanicHandler* panicHandler() {
+  static KernelPanicHandler* handler = new (gPanicStorage) KernelPanicHandler;
+  return handler;
+}
+
+// Set when an initialisation failed half-way: the library's termination
+// would touch what was never made, so it is left as it is and every later
+// start reports the exhaustion again.
+std::atomic<bool> gLibraryBroken{false};
+
 }  // namespace
+
+void XkitInitializer::initializeLibrary() {
+  if (gLibraryBroken.load()) QRXMsg::newHandlerExtended();
+  struct Initialising {
+    Initialising() { gInitialising.store(true); }
+    ~Initialising() { gInitialising.store(false); }
+  } initialising;
+  try {
+    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, panicHandler(),
+                                 memoryManager());
+  } catch (...) {
+    gLibraryBroken.store(true);
+    throw;
+  }
+}
 
 XkitInitializer::~XkitInitializer() { XMLPlatformUtils::Terminate(); }
 
@@ -28,7 +105,7 @@ XkitInitializer& XkitInitializer::initialize() {
   if (cvInit.get() == nullptr) {
     // Initialise before keeping an object, so that a failure keeps nothing
     // (a kept object would terminate a library that never started).
-    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr);
+    initializeLibrary();
     XkitInitializer* created;
     try {
       created = new XkitInitializer;

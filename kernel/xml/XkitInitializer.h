@@ -9,8 +9,15 @@
 // destroyed) terminates the library once; the library counts its
 // initialisations, so the DOM side's own initialisation is unaffected.
 //
+// Both sides start the library through initializeLibrary(), which gives it
+// the kernel's memory manager and panic handler: when the library cannot
+// allocate, also while it initialises, the kernel's out-of-memory handler
+// reports message 1003 and QRXMemoryException is thrown; an initialisation
+// that failed so is undone, and the next call starts afresh.
+//
 // Thread safety: initialize() runs under a process-wide lock, so two first
-// parses at the same time initialise the library once.
+// parses at the same time initialise the library once; initializeLibrary()
+// is called under the caller's lock.
 #ifndef QRX_XKIT_INITIALIZER_H
 #define QRX_XKIT_INITIALIZER_H
 
@@ -26,6 +33,9 @@ class QRX_EXPORT XkitInitializer {
   XkitInitializer& operator=(const XkitInitializer&) { return *this; }
 
   static XkitInitializer& initialize();
+  // One more initialisation of the parser library (it counts them); throws
+  // QRXMemoryException, or the library's exception, leaving none counted.
+  static void initializeLibrary();
 
   static qrxAutoPtr<XkitInitializer> cvInit;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "QRXDClassificationResult.h"
@@ -107,9 +108,15 @@ short TreeClassifierBase::setScoringDefaults() {
 short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
   QRXDTreeNodeCl* read = mvRoot;
   if (read == nullptr) return -2;
-  TreeNode* root = new TreeNode(*read, mvTreeGlobal);
-  root->copyChildren(*read);
+  std::unique_ptr<TreeNode> made(new TreeNode(*read, mvTreeGlobal));
   read->setBorrowed(true);
+  try {
+    made->copyChildren(*read);
+  } catch (...) {
+    read->deleteChildren();  // what was not copied yet
+    throw;
+  }
+  TreeNode* root = made.release();
   setRoot(root);  // deletes the handed-over read root
   mvTreeRoot = root;
   root->adoptTests();

@@ -135,20 +135,31 @@ void TreeNode::copyChildren(QRXDTreeNodeCl& read) {
     mvNumChildren = 0;
     return;
   }
-  mvNumChildren = n;
   mvChildrenT = new TreeNode*[n]();
   mvChildren = new QRXDTreeNodeCl*[n]();
+  mvNumChildren = n;
+  // Each node has one owner at every step, so that running out of memory
+  // part-way leaves two trees that each free only their own nodes: a copy
+  // belongs to this node as soon as it has taken over its read node's parts,
+  // and a read node leaves its parent once all its children are copied.
   for (int32_t i = 0; i < n; ++i) {
     QRXDTreeNodeCl* child = read.child(i);
     if (child == nullptr) continue;
     TreeNode* copy = new TreeNode(*child, mvGlobalT);
+    child->setBorrowed(true);
     copy->mvParentT = this;
     copy->mvParent = this;
-    copy->copyChildren(*child);
-    child->setBorrowed(true);
-    delete child;
     mvChildren[i] = copy;
     mvChildrenT[i] = copy;
+    try {
+      copy->copyChildren(*child);
+    } catch (...) {
+      // The children not yet copied are the read tree's still.
+      child->deleteChildren();
+      read.setChild(i, nullptr);
+      throw;
+    }
+    read.setChild(i, nullptr);
   }
 }
 

@@ -343,11 +343,11 @@ class Starved : public TestElement {
   void characters(const XMLCh*, const unsigned int) override { throw std::bad_alloc(); }
 };
 
-TEST_F(ParserTest, shortageOfMemoryEndsTheParseWithoutAnException) {
+// Running out of memory is no parse result: it goes on to the entry point
+// as the kernel's exception, and the parser is left ready for another parse.
+TEST_F(ParserTest, shortageOfMemoryGoesOnToTheCaller) {
   Starved starved;
-  short result = 0;
-  EXPECT_NO_THROW(result = starved.parseString(QRXString("<Doc>text<Note/></Doc>")));
-  EXPECT_EQ(result, -1);
+  EXPECT_THROW(starved.parseString(QRXString("<Doc>text<Note/></Doc>")), QRXMemoryException);
   EXPECT_EQ(starved.parser().getCurrentElement(), &starved);
 }
 

@@ -27,6 +27,7 @@
 // wrong=... misleading=... leak=... unrecovered=... (allocations=K), and the
 // first cases of each fault on standard error. Exit status 1 when any point
 // ended otherwise than right or clean.
+#include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -69,6 +70,7 @@ struct Options {
   int timeout = 30;
   uint64_t seed = 1;
   bool verbose = false;
+  int64_t only = 0;  // one point, run in this process (for a debugger)
 };
 
 std::string readFile(const std::string& path) {
@@ -219,9 +221,28 @@ struct Child {
   std::string text;
 };
 
+// A child that dies tells where: the stack goes to its report before the
+// signal ends it.
+int gReportFd = -1;
+void crashHandler(int sig) {
+  void* frames[48];
+  const int n = backtrace(frames, 48);
+  if (write(gReportFd, "X", 1) < 0) _exit(99);
+  backtrace_symbols_fd(frames, n, gReportFd);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+void reportCrashes(int fd) {
+  gReportFd = fd;
+  void* warm[2];
+  backtrace(warm, 2);  // loads what backtrace needs before the arming
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(sig, crashHandler);
+}
+
 // Child side of the SQLite road.
 [[noreturn]] void sqliteChild(int fd, const std::string& sql, const std::string& expected, int64_t nth) {
   std::string out;
+  reportCrashes(fd);
   qrxAllocFailArm(nth);
   const bool ok = runSqlite(sql, out);
   const bool fired = qrxAllocFailFired() != 0;
@@ -334,7 +355,7 @@ void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& ta
         if (o.mode == "sqlite") {
           if (WIFSIGNALED(status)) {
             outcome = CRASH;
-            detail = "signal " + std::to_string(WTERMSIG(status));
+            detail = "signal " + std::to_string(WTERMSIG(status)) + "\n" + c.text;
           } else if (WEXITSTATUS(status) == kLeakExit) {
             outcome = LEAK;
             detail = c.text;
@@ -595,6 +616,8 @@ int main(int argc, char** argv) {
       o.name = argv[++i];
     } else if (a == "--preload" && value) {
       o.preload = argv[++i];
+    } else if (a == "--only" && value) {
+      o.only = std::stoll(argv[++i]);
     } else if (a == "--verbose") {
       o.verbose = true;
     } else {
@@ -606,6 +629,7 @@ int main(int argc, char** argv) {
   const std::string expected = readFile(o.expectedFile);
   const std::string sql = o.mode == "program" ? std::string() : readFile(o.script);
 
+  if (o.only > 0 && o.mode == "sqlite") sqliteChild(1, sql, expected, o.only);
   Tally tally;
   int64_t count = 0;
   if (o.mode == "pg") {
