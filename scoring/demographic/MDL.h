@@ -37,6 +37,8 @@ class MDLSegment;
 class MDLSimilarityMatrix;
 class MDLValueWeights;
 class QRXCluScoringResult;
+class QRXContinuousStatistics;
+class QRXDiscreteStatistics;
 class QRXDClusteringResult;
 class QRXDNormalizedField;
 class QRXDataInput;
@@ -217,6 +219,14 @@ class QRX_EXPORT MDL {
   short computeHomogeneity(double& numerator, double& denominator, double& ratio);
   double segmentPairTerms(const MDLSegment& a, const MDLSegment& b, double& sums, double& fMinusV) const;
   short buildSegmentPairTables();
+  // The homogeneity of a set of statistics of the active fields (in their
+  // groups' order): pairs of equal values (categorical), pairs of values
+  // by the field's matrix (discretised), pairs of bucket means by the
+  // Gauss similarity over the field's unit (numeric). 0.
+  short statisticsHomogeneity(const std::vector<const QRXDiscreteStatistics*>& categorical,
+                              const std::vector<const QRXDiscreteStatistics*>& discretized,
+                              const std::vector<const QRXContinuousStatistics*>& numeric, double& numerator,
+                              double& denominator, double& ratio) const;
   const MDLPackedMatrix* getPairCondorcetValues() const { return mvPairCondorcet.get(); }
   const MDLPackedMatrix* getPairScores() const { return mvPairScores.get(); }
   // 1 when the training passes may stop.

@@ -1,9 +1,11 @@
 // The model's smaller operations: status and trace, convergence, the global
 // segment, quality references, homogeneity and the segment-pair tables.
+#include <cmath>
 #include <cstdio>
 
 #include "MDL.h"
 #include "MDLSegment.h"
+#include "MDLSimilarityMatrix.h"
 #include "MDLTexts.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDiscreteStatistics.h"
@@ -98,6 +100,66 @@ void MDL::computeReferenceValues() {
     mvReferenceValues[static_cast<size_t>(i)] =
         byMatrix() ? s->qualityReferenceByMatrix(numerator, denominator) : s->qualityReference(numerator, denominator);
   }
+}
+
+short MDL::statisticsHomogeneity(const std::vector<const QRXDiscreteStatistics*>& categorical,
+                                 const std::vector<const QRXDiscreteStatistics*>& discretized,
+                                 const std::vector<const QRXContinuousStatistics*>& numeric, double& numerator,
+                                 double& denominator, double& ratio) const {
+  numerator = 0.0;
+  denominator = 0.0;
+  for (const QRXDiscreteStatistics* s : categorical) {
+    if (s == nullptr) continue;
+    for (int32_t j = 0; j < s->getNumberOfBuckets(); ++j) {
+      const double f = static_cast<double>(s->getFrequency(j));
+      numerator += f * f;
+    }
+    const double n = static_cast<double>(s->getSumOfFrequencies());
+    denominator += n * n;
+  }
+  for (size_t k = 0; k < discretized.size(); ++k) {
+    const QRXDiscreteStatistics* s = discretized[k];
+    if (s == nullptr) continue;
+    const MDLSimilarityMatrix* m = discretizedMatrix(static_cast<int32_t>(k));
+    const int32_t n = s->getNumberOfBuckets();
+    for (int32_t i = 0; i < n; ++i) {
+      const double fi = static_cast<double>(s->getFrequency(i));
+      for (int32_t j = 0; j < n; ++j) {
+        const double ff = fi * static_cast<double>(s->getFrequency(j));
+        numerator += ff * (m != nullptr ? m->at(i, j) : (i == j ? 1.0 : 0.0));
+        denominator += ff;
+      }
+    }
+  }
+  for (size_t k = 0; k < numeric.size(); ++k) {
+    const QRXContinuousStatistics* s = numeric[k];
+    if (s == nullptr) continue;
+    const double u = k < mvNumericUnits.size() ? mvNumericUnits[k] : mvUnitDefault;
+    int32_t lo = 0;
+    int32_t hi = 0;
+    bucketRange(static_cast<int32_t>(k), s->getNumberOfBuckets(), lo, hi);
+    for (int32_t i = lo; i <= hi; ++i) {
+      const double fi = static_cast<double>(s->getFrequency(i));
+      if (!(fi > 0.0)) continue;
+      const double mi = s->getValuesSum(i) / fi;
+      for (int32_t j = lo; j <= hi; ++j) {
+        const double fj = static_cast<double>(s->getFrequency(j));
+        if (!(fj > 0.0)) continue;
+        const double mj = s->getValuesSum(j) / fj;
+        // Without a unit only equal means are alike.
+        double similarity = mi == mj ? 1.0 : 0.0;
+        if (u > 0.0) {
+          const double z = (mi - mj) / u * 1.1774100225;
+          const double exponent = -0.5 * z * z;
+          similarity = exponent < -307.0 ? 0.0 : std::exp(exponent);
+        }
+        numerator += fi * fj * similarity;
+        denominator += fi * fj;
+      }
+    }
+  }
+  ratio = denominator != 0.0 ? numerator / denominator : 0.0;
+  return 0;
 }
 
 short MDL::computeHomogeneity(double& numerator, double& denominator, double& ratio) {

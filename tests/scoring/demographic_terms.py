@@ -6,7 +6,8 @@ each row of model version, weighting type, field weights, alpha and the
 numeric field's outlier treatment. Prints the C++ rows of that test.
 
 Run: python3 demographic_terms.py (the rows of test_demographic_terms.cpp)
-and python3 demographic_terms.py kernel (those of test_demographic_kernel.cpp)."""
+and python3 demographic_terms.py kernel (those of test_demographic_kernel.cpp);
+homogeneity gives the homogeneity of the fixture's population statistics."""
 import math
 
 K = 2.12893403886
@@ -435,6 +436,25 @@ def main_v6():
         print('%d|%d|%d|%d|%d|%d' % (rid, b[0], round(b[1] * 1e6), round(b[2] * 1e6), sec[0], round(conf * 1e6)))
 
 
+def main_homogeneity():
+    """The homogeneity of the population statistics of the fixture (colour,
+    size by its matrix, age by its buckets 0 .. n + 1 over the unit):
+    numerator, denominator, ratio."""
+    num = sum(f * f for f in COLOUR_POP)
+    den = sum(COLOUR_POP) ** 2
+    for i, fi in enumerate(SIZE_POP):
+        for j, fj in enumerate(SIZE_POP):
+            num += fi * fj * SIZE_M[i][j]
+            den += fi * fj
+    f, sums, _ = histogram(AGE_POP)
+    means = [(f[k], sums[k] / f[k]) for k in range(N + 2) if f[k] > 0]
+    for fi, mi in means:
+        for fj, mj in means:
+            num += fi * fj * gauss(mi, mj, AGE_UNIT)
+            den += fi * fj
+    print(repr(num), repr(den), repr(num / den))
+
+
 if __name__ == '__main__':
     import sys
-    {'kernel': main_kernel, 'sql': main_sql, 'v6': main_v6}.get(sys.argv[1] if sys.argv[1:] else '', main)()
+    {'kernel': main_kernel, 'sql': main_sql, 'v6': main_v6, 'homogeneity': main_homogeneity}.get(sys.argv[1] if sys.argv[1:] else '', main)()

@@ -75,6 +75,26 @@ TEST(DemographicSegmentsTest, emptySegmentHasNoReferenceNoHomogeneityAndANumeric
   EXPECT_EQ(1.0, empty.getFieldHomogeneity(MDL_NUMERIC, 0));
 }
 
+// The fixture's population: colour 5, 3, 2; size 4, 4, 2 by its matrix;
+// age by the means of its six buckets over the unit 8
+// (demographic_terms.py homogeneity).
+TEST(DemographicSegmentsTest, homogeneityOfASetOfStatistics) {
+  DemographicFixture fx;
+  fx.assemble(6.2, 0, 0, 0.5, QRX_OT_AS_IS);
+  double numerator = -1.0;
+  double denominator = -1.0;
+  double ratio = -1.0;
+  EXPECT_EQ(0, fx.model->statisticsHomogeneity({fx.colour->getDiscrStatistics()}, {fx.size->getDiscrStatistics()},
+                                               {fx.age->getContStatistics()}, numerator, denominator, ratio));
+  EXPECT_NEAR(132.53588112183292, numerator, 1e-8);
+  EXPECT_DOUBLE_EQ(300.0, denominator);
+  EXPECT_NEAR(0.44178627040610974, ratio, 1e-10);
+  EXPECT_EQ(0, fx.model->statisticsHomogeneity({}, {}, {}, numerator, denominator, ratio));
+  EXPECT_EQ(0.0, numerator);
+  EXPECT_EQ(0.0, denominator);
+  EXPECT_EQ(0.0, ratio) << "nothing to compare";
+}
+
 TEST(DemographicSegmentsTest, evenLimitsAroundTwoStandardDeviations) {
   // Mean 50, standard deviation 10 (values 40, 50, 60), ten buckets of 10
   // from 0: mean +- 2 sd is 30 .. 70, a tenth of 40 is 4, whose leading
