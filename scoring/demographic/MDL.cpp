@@ -62,6 +62,8 @@ void MDL::clearFields() {
 void MDL::clear() {
   for (MDLSegment* s : mvSegments) delete s;
   mvSegments.clear();
+  for (MDLSegment* s : mvPassSegments) delete s;
+  mvPassSegments.clear();
   mvSegmentCount = 0;
   delete mvGlobalSegment;
   mvGlobalSegment = nullptr;

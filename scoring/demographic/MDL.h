@@ -82,6 +82,10 @@ class QRX_EXPORT MDL {
   // Reads the V6 result file and prepares the model; the model owns the
   // result from then on (attachResult), also on failure. result is lent.
   short loadV6Result(const char* path, QRXDClusteringResult*& result);
+  // With result kind 0 the source's fields of the training names take the
+  // statistics of the V6 statistics result (setInputStatistics): result is
+  // then that result when it is a clustering result (the caller owns it),
+  // else null.
   short readResult(QRXDClusteringResult*& result);
   short splitFields(const QRXDClusteringResult& result);
   short prepareFromResult(QRXDClusteringResult& result);
@@ -121,6 +125,15 @@ class QRX_EXPORT MDL {
   void setResultIdentity(const char* name, const char* file, const char* miningSettings);
   // Not owned; the output names are the source's fields copied to it.
   void setOutputCursor(QRXOutputCursor* cursor, const std::vector<std::string>& outputNames);
+  // A model read from statistics (result kind 0): the V6 statistics result
+  // whose statistics the source's fields take before the run (readResult).
+  void setInputStatistics(const char* path) { mvV6Path = path != nullptr ? path : ""; }
+  // Mode 3: the records of a pass leave the segments they are compared
+  // with as they were when the pass began.
+  void setKeepBest(int32_t on) { mvKeepBest = on; }
+  // Where a run writes the sample of the segments' best records (a V6
+  // result file, made when empty); none: no sample.
+  void setSampleFile(const char* path) { mvSampleFile = path != nullptr ? path : ""; }
 
   short readFieldGroups();
   short removeDuplicateFieldNames();
@@ -138,6 +151,10 @@ class QRX_EXPORT MDL {
   short initResult();
   short storeClusters(int32_t useMode);
   short saveResult();
+  // The records of every segment's best-record list as a data sample named
+  // by the result, into the sample file (else the result's file). 3144
+  // when a record or the sample cannot be written.
+  short writeValueIndexSample();
   // A whole run: preparation, passes until hasConverged (mode 2) or the
   // pass limit, an output pass when a cursor is set, the result written.
   short train(int32_t passLimit);
@@ -250,6 +267,7 @@ class QRX_EXPORT MDL {
   void freeMatrices();
   // Forgets the six field groups (the fields are the result's).
   void clearFields();
+  short readStatistics(QRXDClusteringResult*& result);
   short takeUnits(const QRXDClusteringResult& result, int fromV6);
   short takeWeights(const QRXDClusteringResult& result);
   // Neither weighted nor value-weighted, without weights or types.
@@ -264,6 +282,16 @@ class QRX_EXPORT MDL {
   static short writeResultFile(QRXDClusteringResult& result, const char* path);
   short prepareTraining();
   short openSegment();
+  // The list a pass adds its records to: a list of its own in the later
+  // passes of mode 3 for a model read from statistics, else the segments.
+  std::vector<MDLSegment*>& passList() { return mvPassSegments.empty() ? mvSegments : mvPassSegments; }
+  bool ownPassList() const { return !mvPassSegments.empty(); }
+  // Mode 3: a pass list of empty segments beside the segments, and at the
+  // pass's end the pass list in their place.
+  void beginPassList();
+  void endPassList();
+  // The source's fields of the active and supplementary names.
+  QRXArray<QRXField*> namedSourceFields() const;
   void noteUnusable();
 
   int32_t mvResultKind;
@@ -303,6 +331,7 @@ class QRX_EXPORT MDL {
   std::vector<std::vector<char>> mvSimilarityNames;
   // Segments.
   std::vector<MDLSegment*> mvSegments;
+  std::vector<MDLSegment*> mvPassSegments;  // empty: the pass list is mvSegments
   int32_t mvSegmentCount = 0;
   MDLSegment* mvGlobalSegment = nullptr;
   std::vector<double> mvReferenceValues;
@@ -343,6 +372,7 @@ class QRX_EXPORT MDL {
   std::string mvMiningSettings;
   std::string mvResultName;
   std::string mvResultFile;
+  std::string mvSampleFile;
   int32_t mvResultType = 10;
   // Training state.
   QRXDataInput* mvSource = nullptr;

@@ -16,7 +16,9 @@
 #include "MDLV6Convert.h"
 #include "MDLValueWeights.h"
 #include "QRXContinuousStatistics.h"
+#include "QRXDBasicDescrStatsResult.h"
 #include "QRXDClusteringResult.h"
+#include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
 #include "QRXNumericField.h"
@@ -69,7 +71,7 @@ short MDL::loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRX
 }
 
 short MDL::readResult(QRXDClusteringResult*& result) {
-  if (mvResultKind == 0) return qrxDemError(QRX_DEM_MSG_STATISTICS);
+  if (mvResultKind == 0) return readStatistics(result);
   const bool fromV6 = !mvV6Path.empty();
   std::istringstream v6;
   short status = 0;
@@ -104,6 +106,45 @@ short MDL::readResult(QRXDClusteringResult*& result) {
   status = qrxDemWorse(status, takeUnits(*result, fromV6 ? 1 : 0));
   if (status < 0) return status;
   return qrxDemWorse(status, takeWeights(*result));
+}
+
+// The source's fields take the statistics of the result of the path. The
+// model keeps its own version: the result's tells how old its file is.
+short MDL::readStatistics(QRXDClusteringResult*& result) {
+  result = nullptr;
+  QRXDBasicDescrStatsResult* loaded = nullptr;
+  QRX_ResultType type = QRX_RT_NOT_SET;
+  short status = QRXDBasicDescrStatsResult::load(mvV6Path.c_str(), loaded, type);
+  std::unique_ptr<QRXDBasicDescrStatsResult> statistics(loaded);
+  if (status < 0) return qrxDemError(QRX_DEM_MSG_STATISTICS);
+  if (statistics == nullptr) {
+    statistics.reset(new QRXDClusteringResult(status, mvV6Path.c_str()));
+    if (status < 0) return status;
+  }
+  status = 0;
+  if (statistics->getVersion() <= QRX_DEM_V61) {
+    QRXArray<QRXNumericField*>* continuous = statistics->getContinuousFields();
+    for (int32_t i = 0; continuous != nullptr && i < continuous->size(); ++i) {
+      if ((*continuous)[i] != nullptr) (*continuous)[i]->setOutlierTreatment(QRX_OT_AS_MISSING);
+    }
+    status = qrxDemWarning(QRX_DEM_MSG_OLD_VERSION);
+  }
+  const QRXArray<QRXField*> fields = namedSourceFields();
+  status = qrxDemWorse(status, statistics->checkFieldsForStatistic(&fields));
+  if (status >= 0) result = dynamic_cast<QRXDClusteringResult*>(statistics.get());
+  if (result != nullptr) statistics.release();
+  return status;
+}
+
+QRXArray<QRXField*> MDL::namedSourceFields() const {
+  QRXArray<QRXField*> fields(nullptr, static_cast<int32_t>(mvActiveNames.size() + mvSuppNames.size()) + 1);
+  for (const std::vector<std::string>* names : {&mvActiveNames, &mvSuppNames}) {
+    for (const std::string& n : *names) {
+      QRXField* f = nullptr;
+      if (mvSource != nullptr && mvSource->getField(n.c_str(), f) && f != nullptr) fields.addAsLast(f);
+    }
+  }
+  return fields;
 }
 
 short MDL::splitFields(const QRXDClusteringResult& result) {

@@ -152,6 +152,7 @@ class QRX_EXPORT MDLSegment {
   // -1.0 for one not computed.
   double getFieldHomogeneity(int32_t group, int32_t i) const;
   MDLValueIndex& getBestRecords() { return bestRecords; }
+  const MDLValueIndex& getBestRecords() const { return bestRecords; }
 
   // fn(f_j, s_j, d_j) for every value j of field i of the group that this
   // segment holds (f_j > 0; numeric values are bucket means), its terms taken

@@ -15,6 +15,7 @@
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
+#include "QRXDDataSample.h"
 #include "QRXDNormalizedField.h"
 #include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
@@ -245,14 +246,39 @@ short MDL::defineOutputFields(const char* bestScore, const char* bestId, const c
 }
 
 short MDL::openSegment() {
+  auto fresh = [this](short& status) {
+    return new MDLSegment(status, mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric, mvSuppDiscretized,
+                          mvSuppCategorical, mvNumericUnits, mvDiscretizedUnits, this);
+  };
   short status = 0;
-  mvSegments.push_back(new MDLSegment(status, mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric,
-                                      mvSuppDiscretized, mvSuppCategorical, mvNumericUnits, mvDiscretizedUnits,
-                                      this));
+  mvSegments.push_back(fresh(status));
+  if (ownPassList()) {
+    short second = 0;
+    mvPassSegments.push_back(fresh(second));
+    status = qrxDemWorse(status, second);
+  }
   mvSegmentCount = static_cast<int32_t>(mvSegments.size());
   mvJoined.push_back(0);
   mvLeft.push_back(0);
   return status;
+}
+
+void MDL::beginPassList() {
+  for (MDLSegment* s : mvPassSegments) delete s;
+  mvPassSegments.clear();
+  for (size_t i = 0; i < mvSegments.size(); ++i) {
+    short status = 0;
+    mvPassSegments.push_back(new MDLSegment(status, mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric,
+                                            mvSuppDiscretized, mvSuppCategorical, mvNumericUnits,
+                                            mvDiscretizedUnits, this));
+  }
+}
+
+void MDL::endPassList() {
+  if (!ownPassList()) return;
+  for (MDLSegment* s : mvSegments) delete s;
+  mvSegments.swap(mvPassSegments);
+  mvPassSegments.clear();
 }
 
 short MDL::startFirstRecord() {
@@ -332,7 +358,18 @@ short MDL::processOneRecord(int32_t ignored, int32_t kind, int32_t& notAssigned)
   }
   if (kind != 1 && kind != 2 && kind != 4) return 0;
   const bool full = static_cast<int32_t>(mvSegments.size()) >= mvMaxSegments;
-  if (mvBest.index < 0 || !(mvBest.v > 0.0 || full)) {
+  const bool joins = mvBest.index >= 0 && (mvBest.v > 0.0 || full);
+  if (joins && mvMode == 3 && ownPassList()) {
+    // Compared again with what the segment holds of this pass.
+    double v = 0.0;
+    double f = 0.0;
+    const short rc = mvPassSegments[static_cast<size_t>(mvBest.index)]->scoreValues(mvRecord, byMatrix(), v, f);
+    if (rc == 0 && !mvKeepBest) {
+      mvBest.v = v;
+      mvBest.f = f;
+    }
+  }
+  if (!joins) {
     if (kind == 2) {
       notAssigned = 1;
       mvBest.index = -1;
@@ -354,22 +391,32 @@ short MDL::processOneRecord(int32_t ignored, int32_t kind, int32_t& notAssigned)
   const double now = mvBest.index >= 0 ? static_cast<double>(mvBest.index) : -2.0;
   // A record that stays in its segment in mode 2 changes nothing.
   if (kept && mvPasses > 1 && now == previous) return 0;
-  if (kept && previous >= 0.0 && static_cast<size_t>(previous) < mvSegments.size()) {
-    const size_t p = static_cast<size_t>(previous);
-    const short rc = mvSegments[p]->removeRecord(mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric,
-                                                 mvSuppDiscretized, mvSuppCategorical);
-    if (rc < 0) return rc;
-    ++mvLeft[p];
-  }
   short status = 0;
-  if (mvBest.index >= 0) {
-    MDLSegment* s = mvSegments[static_cast<size_t>(mvBest.index)];
-    status = s->addRecord(mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric, mvSuppDiscretized,
-                          mvSuppCategorical);
-    if (status < 0) return status;
-    s->getBestRecords().insert(mvBest.v, mvCategorical, mvDiscretized, mvNumeric);
-    if (kept) ++mvJoined[static_cast<size_t>(mvBest.index)];
+  // Only a model read from statistics grows its segments; one read from a
+  // clustering result keeps them and only ranks the records.
+  if (mvResultKind == 0) {
+    std::vector<MDLSegment*>& pass = passList();
+    if (kept && previous >= 0.0 && static_cast<size_t>(previous) < pass.size()) {
+      const size_t p = static_cast<size_t>(previous);
+      const short rc = pass[p]->removeRecord(mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric,
+                                             mvSuppDiscretized, mvSuppCategorical);
+      if (rc < 0) return rc;
+      ++mvLeft[p];
+    }
+    if (mvBest.index >= 0) {
+      const size_t b = static_cast<size_t>(mvBest.index);
+      status = pass[b]->addRecord(mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric, mvSuppDiscretized,
+                                  mvSuppCategorical);
+      if (status < 0) return status;
+      pass[b]->getBestRecords().insert(mvBest.v, mvCategorical, mvDiscretized, mvNumeric);
+      if (ownPassList() && !mvKeepBest) {
+        const short rc = mvSegments[b]->addRecord(mvNumeric, mvDiscretized, mvCategorical, mvSuppNumeric,
+                                                  mvSuppDiscretized, mvSuppCategorical);
+        if (rc < 0) return rc;
+      }
+    }
   }
+  if (kept && mvBest.index >= 0) ++mvJoined[static_cast<size_t>(mvBest.index)];
   if (kept) mvRecordSegments[at] = now;
   return status;
 }
@@ -624,17 +671,29 @@ short MDL::train(int32_t passLimit) {
   mvHalfFieldCountSet = 0;
   mvOutputOpened = 0;
   mvUnusable = 0;
+  for (MDLSegment* s : mvPassSegments) delete s;
+  mvPassSegments.clear();
   mvRecordSegments.clear();
   mvPreviousHomogeneity = 0.0;
   if (mvSource == nullptr) return qrxDemError(QRX_DEM_MSG_NO_RECORD_CLOSED);
-  short status = prepareTraining();
+  short status = 0;
+  if (mvResultKind == 0 && !mvV6Path.empty()) {
+    QRXDClusteringResult* statistics = nullptr;
+    status = readResult(statistics);
+    delete statistics;
+    if (status < 0) return status;
+  }
+  status = qrxDemWorse(status, prepareTraining());
   if (status < 0) return status;
-  const int32_t passes = mvMode == 2 ? (passLimit > 0 ? passLimit : 1) : 1;
+  const int32_t passes = mvMode == 2 || mvMode == 3 ? (passLimit > 0 ? passLimit : 1) : 1;
   for (mvPasses = 1; mvPasses <= passes; ++mvPasses) {
     const short opened = mvPasses == 1 ? mvSource->open() : mvSource->rewind();
     if (opened < 0) return opened;
     std::fill(mvJoined.begin(), mvJoined.end(), 0);
     std::fill(mvLeft.begin(), mvLeft.end(), 0);
+    // Mode 3 compares the records of a later pass with the segments of the
+    // one before and gathers them anew.
+    if (mvMode == 3 && mvPasses > 1 && mvResultKind == 0) beginPassList();
     if (mvPasses == 1) {
       const short rc = startFirstRecord();
       if (rc < 0) return rc;
@@ -646,6 +705,7 @@ short MDL::train(int32_t passLimit) {
       if (rc < 0) return rc;
     }
     if (mvSource->getState() == QRX_ST_ERROR) return -2;
+    endPassList();
     double n = 0.0;
     double d = 0.0;
     double r = 0.0;
@@ -669,5 +729,51 @@ short MDL::train(int32_t passLimit) {
   if (status < 0) return status;
   status = qrxDemWorse(status, storeClusters(QRX_CUM_BOTH));
   if (status < 0) return status;
-  return qrxDemWorse(status, saveResult());
+  status = qrxDemWorse(status, saveResult());
+  if (status < 0 || mvSampleFile.empty()) return status;
+  return qrxDemWorse(status, writeValueIndexSample());
+}
+
+short MDL::writeValueIndexSample() {
+  const std::string& file = mvSampleFile.empty() ? mvResultFile : mvSampleFile;
+  short status = 0;
+  QRXDDataSample sample(status, mvResultName.c_str(), file.c_str());
+  if (status < 0) return status;
+  QRXArray<QRXField*> fields(nullptr, static_cast<int32_t>(mvCategorical.size() + mvDiscretized.size() +
+                                                           mvNumeric.size()) + 1);
+  for (QRXField* f : mvCategorical) fields.addAsLast(f);
+  for (QRXNumericField* f : mvDiscretized) fields.addAsLast(f);
+  for (QRXNumericField* f : mvNumeric) fields.addAsLast(f);
+  status = sample.initialize(&fields);
+  if (status < 0) return status;
+  auto number = [](QRXNumericField* f, const QRXArray<double>& values, const std::vector<int32_t>& valid, size_t i) {
+    if (i < valid.size() && valid[i]) {
+      f->setValue(values[static_cast<int32_t>(i)]);
+      f->setValidity(1);
+    } else {
+      f->setValidity(0);
+    }
+  };
+  for (const MDLSegment* segment : mvSegments) {
+    const MDLValueIndex& best = segment->getBestRecords();
+    // Slot 0 heads the list; the slot whose successor is -1 ends it.
+    for (int32_t slot = best.nextSlot(0); slot >= 0 && best.nextSlot(slot) >= 0; slot = best.nextSlot(slot)) {
+      const MDLValueIndex::Entry& e = best.entry(slot);
+      for (size_t i = 0; i < mvCategorical.size(); ++i) {
+        const char* text = i < e.texts.size() ? e.texts[i] : nullptr;
+        auto* categorical = dynamic_cast<QRXCategoricalField*>(mvCategorical[i]);
+        if (text != nullptr && categorical != nullptr) {
+          categorical->setValue(text);
+          categorical->setValidity(1);
+        } else {
+          mvCategorical[i]->setValidity(0);
+        }
+      }
+      for (size_t i = 0; i < mvDiscretized.size(); ++i) number(mvDiscretized[i], e.discretized, e.discretizedValid, i);
+      for (size_t i = 0; i < mvNumeric.size(); ++i) number(mvNumeric[i], e.numeric, e.numericValid, i);
+      if (!sample.putRecord()) return qrxDemError(QRX_DEM_MSG_WRITE_FAILED, file.c_str());
+    }
+  }
+  if (sample.close() < 0) return qrxDemError(QRX_DEM_MSG_WRITE_FAILED, file.c_str());
+  return 0;
 }

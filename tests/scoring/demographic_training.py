@@ -7,7 +7,9 @@ without weights, alpha 0.5. Per record the segment it joins (a new segment
 when its best Condorcet value is not above 0); then per segment its record
 count, its homogeneity and the field homogeneities (the Condorcet values of
 region, colour and income), the same of the whole population, and the model's
-homogeneity. Prints the C++ expectations of the test.
+homogeneity, and the records of the segments' best-record lists; the same
+of two passes of mode 3 with the keep-best flag. Prints the
+C++ expectations of the test.
 
 Run: python3 demographic_training.py"""
 import demographic_terms as dt
@@ -76,6 +78,70 @@ def train(data):
     return segments, joined
 
 
+def best_records(data):
+    """Per segment its best-record list: up to five records by descending
+    key (the best Condorcet value with which they joined; the half field
+    count for the record that opened a later segment; the first record is
+    not offered), a newer record before an older one of the same key."""
+    segments, lists = [], []
+
+    def offer(lst, key, rec):
+        if len(lst) == 5 and key < lst[-1][0]:
+            return
+        i = next((k for k, (kk, _) in enumerate(lst) if kk <= key), len(lst))
+        lst.insert(i, (key, rec))
+        if len(lst) > 5:
+            lst.pop()
+
+    for rec in data:
+        if not segments:
+            segments.append([rec])
+            lists.append([])
+            continue
+        best = None
+        for i, seg in enumerate(segments):
+            v, _ = condorcet(rec, seg)
+            if best is None or v >= best[0]:
+                best = (v, i)
+        if best[0] > 0:
+            segments[best[1]].append(rec)
+            offer(lists[best[1]], best[0], rec)
+        else:
+            segments.append([rec])
+            lists.append([])
+            offer(lists[-1], 1.5, rec)
+    return [[r for _, r in lst] for lst in lists]
+
+
+def mode3_keep_best(data):
+    """Mode 3 with the keep-best flag over two passes: the first as mode 1;
+    the second compares every record with the first pass's segments as they
+    ended and gathers the segments anew (best-record keys from that
+    comparison). The new segments and their best-record lists."""
+    old, _ = train(data)
+    segments = [[] for _ in old]
+    lists = [[] for _ in old]
+
+    def offer(lst, key, rec):
+        if len(lst) == 5 and key < lst[-1][0]:
+            return
+        i = next((k for k, (kk, _) in enumerate(lst) if kk <= key), len(lst))
+        lst.insert(i, (key, rec))
+        if len(lst) > 5:
+            lst.pop()
+
+    for rec in data:
+        best = None
+        for i, seg in enumerate(old):
+            v, _ = condorcet(rec, seg)
+            if best is None or v >= best[0]:
+                best = (v, i)
+        assert best[0] > 0, 'no record of the data opens a segment in the second pass'
+        segments[best[1]].append(rec)
+        offer(lists[best[1]], best[0], rec)
+    return segments, [[r for _, r in lst] for lst in lists]
+
+
 def homogeneity(seg):
     """Field homogeneities (region, colour, income) and the segment's
     numerator and denominator."""
@@ -120,6 +186,19 @@ def main():
     fields, n, d = homogeneity(data)
     print('  const std::vector<double> populationQuality = {%r, %r, %r};' % tuple(fields))
     print('  const double modelHomogeneity = %r;' % (tn / td))
+    print('  // the sample of the best records, per segment in list order')
+    rows = ['{"%s", "%s", %r}' % r for lst in best_records(data) for r in lst]
+    print('  const std::vector<TrainingRecord> sample = {%s};' % ', '.join(rows))
+    segments3, lists3 = mode3_keep_best(data)
+    print('  // mode 3 with keep-best, two passes: counts, homogeneity, sample')
+    print('  const std::vector<int32_t> counts3 = {%s};' % ', '.join(str(len(s)) for s in segments3))
+    tn = td = 0.0
+    for seg in segments3:
+        _, n, d = homogeneity(seg)
+        tn, td = tn + n, td + d
+    print('  const double modelHomogeneity3 = %r;' % (tn / td))
+    rows = ['{"%s", "%s", %r}' % r for lst in lists3 for r in lst]
+    print('  const std::vector<TrainingRecord> sample3 = {%s};' % ', '.join(rows))
 
 
 if __name__ == '__main__':

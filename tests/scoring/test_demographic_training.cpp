@@ -20,6 +20,7 @@
 #include "MDLSegment.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
+#include "QRXDDataSample.h"
 #include "QRXDemCluScoringKernel.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXOutputCursor.h"
@@ -60,7 +61,7 @@ std::string trainingNumber(double x) {
 
 // A source over the records whose fields carry the population statistics
 // (as a statistics run leaves them).
-std::unique_ptr<MemorySource> trainingSource(const std::vector<TrainingRecord>& records) {
+std::unique_ptr<MemorySource> trainingSource(const std::vector<TrainingRecord>& records, bool withStatistics = true) {
   Column id{"id", QRX_FT_CONTINUOUS, {}};
   Column region{"region", QRX_FT_CATEGORICAL, {}};
   Column colour{"colour", QRX_FT_CATEGORICAL, {}};
@@ -74,6 +75,7 @@ std::unique_ptr<MemorySource> trainingSource(const std::vector<TrainingRecord>& 
   std::unique_ptr<MemorySource> source(new MemorySource({id, region, colour, income}));
   // Values are tested as they are read, so that a blank is missing.
   source->allValuesAreValid(0);
+  if (!withStatistics) return source;
   auto categories = [&](const char* name, std::vector<const char*> values) {
     QRXCategoricalField* f = source->categorical(name);
     QRXArray<char*> names(nullptr, 3);
@@ -148,6 +150,12 @@ struct TrainingExpected {
   std::vector<std::vector<double>> segmentQuality = {{0.7291307844243825, 1.0, 0.545, 0.6423923532731475}, {0.6913350245607743, 1.0, 0.5, 0.5740050736823228}};
   std::vector<double> populationQuality = {0.5, 0.42375, 0.30409935673886757};
   double modelHomogeneity = 0.7102329044925785;
+  // the sample of the best records, per segment in list order
+  // mode 3 with keep-best, two passes: counts, homogeneity, sample
+  std::vector<int32_t> counts3 = {20, 20};
+  double modelHomogeneity3 = 0.7102329044925785;
+  std::vector<TrainingRecord> sample3 = {{"north", "red", 30.0}, {"north", "red", 31.0}, {"north", "red", 28.0}, {"north", "red", 33.0}, {"north", "red", 27.0}, {"south", "red", 75.0}, {"south", "green", 76.0}, {"south", "green", 74.0}, {"south", "red", 77.0}, {"south", "red", 73.0}};
+  std::vector<TrainingRecord> sample = {{"north", "red", 39.0}, {"north", "red", 37.0}, {"north", "red", 36.0}, {"north", "red", 34.0}, {"north", "red", 33.0}, {"south", "red", 83.0}, {"south", "red", 79.0}, {"south", "red", 81.0}, {"south", "green", 84.0}, {"south", "red", 77.0}};
 };
 
 TEST_F(DemographicTrainingTest, twoGroupsGiveTheSegmentsCountsAndCondorcetValuesOfTheScript) {
@@ -380,3 +388,164 @@ TEST_F(DemographicTrainingTest, failuresOfTheRunAreReported) {
 }
 
 }  // namespace
+
+// The population statistics of the records as a V6 statistics result
+// (a clustering result without clusters), written to path.
+void writePopulationStatistics(MemorySource& source, const std::string& path) {
+  short rc = 0;
+  QRXDClusteringResult statistics(rc, "population", path.c_str());
+  ASSERT_EQ(0, rc);
+  QRXArray<QRXNumericField*> continuous(nullptr, 1);
+  continuous.addAsLast(source.numeric("income"));
+  QRXArray<QRXField*> discrete(nullptr, 2);
+  discrete.addAsLast(source.categorical("region"));
+  discrete.addAsLast(source.categorical("colour"));
+  ASSERT_EQ(0, statistics.initialize(&continuous, &discrete, nullptr, nullptr));
+  statistics.setResultType(static_cast<QRX_ResultType>(10));
+  std::ofstream out(path);
+  statistics.writeCommonHeader(out);
+  ASSERT_EQ(0, statistics.saveResultsV6(out)) << QRXMsg::getLastMessageNumber();
+}
+
+// A source whose fields carry no statistics takes them from the result:
+// the model equals the one trained from the source that carries them.
+TEST_F(DemographicTrainingTest, trainedFromAStatisticsResultEqualsTrainedFromItsRecords) {
+  std::unique_ptr<MemorySource> counted = trainingSource(trainingRecords());
+  const std::string statistics = temporary("demostats");
+  writePopulationStatistics(*counted, statistics);
+  const std::string direct = temporary("demotrain");
+  ASSERT_EQ(0, model(*counted, direct)->train(1)) << lastNumber();
+
+  std::unique_ptr<MemorySource> plain = trainingSource(trainingRecords(), false);
+  EXPECT_EQ(nullptr, plain->numeric("income")->getContStatistics());
+  {
+    std::unique_ptr<MemorySource> bare = trainingSource(trainingRecords(), false);
+    const std::string without = temporary("demotrain");
+    const short rc = model(*bare, without)->train(1);
+    EXPECT_TRUE(rc < 0 || fileText(without) != fileText(direct)) << "the statistics make the difference";
+  }
+  const std::string fromStatistics = temporary("demotrain");
+  std::unique_ptr<MDL> m = model(*plain, fromStatistics);
+  m->setInputStatistics(statistics.c_str());
+  ASSERT_EQ(0, m->train(1)) << lastNumber() << " " << arg(1);
+  EXPECT_FALSE(fileText(direct).empty());
+  EXPECT_EQ(fileText(direct), fileText(fromStatistics));
+
+  // A file that cannot be read: 3112; one of no result kind is read as a
+  // clustering result, which an empty file is not.
+  std::unique_ptr<MemorySource> other = trainingSource(trainingRecords(), false);
+  std::unique_ptr<MDL> none = model(*other, temporary("demotrain"));
+  none->setInputStatistics((statistics + ".missing").c_str());
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, none->train(1));
+  EXPECT_EQ(3112, lastNumber());
+  none->setInputStatistics(temporary("demoempty").c_str());
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, none->train(1));
+  EXPECT_NE(0, lastNumber());
+  EXPECT_NE(3112, lastNumber());
+}
+
+// The records of the one sample in the file: region, colour, income.
+std::vector<TrainingRecord> sampleRecords(const std::string& file) {
+  std::vector<TrainingRecord> out;
+  QRXArray<QRXDDataSample*> samples(nullptr, 2);
+  EXPECT_EQ(0, QRXDDataSample::loadDataSamples(file.c_str(), samples)) << QRXMsg::getLastMessageNumber();
+  std::vector<std::unique_ptr<QRXDDataSample>> owned;
+  for (int32_t i = 0; i < samples.size(); ++i) owned.emplace_back(samples[i]);
+  if (owned.size() != 1) {
+    ADD_FAILURE() << owned.size() << " samples";
+    return out;
+  }
+  EXPECT_EQ(std::string("shoppers"), owned[0]->getSampleName());
+  QRXMatrix0<char*>* texts = nullptr;
+  QRXMatrix0<double>* numbers = nullptr;
+  EXPECT_EQ(0, owned[0]->getTableAsMatrix(texts, numbers)) << QRXMsg::getLastMessageNumber();
+  std::unique_ptr<QRXMatrix0<char*>> ownTexts(texts);
+  std::unique_ptr<QRXMatrix0<double>> ownNumbers(numbers);
+  if (texts == nullptr || numbers == nullptr) {
+    ADD_FAILURE() << "no table";
+    return out;
+  }
+  for (int32_t r = 0; r < texts->getNbRows(); ++r) {
+    out.push_back({texts->getValue(r, 0), texts->getValue(r, 1), numbers->getValue(r, 0)});
+    delete[] texts->getValue(r, 0);
+    delete[] texts->getValue(r, 1);
+  }
+  return out;
+}
+
+void expectRecords(const std::vector<TrainingRecord>& want, const std::vector<TrainingRecord>& got) {
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t r = 0; r < want.size(); ++r) {
+    EXPECT_EQ(want[r].region, got[r].region) << r;
+    EXPECT_EQ(want[r].colour, got[r].colour) << r;
+    EXPECT_EQ(want[r].income, got[r].income) << r;
+  }
+}
+
+// The best records of each segment as a data sample of the result's name:
+// up to five per segment by descending Condorcet value at joining.
+TEST_F(DemographicTrainingTest, bestRecordsOfEverySegmentAreWrittenAsTheSample) {
+  const TrainingExpected want;
+  std::unique_ptr<MemorySource> source = trainingSource(trainingRecords());
+  const std::string pmml = temporary("demotrain");
+  const std::string sampleFile = temporary("demosample");
+  std::unique_ptr<MDL> m = model(*source, pmml);
+  m->setSampleFile(sampleFile.c_str());
+  ASSERT_EQ(0, m->train(1)) << lastNumber() << " " << arg(1);
+
+  expectRecords(want.sample, sampleRecords(sampleFile));
+
+  // The model's own file holds PMML, where no sample can be appended.
+  m->setSampleFile(nullptr);
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, m->writeValueIndexSample());
+  EXPECT_EQ(3144, lastNumber());
+  EXPECT_EQ(pmml, arg(1));
+}
+
+// Mode 3 with keep-best: the second pass compares every record with the
+// segments as the first pass left them and gathers the segments anew, so
+// the best records are those nearest to the first pass's segments.
+TEST_F(DemographicTrainingTest, modeThreeKeepingTheBestComparesWithTheSegmentsOfThePassBefore) {
+  const TrainingExpected want;
+  std::unique_ptr<MemorySource> source = trainingSource(trainingRecords());
+  const std::string sampleFile = temporary("demosample");
+  std::unique_ptr<MDL> m = model(*source, temporary("demotrain"), 3);
+  m->setKeepBest(1);
+  m->setSampleFile(sampleFile.c_str());
+  ASSERT_EQ(0, m->train(2)) << lastNumber();
+  EXPECT_EQ(2, m->getPassCounter());
+  const QRXArray<QRXDCluster*>* clusters = m->getAttachedResult()->getClusters(QRX_CUM_BOTH);
+  ASSERT_EQ(static_cast<int32_t>(want.counts3.size()), clusters->size());
+  for (int32_t k = 0; k < clusters->size(); ++k)
+    EXPECT_EQ(want.counts3[static_cast<size_t>(k)], (*clusters)[k]->getFrequency()) << k;
+  EXPECT_NEAR(want.modelHomogeneity3, m->getAttachedResult()->getScore(), 1e-12);
+  expectRecords(want.sample3, sampleRecords(sampleFile));
+}
+
+// Only a model read from statistics grows its segments: one read from a
+// clustering result ranks the records and opens no segment with them.
+TEST_F(DemographicTrainingTest, aModelReadFromAClusteringResultRanksWithoutGrowingItsSegments) {
+  std::unique_ptr<MemorySource> source = trainingSource(trainingRecords());
+  short status = 0;
+  MDL m(status, 2);
+  m.setTrainingInput(source.get(), kTrainingActive, {}, {});
+  m.setTrainingParameters(1, 9, 0.01);
+  ASSERT_EQ(0, source->open());
+  ASSERT_EQ(0, m.readFieldGroups());
+  m.buildDistanceUnitsFromSettings();
+  m.buildSimilarityMatrices();
+  m.buildGlobalSegment();
+  ASSERT_EQ(0, m.startFirstRecord());
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(1, source->getNextRecord());
+    int32_t notAssigned = 0;
+    EXPECT_LE(0, m.processOneRecord(0, 1, notAssigned)) << i;
+    EXPECT_LE(0, m.getBest().index) << i;
+  }
+  int32_t records = 0;
+  for (int32_t k = 0; k < m.getSegmentCount(); ++k) records += m.getSegment(k)->getRecordCount();
+  EXPECT_EQ(1, records) << "the first record only";
+}
