@@ -194,8 +194,10 @@ void KohonenMapNetwork::computeGaussianParms() {
   const double t = static_cast<double>(mvEpochCount.getValue()) / epochs;
   const double initial = mvInitialLearnRate.getValue();
   const double s0 = mvNumColumns.getValue();
-  mvLearnRate.setValue(initial * std::pow(0.05 / initial, t));
-  mvSigma.setValue(s0 * std::pow(0.2 / s0, t));
+  // A start of 0 (the rate's range allows it) stays 0: the geometric
+  // schedule from 0 has no ratio, and 0 * inf would be no number.
+  mvLearnRate.setValue(initial > 0 ? initial * std::pow(0.05 / initial, t) : 0.0);
+  mvSigma.setValue(s0 > 0 ? s0 * std::pow(0.2 / s0, t) : 0.0);
 }
 
 int32_t KohonenMapNetwork::beginEpoch() {

@@ -220,6 +220,10 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   static const char* networkName() { return "KMapNetwork"; }
 
  private:
+  // The steps of train, which adds a message to a failure that raised none.
+  short trainMap(QRXDataInput& source, const std::vector<QRXField*>& inputs,
+                 const TrainingSettings& settings);
+
   std::unique_ptr<QRXNeuralClusteringAdapter> mvAdapter;
 };
 
@@ -314,17 +318,27 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   // Replaces the agent's objects by an import object over the fields,
   // searches the architecture among five candidates (or takes the
   // settings' one) and trains it until the test records reach the desired
-  // accuracy. 1 converged, 0 not, or a negative status.
+  // accuracy. 1 converged, 0 not, or a negative status after a message
+  // (4452 without a target, 4453 for a value prediction over a target that
+  // is not numeric, 4457 for a failure that raised none of its own).
   short trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
                      const TrainingSettings& settings, double tolerance);
   // The trained model as a PMML file, converted as a V6 result of the
   // fields (their statistics as training found them, the target
   // predicted) and the agent's objects would be, ending with the agent's
-  // text. 0, or -2 (4002 without the import object or the network).
+  // text. 0, or -2 after a message (4002 without the import object or the
+  // network, 4452 without a target, 4455 without a model name, 4457 for a
+  // failure that raised none of its own).
   short writeTrainedNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
                             const char* modelName, const char* pmmlFileName);
 
  private:
+  // The steps of trainNetwork and writeTrainedNetwork, which add a message
+  // to a failure that raised none.
+  short trainSearched(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
+                      const TrainingSettings& settings, double tolerance);
+  short writeNetwork(const std::vector<QRXField*>& inputs, QRXField* target, const char* modelName,
+                     const char* pmmlFileName);
   short trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings);
   void learningSettings(BackPropNetwork& net, const TrainingSettings& settings, double tolerance) const;
   // The measures the stopping rules compare (see TrainingSettings).

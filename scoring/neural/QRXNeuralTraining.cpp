@@ -46,8 +46,24 @@ enum QRX_NeuralTrainingMessage : int32_t {
   QRX_NTM_CONVERGED = 4434,        // {0} the number of epochs
   QRX_NTM_TOO_MANY_CATEGORIES = 4442,
   QRX_NTM_V6_UNREADABLE = 4405,
-  QRX_NTM_CONFIDENCE = 4448        // quality
+  QRX_NTM_CONFIDENCE = 4448,       // quality
+  QRX_NTM_NO_TARGET = 4452,
+  QRX_NTM_TARGET_NOT_NUMERIC = 4453,  // {0} the target field
+  QRX_NTM_NO_MODEL_NAME = 4455,
+  QRX_NTM_NO_TEMP_FILE = 4456,     // {0} the file pattern
+  QRX_NTM_FAILED = 4457            // {0} the operation
 };
+
+short neuralTrainingError(int32_t number, const char* text = nullptr) {
+  return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, text);
+}
+
+// A failure that raised no message on its way (no message was raised since
+// before) gets one naming the operation: no failure is silent.
+short neuralReported(short status, uint64_t before, const char* operation) {
+  if (status < 0 && QRXMsg::changeCount() == before) neuralTrainingError(QRX_NTM_FAILED, operation);
+  return status;
+}
 
 // One trace line of several parts as message 4401 or 4402, formatted only
 // when it is traced.
@@ -79,7 +95,8 @@ short neuralCheckCategories(const std::vector<QRXField*>& inputs, int oneOfN) {
 struct NeuralTempFile {
   NeuralTempFile() {
     const char* dir = std::getenv("TMPDIR");
-    path = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/QRXbestnetXXXXXX";
+    pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/QRXbestnetXXXXXX";
+    path = pattern;
     const int fd = ::mkstemp(&path[0]);
     if (fd < 0)
       path.clear();
@@ -91,6 +108,7 @@ struct NeuralTempFile {
   }
   NeuralTempFile(const NeuralTempFile&) = delete;
   NeuralTempFile& operator=(const NeuralTempFile&) = delete;
+  std::string pattern;
   std::string path;
 };
 
@@ -159,6 +177,12 @@ struct NeuralInputChain {
 
 short SegmentationAgent::train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
                                const TrainingSettings& settings) {
+  const uint64_t before = QRXMsg::changeCount();
+  return neuralReported(trainMap(source, inputs, settings), before, "train");
+}
+
+short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXField*>& inputs,
+                                  const TrainingSettings& settings) {
   clearObjects();
   NeuralInputChain chain;
   short rc = chain.build(source, inputs, nullptr, 0,
@@ -301,7 +325,15 @@ void NeuralNetworkAgent::learningSettings(BackPropNetwork& net, const TrainingSe
 short NeuralNetworkAgent::trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs,
                                        QRXField* target, const TrainingSettings& settings,
                                        double tolerance) {
-  if (target == nullptr || (mvRegression && !target->isNumeric())) return -2;
+  if (target == nullptr) return neuralTrainingError(QRX_NTM_NO_TARGET);
+  if (mvRegression && !target->isNumeric()) return neuralTrainingError(QRX_NTM_TARGET_NOT_NUMERIC, target->getName());
+  const uint64_t before = QRXMsg::changeCount();
+  return neuralReported(trainSearched(source, inputs, target, settings, tolerance), before, "trainNetwork");
+}
+
+short NeuralNetworkAgent::trainSearched(QRXDataInput& source, const std::vector<QRXField*>& inputs,
+                                        QRXField* target, const TrainingSettings& settings,
+                                        double tolerance) {
   clearObjects();
   NeuralInputChain chain;
   // The chain lives as long as this run: the members that point into it
@@ -404,7 +436,7 @@ short NeuralNetworkAgent::trainNetwork(QRXDataInput& source, const std::vector<Q
 
 short NeuralNetworkAgent::trainToConvergence(BackPropNetwork& net, const TrainingSettings& settings) {
   NeuralTempFile best;
-  if (best.path.empty()) return -2;
+  if (best.path.empty()) return neuralTrainingError(QRX_NTM_NO_TEMP_FILE, best.pattern.c_str());
   neuralTrainingTrace(QRX_NTM_BACKPROP_TRACE, "Temporary best network filename = ", best.path);
   net.saveToFile(best.path.c_str());
   double bestAccuracy = accuracyOf(net);
@@ -474,7 +506,14 @@ short NeuralNetworkAgent::trainToConvergence(BackPropNetwork& net, const Trainin
 
 short NeuralNetworkAgent::writeTrainedNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
                                               const char* modelName, const char* pmmlFileName) {
-  if (target == nullptr || modelName == nullptr) return -2;
+  if (target == nullptr) return neuralTrainingError(QRX_NTM_NO_TARGET);
+  if (modelName == nullptr) return neuralTrainingError(QRX_NTM_NO_MODEL_NAME);
+  const uint64_t before = QRXMsg::changeCount();
+  return neuralReported(writeNetwork(inputs, target, modelName, pmmlFileName), before, "writeTrainedNetwork");
+}
+
+short NeuralNetworkAgent::writeNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
+                                       const char* modelName, const char* pmmlFileName) {
   std::vector<QRXField*> fields(inputs);
   fields.push_back(target);
   const int32_t n = static_cast<int32_t>(fields.size());

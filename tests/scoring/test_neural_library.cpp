@@ -607,6 +607,36 @@ TEST_F(NeuralLibraryTest, kohonenBatchWeightsChangeOnlyAtTheEpochEndAndZeroEpoch
   EXPECT_TRUE(std::isfinite(net.learnRate().getValue()));
 }
 
+// A start rate of 0 stays 0 through the epochs: the map learns nothing, and
+// its text restores.
+TEST_F(NeuralKohonenEpochTest, aZeroInitialLearnRateStaysZeroAndTheMapRestores) {
+  KohonenMapNetwork net("KMap");
+  ASSERT_EQ(0, net.setNetArchitecture("2 2 2"));
+  net.initialLearnRate().setValue(0);
+  net.maxNumEpochs().setValue(10);
+  net.epochUpdates().setValue(0);
+  net.computeGaussianParms();
+  const std::vector<double> before = net.weights().values();
+  for (int epoch = 0; epoch < 2; ++epoch) {
+    net.beginEpoch();
+    net.inputBufferLink()[0] = 0.3;
+    net.inputBufferLink()[1] = 0.9;
+    ASSERT_EQ(0, net.process());
+    net.endEpoch();
+    EXPECT_EQ(0.0, net.learnRate().getValue()) << epoch;
+  }
+  EXPECT_EQ(before, net.weights().values());
+  // Sigma from 2 columns towards 0.2: 2 * 0.1^(2/10).
+  EXPECT_NEAR(1.2619146889603865, net.sigma().getValue(), 1e-12);
+  std::ostringstream text;
+  net.save(text);
+  EXPECT_EQ(std::string::npos, text.str().find("nan"));
+  std::istringstream in(text.str());
+  KohonenMapNetwork back("KMap");
+  EXPECT_EQ(1, back.restore(in));
+  EXPECT_EQ(0.0, back.learnRate().getValue());
+}
+
 TEST_F(NeuralLibraryTest, kohonenSaveAndRestoreReproduceEveryWeight) {
   KohonenMapNetwork net("KMapNetwork");
   ASSERT_EQ(0, net.setNetArchitecture("3 2 3"));

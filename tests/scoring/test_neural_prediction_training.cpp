@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BackPropNetwork.h"
+#include "QRXCategoricalField.h"
 #include "QRXDMemData.h"
 #include "QRXLangContext.h"
 #include "QRXMatrixDataCursor.h"
@@ -204,7 +205,17 @@ TEST_F(NeuralPredictionTrainingTest, trainingWithoutATargetIsRefused) {
   NeuPredData data(2);
   ValuePredictionAgent agent;
   EXPECT_EQ(-2, agent.train(*data.cursor, data.inputs, nullptr, neuPredSettings()));
+  EXPECT_EQ(4452, QRXMsg::getLastMessageNumber());
   EXPECT_EQ(nullptr, agent.getTrainedNetwork());
+}
+
+TEST_F(NeuralPredictionTrainingTest, aTargetThatIsNotNumericIsRefusedWithItsName) {
+  NeuPredData data(2);
+  ValuePredictionAgent agent;
+  QRXCategoricalField colour("colour", 0, QRX_FT_CATEGORICAL);
+  EXPECT_EQ(-2, agent.train(*data.cursor, data.inputs, &colour, neuPredSettings()));
+  EXPECT_EQ(4453, QRXMsg::getLastMessageNumber());
+  EXPECT_STREQ("colour", QRXMsg::getLastMessageArg1().c_str());
 }
 
 }  // namespace

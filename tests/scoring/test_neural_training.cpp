@@ -258,6 +258,31 @@ TEST_F(NeuralTrainingTest, untrainedAgentWritesNoModel) {
   EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, nullptr, "none", path.c_str()));
 }
 
+// Every failure of training and writing says why.
+TEST_F(NeuralTrainingTest, failuresOfTrainingAndWritingRaiseAMessage) {
+  NeuTrainData data(2, true);
+  ClassificationAgent agent;
+  const std::string path = std::string(::testing::TempDir()) + "neufailure.pmml";
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, agent.train(*data.cursor, data.inputs, nullptr, neuTrainSettings()));
+  EXPECT_EQ(4452, QRXMsg::resetMessage());
+  EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, nullptr, "none", path.c_str()));
+  EXPECT_EQ(4452, QRXMsg::resetMessage());
+  EXPECT_EQ(-2, agent.writeTrainedModel(data.inputs, data.target, nullptr, path.c_str()));
+  EXPECT_EQ(4455, QRXMsg::resetMessage());
+  // No temporary file for the best network.
+  const char* kept = std::getenv("TMPDIR");
+  const std::string before = kept != nullptr ? kept : "";
+  ::setenv("TMPDIR", "/nonexistent/qrx", 1);
+  EXPECT_EQ(-2, agent.train(*data.cursor, data.inputs, data.target, neuTrainSettings()));
+  if (kept != nullptr)
+    ::setenv("TMPDIR", before.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(4456, QRXMsg::getLastMessageNumber());
+  EXPECT_STREQ("/nonexistent/qrx/QRXbestnetXXXXXX", QRXMsg::getLastMessageArg1().c_str());
+}
+
 // The trained model's document ends with the agent's text: an agent
 // restored from it has the trained network, classifies as it does and
 // writes the same document again.
