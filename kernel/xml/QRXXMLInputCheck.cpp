@@ -1,5 +1,6 @@
 #include "QRXXMLInputCheck.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,20 @@ bool lineFeed(const unsigned char* u, int width) {
   return nonZero == 1 && feed;
 }
 
+// The first zero among units of two bytes, or units: four units a step
+// until a step holds one (a stored model is checked before each parse).
+size_t firstZeroPair(const unsigned char* b, size_t units) {
+  size_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t x;
+    std::memcpy(&x, b + 2 * i, sizeof x);
+    if (((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0) break;
+  }
+  for (; i < units; ++i)
+    if (b[2 * i] == 0 && b[2 * i + 1] == 0) return i;
+  return units;
+}
+
 }  // namespace
 
 int codeUnitWidth(const unsigned char* b, size_t n, const char* forced) {
@@ -72,6 +87,8 @@ bool findEmbeddedNul(const unsigned char* bytes, size_t length, const char* forc
   if (width == 1) {
     const void* p = std::memchr(bytes, 0, length);
     if (p != nullptr) nul = static_cast<size_t>(static_cast<const unsigned char*>(p) - bytes);
+  } else if (width == 2) {
+    nul = firstZeroPair(bytes, units);
   } else {
     for (size_t i = 0; i < units && nul == units; ++i)
       if (zeroUnit(bytes + i * width, width)) nul = i;

@@ -178,6 +178,14 @@ TEST_F(DomParse, nulBeforeTheEndOfTheTextIsRefused) {
       {utf16be("<r/>") + std::string("\0\0", 2), 1, 0},
       {utf16be("<r/>") + std::string("\0\0\0x", 4), 1, -2},
       {std::string("\xFE\xFF", 2) + utf16be("<r/>") + std::string("\0\0\0x", 4), 0, -2},
+      // Zero bytes of two units side by side are no zero unit (U+4100 U+0041).
+      {utf16be("<r>") + std::string("\x41\0\0\x41", 4) + utf16be("</r>"), 1, 0},
+      {utf16be("<r>") + std::string("\x01\0\0\xE9\x41\0\0\x41", 8) + utf16be("</r>"), 1, 0},
+      // A zero unit at each place of a four-unit step.
+      {utf16be("<r>a") + std::string("\0\0", 2) + utf16be("b</r>"), 1, -2},
+      {utf16be("<r>ab") + std::string("\0\0", 2) + utf16be("b</r>"), 1, -2},
+      {utf16be("<r>abc") + std::string("\0\0", 2) + utf16be("b</r>"), 1, -2},
+      {utf16be("<r>abcd") + std::string("\0\0", 2) + utf16be("b</r>"), 1, -2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -196,6 +204,12 @@ TEST_F(DomParse, nulBeforeTheEndOfTheTextIsRefused) {
   EXPECT_EQ(-2, parse(std::string("<r>\n<a/>\0</r>", 13), doc));
   EXPECT_EQ("2", arg(2));
   EXPECT_EQ("5", arg(3));
+  ctx.utf16BE = 1;
+  clearMessage();
+  EXPECT_EQ(-2, parse(utf16be("<r>\n<a/>abcdefg") + std::string("\0\0", 2) + utf16be("</r>"), doc));
+  EXPECT_EQ("2", arg(2));
+  EXPECT_EQ("12", arg(3));
+  ctx.utf16BE = 0;
 }
 
 // --- safety -----------------------------------------------------------------------
