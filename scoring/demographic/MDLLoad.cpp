@@ -230,10 +230,10 @@ void MDL::clearWeights() {
 
 short MDL::takeWeights(const QRXDClusteringResult& result) {
   clearWeights();
-  // Models before 6.1 took weights from their training settings, which a
-  // scoring model does not carry: such a model is neither weighted nor
+  // Models before 6.1 take their weights from the training settings; a
+  // model without them (one read for scoring) is neither weighted nor
   // value-weighted.
-  if (mvVersion < QRX_DEM_V61) return 0;
+  if (mvVersion < QRX_DEM_V61) return mvSettings.empty() ? 0 : buildWeightsFromSettings();
   const QRXArray<QRXField*>* discrete = result.getDiscreteFields();
   const QRXArray<QRXNumericField*>* continuous = result.getContinuousFields();
   auto discretePosition = [&](const QRXField* f, int32_t& a) -> short {

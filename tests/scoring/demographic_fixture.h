@@ -50,6 +50,7 @@ struct MDLTestAccess {
     m.mvSegmentCount = static_cast<int32_t>(m.mvSegments.size());
   }
   static void prepareRows(MDL& m) { m.prepareRows(); }
+  static short takeWeights(MDL& m, const QRXDClusteringResult& r) { return m.takeWeights(r); }
   static void setReferences(MDL& m, std::vector<double> references) { m.mvReferenceValues = references; }
   static void setPass(MDL& m, int32_t passes, double ratio, double threshold) {
     m.mvPasses = passes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MDL.h"
+#include "QRXDClusteringResult.h"
 #include "MDLSegment.h"
 #include "MDLSimilarityMatrix.h"
 #include "QRXCategoricalField.h"
@@ -93,6 +94,40 @@ TEST(DemographicSegmentsTest, homogeneityOfASetOfStatistics) {
   EXPECT_EQ(0.0, numerator);
   EXPECT_EQ(0.0, denominator);
   EXPECT_EQ(0.0, ratio) << "nothing to compare";
+}
+
+// Before 6.1 the weights come from the training settings: weighted when a
+// weight differs from 1 (or a type is 3 or 4), value-weighted for any type
+// but 0; a model without settings is neither.
+TEST(DemographicSegmentsTest, modelsBeforeSixOneTakeTheirWeightsFromTheSettings) {
+  DemographicFixture fx;
+  short status = 0;
+  const QRXDClusteringResult none;
+  MDL plain(status, 2);
+  MDLTestAccess::setFields(plain, {fx.colour.get()}, {fx.size.get()}, {fx.age.get()});
+  MDLTestAccess::setVersion(plain, 2.0);
+  EXPECT_EQ(0, MDLTestAccess::takeWeights(plain, none));
+  EXPECT_EQ(0, plain.isWeighted());
+  EXPECT_EQ(0, plain.isValueWeighted());
+
+  MDL m(status, 2);
+  MDLFieldSettings heavy;
+  heavy.weight = 2.0;
+  MDLFieldSettings typed;
+  typed.weightingType = 2;
+  m.setTrainingInput(nullptr, {"colour", "size", "age"}, {}, {heavy, typed, MDLFieldSettings()});
+  MDLTestAccess::setFields(m, {fx.colour.get()}, {fx.size.get()}, {fx.age.get()});
+  MDLTestAccess::setVersion(m, 2.0);
+  EXPECT_EQ(0, MDLTestAccess::takeWeights(m, none));
+  EXPECT_EQ(1, m.isWeighted());
+  EXPECT_EQ(1, m.isValueWeighted());
+  EXPECT_EQ(2.0, m.fieldWeight(MDL_CATEGORICAL, 0));
+  EXPECT_EQ(1.0, m.fieldWeight(MDL_DISCRETIZED, 0));
+  EXPECT_EQ(1.0, m.fieldWeight(MDL_NUMERIC, 0));
+  // From 6.1 on a result without weights leaves the settings aside.
+  MDLTestAccess::setVersion(m, 6.1);
+  EXPECT_EQ(0, MDLTestAccess::takeWeights(m, none));
+  EXPECT_EQ(0, m.isWeighted());
 }
 
 TEST(DemographicSegmentsTest, evenLimitsAroundTwoStandardDeviations) {
