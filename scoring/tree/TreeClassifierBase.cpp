@@ -381,9 +381,40 @@ void TreeClassifierBase::normaliseCosts() {
   }
 }
 
+short TreeClassifierBase::readCostTable() {
+  TreeClassifierGlobal& g = *mvTreeGlobal;
+  QRXDataInput& table = *g.costTable;
+  short status = table.open();
+  if (status < 0) return status;
+  std::unique_ptr<QRXArray<QRXField*>> fields(table.getFields());
+  // The actual class, the predicted class, then the cost.
+  if (fields == nullptr || fields->numberOfElements() < 3) return 0;
+  auto labelOf = [](const QRXField* f) {
+    std::string text = f != nullptr && f->isValidValue() && f->getStringValue() != nullptr ? f->getStringValue() : "";
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  while (table.getNextRecord()) {
+    const int32_t actual = classIndex(labelOf((*fields)[0]).c_str());
+    const int32_t predicted = classIndex(labelOf((*fields)[1]).c_str());
+    double cost = 0.0;
+    const auto* costField = dynamic_cast<const QRXNumericField*>((*fields)[2]);
+    if (costField == nullptr || !costField->getRealValue(cost)) continue;
+    if (actual < 0 || predicted < 0 || actual == predicted) continue;
+    if (g.costMatrix != nullptr) g.costMatrix->val(actual, predicted) = cost;
+    if (g.modelCostMatrix != nullptr) g.modelCostMatrix->val(actual, predicted) = cost;
+    if (cost != 1.0) g.weightByCost = true;
+  }
+  if (table.getState() == QRX_ST_ERROR) return -2;
+  g.hasCostMatrix = true;
+  return 0;
+}
+
 short TreeClassifierBase::readCostSettings() {
   TreeClassifierGlobal& g = *mvTreeGlobal;
-  if (!g.classification || std::getenv(treekernel::envSkewedData) == nullptr) return 0;
+  if (!g.classification) return 0;
+  if (g.costTable != nullptr) return readCostTable();
+  if (std::getenv(treekernel::envSkewedData) == nullptr) return 0;
   QRXDTreeMatrix* first = g.costMatrix;
   QRXDTreeMatrix* second = g.modelCostMatrix;
   const int32_t* r = mvTreeRoot != nullptr ? mvTreeRoot->classCounts() : nullptr;

@@ -71,9 +71,11 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   // Multiplies every cost by the reciprocal of the geometric mean of the
   // positive off-diagonal costs.
   void normaliseCosts();
-  // Costs from class skew when QRX_SKEWED_DATA is set: with root counts r,
+  // Costs from the global's cost table (actual class, predicted class,
+  // cost per record; costs of unknown or equal classes are passed over),
+  // else from class skew when QRX_SKEWED_DATA is set: with root counts r,
   // the cost of predicting class i for an actual class j > i grows by
-  // r_i / r_j. Nothing for regression. 0.
+  // r_i / r_j. Nothing for regression. 0, or the table's negative status.
   short readCostSettings();
   // Turns the read tree into TreeNodes and prepares the walk; document is
   // the one the tree was read from. 0, or -2 without a read tree.
@@ -124,6 +126,7 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   void prepareRunInputs();
   // The vector, flags, totals and class texts every walk reuses.
   void prepareWalk();
+  short readCostTable();
 
   // How the record field of one input feature is read.
   struct Input {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QRXDTreeDistribution.h"
+#include "QRXDTreeMatrix.h"
 #include "QRXDataInput.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXTreeScoringKernel.h"
@@ -282,4 +283,38 @@ TEST_F(TreeNodeStatisticsTest, memoryWarningStopsCreatingDistributions) {
   EXPECT_EQ(before + 5 * 48, global->memoryInUse) << "replaced, not added";
   classifier.reset();
   EXPECT_EQ(0, global->memoryInUse) << "the nodes and their distributions are gone";
+}
+
+// A cost table gives both matrices the cost of each row (actual,
+// predicted): rows of an unknown class or of one class twice are passed
+// over; a cost other than 1 makes the costs not uniform.
+TEST_F(TreeNodeStatisticsTest, costTableGivesTheCostsOfItsRows) {
+  struct Case {
+    std::vector<std::vector<std::string>> rows;
+    double ny, yn;
+    bool notUniform;
+  };
+  const Case cases[] = {
+      {{{"n", "y", "5"}, {"x", "n", "3"}, {"n", "n", "9"}, {"y", "n", "1"}}, 5.0, 1.0, true},
+      {{{"y", "n", "1"}}, 1.0, 1.0, false},
+      {{{"y ", "n", "2.5"}}, 1.0, 2.5, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, grow(nstRows, false)) << lastNumber();
+    global->weightByCost = false;
+    global->hasCostMatrix = false;
+    std::unique_ptr<QRXMatrixDataCursor> table = matrixTable(
+        "costs", {{"actual", QRX_FT_CATEGORICAL}, {"predicted", QRX_FT_CATEGORICAL}, {"cost", QRX_FT_CONTINUOUS}},
+        c.rows);
+    global->costTable = table.get();
+    ASSERT_EQ(0, classifier->readCostSettings()) << lastNumber();
+    global->costTable = nullptr;
+    ASSERT_TRUE(global->costMatrix != nullptr && global->modelCostMatrix != nullptr);
+    EXPECT_EQ(c.ny, global->costMatrix->val(0, 1));
+    EXPECT_EQ(c.yn, global->costMatrix->val(1, 0));
+    EXPECT_EQ(c.ny, global->modelCostMatrix->val(0, 1));
+    EXPECT_EQ(0.0, global->costMatrix->val(0, 0));
+    EXPECT_TRUE(global->hasCostMatrix);
+    EXPECT_EQ(c.notUniform, global->weightByCost);
+  }
 }
