@@ -140,7 +140,7 @@ short QRXDMError::init() {
   if (usableErrorFile(fromEnv))
     file = fromEnv;
   else if (mvCallType != QRX_CALL_PROGRAM)
-    file = qrxTempDirectory() + kDefaultErrorFile;
+    file = qrxDefaultErrorFile();
   const short status =
       QRXMsg::init(mvCallType, mvCallName.c_str(), mvCallId, nullptr,
                    file.empty() ? nullptr : file.c_str(),
@@ -199,4 +199,11 @@ QRXDMError QRXDMError::initForPMMLConverter(short& status) {
   const QRXDMError first(status, QRX_CALL_PROGRAM, QRXString(kConverterCallName),
                          QRXString::getDefaultLocale(), QRXString(), QRXCallId());
   return QRXDMError(first);
+}
+
+std::string qrxDefaultErrorFile() {
+  const char* own = std::getenv("TMPDIR");
+  if (own != nullptr && *own != '\0') return qrxTempDirectory() + kDefaultErrorFile;
+  return qrxTempDirectory() + kSharedErrorFileStem + std::to_string(::getuid()) +
+         kSharedErrorFileExtension;
 }

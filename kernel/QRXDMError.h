@@ -21,6 +21,7 @@
 #define QRX_DMERROR_H
 
 #include <cstdint>
+#include <string>
 
 #include "QRXCodePage.h"
 #include "QRXMsg.h"
@@ -35,6 +36,10 @@ constexpr const char* kErrorFileVar = "QRX_MX_ERRORFILE";
 constexpr const char* kDefaultErrorFile = "qrxMxError.log";
 constexpr const char* kTraceFileVar = "QRX_MX_TRACEFILE";
 constexpr const char* kDefaultTraceFile = "qrxMxTrace.log";
+// In the shared /tmp (no TMPDIR of the caller's own) the default message
+// file carries the user id before its extension.
+constexpr const char* kSharedErrorFileStem = "qrxMxError-";
+constexpr const char* kSharedErrorFileExtension = ".log";
 constexpr const char* kTraceLevelVar = "QRX_MX_TRACELEVEL";
 constexpr const char* kTraceCompVar = "QRX_MX_TRACECOMP";
 constexpr const char* kConverterCallName = "PMML Conversion";
@@ -49,6 +54,12 @@ constexpr const char* kInitTwice = "QRXDMError::init() was called more than once
 constexpr const char* kExternalIdFailed = "QRXDMError::getExternalMsgId() failed (";
 
 }  // namespace qrxdmerror
+
+// The message file used when QRX_MX_ERRORFILE names none: qrxMxError.log
+// in the caller's temporary directory, or, where that is the /tmp every
+// user shares, qrxMxError-UID.log there, so that the first user's file does
+// not keep every other user's messages out.
+QRX_EXPORT std::string qrxDefaultErrorFile();
 
 class QRX_EXPORT QRXDMError {
  public:

@@ -10,7 +10,6 @@
 
 #include "QRXDMError.h"
 #include "QRXOSInternal.h"
-#include "QRXUFile.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ std::string QRXErrorFile::fileName() {
       return fromEnv;
     }
   }
-  return std::string(QRXUFile::getTempDirectory().c_str()) + qrxdmerror::kDefaultErrorFile;
+  return qrxDefaultErrorFile();
 }
 
 bool QRXErrorFile::isHeader(const std::string& line) {

@@ -324,3 +324,12 @@ TEST_F(DMErrorTest, pmmlConverterObjectIsAProgramThatStartsOnInit) {
 }
 
 }  // namespace
+
+// Without QRX_MX_ERRORFILE the message file lies in the caller's temporary
+// directory; in the /tmp that every user shares its name carries the user
+// id, so that one user's file does not keep another's messages out.
+TEST_F(DMErrorTest, defaultMessageFileIsEachUsersOwn) {
+  EXPECT_EQ(errorFile(), qrxDefaultErrorFile());
+  te.env.unset("TMPDIR");
+  EXPECT_EQ("/tmp/qrxMxError-" + std::to_string(::getuid()) + ".log", qrxDefaultErrorFile());
+}
