@@ -468,4 +468,113 @@ TEST_F(RBFPassesTest, lookasideBufferKeepsWhatThePassesRead) {
   }
 }
 
+// A version 6.1 result file rewritten as version 2.0: no mean and no
+// quantile arrays in the section; the first quantile region carries the
+// percentages, the boundary copy and the boundaries as its vectors, and
+// the root's score is the mean predicted value.
+void rbfPassAsVersion20(const std::string& file, const std::string& percentages, const std::string& copy,
+                        const std::string& bounds, const std::string& rootScore) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+  }
+  size_t q = 0;
+  while (q < lines.size() && lines[q] != "quantiles") ++q;
+  ASSERT_LT(q + 4, lines.size());
+  std::vector<std::string> out;
+  for (size_t i = 0; i < q; ++i) {
+    if (i == q - 4) continue;  // the mean
+    out.push_back(lines[i] == "QRX-PREDICTION-RESULTS 6.1" ? "QRX-PREDICTION-RESULTS 2.0" : lines[i]);
+  }
+  bool first = true;
+  for (size_t i = q + 4; i + 3 < lines.size(); i += 4) {
+    std::istringstream head(lines[i]);
+    std::vector<std::string> words;
+    for (std::string w; head >> w;) words.push_back(w);
+    if (words.size() == 8 && words[0] != "4" && words[7] == "0") words[2] = rootScore;
+    std::string joined;
+    for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+    out.push_back(joined);
+    if (words[0] == "4" && first) {
+      // The file keeps centers, covariances, variances in this order.
+      out.insert(out.end(), {percentages, bounds, copy});
+      first = false;
+    } else {
+      out.insert(out.end(), {lines[i + 1], lines[i + 2], lines[i + 3]});
+    }
+  }
+  std::ofstream rewritten(file, std::ios::trunc);
+  for (const std::string& l : out) rewritten << l << "\n";
+}
+
+TEST_F(RBFPassesTest, version20ResultGivesItsQuantilesFromTheFirstQuantileRegion) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(200, 0);
+  QRXRBFTrainingSpec s = spec();
+  s.quantiles = 1;
+  s.quantileSpec = "10;50;90";
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, s);
+  rbfPassAsVersion20(mvResultFile, "3 0 10 50 90", "3 0 1 2 3", "3 0 0.25 0.5 0.75", "7.5");
+
+  s.quantileSpec.clear();
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", kRbfPassColumns, rows);
+  QRXRBFTrainer tester;
+  ASSERT_EQ(0, tester.prepareStored(input.get(), s, QRXRBFModel::kTest)) << QRXMsg::getLastMessage().c_str();
+  const QRXRBFPredictor& read = *tester.engine().getPredictor();
+  EXPECT_EQ((std::vector<double>{2, 10, 25, 50, 75, 90, 98}), read.getGivenPercentages());
+  EXPECT_EQ((std::vector<double>{10, 50, 90}), read.getQuantilePercentages());
+  EXPECT_EQ((std::vector<double>{1, 2, 3}), read.getBoundaryCopy());
+  EXPECT_EQ((std::vector<double>{0.25, 0.5, 0.75}), read.getQuantileBoundaries());
+  EXPECT_EQ(trained.engine().getPredictor()->getNbQuantileRegions(), read.getNbQuantileRegions());
+  EXPECT_EQ(7.5, tester.model().getMeanPredictedValue()) << "the root's score";
+
+  // A specification given now replaces the stored percentages.
+  s.quantileSpec = "20;40;60";
+  std::unique_ptr<QRXMatrixDataCursor> again = matrixTable("test", kRbfPassColumns, rows);
+  QRXRBFTrainer respecified;
+  ASSERT_EQ(0, respecified.prepareStored(again.get(), s, QRXRBFModel::kTest));
+  EXPECT_EQ((std::vector<double>{20, 40, 60}), respecified.engine().getPredictor()->getQuantilePercentages());
+}
+
+TEST_F(RBFPassesTest, recordSourcesAreStartedAndSkipped) {
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("rows", kRbfPassColumns, rbfPassRows(5, 0));
+  ASSERT_EQ(QRX_ST_CLOSED, input->getState());
+  ASSERT_EQ(0, qrxRBFStartSource(input.get())) << "a new source is opened";
+  EXPECT_EQ(1, qrxRBFSkipRecords(input.get(), 3));
+  EXPECT_EQ(3, input->getRecordNumber());
+  EXPECT_EQ(0, qrxRBFSkipRecords(input.get(), 4)) << "the input ends after two more";
+  EXPECT_EQ(1, qrxRBFSkipRecords(input.get(), 0));
+  ASSERT_EQ(0, qrxRBFStartSource(input.get())) << "a source at its end is rewound";
+  ASSERT_EQ(1, input->getNextRecord());
+  EXPECT_EQ(std::string("r0"), (*input->getCategoricalFields())[0]->getStringValue());
+}
+
+TEST_F(RBFPassesTest, applicationPassFailures) {
+  const std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  QRXRBFTrainer trained;
+  const std::unique_ptr<QRXMatrixDataCursor> source = train(rows, trained, spec());
+  struct Case {
+    const char* what;
+    bool none;
+    bool failWrites;
+    int32_t message;
+  } cases[] = {{"no record at all", true, false, 3270}, {"the output refuses a record", false, true, 3201}};
+  for (const Case& c : cases) {
+    QRXRBFTrainingSpec s = spec();
+    s.regionIDField = "region";
+    std::unique_ptr<QRXMatrixDataCursor> table = matrixTable("apply", kRbfPassColumns, rbfPassRows(10, 0));
+    // Records 20 to 30 of ten: none.
+    QRXInSampleFilter beyond(table.get(), nullptr);
+    ASSERT_EQ(0, beyond.setSampleRange(20, 30));
+    QRXDataInput* input = c.none ? static_cast<QRXDataInput*>(&beyond) : table.get();
+    RecordingSink output;
+    output.failWrites = c.failWrites;
+    QRXRBFTrainer applier;
+    EXPECT_EQ(-2, applier.runStored(input, s, QRXRBFModel::kApplication, &output)) << c.what;
+    EXPECT_EQ(c.message, QRXMsg::getLastMessageNumber()) << c.what;
+  }
+}
+
 }  // namespace
