@@ -340,12 +340,7 @@ void QRXRBFModel::setOutputNames(const std::vector<std::string>& carried, const 
 
 short QRXRBFModel::loadV6Result(QRXDPredictionResult*& resultOut) {
   resultOut = nullptr;
-  mvPhase = kPhaseLoading;
-  mvPass = 1;
-  mvRecordCounter = 0;
-  mvLastProgress = 0;
-  mvTotalRecords = -1;
-  reportStatus();
+  startLoading();
   if (mvDataInput == nullptr) return QRX_SEV_ERROR;
 
   short status = 0;
@@ -408,7 +403,8 @@ short QRXRBFModel::loadV6Result(QRXDPredictionResult*& resultOut) {
                                                             : result->getPredictedCategoryCount();
       setTargetRange(0, 1);
     } else if (const QRXContinuousStatistics* s =
-                   type == QRX_FT_CONTINUOUS ? mvPredictedNumeric->getContStatistics() : nullptr) {
+                   type == QRX_FT_CONTINUOUS && mvPredictedNumeric != nullptr ? mvPredictedNumeric->getContStatistics()
+                                                                        : nullptr) {
       half = (s->getMax() - s->getMin()) / 2;
       setTargetRange(s->getMin(), s->getMax());
     } else {

@@ -71,13 +71,17 @@ void QRXRBFModel::reportStatus() const {
   QRXMsg::writeStatus(mvPhase, mvPass, mvLastProgress, mvQualityIndex, mvRelativeError, mvStatusMessage);
 }
 
-short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context) {
+void QRXRBFModel::startLoading() {
   mvPhase = kPhaseLoading;
   mvPass = 1;
   mvRecordCounter = 0;
   mvLastProgress = 0;
   mvTotalRecords = -1;
   reportStatus();
+}
+
+short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context) {
+  startLoading();
 
   std::unique_ptr<QRXDPredictionResult> result(new QRXDPredictionResult);
   if (result->loadResultXML(pmml, context) < 0) {

@@ -266,6 +266,9 @@ class QRX_EXPORT QRXRBFModel {
   int checkInput(QRXDataInput* input) const;
 
  private:
+  // Phase 3288, pass 1, counters reset, a status record.
+  void startLoading();
+
   QRXArray<QRXNumericField*>* mvContinuous = nullptr;
   QRXArray<QRXNumericField*>* mvDiscreteNumeric = nullptr;
   QRXArray<QRXField*>* mvCategorical = nullptr;

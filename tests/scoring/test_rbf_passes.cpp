@@ -7,13 +7,9 @@
 // predicted values, each record's quantile labels and the 100 rows of the
 // gains chart); what a test-mode model reads back from its file is compared
 // with the model that wrote it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,8 +35,7 @@
 #include "QRXSingleRecordFeeder.h"
 #include "data/test_memory_tables.h"
 #include "message_instance_test.h"
-
-extern char** environ;
+#include "rbf_script_support.h"
 
 namespace {
 
@@ -121,26 +116,9 @@ class RBFPassesTest : public MessageInstanceTest {
 
   // The script's output lines for the input text.
   std::vector<std::string> script(const std::string& text) {
-    const std::string in = mvDir + "/script.in", out = mvDir + "/script.out";
+    const std::string in = mvDir + "/script.in";
     std::ofstream(in) << text;
-    const std::string path = std::string(QRX_TEST_DATA_DIR) + "/../scoring/rbf_passes.py";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(path.c_str()), const_cast<char*>(in.c_str()),
-                    nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    std::vector<std::string> lines;
-    if (spawned != 0) return lines;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return lines;
-    std::ifstream result(out);
-    std::string line;
-    while (std::getline(result, line)) lines.push_back(line);
-    return lines;
+    return rbfRunScript("rbf_passes.py", in, mvDir + "/script.out");
   }
 
   std::string mvDir;
@@ -548,7 +526,9 @@ TEST_F(RBFPassesTest, recordSourcesAreStartedAndSkipped) {
   EXPECT_EQ(1, qrxRBFSkipRecords(input.get(), 0));
   ASSERT_EQ(0, qrxRBFStartSource(input.get())) << "a source at its end is rewound";
   ASSERT_EQ(1, input->getNextRecord());
-  EXPECT_EQ(std::string("r0"), (*input->getCategoricalFields())[0]->getStringValue());
+  QRXField* id = nullptr;
+  ASSERT_TRUE(input->getField("id", id));
+  EXPECT_EQ(std::string("r0"), id->getStringValue());
 }
 
 TEST_F(RBFPassesTest, applicationPassFailures) {

@@ -7,9 +7,6 @@
 // rbf_least_squares.py computes from the basis values of the fitted
 // records (the test runs it); a single center's weight is
 // sum phi (y - mean) / sum phi^2 with phi = exp(-D/n) evaluated here.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,14 +38,10 @@
 #include "QRXString.h"
 #include "QRXUFile.h"
 #include "data/test_memory_tables.h"
+#include "rbf_script_support.h"
 #include "regression_test_support.h"
 
-extern char** environ;
-
 namespace {
-
-// The source folder of this file (for the script).
-std::string rbfTrainTestsDir() { return std::string(QRX_TEST_DATA_DIR) + "/../scoring"; }
 
 using RbfTrainColumn = MatrixColumn;
 
@@ -136,24 +129,10 @@ class RBFTrainingTest : public MessageInstanceTest {
         out << targets[r] << "\n";
       }
     }
-    const std::string output = mvDir + "/weights";
-    const std::string script = rbfTrainTestsDir() + "/rbf_least_squares.py";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), const_cast<char*>(input.c_str()),
-                    nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
     std::vector<double> weights;
-    if (spawned != 0) return weights;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return weights;
-    std::ifstream in(output);
-    double w = 0;
-    while (in >> w) weights.push_back(w);
+    for (const std::string& line : rbfRunScript("rbf_least_squares.py", input, mvDir + "/weights")) {
+      weights.push_back(std::stod(line));
+    }
     return weights;
   }
 
