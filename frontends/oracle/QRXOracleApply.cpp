@@ -24,8 +24,9 @@ namespace {
 
 constexpr int32_t kMsgModelShorterThanKey = 8912;
 
+// Read failures are traced from the basic level on.
 void traceRead(const std::string& line) {
-  if (qrxScoringTraceOn(QRXTRC_MOST)) qrxScoringTrace(QRXTRC_MOST, line.c_str());
+  if (qrxScoringTraceOn(QRXTRC_BASIC)) qrxScoringTrace(QRXTRC_BASIC, line.c_str());
 }
 
 void traceProgress(const char* line) {

@@ -84,6 +84,13 @@ bool sameDatabase(const QRXTarnexDatabaseDescrCS* a, const QRXTarnexDatabaseDesc
 
 int QRXTarnexTableDescrCS::initPDbManager() {
   trace("QRXTarnexTableDescrCS::initPDbManager begin.");
+  // An adapter needs the connection it talks through.
+  if (mvConnection == nullptr || mvConnection->getHdbc() == SQL_NULL_HANDLE) {
+    QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, qrxsql::kMsgTrace,
+                      "QRXTarnexTableDescrCS::initPDbManager: the table descriptor has no database connection.");
+    trace("QRXTarnexTableDescrCS::initPDbManager end.");
+    return 0;
+  }
   try {
     mvPDbManager = chooseAdapter(mvConnection->getDbProdName(), mvConnection->getDbProdRelease(),
                                  mvConnection->getHenv(), mvConnection->getHdbc());
@@ -241,9 +248,9 @@ int QRXTarnexTableDescr::createTablePDb(const QRXPDbStringVector& fields,
         status = other->getPartitioningKey(source, key, 0);
         partitioning = 1;
       } else {
-        short read = 0;
-        const int exists = db.checkTableExists(read, table.name, table.schema, 0);
-        partitioning = exists && read >= 0 && outPartKeyInInputTable(*basedOn) ? 1 : 0;
+        // A failed existence check (reported) ends the creation.
+        const int exists = db.checkTableExists(status, table.name, table.schema, 0);
+        partitioning = exists && status >= 0 && outPartKeyInInputTable(*basedOn) ? 1 : 0;
       }
       if (status >= 0)
         status = db.createTable(table, defs, key, placement, outputOption, partitioning, remark,
@@ -252,10 +259,12 @@ int QRXTarnexTableDescr::createTablePDb(const QRXPDbStringVector& fields,
   } else {
     QRXPDbColumnDescrList columns;
     for (int i = 0; i < getColumnCount(); ++i) columns.push_back(getColumn(i));
-    short read = 0;
-    const int exists = db.checkTableExists(read, table.name, table.schema, 0);
-    const int partitioning = exists && read >= 0 && partitioningKeyInFields(fields) ? 1 : 0;
-    status = db.createTable(table, columns, outputOption, partitioning, remark, commit);
+    // A failed existence check (reported) ends the creation.
+    const int exists = db.checkTableExists(status, table.name, table.schema, 0);
+    if (status >= 0) {
+      const int partitioning = exists && partitioningKeyInFields(fields) ? 1 : 0;
+      status = db.createTable(table, columns, outputOption, partitioning, remark, commit);
+    }
   }
   if (status >= 0 && db.supportsActivateNLI()) status = db.activateNotLoggedInitially(table);
   trace("End QRXTarnexTableDescr::createTablePDb, returncode: " + std::to_string(status));

@@ -246,6 +246,34 @@ TEST_F(OracleProcedures, damagedModelsAreRefusedAndLongHeadersReRead) {
   EXPECT_TRUE(session.raised.empty());
 }
 
+// A model that cannot be read is traced at the basic level.
+TEST_F(OracleProcedures, readFailuresAreTracedAtTheBasicLevel) {
+  const std::string tree = importClob(impClasModel, readSample("risk_tree.pmml"));
+  char dir[] = "/tmp/qrxoratraceXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string traceFile = std::string(dir) + "/trace.log";
+  ::setenv("QRX_MX_TRACEFILE", traceFile.c_str(), 1);
+  ::setenv("QRX_MX_TRACELEVEL", "BASIC", 1);
+  ::setenv("QRX_MX_TRACECOMP", "ALL", 1);
+  session.nextStatement();
+  session.raised.clear();
+  session.fail(qrxoci::Op::LOB_READ, OCI_ERROR);
+  EXPECT_EQ("<null>", apply(applyClasModelAppAsChar, session.newLob(true, tree), kCustomers[0].record));
+  session.clearFailures();
+  // The session's end closes the trace file.
+  session.endSession(memoryFree);
+  ::unsetenv("QRX_MX_TRACEFILE");
+  ::unsetenv("QRX_MX_TRACELEVEL");
+  ::unsetenv("QRX_MX_TRACECOMP");
+  EXPECT_EQ(1u, session.raised.size());
+  std::ifstream in(traceFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(std::string::npos, text.str().find("Could not read model header (LOB, length = 160)")) << text.str();
+  ::unlink(traceFile.c_str());
+  ::rmdir(dir);
+}
+
 TEST_F(OracleProcedures, headerLongerThanTheFirstReadIsReadAtItsLength) {
   std::string pmml = readSample("risk_tree.pmml");
   // A long model name makes a long header.

@@ -219,6 +219,32 @@ TEST_F(TdpFakeTest, partitioningKeyOfTheTable) {
   EXPECT_EQ(0, table->partitioningKeyInFields({"K1"}));
 }
 
+// Without a connection there is no adapter to choose: an error, no crash.
+TEST_F(TdpFakeTest, noConnectionGivesNoAdapter) {
+  short status = 0;
+  QRXTarnexDatabaseDescrCS unconnected(status, 0, "FAKEDB");
+  QRXTarnexTableDescrCS none, notConnected(&unconnected);
+  for (QRXTarnexTableDescrCS* t : {&none, &notConnected}) {
+    QRXMsg::resetMessage();
+    EXPECT_EQ(0, t->initPDbManager());
+    EXPECT_EQ(nullptr, t->getPDbManager());
+    EXPECT_EQ(2099, QRXMsg::getLastMessageNumber());
+    EXPECT_EQ(0, t->createTablePDb({}, nullptr));
+  }
+}
+
+// A table whose existence cannot be checked is not created.
+TEST_F(TdpFakeTest, aFailedExistenceCheckCreatesNoTable) {
+  tdpDescribe(*table, "USR1", "SCORES", {{"K1", "INTEGER", 'N', 4, 0}});
+  ASSERT_EQ(1, table->initPDbManager());
+  fake.failNext("ExecDirect", SQL_ERROR, "42501", "no authority");
+  fake.clearLog();
+  QRXMsg::resetMessage();
+  EXPECT_EQ(0, table->createTablePDb({"K1"}, nullptr));
+  EXPECT_EQ(2303, QRXMsg::getLastMessageNumber());
+  for (const std::string& s : executed()) EXPECT_EQ(std::string::npos, s.find("CREATE")) << s;
+}
+
 TEST_F(TdpFakeTest, aFailingIndexIsAWarningAndTheNextIsMade) {
   tdpDescribe(*table, "USR1", "SCORES", {{"K1", "INTEGER", 'N', 4, 0}});
   ASSERT_EQ(1, table->initPDbManager());
