@@ -34,6 +34,9 @@
 #define QRX_PMML_COPYRIGHT "Copyright (c) Velmora"
 #define QRX_PMML_VERSION "2.1"
 
+// Traced under the kernel component at the highest level.
+#define QRX_TRC_READ_TARGET "read <Target> element..."
+
 // V6 result file header.
 #define QRX_V6_RESULT_TYPE "QRX-RESULT-TYPE"
 #define QRX_V6_OFFSET_BASE "QRX-DATA-SAMPLE-OFFSET-BASE"

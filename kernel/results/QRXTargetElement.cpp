@@ -3,6 +3,8 @@
 #include "QRXDOMDocument.h"
 #include "QRXMsg.h"
 #include "QRXResultDOM.h"
+#include "QRXResultTexts.h"
+#include "QRXTrace.h"
 
 using xercesc::DOMElement;
 
@@ -16,6 +18,9 @@ short reportKernel(int32_t number, const char* a1, const char* a2 = nullptr) {
 
 QRXTargetElement::QRXTargetElement(short& status, QRXDOMDocument& doc, const xercesc::DOMNode* target) {
   status = QRX_SEV_ERROR;
+  QRXTrace& trace = QRXTrace::getInstance();
+  if (trace.getTraceLevel() >= QRXTRC_ALL && trace.isComponentActive(QRX_KERNEL))
+    trace.trace(QRX_TRC_READ_TARGET, QRX_KERNEL, QRXTRC_ALL);
   if (doc.getAttributeValue(target, QRXString("field"), mvField) < 0) {
     reportKernel(2531, "field");
     return;

@@ -4,6 +4,8 @@
 
 #include "QRXDOMDocument.h"
 #include "QRXTargetElement.h"
+#include "QRXTrace.h"
+#include "test_trace_env.h"
 #include "test_results_support.h"
 
 namespace {
@@ -75,6 +77,23 @@ TEST_F(TargetTest, continuousDefaultAndRefusals) {
     EXPECT_EQ(-2, rc) << c.text;
     EXPECT_EQ(c.number, lastNumber()) << c.text;
     EXPECT_EQ(c.arg, lastArg1()) << c.text;
+  }
+}
+
+TEST_F(TargetTest, readingIsTracedAtTheHighestLevelOnly) {
+  const std::string kLine = ") read <Target> element...\n";
+  for (const char* level : {"ALL", "MOST"}) {
+    TraceEnvironment te;
+    QRXTrace::exit();
+    te.env.set("QRX_TRACEFILE", te.file("target.log"));
+    te.env.set("QRX_TRACELEVEL", level);
+    QRXTrace::getInstance().setFlush(1);
+    short rc = 1;
+    QRXTargetElement t(rc, doc, load("<Target field=\"y\" optype=\"continuous\"/>"));
+    EXPECT_EQ(0, rc);
+    const std::string log = readFile(te.file("target.log"));
+    QRXTrace::exit();
+    EXPECT_EQ(std::string(level) == "ALL", log.find(kLine) != std::string::npos) << level << log;
   }
 }
 
