@@ -446,11 +446,7 @@ short QRXDBasicDescrStatsResult::chiSquareTest(const char* fieldName, QRXDChiSqu
     const QRXDiscreteStatistics* s = field->getDiscrStatistics();
     const QRXArray<int64_t>* f = s != nullptr ? s->getFrequencies() : nullptr;
     const int32_t k = f != nullptr ? f->size() : 0;
-    if (k > 0) {
-      QRXArray<char*>* texts = field->getAllStringValues();
-      for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) result.setOccuringValue(i, (*texts)[i], k);
-      delete texts;
-    }
+    if (k > 0) result.setOccuringValues(field->getAllStringValues());
   }
   int32_t row = 0;
   for (int32_t p = 0; p < partitionCount; ++p) {

@@ -264,6 +264,13 @@ void QRXDChiSquareResult::setOccuringValue(int32_t index, char* text, int32_t ca
   delete[] mvColumnValues->replaceAtPosition(index, text);
 }
 
+void QRXDChiSquareResult::setOccuringValues(QRXArray<char*>* values) {
+  if (values == mvColumnValues) return;
+  freeTexts(mvColumnValues);
+  delete mvColumnValues;
+  mvColumnValues = values;
+}
+
 void QRXDChiSquareResult::setRowOfContingencyTable(int32_t row, const QRXArray<int64_t>* frequencies, char* name,
                                                    int32_t capacity) {
   if (mvTable == nullptr) {

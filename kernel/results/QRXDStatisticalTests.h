@@ -64,6 +64,9 @@ class QRX_EXPORT QRXDChiSquareResult {
   void setFieldName(const char* name);
   // Takes the text over.
   void setOccuringValue(int32_t index, char* text, int32_t capacity);
+  // Replaces the column labels by values, list and texts taken over (null:
+  // no labels).
+  void setOccuringValues(QRXArray<char*>* values);
   // The frequencies stay the statistics'; the name is taken over.
   void setRowOfContingencyTable(int32_t row, const QRXArray<int64_t>* frequencies, char* name,
                                 int32_t capacity);

@@ -168,6 +168,20 @@ TEST_F(ChiSquareTest, emptyColumnsAreDroppedAndRowsLabelled) {
   EXPECT_NE(std::string::npos, out.str().find("first: 10(16) 20(14) : 30\n"));
 }
 
+TEST_F(ChiSquareTest, aRepeatedTestReplacesTheColumnLabels) {
+  QRXDBasicDescrStatsResult r;
+  build(r, {{10, 5, 20}, {30, 0, 15}});
+  QRXDChiSquareResult c;
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(0, r.chiSquareTest("colour", c)) << run;
+    ASSERT_EQ(3, c.getNbColumns()) << run;
+    EXPECT_STREQ("red", c.getOccuringValue(0)) << run;
+    EXPECT_STREQ("green", c.getOccuringValue(1)) << run;
+    EXPECT_STREQ("blue", c.getOccuringValue(2)) << run;
+    EXPECT_EQ(nullptr, c.getOccuringValue(3)) << run;
+  }
+}
+
 TEST_F(ChiSquareTest, smallExpectedValuesMakeTheTestUnreliable) {
   QRXDBasicDescrStatsResult r;
   build(r, {{4, 0, 0}, {0, 1, 5}});
