@@ -316,3 +316,10 @@ char* qrxApplyAnyModel(OCIExtProcContext* context, OCILobLocator* model, short i
 QRX_ORA_APPLY(applyClusModel, "DM_applyClusModel", QRX_MF_CLUSTERING)
 QRX_ORA_APPLY(applyClasModel, "DM_applyClasModel", QRX_MF_CLASSIFICATION)
 QRX_ORA_APPLY(applyRegModel, "DM_applyRegModel", QRX_MF_PREDICTION)
+
+OCINumber* apply(OCIExtProcContext* context) {
+  ocictx h;
+  getOCIHandles(context, &h);
+  short status = 0;
+  return createOCINumberFromInt(context, h.errhp, status, 7);
+}

@@ -43,6 +43,10 @@ QRX_EXPORT OCILobLocator* qrxOracleImportModelFromClob(OCIExtProcContext* contex
                                                        OCILobLocator* pmml, short indPmml,
                                                        short* indResult);
 
+// The Oracle number 7 in call memory. A C++ name only: no SQL procedure
+// reaches it under a plain one.
+QRX_EXPORT OCINumber* apply(OCIExtProcContext* context);
+
 // The settings passEnvironment may set and readEnvironment lists.
 QRX_EXPORT bool qrxOracleEnvironmentAllowed(const char* name, size_t length);
 

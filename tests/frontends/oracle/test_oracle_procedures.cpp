@@ -2,6 +2,7 @@
 // CLOBs and files, records scored by statement with the model read whole
 // once, result getters, model queries and exports, the environment and the
 // cache, and damaged or refused input.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -346,6 +347,12 @@ TEST_F(OracleProcedures, gettersReadOneElementEach) {
     EXPECT_EQ(0, length);
   });
   EXPECT_TRUE(session.raised.empty());
+}
+
+TEST_F(OracleProcedures, applyRoutineGivesSevenUnderNoPlainName) {
+  call([&](OCIExtProcContext* context) { EXPECT_EQ(7.0, number(::apply(context))); });
+  EXPECT_TRUE(session.raised.empty());
+  EXPECT_EQ(nullptr, ::dlsym(RTLD_DEFAULT, "apply"));
 }
 
 // Model queries and exports read the model whole; NULLs answer NULL.
