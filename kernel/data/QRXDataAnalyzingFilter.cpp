@@ -334,9 +334,13 @@ short QRXDataAnalyzingFilter::completeCorrelations() {
 
 // --- decisions ----------------------------------------------------------------
 
+const QRXDataAnalyzingFilter::FieldTest QRXDataAnalyzingFilter::kFieldTests[3] = {
+    {&QRXDataAnalyzingFilter::isKeyField, QRX_DAF_KEY},
+    {&QRXDataAnalyzingFilter::isSingleValuedField, QRX_DAF_SINGLE_VALUED},
+    {&QRXDataAnalyzingFilter::hasTooManyMissingValues, QRX_DAF_MISSING}};
+
 short QRXDataAnalyzingFilter::calcAllSuggestions() {
   if (mvPassCount > 1 || mvDecided) return 0;
-  const bool afterPass = mvPassCount >= 1;
   short remembered = 0;
   for (size_t f = 0; f < mvFields.size(); ++f) {
     QRX_DAF_DECISION& d = mvDecisions[f];
@@ -346,45 +350,28 @@ short QRXDataAnalyzingFilter::calcAllSuggestions() {
       d = {QRX_DAF_KEEP, QRX_DAF_USAGE, 1.0, nullptr};
       continue;
     }
-    const QRXField* field = mvFields[f];
+    // The first test that hits decides; no hit keeps the field with the
+    // strongest finding's complement as confidence. A test that fails
+    // leaves the decision as it was.
+    QRX_DAF_DECISION made = {QRX_DAF_KEEP, QRX_DAF_NO_REASON, 1.0, nullptr};
     double most = 0.0;
-    if (afterPass) {
+    short s = 0;
+    for (const FieldTest& t : kFieldTests) {
       int flag = 0;
       double confidence = 0.0;
-      short s = isKeyFieldL2(field, flag, confidence);
-      if (s < 0) {
-        remembered = s;
-        continue;
-      }
+      s = (this->*t.test)(mvFields[f], flag, confidence);
+      if (s < 0) break;
       if (flag) {
-        d = {QRX_DAF_DEACTIVATE, QRX_DAF_KEY, confidence, nullptr};
-        continue;
-      }
-      most = confidence > 0 ? confidence : 0.0;
-      flag = 0;
-      s = isSingleValuedFieldL2(field, flag, confidence);
-      if (s < 0) {
-        remembered = s;
-        continue;
-      }
-      if (flag) {
-        d = {QRX_DAF_DEACTIVATE, QRX_DAF_SINGLE_VALUED, confidence, nullptr};
-        continue;
+        made = {QRX_DAF_DEACTIVATE, t.reason, confidence, nullptr};
+        break;
       }
       most = std::max(most, confidence);
-      flag = 0;
-      s = hasTooManyMissingValuesL2(field, flag, confidence);
-      if (s < 0) {
-        remembered = s;
-        continue;
-      }
-      if (flag) {
-        d = {QRX_DAF_DEACTIVATE, QRX_DAF_MISSING, confidence, nullptr};
-        continue;
-      }
-      most = std::max(most, confidence);
+      made.confidence = 1.0 - most;
     }
-    d = {QRX_DAF_KEEP, QRX_DAF_NO_REASON, 1.0 - most, nullptr};
+    if (s < 0)
+      remembered = s;
+    else
+      d = made;
   }
   if (remembered < 0) return remembered;
   const short completed = completeCorrelations();
@@ -434,6 +421,22 @@ short QRXDataAnalyzingFilter::calcAllSuggestions() {
     candidate[i] = false;
   }
   return remembered < 0 ? remembered : completed;
+}
+
+short QRXDataAnalyzingFilter::isKeyField(const QRXField* field, int& flag, double& confidence) const {
+  return mvPassCount >= 1 ? isKeyFieldL2(field, flag, confidence) : isKeyFieldL1(field, flag, confidence);
+}
+
+short QRXDataAnalyzingFilter::isSingleValuedField(const QRXField* field, int& flag,
+                                                  double& confidence) const {
+  return mvPassCount >= 1 ? isSingleValuedFieldL2(field, flag, confidence)
+                          : isSingleValuedFieldL1(field, flag, confidence);
+}
+
+short QRXDataAnalyzingFilter::hasTooManyMissingValues(const QRXField* field, int& flag,
+                                                      double& confidence) const {
+  return mvPassCount >= 1 ? hasTooManyMissingValuesL2(field, flag, confidence)
+                          : hasTooManyMissingValuesL1(field, flag, confidence);
 }
 
 short QRXDataAnalyzingFilter::isKeyFieldL2(const QRXField* field, int& flag,

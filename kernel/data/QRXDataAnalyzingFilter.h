@@ -116,6 +116,20 @@ class QRX_EXPORT QRXDataAnalyzingFilter : public QRXInStatisticsFilter {
   short calcAllSuggestions();
   void updateCorrelations();
   short completeCorrelations();
+  // The field tests answer their level one before the first pass has ended
+  // and their level two after it. Level one has no statistics to look at:
+  // it answers 1 and leaves flag and confidence as they are.
+  short isKeyField(const QRXField* field, int& flag, double& confidence) const;
+  short isSingleValuedField(const QRXField* field, int& flag, double& confidence) const;
+  short hasTooManyMissingValues(const QRXField* field, int& flag, double& confidence) const;
+  struct FieldTest {
+    short (QRXDataAnalyzingFilter::*test)(const QRXField*, int&, double&) const;
+    QRX_DAF_REASON reason;  // of a hit
+  };
+  static const FieldTest kFieldTests[3];  // in the order they are run
+  short isKeyFieldL1(const QRXField*, int&, double&) const { return 1; }
+  short isSingleValuedFieldL1(const QRXField*, int&, double&) const { return 1; }
+  short hasTooManyMissingValuesL1(const QRXField*, int&, double&) const { return 1; }
   short isKeyFieldL2(const QRXField* field, int& flag, double& confidence) const;
   short isSingleValuedFieldL2(const QRXField* field, int& flag, double& confidence) const;
   short hasTooManyMissingValuesL2(const QRXField* field, int& flag, double& confidence) const;

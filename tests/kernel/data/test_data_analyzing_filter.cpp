@@ -232,6 +232,28 @@ TEST_F(DataAnalyzingFilterTest, deactivatingASuggestedFieldWarnsWithItsReason) {
   EXPECT_EQ(0, filter.giveSuggestionForField(fieldOf(p, "x"), suggestion, reason, confidence));
 }
 
+TEST_F(DataAnalyzingFilterTest, beforeThePassHasEndedTheTestsFindNothing) {
+  // Single-valued and mostly missing after the pass; at open nothing is
+  // known yet, so both are kept for want of a reason, fully confident.
+  std::vector<std::string> gaps(100, "");
+  for (int i = 0; i < 20; ++i) gaps[static_cast<size_t>(i * 5)] = std::to_string(i);
+  Parameters p(new MemorySource({{"one", QRX_FT_CATEGORICAL, texts({{"x", 100}})},
+                                 {"gaps", QRX_FT_CONTINUOUS, gaps}}));
+  Filter filter(0, &p, 0);
+  ASSERT_EQ(0, filter.open());
+  for (const char* name : {"one", "gaps"}) {
+    const Decision d = decisionOf(filter, fieldOf(p, name));
+    EXPECT_EQ(Filter::QRX_DAF_KEEP, d.suggestion) << name;
+    EXPECT_EQ(Filter::QRX_DAF_NO_REASON, d.reason) << name;
+    EXPECT_EQ(1.0, d.confidence) << name;
+  }
+  while (filter.getNextRecord()) {
+  }
+  ASSERT_EQ(0, filter.rewind());
+  EXPECT_EQ(Filter::QRX_DAF_SINGLE_VALUED, decisionOf(filter, fieldOf(p, "one")).reason);
+  EXPECT_EQ(Filter::QRX_DAF_MISSING, decisionOf(filter, fieldOf(p, "gaps")).reason);
+}
+
 TEST_F(DataAnalyzingFilterTest, deactivatingDuringThePassKeepsTheOtherPairs) {
   Parameters p(new MemorySource({{"a", QRX_FT_CATEGORICAL, texts({{"p", 50}, {"q", 50}})},
                                  {"b", QRX_FT_CATEGORICAL, texts({{"r", 30}, {"s", 70}})},
