@@ -133,4 +133,11 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   int32_t mvBufferSize = 0;  // bytes of the value buffer
 };
 
+// A categorical field with several values per record, named by record
+// sources beside QRXMultiNumericField; no source of the system makes one.
+class QRX_EXPORT QRXMultiCategoricalField : public QRXCategoricalField {
+ public:
+  using QRXCategoricalField::QRXCategoricalField;
+};
+
 #endif

@@ -86,10 +86,14 @@ QRXDataInput::QRXDataInput(const char* name)
     : mvName(copyText(name)),
       mvNumericFields(newList<QRXNumericField*>()),
       mvCategoricalFields(newList<QRXCategoricalField*>()),
+      mvMultiNumericFields(newList<QRXMultiNumericField*>()),
+      mvMultiCategoricalFields(newList<QRXMultiCategoricalField*>()),
       mvAllFields(newList<QRXField*>()) {}
 
 QRXDataInput::~QRXDataInput() {
   delete mvAllFields;
+  delete mvMultiCategoricalFields;
+  delete mvMultiNumericFields;
   delete mvCategoricalFields;
   delete mvNumericFields;
   delete[] mvName;
@@ -121,6 +125,8 @@ void QRXDataInput::addTypedField(QRXField* field) {
 void QRXDataInput::copyFieldArraysFrom(const QRXDataInput& other) {
   mvNumericFields->append(*other.mvNumericFields);
   mvCategoricalFields->append(*other.mvCategoricalFields);
+  mvMultiNumericFields->append(*other.mvMultiNumericFields);
+  mvMultiCategoricalFields->append(*other.mvMultiCategoricalFields);
 }
 
 QRXArray<QRXField*>* QRXDataInput::getFields() const {
@@ -255,20 +261,33 @@ int QRXDataInput::getDiscreteNonNumericField(const char* name,
   return answer(find(*mvCategoricalFields, name, anyType), field);
 }
 
+namespace {
+
+template <class T>
+void setAllValuesValid(const QRXArray<T*>& fields, int flag) {
+  for (int32_t i = 0; i < fields.size(); ++i) fields[i]->allValuesAreValid(flag);
+}
+
+}  // namespace
+
 void QRXDataInput::allValuesAreValid(int flag) const {
-  for (int32_t i = 0; i < mvNumericFields->size(); ++i) (*mvNumericFields)[i]->allValuesAreValid(flag);
-  for (int32_t i = 0; i < mvCategoricalFields->size(); ++i)
-    (*mvCategoricalFields)[i]->allValuesAreValid(flag);
+  setAllValuesValid(*mvNumericFields, flag);
+  setAllValuesValid(*mvCategoricalFields, flag);
+  setAllValuesValid(*mvMultiNumericFields, flag);
+  setAllValuesValid(*mvMultiCategoricalFields, flag);
 }
 
 // --- QRXDataSourceInput -----------------------------------------------------------
 
 QRXDataSourceInput::QRXDataSourceInput(const char* name)
-    : QRXDataInput(name), mvComputedFields(newList<QRXField*>()) {}
+    : QRXDataInput(name),
+      mvComputedFields(newList<QRXField*>()),
+      mvMultiFields(newList<QRXMultiField*>()) {}
 
 QRXDataSourceInput::~QRXDataSourceInput() {
   delete mvRecordFilter;
   delete mvComputedFields;
+  delete mvMultiFields;
 }
 
 int QRXDataSourceInput::checkFilterConditions() const {

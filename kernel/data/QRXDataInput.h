@@ -32,6 +32,11 @@
 
 class QRXCategoricalField;
 class QRXField;
+class QRXMultiCategoricalField;
+// A multi-valued field of a source's own kind; no source of the system has
+// one, so its list stays empty.
+class QRXMultiField;
+class QRXMultiNumericField;
 class QRXNumericField;
 class QRXRecordFilter;
 
@@ -131,8 +136,8 @@ class QRX_EXPORT QRXDataInput {
   int getDiscreteNumericField(const char* name, QRXNumericField*& field) const;
   int getDiscreteNonNumericField(const char* name, QRXCategoricalField*& field) const;
 
-  // Sets the field flag on every numeric and categorical field: with 0 each
-  // value is tested as it is read.
+  // Sets the field flag on every numeric, categorical and multi-valued
+  // field: with 0 each value is tested as it is read.
   void allValuesAreValid(int flag) const;
 
  protected:
@@ -143,13 +148,17 @@ class QRX_EXPORT QRXDataInput {
   // Appends the field to the numeric list (types 1, 2, 4) or to the
   // categorical list.
   void addTypedField(QRXField* field);
-  // Appends the other source's numeric and categorical lists (not the
-  // all-fields list).
+  // Appends the other source's numeric, categorical and multi-valued lists
+  // (not the all-fields list).
   void copyFieldArraysFrom(const QRXDataInput& other);
 
   char* mvName = nullptr;
   QRXArray<QRXNumericField*>* mvNumericFields;
   QRXArray<QRXCategoricalField*>* mvCategoricalFields;
+  // Fields with several values per record; the sources of the system leave
+  // both lists empty.
+  QRXArray<QRXMultiNumericField*>* mvMultiNumericFields;
+  QRXArray<QRXMultiCategoricalField*>* mvMultiCategoricalFields;
   QRXArray<QRXField*>* mvAllFields;
 };
 
@@ -213,6 +222,7 @@ class QRX_EXPORT QRXDataSourceInput : public QRXDataInput {
   QRX_CursorType mvCursorType = QRX_CT_PLAIN;
   QRXRecordFilter* mvRecordFilter = nullptr;
   QRXArray<QRXField*>* mvComputedFields;
+  QRXArray<QRXMultiField*>* mvMultiFields;  // nothing fills it
 };
 
 // For callers that hold only the interface; a null source opens with -2,

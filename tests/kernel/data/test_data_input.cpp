@@ -25,7 +25,10 @@ class CountingSource : public QRXDataSourceInput {
   }
   int32_t getInputSize() override { return mvRecords; }
   QRXNumericField* field() const { return mvField.get(); }
+  using QRXDataSourceInput::copyFieldArraysFrom;
   using QRXDataSourceInput::mvCategoricalFields;
+  using QRXDataSourceInput::mvMultiCategoricalFields;
+  using QRXDataSourceInput::mvMultiNumericFields;
   using QRXDataSourceInput::mvNumericFields;
 
   int closes = 0;
@@ -275,6 +278,29 @@ TEST_F(DataInputTest, theFieldsFallBackToNumericThenCategorical) {
   bare.allValuesAreValid(0);
   EXPECT_EQ(0, num.allValuesAreValid());
   EXPECT_EQ(0, sex.allValuesAreValid());
+}
+
+TEST_F(DataInputTest, multiValuedFieldsAreSetValidAndCopiedButNotLookedUp) {
+  CountingSource s(0);
+  QRXMultiNumericField amounts("Amounts", 12, QRX_FT_NUMERIC);
+  QRXMultiCategoricalField tags("Tags", 8, QRX_FT_CATEGORICAL);
+  s.mvMultiNumericFields->addAsLast(&amounts);
+  s.mvMultiCategoricalFields->addAsLast(&tags);
+  s.allValuesAreValid(1);
+  EXPECT_EQ(1, amounts.allValuesAreValid());
+  EXPECT_EQ(1, tags.allValuesAreValid());
+  QRXField* found = nullptr;
+  EXPECT_EQ(0, s.getField("Amounts", found));
+  EXPECT_EQ(0, s.getField("Tags", found));
+
+  CountingSource copy(0);
+  copy.copyFieldArraysFrom(s);
+  ASSERT_EQ(1, copy.mvMultiNumericFields->size());
+  ASSERT_EQ(1, copy.mvMultiCategoricalFields->size());
+  EXPECT_EQ(&tags, (*copy.mvMultiCategoricalFields)[0]);
+  copy.allValuesAreValid(0);
+  EXPECT_EQ(0, amounts.allValuesAreValid());
+  EXPECT_EQ(0, tags.allValuesAreValid());
 }
 
 TEST_F(DataInputTest, theFreeFunctionsCallTheSourceAndTolerateNone) {
