@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The whole system as `cmake --install` leaves it: staged with DESTDIR under
+# the prefix /opt/velmora, every file the build ships is installed, nothing
+# installed needs the build tree, and the installed programs run from there:
+# qrxsql and the sqlite3 shell with the installed extension score a sample
+# model, a converter's output scores, qrxkernelcheck finds the installed
+# library's marker, qrxmkSQL writes a script, the database tools enable,
+# check and disable an SQLite file (tests/tools/dbtool), and the Java class
+# scores through the installed jar and library (tests/frontends/jif).
+#   install_test.sh BUILD_DIR SAMPLES ODBC_SQLITE_DRIVER DBTOOL_QUERY JAVA JAVA_TEST_JAR
+set -euo pipefail
+build=$1 samples=$2 driver=$3 query=$4 java=${5:-} javajar=${6:-}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { printf 'install_test: %s\n' "$*" >&2; exit 1; }
+
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /opt/velmora >/dev/null
+p=$stage/opt/velmora
+
+while read -r shipped; do
+  [ -n "$shipped" ] || continue
+  name=$(basename "$shipped")
+  [ -n "$(find "$stage" -name "$name" -type f -print -quit)" ] || fail "$name is built but not installed"
+done <"$build/qrx_shipped_files.txt"
+
+while read -r f; do
+  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
+  if readelf -d "$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then fail "$f names the build tree"; fi
+  if ldd "$f" 2>/dev/null | grep -q 'not found'; then fail "$f: $(ldd "$f" | grep 'not found' | head -1)"; fi
+done < <(find "$stage" -type f)
+
+export QRX_MX_FILE_DIR=$samples/ QRX_MX_ERRORFILE=$work/messages.log
+score="SELECT DM_getPredClass(DM_applyClasModel(DM_impClasFile('risk_tree.pmml'), '<row><column name=\"age\">25</column><column name=\"income\">15000</column></row>'));"
+[ "$(echo "$score" | "$p/bin/qrxsql")" = high ] || fail "the installed qrxsql does not score"
+[ "$(sqlite3 -cmd ".load $p/lib/libqrxsqlite" :memory: "$score")" = high ] ||
+  fail "the sqlite3 shell does not score with the installed extension"
+
+# A converted V6 tree: the leaf of age 25 and colour red holds 23 of 25.
+"$p/bin/qrxTreeClassConvert" "$samples/v6/tree_class.res" "$work/tree.pmml" >/dev/null
+cp "$work/tree.pmml" "$work/files.pmml"
+converted=$(QRX_MX_FILE_DIR=$work/ "$p/bin/qrxsql" :memory: <<<"SELECT DM_getPredClass(DM_applyClasModel(DM_impClasFile('tree.pmml'), '<row><column name=\"age\">25</column><column name=\"colour\">red</column></row>'));")
+[ "$converted" = high ] || fail "the installed converter's model predicts '$converted'"
+
+"$p/bin/qrxkernelcheck" "$p/lib/libqrxacx.so" "$work/check.log" >/dev/null
+grep -q 'product=Velmora' "$work/check.log" || fail "qrxkernelcheck found no marker in the installed kernel"
+
+"$p/bin/qrxmkSQL" /M DM_applData "$samples/risk_tree.pmml" "$work/score.sql" >/dev/null
+grep -q 'DM_applyClasModel' "$work/score.sql" || fail "the installed qrxmkSQL wrote no scoring script"
+
+bash "$root/tests/tools/dbtool/dbtool_end_to_end_sqlite.sh" "$driver" "$p/libexec/velmora/dbtool/sqlite" \
+  "$p/lib/libqrxsqlite.so" "$query" "$p/bin/qrxsql" "$samples" >/dev/null ||
+  fail "the installed database tools do not enable an SQLite file"
+usage=$("$p/bin/qrxenabledb" 2>&1 || true)
+[[ "$usage" == "Usage: qrxenabledb "* ]] || fail "qrxenabledb on the path does not start: $usage"
+
+if [ -n "$java" ] && [ -n "$javajar" ]; then
+  cmake -DQRXSQL="$p/bin/qrxsql" -DJAVA="$java" -DCLASSPATH="$p/share/java/qrxscore.jar:$javajar" \
+    -DLIBDIR="$p/lib" -DSAMPLES="$samples" -DWORK="$work/java" \
+    -P "$root/tests/frontends/jif/run_java_scoring.cmake" >/dev/null || fail "the installed Java class does not score"
+fi
+echo "installed under $p: every program ran"
