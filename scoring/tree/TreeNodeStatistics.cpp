@@ -33,6 +33,18 @@ void countValue(QRXDTreeDistribution* d, float value) {
   if (value >= 0.0f && index < d->binCount()) d->addElem(index);
 }
 
+// Every distribution of the subtree, node by node in pre-order, row by row.
+template <class Node, class Fn>
+void eachDistribution(Node& node, Fn fn) {
+  QRXDTreeDistribution*** table = node.distributions();
+  for (int32_t r = 0; table != nullptr && r <= node.classCount(); ++r) {
+    for (int32_t f = 0; f <= node.classFeature(); ++f) fn(*table[r][f]);
+  }
+  for (int32_t i = 0; i < node.numChildren(); ++i) {
+    if (Node* child = node.childT(i)) eachDistribution(*child, fn);
+  }
+}
+
 }  // namespace
 
 void TreeNode::dropDistributions() {
@@ -97,27 +109,17 @@ void TreeNode::addToDistributions(const float* values, const int32_t* valid, int
 
 void TreeNode::saveDistributions(int32_t* counts, double* sums, double* maxima, double* minima, int32_t& countPos,
                                  int32_t& sumPos, int32_t& maxPos, int32_t& minPos) const {
-  for (int32_t r = 0; mvDistributions != nullptr && r <= mvClassCount; ++r) {
-    for (int32_t f = 0; f <= mvClassFeature; ++f)
-      mvDistributions[r][f]->save(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
-  }
-  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr)
-      mvChildrenT[i]->saveDistributions(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
-  }
+  eachDistribution(*this, [&](const QRXDTreeDistribution& d) {
+    d.save(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
+  });
 }
 
 void TreeNode::loadDistributions(const int32_t* counts, const double* sums, const double* maxima,
                                  const double* minima, int32_t& countPos, int32_t& sumPos, int32_t& maxPos,
                                  int32_t& minPos) {
-  for (int32_t r = 0; mvDistributions != nullptr && r <= mvClassCount; ++r) {
-    for (int32_t f = 0; f <= mvClassFeature; ++f)
-      mvDistributions[r][f]->load(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
-  }
-  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr)
-      mvChildrenT[i]->loadDistributions(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
-  }
+  eachDistribution(*this, [&](QRXDTreeDistribution& d) {
+    d.load(counts, sums, maxima, minima, countPos, sumPos, maxPos, minPos);
+  });
 }
 
 void TreeNode::saveCounts(int32_t* counts, int32_t& position) const {

@@ -64,11 +64,7 @@ def train(data):
             segments.append([rec])
             joined.append(0)
             continue
-        best = None
-        for i, seg in enumerate(segments):
-            v, _ = condorcet(rec, seg)
-            if best is None or v >= best[0]:
-                best = (v, i)
+        best = best_of(rec, segments)
         if best[0] > 0:
             segments[best[1]].append(rec)
             joined.append(best[1])
@@ -78,6 +74,27 @@ def train(data):
     return segments, joined
 
 
+def offer(lst, key, rec):
+    """A best-record list of five by descending key, a newer record before
+    an older one of the same key."""
+    if len(lst) == 5 and key < lst[-1][0]:
+        return
+    i = next((k for k, (kk, _) in enumerate(lst) if kk <= key), len(lst))
+    lst.insert(i, (key, rec))
+    if len(lst) > 5:
+        lst.pop()
+
+
+def best_of(rec, segments):
+    """(V, index) of the segment with the largest V, the last of equal ones."""
+    best = None
+    for i, seg in enumerate(segments):
+        v, _ = condorcet(rec, seg)
+        if best is None or v >= best[0]:
+            best = (v, i)
+    return best
+
+
 def best_records(data):
     """Per segment its best-record list: up to five records by descending
     key (the best Condorcet value with which they joined; the half field
@@ -85,24 +102,12 @@ def best_records(data):
     not offered), a newer record before an older one of the same key."""
     segments, lists = [], []
 
-    def offer(lst, key, rec):
-        if len(lst) == 5 and key < lst[-1][0]:
-            return
-        i = next((k for k, (kk, _) in enumerate(lst) if kk <= key), len(lst))
-        lst.insert(i, (key, rec))
-        if len(lst) > 5:
-            lst.pop()
-
     for rec in data:
         if not segments:
             segments.append([rec])
             lists.append([])
             continue
-        best = None
-        for i, seg in enumerate(segments):
-            v, _ = condorcet(rec, seg)
-            if best is None or v >= best[0]:
-                best = (v, i)
+        best = best_of(rec, segments)
         if best[0] > 0:
             segments[best[1]].append(rec)
             offer(lists[best[1]], best[0], rec)
@@ -122,20 +127,8 @@ def mode3_keep_best(data):
     segments = [[] for _ in old]
     lists = [[] for _ in old]
 
-    def offer(lst, key, rec):
-        if len(lst) == 5 and key < lst[-1][0]:
-            return
-        i = next((k for k, (kk, _) in enumerate(lst) if kk <= key), len(lst))
-        lst.insert(i, (key, rec))
-        if len(lst) > 5:
-            lst.pop()
-
     for rec in data:
-        best = None
-        for i, seg in enumerate(old):
-            v, _ = condorcet(rec, seg)
-            if best is None or v >= best[0]:
-                best = (v, i)
+        best = best_of(rec, old)
         assert best[0] > 0, 'no record of the data opens a segment in the second pass'
         segments[best[1]].append(rec)
         offer(lists[best[1]], best[0], rec)
