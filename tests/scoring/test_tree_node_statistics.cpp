@@ -49,6 +49,8 @@ class TreeNodeStatisticsTest : public TreeKernelTest {
   // Grows the tree of the rows (target named target, continuous when
   // numeric) with the distributions kept or not.
   short grow(const std::vector<std::vector<std::string>>& rows, bool distributions, bool numericTarget = false) {
+    // The nodes of a classifier account to its global.
+    classifier.reset();
     global = std::make_unique<TreeClassifierGlobal>();
     global->tempDirectory = QRXString(te.dir.path().c_str());
     global->pruning = 0;
