@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <unicode/dcfmtsym.h>
@@ -13,6 +14,7 @@
 #include <unicode/ustring.h>
 
 #include "QRXConverters.h"
+#include "QRXMsg.h"
 #include "QRXMutex.h"
 
 namespace {
@@ -36,15 +38,25 @@ Registries& registries() {
 }
 
 // The UTF-8 converter, opened once by its identifier; null when unavailable.
+// Opened outside the converter mutex: running out of memory reports and
+// throws (message lock before converter mutex), and leaves it to the next
+// call.
 UConverter* utf8Converter() {
   Registries& r = registries();
-  QRXMutex lock(r.mutex);
-  if (!r.utf8Tried) {
-    r.utf8Tried = true;
-    UErrorCode err = U_ZERO_ERROR;
-    r.utf8 = ucnv_openCCSID(1208, UCNV_IBM, &err);
-    if (U_FAILURE(err)) r.utf8 = nullptr;
+  {
+    QRXMutex lock(r.mutex);
+    if (r.utf8Tried) return r.utf8;
   }
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* made = ucnv_openCCSID(1208, UCNV_IBM, &err);
+  QRXMsg::checkMemory(err);
+  QRXMutex lock(r.mutex);
+  if (r.utf8Tried) {
+    if (U_SUCCESS(err)) ucnv_close(made);
+    return r.utf8;
+  }
+  r.utf8Tried = true;
+  r.utf8 = U_SUCCESS(err) ? made : nullptr;
   return r.utf8;
 }
 
@@ -64,11 +76,18 @@ bool isShared(UConverter* conv) {
   return conv == __atomic_load_n(&r.utf8, __ATOMIC_ACQUIRE);
 }
 
+// Null when there is no such converter; out of memory is reported and
+// thrown (never under the converter mutex).
 UConverter* openByName(const char* name) {
   UErrorCode err = U_ZERO_ERROR;
   UConverter* c = ucnv_open(name, &err);
+  QRXMsg::checkMemory(err);
   if (U_FAILURE(err)) return nullptr;
   return c;
+}
+
+void closeConverter(UConverter* conv) {
+  if (conv != nullptr) ucnv_close(conv);
 }
 
 void registerConverter(UConverter* conv, bool closeOld, UConverter** previous) {
@@ -144,6 +163,7 @@ UConverter* QRXString::createConverter(int codePage) {
   if (codePage == 1370) return openByName("ibm-1373");
   UErrorCode err = U_ZERO_ERROR;
   UConverter* c = ucnv_openCCSID(codePage, UCNV_IBM, &err);
+  QRXMsg::checkMemory(err);
   if (U_FAILURE(err)) return nullptr;
   return c;
 }
@@ -183,17 +203,20 @@ UConverter* QRXString::getDefaultConverter() {
       kept.changes == r.converterChanges.load(std::memory_order_acquire)) {
     return kept.conv;
   }
-  QRXMutex lock(r.mutex);
-  const uint64_t changes = r.converterChanges.load(std::memory_order_relaxed);
-  UConverter* conv = nullptr;
-  auto it = r.converters.find(tid);
-  if (it != r.converters.end()) {
-    conv = it->second;
-  } else {
-    conv = openByName(nullptr);
-    r.converters.emplace(tid, conv);
+  {
+    QRXMutex lock(r.mutex);
+    auto it = r.converters.find(tid);
+    if (it != r.converters.end()) {
+      kept = KeptConverter{tid, r.converterChanges.load(std::memory_order_relaxed), it->second};
+      return it->second;
+    }
   }
-  kept = KeptConverter{tid, changes, conv};
+  // Only this thread registers under its id.
+  std::unique_ptr<UConverter, void (*)(UConverter*)> made(openByName(nullptr), closeConverter);
+  QRXMutex lock(r.mutex);
+  r.converters.emplace(tid, made.get());
+  UConverter* conv = made.release();
+  kept = KeptConverter{tid, r.converterChanges.load(std::memory_order_relaxed), conv};
   return conv;
 }
 

@@ -432,6 +432,7 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
       mvMessageStream = nullptr;
     } else {
       std::FILE* f = openAppend(messageFile);
+      if (f == nullptr) checkMemoryErrno();
       if (f != nullptr)
         mvMessageStream = f;
       else
@@ -450,6 +451,7 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
     err = U_ZERO_ERROR;
     mvCatalog = ures_open(catalog, locName.c_str(), &err);
   }
+  checkMemory(err);
   if (U_FAILURE(err) || mvCatalog == nullptr) {
     if (mvCatalog != nullptr) ures_close(mvCatalog);
     mvCatalog = nullptr;
@@ -881,6 +883,25 @@ void QRXMsg::setNewHandler() {
 }
 
 void QRXMsg::newHandler() { newHandlerExtended(); }
+
+void QRXMsg::passOutOfMemory() {
+  try {
+    throw;
+  } catch (const QRXMemoryException&) {
+    throw;
+  } catch (...) {
+  }
+  newHandlerExtended();
+  throw QRXMemoryException(cvMemoryException);
+}
+
+void QRXMsg::checkMemory(UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) newHandlerExtended();
+}
+
+void QRXMsg::checkMemoryErrno() {
+  if (errno == ENOMEM) newHandlerExtended();
+}
 
 int QRXMsg::newHandlerExtended() {
   {

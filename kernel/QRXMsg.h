@@ -223,6 +223,13 @@ class QRX_EXPORT QRXMsg {
   // Frees the reserve, reports message 1003 once, then throws a copy of
   // cvMemoryException. Never returns.
   static int newHandlerExtended();
+  // Inside a handler of std::bad_alloc: throws it on as QRXMemoryException,
+  // through newHandlerExtended when the new-handler did not report it yet.
+  [[noreturn]] static void passOutOfMemory();
+  // An ICU status of exhausted memory (and errno ENOMEM for a C library
+  // call) goes the same way; any other status returns.
+  static void checkMemory(UErrorCode status);
+  static void checkMemoryErrno();
 
   // --- progress status ------------------------------------------------------
   // Static forms answer the value in brackets without an instance. A thread

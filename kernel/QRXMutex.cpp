@@ -27,13 +27,17 @@ pthread_mutex_t* mutexOf(qrx_mtx_t* handle) {
   if (handle == nullptr || handle == &gGlobalHandle) return &gGlobalMutex;
   qrx_mtx_t current = __atomic_load_n(handle, __ATOMIC_ACQUIRE);
   if (current == nullptr) {
-    pthread_mutex_lock(&gGlobalMutex);
+    // Released also when making the mutex runs out of memory, which would
+    // otherwise leave every other thread waiting for good.
+    struct GlobalLock {
+      GlobalLock() { pthread_mutex_lock(&gGlobalMutex); }
+      ~GlobalLock() { pthread_mutex_unlock(&gGlobalMutex); }
+    } lock;
     current = *handle;
     if (current == nullptr) {
       current = newRecursiveMutex();
       __atomic_store_n(handle, current, __ATOMIC_RELEASE);
     }
-    pthread_mutex_unlock(&gGlobalMutex);
   }
   return static_cast<pthread_mutex_t*>(current);
 }

@@ -262,7 +262,14 @@ QRXString getCCSID(const sqludf_dbinfo* dbinfo) {
 
 void qrxReportWarning(short status, char* sqlState, char* message, const QRXDMBase& object) {
   if (status == 0) return;
-  qrxxCopyReport(object.getExternalMsgId(), object.getErrorMsg(), sqlState, message);
+  const QRXString state = object.getExternalMsgId();
+  // A document is without its error object only when memory ran out while it
+  // was made; it has nothing else to tell.
+  if (state.length() == 0) {
+    setOutOfMemoryError(sqlState, message);
+    return;
+  }
+  qrxxCopyReport(state, object.getErrorMsg(), sqlState, message);
 }
 
 void qrxxReportMessage(const QRXString& functionName, const QRXString& codePage, char* sqlState,

@@ -588,8 +588,9 @@ short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint
     owner.exception(-2, QRX_MODELING, kMsgXMLException,
                     QRXString(QRXUTF16ptr(e.getMessage()), conv).c_str());
   } catch (const std::bad_alloc&) {
+    // Out of memory goes on to the entry point, the facts unknown.
     facts.cleanup();
-    owner.exception(-2, QRX_MODELING, kMsgNoMemory, kUnknown);
+    QRXMsg::passOutOfMemory();
   } catch (...) {
     facts.cleanup();
     owner.exception(-2, QRX_MODELING, kMsgOtherException);

@@ -882,10 +882,8 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   } catch (const xercesc::OutOfMemoryException&) {
     // Out of memory goes on to the entry point: it is no parse result.
     QRXMsg::newHandlerExtended();
-  } catch (const QRXMemoryException&) {
-    throw;
   } catch (const std::bad_alloc&) {
-    QRXMsg::newHandlerExtended();
+    QRXMsg::passOutOfMemory();
   }
   encoding = *parser.getEncodingStr();
   tree = holdTree(parser.adoptDocument());

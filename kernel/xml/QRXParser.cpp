@@ -231,10 +231,8 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
   } catch (const OutOfMemoryException&) {
     // Out of memory goes on to the entry point: it is no parse result.
     QRXMsg::newHandlerExtended();
-  } catch (const QRXMemoryException&) {
-    throw;
   } catch (const std::bad_alloc&) {
-    QRXMsg::newHandlerExtended();
+    QRXMsg::passOutOfMemory();
   }
   if (result == 0 && currentElement != root) {
     traceAt(QRXTRC_MOST, texts.prefix, qrxxml::kEndTagMismatch);

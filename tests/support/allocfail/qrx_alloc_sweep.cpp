@@ -15,9 +15,10 @@
 //       new session
 //   qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]
 //       the command with the injector preloaded and armed at its start
-//       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and its standard
-//       output EXPECTED, or it must fail with a clean message on standard
-//       error
+//       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and what it
+//       prints EXPECTED (for "-": what it prints unarmed), or it must fail
+//       with a clean message. An argument @OUT@ names a new file per run,
+//       whose content is then taken instead of what the command prints.
 // Options: --points all|N (N points spread over the counted allocations,
 // default all), --jobs N (children at once), --timeout SECONDS (per point),
 // --seed N (where the spread points start), --name TEXT (the report line's
@@ -93,6 +94,8 @@ bool cleanOutOfMemory(const std::string& text) {
       "out of memory",  // the host's own allocations (SQLite, PostgreSQL)
       "53200: ",        // PostgreSQL's class of out-of-memory errors
       "S 1003",
+      // The stored model's own messages for memory it could not get.
+      "E 1802: ", "E 1806: ",
   };
   for (const char* c : kClean)
     if (text.find(c) != std::string::npos) return true;
@@ -270,6 +273,35 @@ void reportCrashes(int fd) {
 }
 
 // Child side of a program: the command with the injector armed at its start.
+std::vector<std::string> commandFor(const Options& o, const std::string& out) {
+  std::vector<std::string> args = o.command;
+  for (std::string& a : args) {
+    const size_t at = a.find("@OUT@");
+    if (at != std::string::npos) a.replace(at, 5, out);
+  }
+  return args;
+}
+bool writesFile(const Options& o) {
+  for (const std::string& a : o.command)
+    if (a.find("@OUT@") != std::string::npos) return true;
+  return false;
+}
+std::string outputPath(int64_t point) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrx_alloc_out." +
+         std::to_string(getpid()) + "." + std::to_string(point);
+}
+// What a program run gave: the file it wrote, or what it printed.
+std::string programResult(const Options& o, int64_t point, const std::string& printed) {
+  if (!writesFile(o)) return printed;
+  const std::string path = outputPath(point);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  if (in) s << in.rdbuf();
+  unlink(path.c_str());
+  return s.str();
+}
+
 [[noreturn]] void programChild(int fd, const Options& o, int64_t nth) {
   dup2(fd, 1);
   dup2(fd, 2);
@@ -279,15 +311,16 @@ void reportCrashes(int fd) {
   const char* had = std::getenv("LD_PRELOAD");
   if (had != nullptr && *had != '\0') preload += std::string(":") + had;
   setenv("LD_PRELOAD", preload.c_str(), 1);
+  const std::vector<std::string> args = commandFor(o, outputPath(nth));
   std::vector<char*> argv;
-  for (const std::string& a : o.command) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
 }
 
 Outcome classifyProgram(const Options& o, const std::string& expected, int status, const std::string& text,
-                        std::string& detail) {
+                        const std::string& result, std::string& detail) {
   detail = text;
   if (WIFSIGNALED(status)) {
     detail = "signal " + std::to_string(WTERMSIG(status)) + "\n" + text;
@@ -295,7 +328,7 @@ Outcome classifyProgram(const Options& o, const std::string& expected, int statu
   }
   const int code = WEXITSTATUS(status);
   if (code == kLeakExit && text.find("LeakSanitizer") != std::string::npos) return LEAK;
-  if (code == o.expectedExit && text == expected) return RIGHT;
+  if (code == o.expectedExit && result == expected) return RIGHT;
   if (code == o.expectedExit) return WRONG;
   return cleanOutOfMemory(text) ? CLEAN : MISLEADING;
 }
@@ -369,7 +402,7 @@ void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& ta
                       : letter == 'M' ? MISLEADING : UNRECOVERED;
           }
         } else {
-          outcome = classifyProgram(o, expected, status, c.text, detail);
+          outcome = classifyProgram(o, expected, status, c.text, programResult(o, c.point, c.text), detail);
         }
         tally.add(outcome, c.point, detail);
         if (o.verbose) std::cerr << c.point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
@@ -411,7 +444,7 @@ int64_t countSqlite(const std::string& sql, const std::string& expected) {
   return std::stoll(text);
 }
 
-int64_t countProgram(const Options& o, const std::string& expected) {
+int64_t countProgram(const Options& o, std::string& expected) {
   char path[] = "/tmp/qrx_alloc_count.XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) std::exit(2);
@@ -440,7 +473,9 @@ int64_t countProgram(const Options& o, const std::string& expected) {
   const std::string report = readFile(path);
   unlink(path);
   std::string detail;
-  if (classifyProgram(o, expected, status, text, detail) != RIGHT) {
+  const std::string result = programResult(o, 0, text);
+  if (o.expectedFile == "-") expected = result;
+  if (classifyProgram(o, expected, status, text, result, detail) != RIGHT) {
     std::cerr << "qrx_alloc_sweep: the program does not give the expected result unarmed:\n" << text << '\n';
     std::exit(3);
   }
@@ -626,7 +661,7 @@ int main(int argc, char** argv) {
   }
   if (o.mode == "program" && (o.command.empty() || o.preload.empty())) return usage();
   if (o.mode == "program" && o.name == "program:") o.name = "program:" + o.command[0].substr(o.command[0].rfind('/') + 1);
-  const std::string expected = readFile(o.expectedFile);
+  std::string expected = o.expectedFile == "-" ? std::string() : readFile(o.expectedFile);
   const std::string sql = o.mode == "program" ? std::string() : readFile(o.script);
 
   if (o.only > 0 && o.mode == "sqlite") sqliteChild(1, sql, expected, o.only);
