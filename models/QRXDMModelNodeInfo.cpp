@@ -213,6 +213,19 @@ int QRXDMModel::getNextNodeInfo(short& rc, QRXString& nodeId, QRXString& score, 
   nodeId = QRXString(id.c_str(), static_cast<uint32_t>(id.size()));
 
   short grc = 0;
+  // A count written as a fraction: the node cannot be listed.
+  const char* badCount = nullptr;
+  if (node.getFlags().getErrorCode() == QRXXMLFlagMgr::attributeValueViolated) badCount = kAttrRecordCount;
+  for (const QRXGScoreDistribution& d : node.getScoreDistributions()) {
+    if (badCount == nullptr && d.getFlags().getErrorCode() == QRXXMLFlagMgr::attributeValueViolated)
+      badCount = d.containsRecordCount() ? kAttrXRecordCount : kAttrRecordCount;
+  }
+  if (badCount != nullptr) {
+    rc = -2;
+    exception(-2, QRX_MODELING, kMsgNodeCount, id.c_str(), badCount);
+    trace(kTrNodeInfoEnded, rc);
+    return 1;
+  }
   if (node.containsScore()) score = node.getScore(grc);
   if (node.containsRecordCount()) recordCount = static_cast<int32_t>(node.getRecordCount(grc));
   if (recordCount > 0) {

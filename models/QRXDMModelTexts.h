@@ -18,6 +18,9 @@ constexpr int32_t kMsgNodePredicate = 1189;
 constexpr int32_t kMsgCompoundPredicate = 1191;
 constexpr int32_t kMsgNodeNotDescribed = 1193;  // node id, field
 constexpr int32_t kMsgNodeWithoutPredicate = 1194;  // node id
+constexpr int32_t kMsgNodeCount = 1195;  // node id, attribute
+constexpr const char* kAttrRecordCount = "recordCount";
+constexpr const char* kAttrXRecordCount = "x-recordCount";
 constexpr int32_t kMsgNoTransactionCount = 1192;
 
 // The coefficient of a correlation pair that the matrix holds no value for

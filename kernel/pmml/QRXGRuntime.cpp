@@ -327,6 +327,14 @@ int parseReal(const XMLCh* text, double& value) {
   return 1;
 }
 
+int parseIntegral(const XMLCh* text, uint32_t& value) {
+  if (parseNumber(text, value)) return 1;
+  double v = 0;
+  if (!parseReal(text, v) || v < 0.0 || v > 4294967295.0 || v != std::floor(v)) return 0;
+  value = static_cast<uint32_t>(v);
+  return 1;
+}
+
 int parseReal(const QRXString& text, double& value) {
   std::u16string units;
   for (uint32_t i = 0; i < text.length(); ++i) units += static_cast<char16_t>(static_cast<unsigned char>(text[i]));

@@ -177,6 +177,9 @@ QRX_EXPORT int parseUnsigned(const XMLCh* text, uint32_t& value);
 QRX_EXPORT int parseSigned(const XMLCh* text, int32_t& value);
 QRX_EXPORT int parseReal(const XMLCh* text, double& value);
 QRX_EXPORT int parseReal(const QRXString& text, double& value);
+// An unsigned number also written as a real of integral value ("150.0",
+// "1.5e2"); a fraction is no such number.
+QRX_EXPORT int parseIntegral(const XMLCh* text, uint32_t& value);
 // A value that is no number: the attribute stays absent, the element
 // records an attribute fault.
 QRX_EXPORT void badNumber(const QRXXMLElement& e);

@@ -214,6 +214,34 @@ TEST_F(ModelReaderNodeTest, confidenceIsTheShareOfTheScore) {
   EXPECT_EQ(rows[0].recordCount, 100);
 }
 
+// Counts written as reals of integral value are read as their integers; a
+// fraction fails the node's row, named with the attribute.
+TEST_F(ModelReaderNodeTest, countsWrittenAsWholeRealsAreRead) {
+  std::vector<Row> rows = list(
+      "<Node score=\"1\" recordCount=\"150.0\"><True/><ScoreDistribution value=\"0\" recordCount=\"0.5e2\"/>"
+      "<ScoreDistribution value=\"1\" recordCount=\"100.\"/></Node>");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].recordCount, 150);
+  EXPECT_DOUBLE_EQ(rows[0].confidence, 100.0 / 150.0);
+  const struct {
+    const char* node;
+    const char* named;
+  } cases[] = {
+      {"<Node score=\"1\" recordCount=\"150.5\"><True/></Node>", "recordCount of node 1 "},
+      {"<Node score=\"1\" recordCount=\"150\"><True/><ScoreDistribution value=\"1\" recordCount=\"1.25\"/></Node>",
+       "recordCount of node 1 "},
+      {"<Node score=\"1\"><True/><ScoreDistribution value=\"1\" recordCount=\"1\" x-recordCount=\"-1\"/></Node>",
+       "x-recordCount of node 1 "},
+  };
+  for (const auto& c : cases) {
+    rows = list(c.node);
+    ASSERT_EQ(rows.size(), 1u) << c.node;
+    EXPECT_EQ(rows[0].rc, -2) << c.node;
+    EXPECT_EQ(reader->getErrorMsgId(), kMsgNodeCount) << c.node;
+    EXPECT_NE(text(reader->getErrorMsg()).find(c.named), std::string::npos) << text(reader->getErrorMsg());
+  }
+}
+
 // A predicate that cannot be used fails the row of its node with the
 // outputs before the condition filled, and the walk stays on that node.
 TEST_F(ModelReaderNodeTest, unusablePredicateFailsItsRowsAndTheWalkStays) {

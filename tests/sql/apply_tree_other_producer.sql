@@ -1,7 +1,7 @@
 -- A tree of another producer whose children leave gaps: a record that no
 -- child's predicate takes stays at the node (node id, class, confidence in
 -- thousandths); the node listing gives each node's condition, categories
--- between apostrophes.
+-- between apostrophes; counts written as whole reals ("14.0") are read.
 CREATE TABLE models (name VARCHAR(20), model BLOB);
 INSERT INTO models VALUES ('weather', DM_impClasModel('<?xml version="1.0" encoding="UTF-8"?>
 <PMML version="2.1">
@@ -19,9 +19,9 @@ INSERT INTO models VALUES ('weather', DM_impClasModel('<?xml version="1.0" encod
       <MiningField name="windy"/>
       <MiningField name="decision" usageType="predicted"/>
     </MiningSchema>
-    <Node score="play" recordCount="14">
+    <Node score="play" recordCount="14.0">
       <True/>
-      <ScoreDistribution value="play" recordCount="9"/>
+      <ScoreDistribution value="play" recordCount="9.0"/>
       <ScoreDistribution value="stay" recordCount="5"/>
       <Node score="stay" recordCount="5">
         <SimplePredicate field="outlook" operator="equal" value="sunny"/>

@@ -85,6 +85,10 @@ class Attr:
         self.targets = opts.pop("targets", "").split("|") if "targets" in opts else []
         # The number of the first enumeration value (the others follow).
         self.first = opts.pop("first", None)
+        # integral: a whole number may also be written as a real ("150.0").
+        self.reals = opts.pop("reals", None)
+        if self.reals not in (None, "integral") or (self.reals and kind != "uint"):
+            raise TableError(f"line {line}: reals=integral is for uint attributes")
         if opts:
             raise TableError(f"line {line}: unknown attribute options {sorted(opts)}")
         if self.kind == "bool" and self.bound is None:
@@ -1310,6 +1314,8 @@ def emit_read_attributes(vocab, e, w):
             t = CTYPE[a.kind]
             fn = {"int": "parseSigned", "uint": "parseUnsigned", "real": "parseReal",
                   "bool": "parseUnsigned"}[a.kind]
+            if a.reals == "integral":
+                fn = "parseIntegral"
             w(f"      {t} v = 0;")
             w(f"      if (qrxg::{fn}(value, v))")
             w(f"        set{a.stem}(v);")
