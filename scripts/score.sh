@@ -7,7 +7,8 @@
 # model of the same file name) and applied to each row; the record text is
 # built in SQL from all columns of the table. Prints the table's first
 # column and the predicted class and confidence (classification models) or
-# the predicted value (regression models), one row each. Each distinct
+# the predicted value (regression models), one row each. A NULL or empty
+# value (an empty CSV cell that sqlite3's .import stored) is a missing value. Each distinct
 # warning (for example a column the model does not know, which may be a
 # misspelt one that the model then takes as missing) is shown once on
 # standard error. The database must exist. Needs a build (./run.sh makes
@@ -49,7 +50,9 @@ for c in "${columns[@]}"; do
   name=$(xmlattr "$c")
   col=$(ident "$c")
   value="REPLACE(REPLACE(REPLACE(CAST($col AS TEXT), '&', '&amp;'), '<', '&lt;'), '>', '&gt;')"
-  record+=" || CASE WHEN $col IS NULL THEN $(literal "<column name=\"$name\" null=\"true\"/>")"
+  # An empty text is a missing value too: sqlite3's .import stores an empty
+  # CSV cell as ''.
+  record+=" || CASE WHEN $col IS NULL OR CAST($col AS TEXT) = '' THEN $(literal "<column name=\"$name\" null=\"true\"/>")"
   record+=" ELSE $(literal "<column name=\"$name\">") || $value || '</column>' END"
 done
 record+=" || '</row>'"
@@ -69,7 +72,7 @@ errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 rc=0
 QRX_MX_FILE_DIR="$(cd "$(dirname "$model")" && pwd)/" "$qrxsql" -header "$db" 2>"$errors" <<SQL || rc=$?
-CREATE TABLE IF NOT EXISTS qrx_models (name VARCHAR(256), model BLOB);
+CREATE TABLE IF NOT EXISTS qrx_models (name VARCHAR(256) PRIMARY KEY, model BLOB);
 DELETE FROM qrx_models WHERE name = $(literal "$file");
 INSERT INTO qrx_models VALUES ($(literal "$file"), DM_imp${kind}File($(literal "$file")));
 SELECT t.k AS $key, $outputs

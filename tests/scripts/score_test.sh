@@ -16,6 +16,9 @@ fail() { echo "score_test: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
 CREATE TABLE extra (id INTEGER, age DOUBLE PRECISION, income DOUBLE PRECISION, note VARCHAR(10));
 INSERT INTO extra VALUES (1, 25, 15000, 'a');
 INSERT INTO extra VALUES (2, 45, 18000, 'b');
+CREATE TABLE imported (id TEXT, age TEXT, income TEXT);
+INSERT INTO imported VALUES ('1', '', '15000');
+INSERT INTO imported VALUES ('2', '25', '15000');
 CREATE TABLE misspelt (id INTEGER, agee DOUBLE PRECISION, income DOUBLE PRECISION);
 INSERT INTO misspelt VALUES (1, 25, 15000);
 INSERT INTO misspelt VALUES (2, 45, 18000);
@@ -34,6 +37,15 @@ passed=$((passed + 1))
   fail "exit status $? for a misspelt column: $(cat "$work/err")"
 [ "$(grep -c '^Warning' "$work/err")" -eq 1 ] || fail "not one warning: $(cat "$work/err")"
 grep -q 'W 2503' "$work/err" || fail "the missing field is not warned: $(cat "$work/err")"
+passed=$((passed + 1))
+
+# An empty cell, as .import of a CSV file stores it, is a missing age: the
+# record stays at the root (55 of 100 "low"); age 25 goes left (30 of 40
+# "high").
+"$root/scripts/score.sh" "$root/samples/risk_tree.pmml" "$work/c.db" imported >"$work/out" 2>"$work/err" ||
+  fail "exit status $? for an empty cell: $(cat "$work/err")"
+[ "$(sed -n 2,3p "$work/out" | tr -s ' ' | tr '\n' ';')" = "1 low 0.55;2 high 0.75;" ] ||
+  fail "an empty cell is not a missing value: $(cat "$work/out")"
 passed=$((passed + 1))
 
 rc=0
