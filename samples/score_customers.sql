@@ -1,7 +1,7 @@
 -- The sample scoring job of run.sh: both sample models are stored in the
 -- table models, and every customer is scored with both in one query. The
 -- record text is built in SQL; an unknown age is a null column.
-CREATE TABLE models (name VARCHAR(64), model BLOB);
+CREATE TABLE models (name VARCHAR(64) PRIMARY KEY, model BLOB);
 INSERT INTO models VALUES ('risk_tree', DM_impClasFile('risk_tree.pmml'));
 INSERT INTO models VALUES ('spend_regression', DM_impRegFile('spend_regression.pmml'));
 
