@@ -29,11 +29,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include "QRXContextObject.h"
 #include "QRXHeadedModel.h"
@@ -44,6 +39,7 @@
 #include "QRXOpenedModel.h"
 #include "QRXString.h"
 #include "XkitInitializer.h"
+#include "bench_sax.h"
 #include "qrxgPMML.h"
 
 namespace {
@@ -203,17 +199,6 @@ class Call {
 
 // --- baselines ---------------------------------------------------------------------
 
-void bareSax(const std::string& text) {
-  using namespace XERCES_CPP_NAMESPACE;
-  DefaultHandler handler;
-  std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-  reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-  reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-  reader->setContentHandler(&handler);
-  reader->setErrorHandler(&handler);
-  MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "bench", false);
-  reader->parse(source);
-}
 
 // The stored text of a model: its PMML as UTF-16BE without line breaks.
 std::vector<unsigned char> storedText(const std::string& pmml) {
@@ -298,9 +283,9 @@ void BM_LargeTreeParseIntoObjectModel(benchmark::State& state) {
 void BM_LargeTreeBareSax(benchmark::State& state) {
   const std::string& text = largeTree();
   XkitInitializer::initialize();
-  reportPeak(state, text.size(), [&] { bareSax(text); });
+  reportPeak(state, text.size(), [&] { bareSaxParse(text); });
   timed(state, text.size(), [&] {
-    bareSax(text);
+    bareSaxParse(text);
     return true;
   });
 }
@@ -347,7 +332,7 @@ void sampleImportAndOpen(benchmark::State& state, const std::string& text, QRX_M
 void sampleBareSax(benchmark::State& state, const std::string& text) {
   XkitInitializer::initialize();
   timed(state, text.size(), [&] {
-    bareSax(text);
+    bareSaxParse(text);
     return true;
   });
 }

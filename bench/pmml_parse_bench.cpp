@@ -15,6 +15,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXString.h"
 #include "XkitInitializer.h"
+#include "bench_sax.h"
 #include "qrxgPMML.h"
 
 namespace {
@@ -73,18 +74,8 @@ BENCHMARK(BM_ParseIntoObjectModel)->Unit(benchmark::kMillisecond);
 
 void BM_BareSaxParse(benchmark::State& state) {
   setUp();
-  using namespace XERCES_CPP_NAMESPACE;
   const std::string& doc = document();
-  DefaultHandler handler;
-  for (auto _ : state) {
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "bench", false);
-    reader->parse(source);
-  }
+  for (auto _ : state) bareSaxParse(doc);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
