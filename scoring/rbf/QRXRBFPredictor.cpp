@@ -89,6 +89,29 @@ const double kVersion20Quantiles[] = {2, 10, 25, 50, 75, 90, 98};
 
 }  // namespace
 
+// --- region lists ------------------------------------------------------------------------
+
+int qrxRBFFindRegionByParent(int32_t number, const QRXArray<QRXDRegion*>* regions, QRXDRegion*& region,
+                             int32_t& index) {
+  for (int32_t i = 0; regions != nullptr && i < regions->size(); ++i) {
+    if (idOf((*regions)[i]->getParentName()) == number) {
+      region = (*regions)[i];
+      index = i;
+      return 1;
+    }
+  }
+  region = nullptr;
+  index = -1;
+  return 0;
+}
+
+short qrxRBFRemoveRegionByParent(int32_t number, QRXArray<QRXDRegion*>* regions, QRXDRegion*& region) {
+  int32_t index = -1;
+  if (!qrxRBFFindRegionByParent(number, regions, region, index)) return treeError();
+  regions->removeAtPosition(index);
+  return 0;
+}
+
 // --- predictor ----------------------------------------------------------------------------
 
 QRXRBFPredictor::QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredictionResult* result,
@@ -104,12 +127,7 @@ QRXRBFPredictor::~QRXRBFPredictor() {
 }
 
 short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLayout& layout) {
-  struct Pending {
-    QRXDRegion* region;
-    int32_t parent;
-    int32_t id;
-  };
-  std::vector<Pending> pending;
+  QRXArray<QRXDRegion*> pending(nullptr, 2);
   std::vector<QRXDRegion*> quantileRegions;
   const int32_t count = result->getNbOfPartitions();
   for (int32_t i = 0; i < count; ++i) {
@@ -117,7 +135,7 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
     if (r->getRegionType() == QRX_RGT_QUANTILE) {
       quantileRegions.push_back(r);
     } else {
-      pending.push_back(Pending{r, idOf(r->getParentName()), idOf(r->getName())});
+      pending.addAsLast(r);
     }
   }
   mvCenters = new QRXArray<QRXRBFRegion*>(nullptr, count);
@@ -133,11 +151,9 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
   }
 
   // The region naming no parent (parentName "0") is the root, always 1.
-  size_t rootAt = 0;
-  while (rootAt < pending.size() && pending[rootAt].parent != 0) ++rootAt;
-  if (rootAt == pending.size()) return treeError();
-  QRXDRegion* rootResult = pending[rootAt].region;
-  pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(rootAt));
+  QRXDRegion* rootResult = nullptr;
+  const short rooted = qrxRBFRemoveRegionByParent(0, &pending, rootResult);
+  if (rooted < 0) return rooted;
   mvRootRegion = new QRXRBFRegion(1, -1, mvModel);
   mvRoot = new QRXRegionTreeNode(1, mvRootRegion);
   if (result->getVersion() == 2.0) mvModel->setMeanPredictedValue(rootResult->getScore());
@@ -153,8 +169,8 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
   delete rootResult;
 
   std::unordered_map<int32_t, int32_t> childrenNamed;
-  for (const Pending& p : pending) ++childrenNamed[p.parent];
-  while (!pending.empty()) {
+  for (int32_t i = 0; i < pending.size(); ++i) ++childrenNamed[idOf(pending[i]->getParentName())];
+  while (pending.size() > 0) {
     // The first leaf in preorder that some remaining region names.
     QRXRegionTreeNode* parent = nullptr;
     for (QRXRegionTreeNode* n = mvRoot; n != nullptr; n = n->next(QRXRegionTreeNode::kPreorder)) {
@@ -168,30 +184,29 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
     if (parent == nullptr) return treeError();
     const int32_t parentID = parent->getRegion()->getID();
     for (int32_t position = 0; position < 2; ++position) {
-      size_t at = 0;
-      while (at < pending.size() && pending[at].parent != parentID) ++at;
-      if (at == pending.size()) return treeError();
-      const Pending taken = pending[at];
-      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
+      QRXDRegion* taken = nullptr;
+      const short removed = qrxRBFRemoveRegionByParent(parentID, &pending, taken);
+      if (removed < 0) return removed;
       --childrenNamed[parentID];
-      QRXRBFRegion* region = new QRXRBFRegion(taken.id, -1, mvModel);
-      parent->addChild(position, new QRXRegionTreeNode(taken.id, region));
-      const QRX_RegionType type = taken.region->getRegionType();
+      const int32_t id = idOf(taken->getName());
+      QRXRBFRegion* region = new QRXRBFRegion(id, -1, mvModel);
+      parent->addChild(position, new QRXRegionTreeNode(id, region));
+      const QRX_RegionType type = taken->getRegionType();
       if (isCenterType(type)) {
         region->setCenterIndex(mvCenters->size());
-        region->setWeight(taken.region->getWeight());
+        region->setWeight(taken->getWeight());
         mvCenters->addAsLast(region);
       } else if (type == QRX_RGT_CONSTANT) {
         region->setConstant(1);
-        region->setWeight(taken.region->getWeight());
+        region->setWeight(taken->getWeight());
         mvConstantRegions = 1;
       }
-      copyInto(region->getCenter(), taken.region->centersOrNull(), *mvModel, layout);
-      copyInto(region->getDistanceUnits(), taken.region->variancesOrNull(), *mvModel, layout);
-      copyInto(region->getDirection(), taken.region->coVariancesOrNull(), *mvModel, layout);
-      loadRegionStats(region, taken.region);
-      mvRegionCounter = taken.id > mvRegionCounter ? taken.id : mvRegionCounter;
-      delete taken.region;
+      copyInto(region->getCenter(), taken->centersOrNull(), *mvModel, layout);
+      copyInto(region->getDistanceUnits(), taken->variancesOrNull(), *mvModel, layout);
+      copyInto(region->getDirection(), taken->coVariancesOrNull(), *mvModel, layout);
+      loadRegionStats(region, taken);
+      mvRegionCounter = id > mvRegionCounter ? id : mvRegionCounter;
+      delete taken;
     }
   }
 

@@ -41,6 +41,13 @@ struct QRXRBFVectorLayout {
   std::vector<int32_t> blockEnds;
 };
 
+// The first region of the list whose parentName, read as an integer, is
+// number: 1 with the region and its index, else 0 (null, -1).
+QRX_EXPORT int qrxRBFFindRegionByParent(int32_t number, const QRXArray<QRXDRegion*>* regions, QRXDRegion*& region,
+                                        int32_t& index);
+// The same region taken out of the list; -2 after 3233 when there is none.
+QRX_EXPORT short qrxRBFRemoveRegionByParent(int32_t number, QRXArray<QRXDRegion*>* regions, QRXDRegion*& region);
+
 class QRX_EXPORT QRXRBFPredictor {
  public:
   // The tree of the result's regions (the result's region list is

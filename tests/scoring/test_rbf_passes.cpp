@@ -557,4 +557,35 @@ TEST_F(RBFPassesTest, applicationPassFailures) {
   }
 }
 
+TEST_F(RBFPassesTest, regionsAreFoundAndTakenByTheirParent) {
+  std::vector<std::unique_ptr<QRXDRegion>> owned;
+  QRXArray<QRXDRegion*> list(nullptr, 2);
+  for (const char* parent : {"0", "1", "1", " 2", "x"}) {
+    owned.emplace_back(new QRXDRegion());
+    owned.back()->setParentName(parent);
+    list.addAsLast(owned.back().get());
+  }
+  struct Case {
+    int32_t number;
+    int found;
+    int32_t index;
+  } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 1, 3}, {7, 0, -1}};
+  for (const Case& c : cases) {
+    QRXDRegion* region = nullptr;
+    int32_t index = 99;
+    EXPECT_EQ(c.found, qrxRBFFindRegionByParent(c.number, &list, region, index)) << c.number;
+    EXPECT_EQ(c.index, index) << c.number;
+    EXPECT_EQ(c.found ? list[c.index] : nullptr, region) << c.number;
+  }
+  QRXDRegion* taken = nullptr;
+  ASSERT_EQ(0, qrxRBFRemoveRegionByParent(1, &list, taken));
+  EXPECT_EQ(owned[1].get(), taken) << "the first in list order";
+  EXPECT_EQ(4, list.size());
+  ASSERT_EQ(0, qrxRBFRemoveRegionByParent(1, &list, taken));
+  EXPECT_EQ(owned[2].get(), taken);
+  EXPECT_EQ(-2, qrxRBFRemoveRegionByParent(1, &list, taken));
+  EXPECT_EQ(3233, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(3, list.size());
+}
+
 }  // namespace
