@@ -337,6 +337,7 @@ short QRXDBSetup::enableDatabase() {
   short rc = checkDatabase(QRX_DBSETUP_ENABLE);
   if (rc >= 0) rc = dropRoutines();
   if (rc >= 0) rc = runEnableScripts();
+  if (rc >= 0) rc = verifyRecordedFunctions();
   if (rc >= 0) {
     if (ivModelingInstalled) ivModelingEnabled = 1;
     if (ivScoringInstalled) ivScoringEnabled = 1;

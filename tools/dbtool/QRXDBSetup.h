@@ -120,6 +120,9 @@ class QRXDBSetup : public QRXDMBase {
   bool isFencedWithLocator(short& rc);
   bool isUnfencedWithLocator(short& rc);
   bool findMiningObjectTables(short& rc);
+  // On an SQLite file: fails, naming them, when functions recorded in the
+  // catalog are not on the connection.
+  short verifyRecordedFunctions();
   QRXString sampleTablesWithRows(short& rc);
   static int isMigrationOptional(const QRXString& current, const QRXString& installed);
   short showCatalog();

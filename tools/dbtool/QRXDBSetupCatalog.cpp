@@ -134,6 +134,18 @@ bool QRXDBSetup::findMiningObjectTables(short& rc) {
   return ivHasMiningTables != 0;
 }
 
+short QRXDBSetup::verifyRecordedFunctions() {
+  if (mvDialect != QRXDbDialect::SQLITE) return 0;
+  std::vector<QRXString> missing;
+  const short rc = cliQueryColumn(QRXString(kMissingFunctionsQuery), missing);
+  if (rc < 0 || missing.empty()) return rc;
+  std::string list;
+  for (const QRXString& name : missing) list += (list.empty() ? "" : ", ") + str(name);
+  const std::string name = str(ivDbName);
+  exception(QRX_SEV_ERROR, QRX_MODELING, kFunctionsMissing.number, name.c_str(), list.c_str());
+  return -2;
+}
+
 QRXString QRXDBSetup::sampleTablesWithRows(short& rc) {
   std::string list;
   for (const QRXString& table : ivMiningTables) {
@@ -168,6 +180,10 @@ short QRXDBSetup::checkDatabase(QRXDBSetupMode mode) {
   isModelingEnabled(rc);
   if (rc < 0) return rc;
   const bool enabled = ivScoringEnabled || ivModelingEnabled;
+  if (mode == QRX_DBSETUP_CHECK && enabled) {
+    rc = verifyRecordedFunctions();
+    if (rc < 0) return rc;
+  }
   if (mode == QRX_DBSETUP_CHECK && ivShowDetail && enabled) {
     rc = showCatalog();
     if (rc < 0) return rc;

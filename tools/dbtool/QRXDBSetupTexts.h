@@ -63,6 +63,10 @@ const Message kAskDbCfg = {8977, ""};
 const Message kDbCfgRaised = {8978, ""};
 const Message kMigrateRecommended = {8979, "recommend migrate to current version {0}"};
 const Message kMigrateRequired = {8980, "must migrate to current version {0}"};
+const Message kFunctionsMissing = {8981,
+    "The connection to the database \"{0}\" does not have the functions recorded in it: {1}. "
+    "Its data source must load the extension libqrxsqlite.so (the key LoadExt in odbc.ini "
+    "names the file's full path)."};
 const int32_t kOutOfMemory = 8920;
 const int32_t kSqlError = 2303;
 
@@ -121,6 +125,13 @@ const char* const kMiningTablesQuery =
     "select distinct rtrim(tabschema)||'.'|| rtrim(tabname) from sysviews.columns where "
     "typeschema='QRXMX' order by 1";
 const char* const kVersionQuery = "SELECT V_VALUE FROM QRXMX.VERSION WHERE V_KEY='";
+
+// The recorded functions that the connection does not have (an SQLite
+// file: the extension its data source loads makes them).
+const char* const kMissingFunctionsQuery =
+    "select distinct upper(f.funcname) from sysviews.functions f where f.funcschema='QRXMX' and "
+    "lower(f.funcname) not in (select lower(name) from pragma_function_list union "
+    "select lower(name) from pragma_module_list) order by 1";
 
 // Type sizes.
 const char* const kTypeCountQuery =

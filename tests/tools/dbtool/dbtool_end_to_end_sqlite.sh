@@ -22,6 +22,14 @@ db=$work/mining.db
 "$qrxsql" "$db" "$tools/qrxsysviews.sql" >/dev/null
 printf '[QRXSQLite]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
 printf '[%s]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$dsn" "$db" "$extension" >"$work/odbc.ini"
+# Data sources whose connections lack the functions: no LoadExt, or one
+# naming a file that does not exist; each for the enabled file and a fresh one.
+for file in "$db" "$work/fresh.db"; do
+  suffix=; [ "$file" = "$db" ] || suffix=fresh
+  printf '[noext%s]\nDriver = QRXSQLite\nDatabase = %s\n' "$suffix" "$file" >>"$work/odbc.ini"
+  printf '[badext%s]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$suffix" "$file" "$work/none/libqrxsqlite.so" >>"$work/odbc.ini"
+done
+"$qrxsql" "$work/fresh.db" "$tools/qrxsysviews.sql" >/dev/null
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
 
 . "$(dirname "$0")/dbtool_end_to_end_lib.sh"
@@ -47,6 +55,20 @@ score="SELECT DM_getPredClass(DM_applyClasModel(DM_impClasFile('risk_tree.pmml')
 got=$(QRX_MX_FILE_DIR="$samples/" q "$score")
 expected=$(echo "$score;" | QRX_MX_FILE_DIR="$samples/" "$qrxsql" -list :memory: | tr -d '\r')
 [ -n "$got" ] && [ "$got" = "$expected" ] || fail "the row scored '$got', qrxsql gives '$expected'"
+
+# Without the functions on the connection, enable and check fail and name
+# them; the fresh file is left as it was.
+for source in noext badext; do
+  run "$source" "$tools/qrxenabledb" "${source}fresh" fenced notables
+  [ "$rc" -ne 0 ] && grep -q "^E 8981: .*\"${source}fresh\".*DM_APPLYCLASMODEL, .*DM_GETPREDCLASS, " "$work/$source.err" &&
+    grep -q "^E 8963: " "$work/$source.err" && ! grep -q "successfully" "$work/$source.out" ||
+    { show "$source"; fail "qrxenabledb through $source did not fail naming the missing functions"; }
+  [ "$("$query" "${source}fresh" "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'QRXMX\\_%' ESCAPE '\\'") $("$query" "${source}fresh" "SELECT count(*) FROM sysviews_functions")" = "0 0" ] ||
+    fail "the failed enable through $source left objects in the file"
+  run "$source" "$tools/qrxCheckDB" "$source"
+  [ "$rc" -ne 0 ] && grep -q "^E 8981: .*\"$source\".*DM_GETPREDCLASS, " "$work/$source.err" && ! grep -q "is enabled" "$work/$source.out" ||
+    { show "$source"; fail "qrxCheckDB through $source did not fail naming the missing functions"; }
+done
 
 # Check, with the listing: the types with the default sizes (10 MB
 # models, 500 KB application data, 2 KB results, 150, 200, 300 and 500 KB
