@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (AddressSanitizer, libFuzzer) in
-# build-fuzz and runs each over its seed corpus.
+# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
+# Sanitizer, libFuzzer) in build-fuzz and runs each over its seed corpus.
 #   fuzz/run.sh [seconds]      the whole run, default 300, shared out evenly
 #                              among the targets (test.sh passes the same)
-# Exits non-zero when a fuzzer finds a crash, a leak or a hang; the input
-# that did it is left in build-fuzz/fuzz-artifacts/.
+# Exits non-zero when a fuzzer finds a crash, a leak, undefined behaviour or
+# a hang; the input that did it is left in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-300}
@@ -24,7 +24,8 @@ run_target() {
   local work log runs
   work=$(mktemp -d)
   log="$dir/$target.log"
-  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
+  if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
       -dict="$dict" -artifact_prefix="$dir/fuzz-artifacts/$target-" -print_final_stats=1 \
       "$work" "$corpus" >"$log" 2>&1; then
     rm -rf "$work"

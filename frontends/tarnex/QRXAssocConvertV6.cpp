@@ -65,8 +65,13 @@ int32_t lookup(const QRXArray<int32_t>& ids, const QRXArray<QRXDAssocItemset*>& 
 // line backs cannot claim the memory.
 int32_t initialCapacity(int32_t announced) { return announced < 1024 ? announced : 1024; }
 
-int32_t supportCount(int32_t transactions, double percent) {
-  return static_cast<int32_t>(transactions * percent * 0.01 + 0.5);
+// The support count of a support in percent; false when it is no 32-bit
+// number (a support of inf or 1e10 percent), which makes the line malformed.
+bool supportCount(int32_t transactions, double percent, int32_t& count) {
+  const double c = transactions * percent * 0.01 + 0.5;
+  if (!(c > -2147483649.0 && c < 2147483648.0)) return false;
+  count = static_cast<int32_t>(c);
+  return true;
 }
 
 template <class T>
@@ -128,7 +133,9 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
         }
         insertAscending(ids, at);
       }
-      itemsets.list.addAsLast(new QRXDAssocItemset(&ids, supportCount(transactions, line->support)));
+      int32_t support = 0;
+      if (!supportCount(transactions, line->support, support)) return fail(kMsgBadV6);
+      itemsets.list.addAsLast(new QRXDAssocItemset(&ids, support));
     }
     file.endItemsets();
 
@@ -149,7 +156,8 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
         indexesOf(*rule->head, items, wholeIds);
         whole = lookup(wholeIds, itemsets.list, nullptr);
       }
-      const int32_t support = supportCount(transactions, rule->support);
+      int32_t support = 0;
+      if (!supportCount(transactions, rule->support, support)) return fail(kMsgBadV6);
       const double confidence = rule->confidence * 0.01;
       if (body >= 0 && head >= 0 && whole >= 0 && support >= 1 && confidence > 0 &&
           confidence <= 1)

@@ -6,6 +6,7 @@
 // failure; allocations are sized by them only up to a small cap, so that a
 // damaged count costs a failed read, never a huge allocation.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -327,7 +328,8 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
       continuousFields->addAsLast(field);
       addOwnField(field);
       int32_t k = 0;
-      if (!(in >> k)) return exceptionRead(file, 642);
+      // Buckets are numbered with the two outer ones as 32-bit numbers.
+      if (!(in >> k) || (k < 0 ? -int64_t{k} - 1 : k) > INT32_MAX - 2) return exceptionRead(file, 642);
       QRXArray<double> limits(0.0, capacityFor(k < 0 ? -int64_t{k} : 2));
       int32_t nb = 0;
       double width = 0, lowest = 0, highest = 0;

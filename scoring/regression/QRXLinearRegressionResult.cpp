@@ -271,6 +271,10 @@ short QRXLinearRegressionResult::loadEntries(QRXStatResultReader& in) {
       in.readReal(mvStandardError);
     } else if (k == kDurbinWatson) {
       mvDurbinWatson.reset(in.readRealArray());
+      // The lag is a whole number kept as a real: one that no integer holds
+      // makes the line malformed.
+      const double lag = mvDurbinWatson->size() > 0 ? (*mvDurbinWatson)[0] : 0.0;
+      if (!(lag > -2147483649.0 && lag < 2147483648.0)) in.refuseLine();
     } else if (k == kConfidence) {
       in.readReal(mvConfidenceLevel);
     } else if (k == kThroughOrigin) {

@@ -104,6 +104,8 @@ class QRX_EXPORT QRXStatResultReader {
   int nextToken(IString& token);
   // nextLine, then its first field; 0 with an empty key at the end.
   int readKey(IString& key);
+  // The line just read holds a value out of its range: the read fails.
+  void refuseLine() { fail(); }
 
   // The type field, then the value; a wrong type skips the line and gives
   // 0, 0.0 or the empty text.

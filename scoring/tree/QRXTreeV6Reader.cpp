@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "QRXMsg.h"
@@ -124,9 +125,13 @@ bool V6TreeNode::readAt(std::istream& in, const V6TreeHeader& header, int32_t& l
     const char* d = std::strstr(s.p, "distribution");
     if (d == nullptr) return false;
     s.p = d + std::strlen("distribution");
+    // The node's records are counted as a whole too: their sum is a count.
+    int64_t records = 0;
     for (int32_t j = 0; j < header.numberOfClasses; ++j) {
       int32_t count = 0;
       if (!s.readInt(count)) return false;
+      records += count;
+      if (records > INT32_MAX || records < INT32_MIN) return false;
       const char* blank = std::strpbrk(s.p, " \t");
       if (blank == nullptr) return false;
       s.p = blank;

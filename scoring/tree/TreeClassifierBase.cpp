@@ -2,11 +2,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QRXDClassificationResult.h"
 #include "QRXDTreeFeature.h"
@@ -19,6 +22,7 @@
 #include "QRXNumericField.h"
 #include "QRXString.h"
 #include "QRXTreeKernelTexts.h"
+#include "QRXTreeTexts.h"
 #include "TreeClassifierGlobal.h"
 #include "TreePredicates.h"
 #include "TreeSplitTest.h"
@@ -51,6 +55,50 @@ void raiseOpenFileLimit() {
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) wanted = limit.rlim_max;
   limit.rlim_cur = wanted;
   setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Whether every sum of class counts that one walk can add up fits a count.
+// The nodes a walk stops at lie in disjoint subtrees, so a subtree adds at
+// most (least) its own node's counts or its children's together.
+bool walkTotalsFit(const TreeNode* root) {
+  const int32_t classes = root->classCount();
+  struct Frame {
+    const TreeNode* node;
+    int32_t next;
+    std::vector<int64_t> most, least;
+  };
+  std::vector<Frame> stack;
+  std::vector<int64_t> most, least;  // the finished subtree's
+  const auto open = [&](const TreeNode* node) {
+    stack.push_back({node, 0, std::vector<int64_t>(classes, 0), std::vector<int64_t>(classes, 0)});
+  };
+  open(root);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (!f.node->isLeaf() && f.next < f.node->numChildren()) {
+      const TreeNode* child = f.node->childT(f.next++);
+      if (child != nullptr) open(child);
+      continue;
+    }
+    const int32_t* own = f.node->modelClassCounts();
+    for (int32_t c = 0; c < classes && own != nullptr; ++c) {
+      const int64_t n = own[c];
+      if (f.node->isLeaf()) f.most[c] = f.least[c] = n;
+      f.most[c] = std::max(f.most[c], n);
+      f.least[c] = std::min(f.least[c], n);
+      if (f.most[c] > INT32_MAX || f.least[c] < INT32_MIN) return false;
+    }
+    most.swap(f.most);
+    least.swap(f.least);
+    stack.pop_back();
+    if (stack.empty()) break;
+    Frame& parent = stack.back();
+    for (int32_t c = 0; c < classes; ++c) {
+      parent.most[c] += most[c];
+      parent.least[c] += least[c];
+    }
+  }
+  return true;
 }
 
 bool isTarget(const QRXDTreeFeature* f) {
@@ -119,6 +167,7 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
   TreeNode* root = made.release();
   setRoot(root);  // deletes the handed-over read root
   mvTreeRoot = root;
+  if (!walkTotalsFit(root)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
   root->adoptTests();
   root->assignIds("1");
 

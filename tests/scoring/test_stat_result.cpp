@@ -398,3 +398,34 @@ TEST_F(StatResultTest, loadRefusesOtherKindsAndReportsACutFile) {
   EXPECT_EQ(0.5, cut.getRSquared());
   EXPECT_EQ(1, cut.getThroughOrigin());
 }
+
+// The Durbin-Watson lag is a whole number kept as a real: a lag that no
+// 32-bit integer holds makes its line malformed and the load fails.
+TEST_F(StatResultTest, durbinWatsonLagBeyondAnIntegerFailsTheLoad) {
+  const std::string path = te.file("lag.res");
+  const struct {
+    const char* lag;
+    short status;
+    int32_t expected;
+  } cases[] = {{"1e20", -2, 0},         {"-1e20", -2, 0},       {"inf", -2, 0},
+               {"nan", -2, 0},          {"2147483648", -2, 0},  {"2147483647.5", 0, 2147483647},
+               {"-2147483648.5", 0, -2147483647 - 1}, {"3.75", 0, 3}};
+  for (const auto& c : cases) {
+    writeFile(path, std::string("STAT Statistic result,string,STAT Linear regression result\n"
+                                "LINR regression durbin-watson probability,array,real,2\n") +
+                        c.lag + ",0.25\nEnd of linear regression result,int,0\n");
+    short status = 0;
+    QRXLinearRegressionResult r(status, path.c_str());
+    QRXMsg::resetMessage();
+    EXPECT_EQ(c.status, r.load()) << c.lag;
+    if (c.status < 0) {
+      EXPECT_EQ(2038, QRXMsg::getLastMessageNumber()) << c.lag;
+      continue;
+    }
+    int32_t lag = 0;
+    double probability = 0.0;
+    r.getDurbinWatson(lag, probability);
+    EXPECT_EQ(c.expected, lag) << c.lag;
+    EXPECT_EQ(0.25, probability) << c.lag;
+  }
+}

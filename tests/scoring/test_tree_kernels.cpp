@@ -182,6 +182,34 @@ TEST_F(TreeKernelsTest, ownTreeSendsAMissingSplitValueDownBothBranches) {
             score(kernel, {{"x", "2"}}, "<ClassId/><Confn ID=\"yes\"/><Confn ID=\"no\"/>"));
 }
 
+// A record without the split value adds both leaves' counts: a tree whose
+// leaves add up beyond a count is refused at open, one within opens.
+TEST_F(TreeKernelsTest, leafCountsThatOneWalkAddsBeyondACountAreRefused) {
+  const auto tree = [](const std::string& left, const std::string& right) {
+    return "<Node score=\"yes\"><True/>" + counts(1, 1) + "<Node score=\"no\">"
+           "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>" + left +
+           "</Node><Node score=\"yes\"><True/>" + right + "</Node></Node>";
+  };
+  const struct {
+    std::string left, right;
+    short status;
+  } cases[] = {{counts(2147483647, 0), counts(2147483647, 0), -2},
+               {counts(0, 2147483647), counts(1, 1), -2},
+               {"<ScoreDistribution value=\"no\" recordCount=\"-2147483648\"/>",
+                "<ScoreDistribution value=\"no\" recordCount=\"-1\"/>", -2},
+               {counts(2147483647, 0), counts(0, 2147483647), 0}};
+  for (const auto& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    QRXMsg::resetMessage();
+    EXPECT_EQ(c.status, open(kernel, treeModel("2.0", true, cvFields, tree(c.left, c.right)))) << c.left << c.right;
+    if (c.status < 0) {
+      EXPECT_EQ(8660, lastNumber()) << c.left << c.right;
+      continue;
+    }
+    EXPECT_EQ("<NodeId>1</NodeId><ClassId>no</ClassId><Confidence>0.5</Confidence>", score(kernel, {}));
+  }
+}
+
 // A result record the kernel scores into again and again, as a task's is,
 // gets for each record the elements of the node that record reaches and of
 // what the record asks for, whichever records and records came before.

@@ -143,6 +143,9 @@ TEST_F(V6TreeConvertTest, readerRefusesDamagedTrees) {
       {"points 25 distribution 2 23 children 0", "points 25 distribution 2 children 0", 48},
       {"points 25 distribution 2 23 children 0", "points 25 2 23 children 0", 48},
       {"points 25 distribution 2 23 children 0", "points 25 distribution 2 23 children x", 48},
+      // Counts whose sum is no count.
+      {"points 25 distribution 2 23 children 0", "points 25 distribution 2147483647 1 children 0", 48},
+      {"points 25 distribution 2 23 children 0", "points 25 distribution -2147483648 -1 children 0", 48},
       {"mode 0", "mode x", 21},
       {"classes 2 features 4", "classes 2 feature 4", 22},
       {"classes 2 features 4", "classes 3 features 4", 36},

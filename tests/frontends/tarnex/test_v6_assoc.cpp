@@ -190,6 +190,28 @@ TEST_F(V6AssocConvert, incompleteAndSequenceFilesAreRefused) {
   EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber());
 }
 
+// A support whose count is no 32-bit number makes its line malformed.
+TEST_F(V6AssocConvert, supportsBeyondACountAreMalformedLines) {
+  const std::string rule = "1 2.5 100.0 1.0 1.0 + [a]  ==> [b]";
+  struct Case {
+    std::string itemset, rule;
+  } cases[] = {{"2 inf 0.0 0.0 [a] ", rule},
+               {"2 -inf 0.0 0.0 [a] ", rule},
+               {"2 1e10 0.0 0.0 [a] ", rule},
+               {"2 30.0 0.0 0.0 [a] ", "1 1e10 100.0 1.0 1.0 + [a]  ==> [b]"},
+               {"2 30.0 0.0 0.0 [a] ", "1 nan 100.0 1.0 1.0 + [a]  ==> [b]"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> itemsets(kAssocItemsets);
+    itemsets[1] = c.itemset;
+    convert(assocV6Text("Number of Transactions : 1000", "5", itemsets, {c.rule}), -2);
+    EXPECT_EQ(qrxassoc::kMsgBadV6, QRXMsg::getLastMessageNumber()) << c.itemset << c.rule;
+  }
+  // 214,748,364 transactions at 1000 percent give 2,147,483,640: still a count.
+  convert(assocV6Text("Number of Transactions : 214748364", "5", kAssocItemsets,
+                      {"1 1000.0 100.0 1.0 1.0 + [a]  ==> [b]"}),
+          0);
+}
+
 // Through SQL: the value variant stores an association model and leaves no
 // temporary PMML; the locator variant refuses the file.
 TEST_F(V6Assoc, ruleFileImports) {

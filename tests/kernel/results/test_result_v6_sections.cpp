@@ -149,6 +149,26 @@ TEST_F(V6SectionTest, damagedBodiesAreRefused) {
     EXPECT_EQ(-2, rc) << c.what;
     EXPECT_EQ(c.number, lastNumber()) << c.what;
   }
+  // A bucket count that cannot number its buckets with the two outer ones
+  // is a malformed shape line; the largest that can fails on the missing
+  // counts instead.
+  const size_t bucketsAt = good.find("age\n1\n4 ") + 6;
+  const struct {
+    const char* count;
+    const char* arg;
+  } buckets[] = {{"2147483647", "risk.res  (642)"},
+                 {"2147483646", "risk.res  (642)"},
+                 {"-2147483648", "risk.res  (642)"},
+                 {"-2147483647", "risk.res  (642)"},
+                 {"2147483645", "risk.res  (675)"}};
+  for (const auto& b : buckets) {
+    forget();
+    std::istringstream in(good.substr(0, bucketsAt) + b.count + good.substr(bucketsAt + 1));
+    QRXDClassificationResult back(rc, in, "risk.res");
+    EXPECT_EQ(-2, rc) << b.count;
+    EXPECT_EQ(2038, lastNumber()) << b.count;
+    EXPECT_EQ(b.arg, lastArg1()) << b.count;
+  }
   forget();
   {
     std::istringstream in(good.substr(0, typeAt) + "3" + good.substr(typeAt + 1));
