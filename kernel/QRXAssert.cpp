@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "QRXEnvironment.h"
 #include "QRXMsg.h"
 #include "QRXOSInternal.h"
 #include "QRXUFile.h"
@@ -86,8 +87,8 @@ void qrxTraceErrnoCheck(const char* label, std::ostream& out) {
 }
 
 void qrxTraceShowEnvVar(const char* name, std::ostream& out) {
-  const char* value = std::getenv(name);
-  if (value != nullptr)
+  std::string value;
+  if (qrxGetEnvironment(name, value))
     out << name << " = '" << value << "'";
   else
     out << name << " = NULL";
@@ -149,9 +150,7 @@ void qrxEnvChecks(std::ostream& out) {
   char* name = QRXUFile::newTempFileName("qrxEnvCheck");
   qrxTraceTryWrite(name != nullptr ? name : "", 10000, out);
   delete[] name;
-  if (const char* binDir = std::getenv("QRX_BIN_DIR")) {
-    const std::string copy(binDir);
-    QRXUFile::showAllPermissions(copy.c_str(), out);
-  }
+  std::string binDir;
+  if (qrxGetEnvironment("QRX_BIN_DIR", binDir)) QRXUFile::showAllPermissions(binDir.c_str(), out);
   qrxTraceSystemCall(kEnvironmentCommand, out);
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QRXEnvironment.h"
+
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -73,9 +75,10 @@ int walkDown(const std::string& base, const std::vector<std::string>& parts, siz
 }  // namespace
 
 std::string qrxConfinementDirectory() {
-  const char* dir = std::getenv(qrxpath::kFileDirVar);
-  if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-  std::string result = (dir != nullptr && *dir != '\0') ? dir : "/tmp/";
+  std::string result;
+  if (!qrxGetEnvironment(qrxpath::kFileDirVar, result) || result.empty())
+    qrxGetEnvironment("TMPDIR", result);
+  if (result.empty()) result = "/tmp/";
   if (!isSeparator(result.back())) result += '/';
   return result;
 }

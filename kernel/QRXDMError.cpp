@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "QRXEnvironment.h"
 #include "QRXErrorMap.h"
 #include "QRXOSInternal.h"
 #include "QRXTempDir.h"
@@ -136,8 +137,8 @@ short QRXDMError::init() {
     QRXMsg::exit();
   }
   std::string file;
-  const char* fromEnv = std::getenv(kErrorFileVar);
-  if (usableErrorFile(fromEnv))
+  std::string fromEnv;
+  if (qrxGetEnvironment(kErrorFileVar, fromEnv) && usableErrorFile(fromEnv.c_str()))
     file = fromEnv;
   else if (mvCallType != QRX_CALL_PROGRAM)
     file = qrxDefaultErrorFile();

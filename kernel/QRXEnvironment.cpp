@@ -12,6 +12,18 @@ QRXMutexResource& qrxEnvironmentMutexResource() {
   return *r;
 }
 
+bool qrxGetEnvironment(const char* name, std::string& value) {
+  QRXMutex guard(qrxEnvironmentMutexResource());
+  const char* found = std::getenv(name);
+  value.assign(found != nullptr ? found : "");
+  return found != nullptr;
+}
+
+bool qrxEnvironmentIsSet(const char* name) {
+  QRXMutex guard(qrxEnvironmentMutexResource());
+  return std::getenv(name) != nullptr;
+}
+
 int qrxSetEnvironment(const char* name, const char* value) {
   QRXMutex guard(qrxEnvironmentMutexResource());
   return value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);

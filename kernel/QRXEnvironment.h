@@ -1,7 +1,8 @@
-// The process environment, changed and listed under one lock: the
-// environment mutex. Whoever sets or removes a variable, or walks the
-// entries, does it through these functions, so that no walk meets an entry
-// array being replaced.
+// The process environment, read, changed and listed under one lock: the
+// environment mutex. Whoever reads, sets or removes a variable, or walks
+// the entries, does it through these functions, so that no read meets an
+// entry being replaced or freed (getenv's pointer is not kept: a read is a
+// copy).
 //
 // Thread safety: all functions may be called from any thread.
 #ifndef QRX_ENVIRONMENT_H
@@ -16,6 +17,12 @@ class QRXMutexResource;
 // The environment mutex; created on first use, never destroyed. It is taken
 // last: nothing else is locked while it is held.
 QRX_EXPORT QRXMutexResource& qrxEnvironmentMutexResource();
+
+// A copy of name's value: true when name is set, false (value emptied)
+// when not.
+QRX_EXPORT bool qrxGetEnvironment(const char* name, std::string& value);
+// Whether name is set.
+QRX_EXPORT bool qrxEnvironmentIsSet(const char* name);
 
 // Sets name to value, or removes it when value is null. 0, or -1 when the
 // environment refuses (errno set).

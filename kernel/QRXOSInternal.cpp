@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "QRXEnvironment.h"
+#include "QRXMutex.h"
+
 extern char** environ;
 
 namespace qrxos {
@@ -35,7 +38,12 @@ CommandResult runCommand(const std::vector<std::string>& argv, int outFd) {
   posix_spawn_file_actions_init(&actions);
   if (outFd != STDOUT_FILENO) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int err = 0;
+  {
+    // The child's environment and the search path are read from ours.
+    QRXMutex guard(qrxEnvironmentMutexResource());
+    err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  }
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return CommandResult{err, -1};
 

@@ -3,12 +3,13 @@
 #ifndef QRX_TEMPDIR_H
 #define QRX_TEMPDIR_H
 
-#include <cstdlib>
 #include <string>
 
+#include "QRXEnvironment.h"
+
 inline std::string qrxTempDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string result = (dir != nullptr && *dir != '\0') ? dir : "/tmp/";
+  std::string result;
+  if (!qrxGetEnvironment("TMPDIR", result) || result.empty()) result = "/tmp/";
   if (result.back() != '/' && result.back() != '\\') result += '/';
   return result;
 }

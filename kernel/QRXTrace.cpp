@@ -16,6 +16,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include "QRXEnvironment.h"
 #include "QRXCodePage.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
@@ -127,13 +128,11 @@ void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* comp
   mvFileConverter = ucnv_open(nullptr, &err);
   if (U_FAILURE(err)) mvFileConverter = nullptr;
 
-  const char* level = std::getenv(mvLevelVar.c_str());
-  if (level != nullptr && *level != '\0') readLevel(level);
-  const char* comps = std::getenv(mvCompVar.c_str());
-  if (comps != nullptr) readComponentList(comps);
-  const char* file = std::getenv(mvFileVar.c_str());
-  if (file != nullptr) {
-    mvFileName = file;
+  std::string value;
+  if (qrxGetEnvironment(mvLevelVar.c_str(), value) && !value.empty()) readLevel(value.c_str());
+  if (qrxGetEnvironment(mvCompVar.c_str(), value)) readComponentList(value.c_str());
+  if (qrxGetEnvironment(mvFileVar.c_str(), value)) {
+    mvFileName = value.c_str();
     mvFileFixed = 1;
   }
 }

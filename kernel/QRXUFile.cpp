@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "QRXEnvironment.h"
 #include "QRXMutex.h"
 #include "QRXOSInternal.h"
 #include "QRXTempDir.h"
@@ -115,9 +116,9 @@ QRXMutexResource& filesLock() {
 const char kDebugVariable[] = "QRX_DEBUG";
 const char kDebugNote[] = "QRX_DEBUG is set, no tmp-file removed\n";
 
-// Whether QRX_DEBUG is set, read without library calls so that the signal
-// path may use it too.
-bool debugIsSet() {
+// Whether QRX_DEBUG is set, read without library calls or locks for the
+// signal path; every other path asks under the environment lock.
+bool debugIsSetOnSignal() {
   const size_t n = sizeof kDebugVariable - 1;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     size_t i = 0;
@@ -128,8 +129,8 @@ bool debugIsSet() {
 }
 
 // Async-signal-safe: only unlink(2) and write(2).
-void removeFiles(int onlyEndFlagged) {
-  if (debugIsSet()) {
+void removeFiles(int onlyEndFlagged, bool debug) {
+  if (debug) {
     const ssize_t ignored = ::write(STDERR_FILENO, kDebugNote, sizeof kDebugNote - 1);
     (void)ignored;
     return;
@@ -144,7 +145,7 @@ void removeFiles(int onlyEndFlagged) {
 
 void removeAllAtExit() { QRXUFile::removeRegisteredFiles(0); }
 void removeEndFlaggedAtExit() { QRXUFile::removeRegisteredFiles(1); }
-void removeEndFlaggedOnSignal() { removeFiles(1); }
+void removeEndFlaggedOnSignal() { removeFiles(1, debugIsSetOnSignal()); }
 
 // The array with room for one more entry; false when memory ran out.
 bool makeRoom() {
@@ -536,6 +537,8 @@ short QRXUFile::onTriggerRemove(const char* path, int32_t endFlag) {
 void QRXUFile::removeRegisteredFiles(int onlyEndFlagged) {
   // Open streams are flushed rather than closed: exit actions that run
   // after this one may still write.
-  if (!debugIsSet()) std::fflush(nullptr);
-  removeFiles(onlyEndFlagged);
+  std::string value;
+  const bool debug = qrxGetEnvironment(kDebugVariable, value);
+  if (!debug) std::fflush(nullptr);
+  removeFiles(onlyEndFlagged, debug);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "QRXDMError.h"
+#include "QRXEnvironment.h"
 #include "QRXOSInternal.h"
 
 namespace {
@@ -101,11 +102,11 @@ std::vector<std::string> readFile(const std::string& name) {
 QRXErrorFile::QRXErrorFile() : mvPosition(-1), mvCount(0) {}
 
 std::string QRXErrorFile::fileName() {
-  const char* fromEnv = std::getenv(qrxdmerror::kErrorFileVar);
-  if (fromEnv != nullptr && *fromEnv != '\0') {
+  std::string fromEnv;
+  if (qrxGetEnvironment(qrxdmerror::kErrorFileVar, fromEnv) && !fromEnv.empty()) {
     // "NONE" asks the writer for no file at all.
-    if (std::strcmp(fromEnv, "NONE") == 0) return std::string();
-    const int fd = qrxos::openOwnFile(fromEnv, O_WRONLY | O_APPEND | O_CREAT);
+    if (fromEnv == "NONE") return std::string();
+    const int fd = qrxos::openOwnFile(fromEnv.c_str(), O_WRONLY | O_APPEND | O_CREAT);
     if (fd >= 0) {
       ::close(fd);
       return fromEnv;

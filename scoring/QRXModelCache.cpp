@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QRXAddressRecord.h"
+#include "QRXEnvironment.h"
 #include "QRXOpenedModel.h"
 #include "QRXScoringTrace.h"
 #include "QRXScoringTypes.h"
@@ -159,8 +160,9 @@ void* QRXModelCache::string2pointer(const QRXString& text) {
 
 QRXString QRXModelCache::getEnvVar(const char* name) {
   if (name == nullptr) return QRXString("");
-  const char* value = std::getenv(name);
-  QRXString text(value != nullptr ? value : "");
+  std::string value;
+  qrxGetEnvironment(name, value);
+  QRXString text(value.c_str());
   if (qrxScoringTraceOn(QRXTRC_ALL)) {
     std::ostringstream line;
     line << kTrcReadEnv << name << kTrcReadEnvValue << text.c_str() << "]";
@@ -176,10 +178,7 @@ void QRXModelCache::setEnvVar(const char* name, const QRXString& value) {
     line << kTrcSetEnv << name << "=" << value.c_str() << "]";
     qrxScoringTrace(QRXTRC_ALL, line);
   }
-  if (value.length() == 0)
-    unsetenv(name);
-  else
-    setenv(name, value.c_str(), 1);
+  qrxSetEnvironment(name, value.length() == 0 ? nullptr : value.c_str());
 }
 
 int32_t QRXModelCache::maximumEntries(int& valid) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "QRXHeadedModel.h"
+#include "QRXEnvironment.h"
 #include "QRXModelAttribute.h"
 #include "QRXModelCache.h"
 #include "QRXNewHandler.h"
@@ -187,10 +188,7 @@ void setPiece(const std::string& piece) {
   if (!qrxOracleEnvironmentAllowed(piece.c_str(), eq)) return;
   const std::string name = piece.substr(0, eq);
   const std::string value = piece.substr(eq + 1);
-  if (value.empty())
-    ::unsetenv(name.c_str());
-  else
-    ::setenv(name.c_str(), value.c_str(), 1);
+  qrxSetEnvironment(name.c_str(), value.empty() ? nullptr : value.c_str());
 }
 
 }  // namespace
@@ -265,9 +263,9 @@ char* readEnvironment(OCIExtProcContext* context, short* indResult, int* lengthR
   *lengthResult = 0;
   try {
     std::string text;
+    std::string value;
     for (const char* name : kAllowed) {
-      const char* value = std::getenv(name);
-      if (value != nullptr) text += std::string(name) + "=" + value + "\n";
+      if (qrxGetEnvironment(name, value)) text += std::string(name) + "=" + value + "\n";
     }
     char* out = static_cast<char*>(ociepacm(context, text.size() + 1));
     if (out == nullptr) return nullptr;

@@ -12,6 +12,7 @@
 
 #include "QRXCategoricalField.h"
 #include "QRXDataInput.h"
+#include "QRXEnvironment.h"
 #include "QRXNumericField.h"
 
 namespace {
@@ -50,11 +51,11 @@ short raise(int number, const std::string& table, const std::string& detail) {
 
 // A positive whole number from the environment, else the default.
 int64_t setting(const char* name, int64_t fallback, int64_t most) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
+  std::string value;
+  if (!qrxGetEnvironment(name, value) || value.empty()) return fallback;
   errno = 0;
   char* end = nullptr;
-  const long long n = std::strtoll(value, &end, 10);
+  const long long n = std::strtoll(value.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || n <= 0) return fallback;
   return std::min<int64_t>(n, most);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "QRXEnvironment.h"
 #include "QRXField.h"
 #include "QRXFunctionInternal.h"
 #include "QRXMsg.h"
@@ -431,8 +432,9 @@ void qrxStrToLower(char* text) {
 // --- user functions -----------------------------------------------------------------------
 
 short qrxUserDefinedFunctionDeclarations() {
-  const char* dir = std::getenv(kBinDirVar);
-  char* program = QRXUFile::concatPathFileName(dir, kUserProgram);
+  std::string dir;
+  const bool named = qrxGetEnvironment(kBinDirVar, dir);
+  char* program = QRXUFile::concatPathFileName(named ? dir.c_str() : nullptr, kUserProgram);
   // A program found here is only noted: running a program named by the
   // environment is not something a library loaded by a database server may
   // do, and finding one is no failure of the caller's call.

@@ -23,6 +23,7 @@
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDClassificationResult.h"
 #include "QRXDPredictionResult.h"
+#include "QRXEnvironment.h"
 #include "QRXField.h"
 #include "QRXLookasideBuffer.h"
 #include "QRXMsg.h"
@@ -94,8 +95,9 @@ short neuralCheckCategories(const std::vector<QRXField*>& inputs, int oneOfN) {
 // A temporary file of our own (mkstemp), removed by the destructor.
 struct NeuralTempFile {
   NeuralTempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/QRXbestnetXXXXXX";
+    std::string dir;
+    if (!qrxGetEnvironment("TMPDIR", dir) || dir.empty()) dir = "/tmp";
+    pattern = dir + "/QRXbestnetXXXXXX";
     path = pattern;
     const int fd = ::mkstemp(&path[0]);
     if (fd < 0)

@@ -17,6 +17,7 @@
 #include "QRXDTreeMatrix.h"
 #include "QRXCategoricalField.h"
 #include "QRXDataInput.h"
+#include "QRXEnvironment.h"
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
@@ -393,8 +394,8 @@ short TreeClassifierBase::convertField(int32_t i, float* values, int32_t* valid)
     default:
       values[i] = 0.0f;
       if (g.useMode != QRX_UM_TRAINING || g.buildPhase != QRX_TBP_NONE) break;
-      if (std::getenv(treekernel::envMissValXRow) != nullptr) return 1;
-      if (std::getenv(treekernel::envMissValXCol) != nullptr) break;
+      if (qrxEnvironmentIsSet(treekernel::envMissValXRow)) return 1;
+      if (qrxEnvironmentIsSet(treekernel::envMissValXCol)) break;
       if (valid != nullptr) valid[i] = 1;
       break;
   }
@@ -463,7 +464,7 @@ short TreeClassifierBase::readCostSettings() {
   TreeClassifierGlobal& g = *mvTreeGlobal;
   if (!g.classification) return 0;
   if (g.costTable != nullptr) return readCostTable();
-  if (std::getenv(treekernel::envSkewedData) == nullptr) return 0;
+  if (!qrxEnvironmentIsSet(treekernel::envSkewedData)) return 0;
   QRXDTreeMatrix* first = g.costMatrix;
   QRXDTreeMatrix* second = g.modelCostMatrix;
   const int32_t* r = mvTreeRoot != nullptr ? mvTreeRoot->classCounts() : nullptr;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "QRXEnvironment.h"
 #include "QRXFieldTypes.h"
 #include "QRXMsg.h"
 #include "QRXSqlText.h"
@@ -30,8 +31,9 @@ QRXString qualified(const QRXString& first, const QRXString& name) {
 
 // The storage-group prefix; empty when unset.
 QRXString stogroupPrefix() {
-  const char* value = std::getenv(kQRXStogroupPrefixVariable);
-  return QRXString(value ? value : "");
+  std::string value;
+  qrxGetEnvironment(kQRXStogroupPrefixVariable, value);
+  return QRXString(value.c_str());
 }
 
 bool isCharacterKind(int code) {
