@@ -203,8 +203,8 @@ QRXDMError QRXDMError::initForPMMLConverter(short& status) {
 }
 
 std::string qrxDefaultErrorFile() {
-  const char* own = std::getenv("TMPDIR");
-  if (own != nullptr && *own != '\0') return qrxTempDirectory() + kDefaultErrorFile;
+  std::string own;
+  if (qrxGetEnvironment("TMPDIR", own) && !own.empty()) return qrxTempDirectory() + kDefaultErrorFile;
   return qrxTempDirectory() + kSharedErrorFileStem + std::to_string(::getuid()) +
          kSharedErrorFileExtension;
 }
