@@ -498,8 +498,12 @@ short QRXDTreeClassifier::readRoot(const QRXDOMDocument& document, int& scoreDis
   DOMNode* firstChild = nullptr;
   getFirstElementChild(node, firstChild);
   setRoot(new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal));
+  const uint64_t reportsBefore = QRXMsg::changeCount();
   const short rc = mvRoot->readTreeXML(node, firstChild, mvFeatures, false, false,
                                        mvOtherProducer != 0, document, scoreDistributions);
+  // A node's read reports its own cause, which is what the caller sees; 8660
+  // stands for a failure that reported none.
+  if (rc < 0 && QRXMsg::changeCount() != reportsBefore) return rc;
   if (rc < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
   return rc;
 }

@@ -106,7 +106,8 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
   short crtClassFtrHashTable(const QRXDOMDocument& document, const std::vector<const xercesc::DOMNode*>& nodes,
                              const std::vector<const xercesc::DOMNode*>& distributions);
   short readCostMatrixXML(const QRXDOMDocument& document);
-  // Reads the root and its subtree from the TreeModel; 8660 on failure.
+  // Reads the root and its subtree from the TreeModel; on failure the
+  // node's own message (8660 when it reported none).
   short readRoot(const QRXDOMDocument& document, int& scoreDistributions);
   short markActiveFields();
   // The dictionary of a categorical or classification feature at position

@@ -81,7 +81,7 @@ short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext
     status = loadPMML21(doc);
   } else {
     qrxRegTrace(QRXTRC_BASIC, "unsupported PMML version, exiting!");
-    return qrxRegError(QRX_REG_MSG_VERSION);
+    return qrxRegError(QRX_REG_MSG_VERSION, mvPMMLVersion.c_str());
   }
   if (QRXTrace::getInstance().getTraceLevel() == QRXTRC_ALL) {
     qrxRegTrace(QRXTRC_ALL, "Here comes the model...");

@@ -424,8 +424,8 @@ TEST_F(RegressionTest, readersRefuseWhatTheirVersionDoesNotAccept) {
       "<Extension><X-additionalVisualizerInformation x-standardError=\"1\" "
       "x-confidenceLevel=\"0.95\" x-durbinWatsonProbability=\"0.5\"/></Extension>";
   const std::vector<Refusal> cases = {
-      {"version 2.2", regressionPMML("2.2", kRegression21, kTableX), 7508, nullptr},
-      {"version with a blank", regressionPMML("2.1 ", kRegression21, kTableX), 7508, nullptr},
+      {"version 2.2", regressionPMML("2.2", kRegression21, kTableX), 7508, "2.2"},
+      {"version with a blank", regressionPMML("2.1 ", kRegression21, kTableX), 7508, "2.1 "},
       {"2.0 without intercept",
        regressionPMML("2.0", kRegression20,
                       "<RegressionTable><NumericPredictor name=\"x\" exponent=\"1\" "

@@ -446,3 +446,13 @@ TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
   }
   EXPECT_EQ(300 * 40, compared);
 }
+
+// A tree that cannot be read refuses the open with its cause: here a node
+// with one child node.
+TEST_F(TreeProducersTest, anUnreadableTreeIsRefusedWithItsCause) {
+  QRXTreeClaScoringKernel kernel;
+  QRXMsg::resetMessage();
+  EXPECT_GT(0, open(kernel, treeModel("2.0", false, tpFields,
+                                      "<Node score=\"a\"><True/><Node score=\"a\"><True/></Node></Node>")));
+  EXPECT_EQ(8656, lastNumber());
+}

@@ -234,5 +234,5 @@ TEST_F(TreeClassifierTest, aFailingTreeIsReported) {
   clearMessage();
   int s = 1;
   EXPECT_EQ(-2, classifier.readRoot(doc, s));
-  EXPECT_EQ(8660, lastNumber());
+  EXPECT_EQ(8656, lastNumber());  // the cause, a node with one child
 }

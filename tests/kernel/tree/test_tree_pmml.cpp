@@ -137,7 +137,7 @@ TEST_F(TreePMMLTest, missingPartsAreReported) {
       {"<PMML version=\"2.1\"><Header copyright=\"x\"/><DataDictionary>"
        "<DataField name=\"age\" optype=\"continuous\"/></DataDictionary></PMML>",
        2530},
-      {model("2.1", QRX_PMML_COPYRIGHT, "", "<Node score=\"a\"><Node score=\"a\"/></Node>"), 8660},
+      {model("2.1", QRX_PMML_COPYRIGHT, "", "<Node score=\"a\"><Node score=\"a\"/></Node>"), 8656},
   };
   for (const Case& c : cases) {
     load(c.text);
