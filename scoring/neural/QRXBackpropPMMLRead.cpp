@@ -79,6 +79,7 @@ bool countFits(const QRXDOMDocument& doc, const DOMElement* e, const char* name,
 
 short QRXBackpropagationNetwork::loadPMML(const QRXDMemData& pmml, const QRXLangContext* context) {
   qrxNeuTrace(QRXTRC_BASIC, "starting to load neural network from PMML");
+  const QRXNeuralReading reading("NeuralNetwork");
   QRXDOMDocument doc;
   if (QRXDOMDocument::parseDocument(pmml, 0, context, doc) < 0) return qrxNeuError(QRX_NEU_MSG_PARSE);
   clear();

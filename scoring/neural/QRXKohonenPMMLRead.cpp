@@ -41,6 +41,7 @@ short appendNormContinuous(const QRXDOMDocument& doc, const DOMElement* norm,
 
 short QRXKohonenNetwork::loadPMML(const QRXDMemData& pmml, const QRXLangContext* context) {
   qrxNeuTrace(QRXTRC_BASIC, "starting to load neural Kohonen network from PMML");
+  const QRXNeuralReading reading("ClusteringModel");
   QRXDOMDocument doc;
   if (QRXDOMDocument::parseDocument(pmml, 0, context, doc) != 0)
     return qrxNeuError(QRX_NEU_MSG_PARSE);

@@ -39,8 +39,33 @@ enum QRX_NeuralMessage : int32_t {
   QRX_NEU_MSG_PREDICTED_FIELDS = 4493
 };
 
-// Raises the message once with severity error; -2.
+// The PMML model element ("ClusteringModel", "NeuralNetwork") whose reader
+// runs on this thread while the object lives: the messages the readers
+// share name the model kind they are about.
+class QRXNeuralReading {
+ public:
+  explicit QRXNeuralReading(const char* model) : mvPrevious(current()) { current() = model; }
+  ~QRXNeuralReading() { current() = mvPrevious; }
+  QRXNeuralReading(const QRXNeuralReading&) = delete;
+  QRXNeuralReading& operator=(const QRXNeuralReading&) = delete;
+  // Outside a reader only a NeuralNetwork's network raises them.
+  static const char* model() { return current() != nullptr ? current() : "NeuralNetwork"; }
+
+ private:
+  static const char*& current() {
+    static thread_local const char* model = nullptr;
+    return model;
+  }
+  const char* mvPrevious;
+};
+
+// Raises the message once with severity error; -2. The messages shared by
+// the readers take the model kind as their second argument.
 inline short qrxNeuError(int32_t number, const char* a1 = nullptr, const char* a2 = nullptr) {
+  if (a2 == nullptr && (number == QRX_NEU_MSG_MISSING || number == QRX_NEU_MSG_UNUSABLE ||
+                        number == QRX_NEU_MSG_NO_MEMORY || number == QRX_NEU_MSG_VERSION ||
+                        number == QRX_NEU_MSG_PARSE))
+    a2 = QRXNeuralReading::model();
   QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, a1, a2);
   return -2;
 }

@@ -475,6 +475,10 @@ TEST_F(NeuralTest, networkReadersAndKernelsRefuseWhatTheyCannotScore) {
     EXPECT_EQ(-2, status) << c.what;
     EXPECT_EQ(c.message, QRXMsg::getLastMessageNumber()) << c.what;
     EXPECT_STREQ(c.argument, QRXMsg::getLastMessageArg1().c_str()) << c.what;
+    // The messages both readers raise name the model kind.
+    if (c.message == 4470 || c.message == 4471 || c.message == 4472 || c.message == 4476 || c.message == 4482) {
+      EXPECT_STREQ("NeuralNetwork", QRXMsg::getLastMessageArg2().c_str()) << c.what;
+    }
   }
 }
 
