@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QRXMsg.h"
+#include "QRXThreadLocal.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct ThreadBuffers {
 };
 
 ThreadBuffers& buffers() {
-  static thread_local ThreadBuffers b;
-  return b;
+  return QRXThreadLocal<ThreadBuffers>::get();
 }
 
 std::string decimal(int32_t n) {

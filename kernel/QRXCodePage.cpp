@@ -251,7 +251,8 @@ UConverter* QRXString::temporarilyReplaceDefaultConverter(short& status, int cod
 namespace {
 
 QRXLocale* createLocale(const QRXString& language, const QRXString& country) {
-  icu::Locale* loc = new icu::Locale(language.c_str(), country.empty() ? nullptr : country.c_str());
+  icu::Locale* loc = QRXMsg::checkMade(
+      new icu::Locale(language.c_str(), country.empty() ? nullptr : country.c_str()));
   QRXLocale* result = new QRXLocale(loc);
   if (result->getDecimalSeparator() == 0) {
     delete result;
@@ -268,7 +269,7 @@ QRXLocale& QRXString::getDefaultLocale() {
   const int32_t tid = QRXMutex::getCurrentThreadID();
   auto it = r.locales.find(tid);
   if (it != r.locales.end()) return *it->second;
-  QRXLocale* loc = new QRXLocale(new icu::Locale(icu::Locale::getDefault()));
+  QRXLocale* loc = new QRXLocale(QRXMsg::checkMade(new icu::Locale(icu::Locale::getDefault())));
   r.locales.emplace(tid, loc);
   return *loc;
 }
@@ -475,7 +476,8 @@ QRXString QRXString::toCodepage(int& status, const QRXString& name) const {
 
 // --- QRXLocale --------------------------------------------------------------------
 
-QRXLocale::QRXLocale() : mvLocale(new icu::Locale(icu::Locale::getDefault())), mvSeparator('.') {}
+QRXLocale::QRXLocale()
+    : mvLocale(QRXMsg::checkMade(new icu::Locale(icu::Locale::getDefault()))), mvSeparator('.') {}
 
 QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
   UErrorCode err = U_ZERO_ERROR;
@@ -486,7 +488,7 @@ QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
 }
 
 QRXLocale::QRXLocale(const QRXLocale& other)
-    : mvLocale(new icu::Locale(*other.mvLocale)), mvSeparator(other.mvSeparator) {}
+    : mvLocale(QRXMsg::checkMade(new icu::Locale(*other.mvLocale))), mvSeparator(other.mvSeparator) {}
 
 QRXLocale& QRXLocale::operator=(const QRXLocale& other) {
   if (this != &other) {

@@ -408,7 +408,8 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
   if (mvConverter == nullptr) mvConverter = QRXString::createConverter(0);
 
   delete mvLocale;
-  mvLocale = new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault());
+  mvLocale = checkMade(
+      new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault()));
 
   if (traceOn(QRX_DACC, QRXTRC_MOST)) {
     QRXString line("Call Name: [");

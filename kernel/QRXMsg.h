@@ -230,6 +230,13 @@ class QRX_EXPORT QRXMsg {
   // call) goes the same way; any other status returns.
   static void checkMemory(UErrorCode status);
   static void checkMemoryErrno();
+  // An object from ICU's allocator, whose new answers null when memory runs
+  // out (or from an ICU factory): null reports and throws the same way.
+  template <class T>
+  static T* checkMade(T* made) {
+    if (made == nullptr) newHandlerExtended();
+    return made;
+  }
 
   // --- progress status ------------------------------------------------------
   // Static forms answer the value in brackets without an instance. A thread

@@ -21,6 +21,8 @@
 #include "QRXVersionMarker.h"
 #include "XkitInitializer.h"
 
+#include <unicode/locid.h>
+
 // 1. The XML parser terminator's exit action (added with the DOM wrapper).
 
 // 2. The one out-of-memory exception that the new-handler throws copies of.
@@ -95,3 +97,10 @@ QRXMutexResource& QRXTrace::cvTraceMutexResource = QRXTrace::traceMutexResource(
 //     that keep both texts in the library, where qrxkernelcheck finds the
 //     marker.
 QRX_DEFINE_VERSION_MARKER();
+
+// 27. The Unicode library's default locale, made while the library loads:
+//     the library cannot recover when memory runs out at its first making
+//     (it waits on its own lock for good).
+namespace {
+const bool cvDefaultLocaleMade = (icu::Locale::getDefault(), true);
+}

@@ -512,6 +512,7 @@ short QRXTrace::setLocale(const QRXLocale* locale) {
   delete mvDateFormat;
   mvDateFormat = nullptr;
   delete mvLocale;
-  mvLocale = new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault());
+  mvLocale = QRXMsg::checkMade(
+      new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault()));
   return 0;
 }

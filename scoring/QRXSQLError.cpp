@@ -7,6 +7,7 @@
 #include "QRXScoringTypes.h"
 #include "QRXString.h"
 #include "QRXDMBase.h"
+#include "QRXThreadLocal.h"
 
 using namespace qrxscoring;
 
@@ -22,23 +23,25 @@ struct WholeMessage {
   const char* area = nullptr;
   std::string text;
 };
-thread_local WholeMessage tWhole;
+WholeMessage& wholeMessage() { return QRXThreadLocal<WholeMessage>::get(); }
 
 void reportMessage(char* messageText, const QRXString& message) {
   qrxCopyCut(messageText, message.c_str(), kMessageTextLength, defaultIsUTF8());
   if (messageText == nullptr) return;
-  tWhole.area = messageText;
-  tWhole.text.assign(message.c_str(), message.length());
+  WholeMessage& whole = wholeMessage();
+  whole.area = messageText;
+  whole.text.assign(message.c_str(), message.length());
 }
 
 }  // namespace
 
 const char* qrxWholeMessage(const char* messageText) {
   if (messageText == nullptr) return "";
-  if (messageText != tWhole.area || messageText[0] == '\0') return messageText;
+  const WholeMessage& whole = wholeMessage();
+  if (messageText != whole.area || messageText[0] == '\0') return messageText;
   const size_t n = std::strlen(messageText);
-  if (tWhole.text.size() <= n || tWhole.text.compare(0, n, messageText) != 0) return messageText;
-  return tWhole.text.c_str();
+  if (whole.text.size() <= n || whole.text.compare(0, n, messageText) != 0) return messageText;
+  return whole.text.c_str();
 }
 
 void qrxCopyCut(char* buffer, const char* text, int32_t limit, int utf8) {

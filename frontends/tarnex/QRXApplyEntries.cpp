@@ -7,6 +7,7 @@
 
 #include "QRXApply.h"
 #include "QRXLocatorAccess.h"
+#include "QRXThreadLocal.h"
 #include "QRXUdfFrame.h"
 #include "qrxdall.h"
 
@@ -48,7 +49,8 @@ void applyLoc(sqludf_locator* model, sqludf_locator* record, const char* spec, c
 // the call).
 char* recordText(const QRXLobView& record) {
   if (record.terminated) return const_cast<char*>(record.data);
-  thread_local std::vector<char> buffer;
+  struct Record {};
+  std::vector<char>& buffer = QRXThreadLocal<std::vector<char>, Record>::get();
   if (buffer.size() < static_cast<size_t>(record.length) + 1) buffer.resize(record.length + 1);
   if (record.length > 0) std::memcpy(buffer.data(), record.data, record.length);
   buffer[record.length] = '\0';

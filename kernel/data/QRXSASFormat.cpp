@@ -16,6 +16,7 @@
 #include "QRXFunctionInternal.h"
 #include "QRXNumberText.h"
 #include "QRXString.h"
+#include "QRXThreadLocal.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ bool load(DateSymbols& s, const icu::Locale& locale, const char* conv) {
 // The symbols of the locale in the thread's code page. Two per thread
 // suffice: the formats use the English and the default locale.
 const DateSymbols* dateSymbols(const icu::Locale& locale) {
-  thread_local DateSymbols tSymbols[2];
+  struct Symbols {
+    DateSymbols pair[2];
+  };
+  DateSymbols (&tSymbols)[2] = QRXThreadLocal<Symbols>::get().pair;
   thread_local int32_t tNext = 0;
   const char* conv = converterName();
   for (DateSymbols& s : tSymbols)
@@ -330,7 +334,8 @@ int sasFormatBestW(double x, int32_t w, std::string& out) {
   const int32_t h = integerChars(x);
   if (h <= w) {
     const int32_t p = h == w ? 0 : w - h - 1;
-    thread_local std::string tProbe;
+    struct Probe {};
+    std::string& tProbe = QRXThreadLocal<std::string, Probe>::get();
     formatTo(tProbe, "%.*f", p, x);
     int32_t z = 0;
     for (size_t i = tProbe.size(); z < p && i > 0 && tProbe[i - 1] == '0'; --i) ++z;

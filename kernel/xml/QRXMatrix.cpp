@@ -6,13 +6,15 @@
 #include <system_error>
 
 #include "QRXBuffer.h"
+#include "QRXThreadLocal.h"
 
 namespace {
 
 // The next white-space-delimited word, kept per thread so that reading a big
 // matrix does not allocate per element.
 const std::string* nextWord(std::istream& in) {
-  thread_local std::string word;
+  struct Word {};
+  std::string& word = QRXThreadLocal<std::string, Word>::get();
   if (!(in >> word)) return nullptr;
   return &word;
 }
