@@ -198,11 +198,22 @@ ElemList<T>& openList(ElemList<T>*& list) {
   return *list;
 }
 
+// A count the document declares (numberOfItems and the like) sizes the
+// list up to a bound only: the children themselves, not a number in an
+// attribute, claim the memory beyond it, as they come.
+constexpr uint32_t kDeclaredReserveBound = 1024;
+
+template <class T>
+void reserveDeclared(ElemList<T>& l, uint32_t reserve) {
+  const uint32_t n = std::min(reserve, kDeclaredReserveBound);
+  if (n > l.size()) l.reserve(n);
+}
+
 template <class T>
 T& addNew(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& list,
           OrderList* order, uint32_t reserve) {
   ElemList<T>& l = openList(list);
-  if (reserve > l.size()) l.reserve(reserve);
+  reserveDeclared(l, reserve);
   T& child = l.add(std::unique_ptr<T>(new T(tree, &holder)));
   if (order != nullptr) order->push_back(&child);
   changed(holder);
@@ -216,7 +227,7 @@ template <class T>
 T& addRead(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& list,
            OrderList* order, uint32_t reserve) {
   ElemList<T>& l = openList(list);
-  if (reserve > l.size()) l.reserve(reserve);
+  reserveDeclared(l, reserve);
   T& child = l.add(std::unique_ptr<T>(new T(tree, &holder)));
   if (order != nullptr) order->push_back(&child);
   leaveDefaultState(holder);
@@ -228,7 +239,7 @@ T& addCopy(QRXXMLElement& holder, QRXXMLTreeInfrastructure* tree, ElemList<T>*& 
            OrderList* order, uint32_t reserve, const T& source) {
   std::unique_ptr<T> copy(new T(source, tree, &holder));
   ElemList<T>& l = openList(list);
-  if (reserve > l.size()) l.reserve(reserve);
+  reserveDeclared(l, reserve);
   T& child = l.add(std::move(copy));
   if (order != nullptr) order->push_back(&child);
   changed(holder);

@@ -324,3 +324,32 @@ TEST_F(ObjectModelParseTest, fieldReferencesResolveInTypeOrder) {
 }
 
 }  // namespace
+
+// Declared counts size the child lists only up to a bound: counts that no
+// document of this size could back parse like any other, and the lists hold
+// the children that are there.
+TEST_F(ObjectModelParseTest, declaredCountsClaimNoMemoryTheChildrenDoNot) {
+  for (const char* count : {"4294967295", "2000000000", "3"}) {
+    QRXGPMML root;
+    const std::string n(count);
+    ASSERT_EQ(root.parseString(QRXString(
+                  ("<PMML version=\"2.1\"><Header copyright=\"c\"/>"
+                   "<DataDictionary numberOfFields=\"1\"><DataField name=\"item\" optype=\"categorical\"/>"
+                   "</DataDictionary><AssociationModel functionName=\"associationRules\" "
+                   "numberOfTransactions=\"10\" minimumSupport=\"0.1\" minimumConfidence=\"0.5\" "
+                   "numberOfItems=\"" + n + "\" numberOfItemsets=\"" + n + "\" numberOfRules=\"" + n +
+                   "\"><MiningSchema><MiningField name=\"item\"/></MiningSchema>"
+                   "<Item id=\"1\" value=\"a\"/><Item id=\"2\" value=\"b\"/><Itemset id=\"1\">"
+                   "<ItemRef itemRef=\"1\"/></Itemset><Itemset id=\"2\"><ItemRef itemRef=\"2\"/></Itemset>"
+                   "<AssociationRule support=\"0.5\" confidence=\"1\" antecedent=\"1\" consequent=\"2\"/>"
+                   "</AssociationModel></PMML>").c_str())),
+              0)
+        << count;
+    short rc = 0;
+    const QRXGAssociationModel& model = root.getAssociationModel(rc);
+    ASSERT_EQ(rc, 0) << count;
+    EXPECT_EQ(model.getNbOfItems(), 2u) << count;
+    EXPECT_EQ(model.getNbOfItemsets(), 2u) << count;
+    EXPECT_EQ(model.getNbOfAssociationRules(), 1u) << count;
+  }
+}
