@@ -18,6 +18,8 @@ const int32_t msgPredicateField = 8661;      // field
 const int32_t msgPredicateType = 8662;       // field
 const int32_t msgPredicateNumber = 8663;     // field, value
 const int32_t msgOrdinalValue = 8670;        // field, value
+const int32_t msgSetArrays = 8671;           // field
+const int32_t msgContinuousClass = 8672;     // predicted field
 const int32_t msgLabelMissing = 2002;        // " ", label
 const int32_t msgV6TreeFormat = 8641;        // line number
 // Attribute lists of the build.

@@ -1,9 +1,12 @@
 #include "QRXTreeScoringKernel.h"
 
 #include "QRXDOMDocument.h"
+#include "QRXDTreeFeature.h"
 #include "QRXDTreeHashTable.h"
 #include "QRXKernelFactory.h"
+#include "QRXMsg.h"
 #include "QRXScoringResult.h"
+#include "QRXTreeKernelTexts.h"
 #include "SPRINTClassifier.h"
 #include "TreeClassifierGlobal.h"
 
@@ -68,9 +71,13 @@ QRXTreeClaScoringKernel::~QRXTreeClaScoringKernel() { mvModel.close(activeFields
 short QRXTreeClaScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
   const short status = mvModel.open(pmml, context, activeFields);
   if (status < 0) return status;
-  if (mvModel.global->classification) {
-    for (const char* label : mvModel.classifier->classTexts()) classLabels.push_back(QRXString(label));
+  // A continuous predicted field would give every record an empty result.
+  if (!mvModel.global->classification) {
+    const QRXDTreeFeature* target = mvModel.classifier->feature(mvModel.classifier->classFeature());
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgContinuousClass,
+                             target != nullptr ? target->name().asQRXString().c_str() : "");
   }
+  for (const char* label : mvModel.classifier->classTexts()) classLabels.push_back(QRXString(label));
   return 0;
 }
 

@@ -205,6 +205,7 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
     mvPredicates.reset(new TreePredicates(mvPmmlVersion, mvFeatures, fields));
     root->compilePredicates(*mvPredicates, mvFeatureDOMList, document);
     mvPredicates->finish(mvFeatureDOMList);
+    if (mvPredicates->refused()) return -2;
   }
 
   prepareWalk();

@@ -100,8 +100,15 @@ int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* li
     node.op = op == treekernel::kwIsIn ? 1 : 0;
     DOMNode* array = nullptr;
     QRXArray<QRXString>* values = nullptr;
-    if (getFirstElementChildNamed(tree::tagArray, element, array) != nullptr)
+    if (getFirstElementChildNamed(tree::tagArray, element, array) != nullptr) {
       document.getContentArray(array, values, QRXString());
+      // A second Array would be passed over: the predicate is refused.
+      DOMNode* second = nullptr;
+      if (getNextElementSibling(array, second) != nullptr && !mvRefused) {
+        QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgSetArrays, field.c_str());
+        mvRefused = true;
+      }
+    }
     node.numberOk = true;
     node.first = static_cast<int32_t>(feature->type() == Continuous ? mvSetNumbers.size() : mvSetCodes.size());
     for (int32_t i = 0; values != nullptr && i < values->numberOfElements(); ++i) {

@@ -50,6 +50,9 @@ class QRX_EXPORT TreePredicates {
                   const QRXDOMDocument& document);
   // Prepares the ordinal positions once every value is in the dictionaries.
   void finish(FeatureDOMList* list);
+  // A predicate was refused while compiling (its message reported once): a
+  // set predicate with more than one Array.
+  bool refused() const { return mvRefused; }
 
   // 0, 1 or 2; a value the field's list lacks makes an ordinal comparison
   // undetermined.
@@ -97,6 +100,7 @@ class QRX_EXPORT TreePredicates {
   // the list lacks it); empty for features without ordinal comparisons.
   std::vector<std::vector<int32_t>> mvOrdinals;
   std::vector<bool> mvNeedsOrdinals;
+  bool mvRefused = false;
 };
 
 #endif

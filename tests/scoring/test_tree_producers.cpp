@@ -456,3 +456,40 @@ TEST_F(TreeProducersTest, anUnreadableTreeIsRefusedWithItsCause) {
                                       "<Node score=\"a\"><True/><Node score=\"a\"><True/></Node></Node>")));
   EXPECT_EQ(8656, lastNumber());
 }
+
+// What would score every record with an empty result is refused when the
+// model is opened: a classification tree predicting a continuous field, a
+// set predicate whose values are split over two Arrays.
+TEST_F(TreeProducersTest, modelsThatWouldScoreNothingAreRefused) {
+  const std::string twoArrays =
+      "<Node score=\"a\"><True/><Node score=\"a\"><SimpleSetPredicate field=\"c\" booleanOperator=\"isIn\">"
+      "<Array n=\"1\" type=\"string\">low</Array><Array n=\"1\" type=\"string\">mid</Array>"
+      "</SimpleSetPredicate></Node><Node score=\"b\"><True/></Node></Node>";
+  const struct {
+    std::string pmml;
+    int32_t message;
+    const char* field;
+  } cases[] = {
+      {treeModel("2.1", false, {{"x", false, {}}, {"amount", false, {}}},
+                 "<Node score=\"1\"><True/><Node score=\"2\"><SimplePredicate field=\"x\" operator=\"lessThan\" "
+                 "value=\"1\"/></Node><Node score=\"3\"><True/></Node></Node>"),
+       8672, "amount"},
+      {treeModel("2.1", true, {{"x", false, {}}, {"amount", false, {}}}, "<Node score=\"1\"><True/></Node>"), 8672,
+       "amount"},
+      {treeModel("2.0", false, tpFields, twoArrays), 8671, "c"},
+  };
+  for (const auto& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    QRXMsg::resetMessage();
+    EXPECT_GT(0, open(kernel, c.pmml)) << c.pmml;
+    EXPECT_EQ(c.message, lastNumber()) << c.pmml;
+    EXPECT_EQ(c.field, arg(1)) << c.pmml;
+  }
+  // One Array is the set.
+  QRXTreeClaScoringKernel kernel;
+  std::string one = twoArrays;
+  one.erase(one.find("<Array n=\"1\" type=\"string\">mid</Array>"), std::string("<Array n=\"1\" type=\"string\">mid</Array>").size());
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, tpFields, one)));
+  record(kernel, {{"c", "low"}});
+  EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>a</ClassId>", scoreText(kernel));
+}
