@@ -1,13 +1,16 @@
 #include "QRXMsg.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <memory>
 
 #include <unicode/calendar.h>
@@ -139,10 +142,40 @@ const char* orNull(const char* text) { return text != nullptr ? text : "Null"; }
 
 QRXString textOf(const char* text) { return QRXString(text != nullptr ? text : ""); }
 
+// The size from which a message file is moved aside to NAME.1 (replacing
+// an older one) before the next message: QRX_MX_ERRORFILE_MAXSIZE bytes, 0
+// for never, 10 MiB when unset or not a number.
+off_t rotationSize() {
+  const char* text = std::getenv(qrxmsg::kErrorFileSizeVar);
+  long long bytes = -1;
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    bytes = std::strtoll(text, &end, 10);
+    if (*end != '\0' || bytes < 0) bytes = -1;
+  }
+  return bytes >= 0 ? static_cast<off_t>(bytes) : static_cast<off_t>(10) * 1024 * 1024;
+}
+
+// Moves a full message file aside when fd is still the file the name
+// gives (another process may have moved it already); true when it did.
+bool rotateFull(const char* name, int fd) {
+  const off_t limit = rotationSize();
+  struct stat open {}, named {};
+  if (limit == 0 || ::fstat(fd, &open) != 0 || open.st_size < limit) return false;
+  if (::stat(name, &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+    return false;
+  return ::rename(name, (std::string(name) + ".1").c_str()) == 0;
+}
+
 // Opens the message file for appending: created 0600, never through a
-// symbolic link, never a file that is not ours.
+// symbolic link, never a file that is not ours; a full one is moved aside
+// first, so that the file does not grow without bound.
 std::FILE* openAppend(const char* name) {
   int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd >= 0 && rotateFull(name, fd)) {
+    ::close(fd);
+    fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
+  }
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "a");
   if (f == nullptr) ::close(fd);
@@ -428,16 +461,19 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
   int fileFailed = 0;
   if (mvMessageStream != nullptr && mvMessageStream != stderr) std::fclose(mvMessageStream);
   mvMessageStream = stderr;
+  mvMessageFileName.clear();
   if (messageFile != nullptr && messageFile[0] != '\0') {
     if (std::strcmp(messageFile, kNoMessageFile) == 0) {
       mvMessageStream = nullptr;
     } else {
       std::FILE* f = openAppend(messageFile);
       if (f == nullptr) checkMemoryErrno();
-      if (f != nullptr)
+      if (f != nullptr) {
         mvMessageStream = f;
-      else
+        mvMessageFileName = messageFile;
+      } else {
         fileFailed = 1;
+      }
     }
   }
 
@@ -754,6 +790,14 @@ void QRXMsg::writeRecord(const QRXString& fullMessage) {
   line1.append(mvMessageHeader.c_str(), mvMessageHeader.length());
   std::fprintf(mvMessageStream, "%s\n%s\n", line1.c_str(), line2.c_str());
   std::fflush(mvMessageStream);
+  // A long-lived instance moves its full file aside too; the messages after
+  // go to a new one (or, should that fail, to standard error).
+  if (!mvMessageFileName.empty() && rotateFull(mvMessageFileName.c_str(), ::fileno(mvMessageStream))) {
+    std::fclose(mvMessageStream);
+    std::FILE* f = openAppend(mvMessageFileName.c_str());
+    mvMessageStream = f != nullptr ? f : stderr;
+    if (f == nullptr) mvMessageFileName.clear();
+  }
 }
 
 // --- raising and the kept last message ------------------------------------------------

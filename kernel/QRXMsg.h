@@ -26,6 +26,7 @@
 #define QRX_MSG_H
 
 #include <cstdint>
+#include <string>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -391,6 +392,7 @@ class QRX_EXPORT QRXMsg {
   UConverter* mvConverter;
   icu::Locale* mvLocale;
   std::FILE* mvMessageStream;  // stderr, a file, or null for "NONE"
+  std::string mvMessageFileName;  // the file mvMessageStream appends to, if any
   QRXString mvErrorTable;
   QRXString mvProgressTable;
   QRXString mvMessageHeader;

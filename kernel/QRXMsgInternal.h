@@ -14,6 +14,9 @@
 
 namespace qrxmsg {
 
+// The size in bytes at which the message file is moved aside.
+constexpr const char* kErrorFileSizeVar = "QRX_MX_ERRORFILE_MAXSIZE";
+
 // Fixed texts of the message service.
 constexpr const char* kNotInitialized = "Messaging not initialized !";
 constexpr const char* kDefaultFullText = "An exception occurred.";

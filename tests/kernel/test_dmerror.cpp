@@ -333,3 +333,31 @@ TEST_F(DMErrorTest, defaultMessageFileIsEachUsersOwn) {
   te.env.unset("TMPDIR");
   EXPECT_EQ("/tmp/qrxMxError-" + std::to_string(::getuid()) + ".log", qrxDefaultErrorFile());
 }
+
+// A message file that reached QRX_MX_ERRORFILE_MAXSIZE bytes is moved aside
+// to NAME.1 (replacing the one before) when the next message comes, so the
+// messages of a busy server never fill the disk; 0 keeps one file.
+TEST_F(DMErrorTest, fullMessageFileIsMovedAside) {
+  const std::string file = te.file("messages.log");
+  te.env.set("QRX_MX_ERRORFILE", file);
+  te.env.set("QRX_MX_ERRORFILE_MAXSIZE", "300");
+  short status = 0;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(err.init(), 0);
+  for (int32_t n = 4701; n <= 4710; ++n) err.exception(-2, QRX_KERNEL, n, "a value to make the line longer");
+  const std::string kept = readFile(file), before = readFile(file + ".1");
+  EXPECT_TRUE(contains(kept, "E 4710: ")) << kept;
+  EXPECT_FALSE(contains(kept, "E 4701: ")) << kept;
+  EXPECT_FALSE(before.empty());
+  EXPECT_FALSE(contains(before, "E 4710: "));
+  // A line of its own is at most a few hundred bytes, so nothing holds
+  // more than the limit and one message.
+  EXPECT_LT(kept.size(), 300u + 400u);
+  EXPECT_LT(before.size(), 300u + 400u);
+
+  te.env.set("QRX_MX_ERRORFILE_MAXSIZE", "0");
+  ::unlink((file + ".1").c_str());
+  for (int32_t n = 4701; n <= 4710; ++n) err.exception(-2, QRX_KERNEL, n, "a value to make the line longer");
+  EXPECT_FALSE(fileExists(file + ".1"));
+  EXPECT_TRUE(contains(readFile(file), "E 4701: "));
+}
