@@ -445,8 +445,10 @@ int runProgram(Program program, int argc, char** argv) {
   qrxAdmSetLogin(std::string(), std::string());
   const int code = tool.exitCode(rc);
   if (rc < 0) {
+    // Empty when the failure printed its own text.
     const QRXString message = tool.getErrorMsg();
-    std::cerr << '\n' << std::string(message.c_str(), message.length()) << '\n';
+    if (message.length() > 0)
+      std::cerr << '\n' << std::string(message.c_str(), message.length()) << '\n';
     if (program != Program::CHECK) {
       const QRXString failure = program == Program::ENABLE ? tool.enableFailureMessage()
                                                            : tool.disableFailureMessage();

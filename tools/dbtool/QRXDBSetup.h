@@ -28,6 +28,8 @@
 #include "QRXDMBase.h"
 #include "QRXString.h"
 
+struct sqlca;
+
 enum QRXDBSetupMode : int32_t {
   QRX_DBSETUP_ENABLE = 0,
   QRX_DBSETUP_DISABLE = 1,
@@ -97,6 +99,7 @@ class QRXDBSetup : public QRXDMBase {
   short updateDbCfg();
   bool askChangeDbCfg(const char* name, uint32_t current, uint32_t minimum);
   short updateDbCfgValue(uint16_t token, uint32_t value);
+  short adminFailure(const sqlca& ca);
   short checkUdfMemory();
   int32_t distinctTypeSize(const char* typeName, int& exists, short& rc);
   int32_t structuredTypeSize(const char* typeName, int& exists, short& rc);

@@ -32,9 +32,11 @@ std::string rtrim(const char* text) {
 
 int32_t gStatementCounter = 0;
 
-// A connection-text value in braces, "}" doubled, so that no character of
-// it can end the value or start another attribute.
-std::string braced(const std::string& value) {
+// A connection-text value: as it is when no character of it can end the
+// value or start another attribute (psqlODBC takes braces literally),
+// else in braces with "}" doubled.
+std::string attributeValue(const std::string& value) {
+  if (value.find_first_of(";{}") == std::string::npos) return value;
   std::string out = "{";
   for (char c : value) {
     out += c;
@@ -212,14 +214,29 @@ short QRXDBSetup::cliConnect() {
                                  sqlText(password), SQL_NTS);
   // A connection made with information is made: trying the data source on
   // the same handle then would only fail as "connection in use".
+  // When both attempts fail, the first one's condition is the one shown:
+  // it is the data source's own answer to the login.
+  SQLCHAR firstState[6] = {0};
+  SQLCHAR firstText[1025] = {0};
+  bool firstKept = false;
   if (!SQL_SUCCEEDED(rc)) {
-    std::string text = "DSN=" + braced(name) + ";UID=" + braced(user) + ";PWD=" +
-                       braced(password) + ";";
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    firstKept = SQL_SUCCEEDED(QRXCli::GetDiagRec(SQL_HANDLE_DBC, ivConnHandle, 1, firstState,
+                                                 &native, firstText, sizeof firstText, &length));
+    std::string text = "DSN=" + attributeValue(name) + ";UID=" + attributeValue(user) +
+                       ";PWD=" + attributeValue(password) + ";";
     rc = QRXCli::DriverConnect(ivConnHandle, nullptr, sqlText(text), SQL_NTS, nullptr, 0,
                                nullptr, SQL_DRIVER_NOPROMPT);
     wipe(text);
   }
   wipe(password);
+  if (!SQL_SUCCEEDED(rc) && firstKept) {
+    trace(QRX_TARNEXCLI, QRXTRC_BASIC, "SQLRC=" + std::to_string(rc));
+    exception(QRX_SEV_ERROR, QRX_MODELING, kSqlError, reinterpret_cast<char*>(firstState),
+              reinterpret_cast<char*>(firstText));
+    return -2;
+  }
   short status = cliCheckError(rc, SQL_HANDLE_DBC, ivConnHandle, 0, nullptr);
   if (status < 0) return status;
   ivConnected = 1;

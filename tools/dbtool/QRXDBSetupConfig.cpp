@@ -37,6 +37,27 @@ std::string adminText(const sqlca& ca) {
   return buffer;
 }
 
+}  // namespace
+
+// A failed administrative call: a database condition ("SQLSTATE s: text")
+// is raised as the call-level interface's are; any other text is printed.
+short QRXDBSetup::adminFailure(const sqlca& ca) {
+  const std::string text = adminText(ca);
+  static const char kHead[] = "SQLSTATE ";
+  const size_t head = sizeof kHead - 1;
+  if (text.compare(0, head, kHead) == 0 && text.size() > head + 7 &&
+      text.compare(head + 5, 2, ": ") == 0) {
+    const std::string state = text.substr(head, 5);
+    const std::string message = text.substr(head + 7);
+    exception(QRX_SEV_ERROR, QRX_MODELING, kSqlError, state.c_str(), message.c_str());
+  } else {
+    err() << text << '\n';
+  }
+  return -2;
+}
+
+namespace {
+
 std::string strip(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return std::string();
@@ -76,10 +97,7 @@ short QRXDBSetup::updateDbCfg() {
   sqlca ca = {};
   const std::string name = str(ivDbName);
   sqlfxdb(name.c_str(), 3, items, &ca);
-  if (ca.sqlcode != 0) {
-    err() << adminText(ca) << '\n';
-    return -2;
-  }
+  if (ca.sqlcode != 0) return adminFailure(ca);
   const uint32_t values[3] = {logfilsiz, appCtlHeap, applHeap};
   bool allAtMinimum = true;
   for (int i = 0; i < 3; ++i)
@@ -142,7 +160,7 @@ short QRXDBSetup::updateDbCfgValue(uint16_t token, uint32_t value) {
   const std::string name = str(ivDbName);
   sqlfudb(name.c_str(), 1, &item, &ca);
   if (ca.sqlcode != 0) {
-    err() << adminText(ca) << '\n';
+    return adminFailure(ca);
     return -2;
   }
   return 0;

@@ -205,4 +205,25 @@ run usage "$work/bin/qrxenabledb" "$dsn" ClasModelSize 2048M
   { show usage; fail "2048M is not a usage error"; }
 run nodsn "$work/bin/qrxCheckDB" qrx_no_such_source
 [ "$rc" -eq 254 ] && grep -q '2303' "$work/nodsn.err" || { show nodsn; fail "a missing data source is not an error"; }
+
+# A wrong password: every tool shows the server's answer to that login,
+# once, in the one format of a failed connection; the right one connects.
+role="qrxpw_$$"
+trap 'rm -rf "$work"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" -c "DROP ROLE IF EXISTS $role" >/dev/null 2>&1 || true' EXIT
+"$psql" -X -q -d postgres -c "CREATE ROLE $role LOGIN PASSWORD 'right;pw'" >/dev/null
+q "GRANT USAGE ON SCHEMA sysviews TO $role; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO $role" >/dev/null
+sed -i "1i local all $role scram-sha-256" "$QRXPG_DIR/data/pg_hba.conf"
+"$psql" -X -q -d postgres -c "SELECT pg_reload_conf()" >/dev/null
+for tool in qrxenabledb qrxDisableDB qrxCheckDB; do
+  run "$tool" "$work/bin/$tool" "$dsn" user "$role" using wrong
+  [ "$rc" -eq 254 ] && [ "$(grep -c . "$work/$tool.err")" = "$([ "$tool" = qrxCheckDB ] && echo 1 || echo 2)" ] &&
+    grep -q "^E 2303: The database reported SQLSTATE 08001: .*password authentication failed for user \"$role\"" "$work/$tool.err" ||
+    { show "$tool"; fail "$tool does not show the failed login"; }
+  sed -n 's/^E 2303: //p' "$work/$tool.err" >"$work/$tool.login"
+done
+cmp -s "$work/qrxenabledb.login" "$work/qrxCheckDB.login" && cmp -s "$work/qrxDisableDB.login" "$work/qrxCheckDB.login" ||
+  fail "the tools show a failed connection differently"
+run rightpw "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 0 ] && grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/rightpw.out" ||
+  { show rightpw; fail "the right password given with a semicolon does not connect"; }
 echo "dbtool_end_to_end: enabled, scored, checked, enabled again, disabled"
