@@ -12,6 +12,7 @@
 // for names, sizes and the registration mode.
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 
@@ -67,6 +68,15 @@ std::string version(const char* key) {
 
 std::string header(const char* what) {
   return std::string("-- ") + what + "\n-- Written by qrxpgsetup for PostgreSQL.\n\n";
+}
+
+// One DROP per type: a type that a column still uses stays (the tool warns
+// about it) while the others go.
+std::string drops(const char* kind, std::initializer_list<const char*> names) {
+  std::string s;
+  for (const char* name : names)
+    s += std::string("DROP ") + kind + " IF EXISTS QRXMX." + name + ";\n";
+  return s;
 }
 
 int writeDbToolScripts(const std::string& dir) {
@@ -125,14 +135,13 @@ int writeDbToolScripts(const std::string& dir) {
       {"qrxxdtmo", header("No modeling sample tables.")},
       {"qrxxdstp", header("Environment procedures: dropped with the modeling functions.")},
       {"qrxxdrmo", header("Drops the modeling functions and types.") + qrxPgDbToolDrops(xrows, xcount, 1) +
-                       "DROP TYPE IF EXISTS QRXMX.DM_CLASTESTTASK, QRXMX.DM_RULEBLDTASK, "
-                       "QRXMX.DM_CLASBLDTASK, QRXMX.DM_CLUSBLDTASK, QRXMX.DM_RULESETTINGS, "
-                       "QRXMX.DM_CLASSETTINGS, QRXMX.DM_CLUSSETTINGS, QRXMX.DM_LOGICALDATASPEC, "
-                       "QRXMX.DM_MININGDATA;\n"},
+                       drops("TYPE", {"DM_CLASTESTTASK", "DM_RULEBLDTASK", "DM_CLASBLDTASK",
+                                      "DM_CLUSBLDTASK", "DM_RULESETTINGS", "DM_CLASSETTINGS",
+                                      "DM_CLUSSETTINGS", "DM_LOGICALDATASPEC", "DM_MININGDATA"})},
       {"qrxxdrsc", header("Drops the scoring functions and types.") + qrxPgDbToolDrops(rows, count, 0) +
-                       "DROP DOMAIN IF EXISTS QRXMX.DM_REGRESULT, QRXMX.DM_CLUSRESULT, "
-                       "QRXMX.DM_CLASRESULT, QRXMX.DM_RULEMODEL, QRXMX.DM_REGRESSIONMODEL, "
-                       "QRXMX.DM_CLUSTERINGMODEL, QRXMX.DM_CLASMODEL;\n"},
+                       drops("DOMAIN", {"DM_REGRESULT", "DM_CLUSRESULT", "DM_CLASRESULT",
+                                        "DM_RULEMODEL", "DM_REGRESSIONMODEL",
+                                        "DM_CLUSTERINGMODEL", "DM_CLASMODEL"})},
       {"qrxxdrsh", header("Drops the shared types and the version table.") +
                        "DROP DOMAIN IF EXISTS QRXMX.DM_APPLICATIONDATA;\n"
                        "DROP TABLE IF EXISTS QRXMX.VERSION;\n"},

@@ -309,7 +309,12 @@ bool QRXDBSetup::askYesNo(const QRXString& prompt) {
   for (;;) {
     out() << console(prompt) << '\n' << std::flush;
     std::string line;
-    if (!std::getline(*mvIn, line)) return false;  // no more input: no
+    if (!std::getline(*mvIn, line)) {
+      const std::string word = strip(str(QRXMsg::getMessage(kNo.number, kNo.text)));
+      out() << console(QRXMsg::getMessage(kNoMoreInput.number, kNoMoreInput.text, word.c_str()))
+            << '\n' << std::flush;
+      return false;
+    }
     const std::string answer = upper(strip(line));
     if (answer == yes) return true;
     if (answer == no) return false;

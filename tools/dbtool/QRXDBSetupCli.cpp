@@ -430,6 +430,12 @@ short QRXDBSetup::cliCheckError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE 
   if (tolerate)
     for (const char* t : kTolerated)
       if (sqlstate == t) tolerated = true;
+  if (tolerate && sqlstate == kDependentObjects) {
+    trace(QRX_MODELING, QRXTRC_BASIC, text);
+    err() << '\n' << text << '\n';
+    ivWarnings = 1;
+    return 0;
+  }
   if (!tolerated) {
     exception(QRX_SEV_ERROR, QRX_MODELING, kSqlError, sqlstate.c_str(), text.c_str());
     if (statement) err() << '\n' << statement << '\n';

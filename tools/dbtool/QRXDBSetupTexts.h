@@ -63,6 +63,7 @@ const Message kAskDbCfg = {8977, ""};
 const Message kDbCfgRaised = {8978, ""};
 const Message kMigrateRecommended = {8979, "recommend migrate to current version {0}"};
 const Message kMigrateRequired = {8980, "must migrate to current version {0}"};
+const Message kNoMoreInput = {8982, "No more input: the answer is \"{0}\"."};
 const Message kFunctionsMissing = {8981,
     "The connection to the database \"{0}\" does not have the functions recorded in it: {1}. "
     "Its data source must load the extension libqrxsqlite.so (the key LoadExt in odbc.ini "
@@ -104,6 +105,11 @@ const char* const kEnvironmentScript = "qrxxcstp.tarnex.pre";
 // Tolerated SQLSTATEs, in the order they are compared.
 const char* const kTolerated[] = {"42710", "02000", "42S01", "42S11", "42704",
                                   "42S02", "42883", "42628", "42723"};
+
+// PostgreSQL's answer to dropping an object that others still depend on
+// (a type used by a column of a sample table kept): with tolerance the
+// object stays, with a warning.
+const char* const kDependentObjects = "2BP01";
 
 // Catalog probes.
 const char* const kProbeScoring =

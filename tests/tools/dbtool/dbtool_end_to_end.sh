@@ -167,11 +167,44 @@ run after "$work/bin/qrxCheckDB" "$dsn"
 [ "$rc" -eq 0 ] || { show after; fail "qrxCheckDB after the disable ended with $rc"; }
 grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/after.out" ||
   { show after; fail "qrxCheckDB does not print message 8959"; }
+# With sample tables, one holding a model, answered no or at the end of
+# the input: the tables and the types of their columns stay, each type with
+# a warning, the rest goes (exit 1); the model is kept.
+for answer in N end; do
+  # Over the types kept the enable warns that they exist (exit 1).
+  run keep "$work/bin/qrxenabledb" "$dsn" fenced tables dbcfg
+  [ "$rc" -le 1 ] || { show keep; fail "qrxenabledb with tables ended with $rc"; }
+  q "INSERT INTO qrxmx.classifmodels VALUES ('m1', '\\x00'::bytea) ON CONFLICT DO NOTHING" >/dev/null
+  set +e
+  if [ "$answer" = N ]; then
+    printf 'N\n' | "$work/bin/qrxDisableDB" "$dsn" >"$work/keep.out" 2>"$work/keep.err"
+  else
+    "$work/bin/qrxDisableDB" "$dsn" >"$work/keep.out" 2>"$work/keep.err" </dev/null
+  fi
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] && [ "$(tail -n 1 "$work/keep.out")" = "Check the preceding warning messages." ] &&
+    grep -qx "Database \"$dsn\" was successfully disabled." "$work/keep.out" ||
+    { show keep; fail "qrxDisableDB answered $answer does not end with warnings"; }
+  for t in dm_clasmodel dm_clusteringmodel dm_regressionmodel dm_rulemodel; do
+    grep -q "depends on type qrxmx.$t" "$work/keep.err" || { show keep; fail "no warning for the type $t"; }
+  done
+  ! grep -q "^E " "$work/keep.err" || { show keep; fail "qrxDisableDB answered $answer reported an error"; }
+  [ "$answer" = N ] || grep -qx 'No more input: the answer is "N".' "$work/keep.out" ||
+    { show keep; fail "the prompt does not say that the end of the input answers N"; }
+  [ "$(q "SELECT modelname FROM qrxmx.classifmodels")" = m1 ] || fail "the model was not kept"
+  [ "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'qrxmx'::regnamespace") $(q "SELECT count(*) FROM pg_type WHERE typnamespace = 'qrxmx'::regnamespace AND typname IN ('dm_clusresult', 'dm_applicationdata', 'dm_miningdata')") $(q "SELECT count(*) FROM pg_class WHERE relname = 'version' AND relnamespace = 'qrxmx'::regnamespace")" = "0 0 0" ] ||
+    fail "qrxDisableDB answered $answer left functions, unused types or the version table"
+  run gone "$work/bin/qrxCheckDB" "$dsn"
+  [ "$rc" -eq 0 ] && grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/gone.out" ||
+    { show gone; fail "qrxCheckDB after the disable answered $answer"; }
+done
+
 # With sample tables: the check lists them; a disable finds a model in one,
 # asks, and drops them on yes.
 run tables "$work/bin/qrxenabledb" "$dsn" fenced tables dbcfg
-[ "$rc" -eq 0 ] || { show tables; fail "qrxenabledb with tables ended with $rc"; }
-q "INSERT INTO qrxmx.classifmodels VALUES ('m1', '\\x00'::bytea)" >/dev/null
+[ "$rc" -le 1 ] || { show tables; fail "qrxenabledb with tables ended with $rc"; }
+q "INSERT INTO qrxmx.classifmodels VALUES ('m1', '\\x00'::bytea) ON CONFLICT DO NOTHING" >/dev/null
 run listed "$work/bin/qrxCheckDB" "$dsn"
 grep -qx "The following tables contain one or more columns with mining objects:" "$work/listed.out" &&
   grep -q "^QRXMX.CLASSIFMODELS, $" "$work/listed.out" || { show listed; fail "the sample tables are not listed"; }
