@@ -47,7 +47,9 @@ struct Form {
 };
 
 const Form kExtensionForm = {"CREATE FUNCTION ", "", "MODULE_PATHNAME"};
-const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "$libdir/qrxpg"};
+// A bare module name: the server finds it along dynamic_library_path,
+// whose default is $libdir, so a private server names its own directory.
+const Form kDbToolForm = {"CREATE OR REPLACE FUNCTION ", "QRXMX.", "qrxpg"};
 
 std::string supportName(const Form& form) {
   return form.schema + std::string(kQRXPgPlannerSupport);

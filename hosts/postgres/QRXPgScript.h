@@ -61,7 +61,8 @@ std::string qrxPgLinkSymbols(const QRXUdfEntry* entries, int32_t count, int32_t 
 
 // The same declarations for the set-up scripts of the database tools: in
 // schema QRXMX, CREATE OR REPLACE (an enable over an installation replaces
-// its functions), the installed module named '$libdir/qrxpg'; table 0's
+// its functions), the module named 'qrxpg' (found along the server's
+// dynamic_library_path); table 0's
 // with the planner support function first.
 std::string qrxPgDbToolFunctions(const QRXUdfEntry* entries, int32_t count, int32_t table);
 // One COMMENT per declaration holding the macro QRX_SQL_FENCEDOPT, through

@@ -90,13 +90,13 @@ TEST(PgDbToolScript, theSupportFunctionComesFirstAndGoesLast) {
   const std::string created = qrxPgDbToolFunctions(rows, 2, 0);
   const std::string support = "CREATE OR REPLACE FUNCTION QRXMX.qrxpg_planner_support(internal)\n"
                               "  RETURNS internal\n"
-                              "  AS '$libdir/qrxpg', 'qrxpg_planner_support'\n"
+                              "  AS 'qrxpg', 'qrxpg_planner_support'\n"
                               "  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n";
   EXPECT_EQ(created.find(support), 0u) << created;
   EXPECT_EQ(occurrences(created, "qrxpg_planner_support(internal)"), 1u) << created;
   EXPECT_NE(created.find("CREATE OR REPLACE FUNCTION QRXMX.DM_apply(\"model\" bytea, \"record\" text)\n"
                          "  RETURNS double precision\n"
-                         "  AS '$libdir/qrxpg', 'qrxpg_udf_apply'\n"
+                         "  AS 'qrxpg', 'qrxpg_udf_apply'\n"
                          "  LANGUAGE C VOLATILE PARALLEL SAFE COST 500\n"
                          "  SUPPORT QRXMX.qrxpg_planner_support;\n\n"),
             std::string::npos)

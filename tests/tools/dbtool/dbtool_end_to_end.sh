@@ -25,13 +25,11 @@ fail() { printf 'dbtool_end_to_end: %s\n' "$*" >&2; exit 1; }
 "$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
 "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$tools/qrxsysviews.sql" >/dev/null
 
-# The programs with their scripts in one directory; the scripts name the
-# module where the test server has it.
+# The programs with their scripts, as built; the scripts name the module
+# 'qrxpg', which the database's sessions find where the test server has it.
 mkdir "$work/bin"
-cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$work/bin/"
-for f in "$tools"/*.tarnex.pre; do
-  sed "s|\$libdir/qrxpg|$QRXPG_DIR/lib/qrxpg.so|g" "$f" >"$work/bin/$(basename "$f")"
-done
+cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$tools"/*.tarnex.pre "$work/bin/"
+"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '\$libdir:$QRXPG_DIR/lib'" >/dev/null
 
 # The data source: statement-level rollback, so that a tolerated failure
 # undoes only its statement.
@@ -140,10 +138,10 @@ cfuncs="FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang WHERE p.pronamesp
 [ "$(grep -c "^${tab}QRXMX\." "$work/functions.txt")" = "$(q "SELECT count(*) $cfuncs")" ] &&
   [ "$(grep -c "^${tab}${tab}" "$work/functions.txt")" = "$(q "SELECT sum(p.pronargs + 1) $cfuncs")" ] ||
   { show detail; fail "the listing does not hold every function with its result and parameters"; }
-grep -qx "${tab}QRXMX.DM_GETPREDCLASS, fenced, $QRXPG_DIR/lib/qrxpg.so!qrxpg_udf_getPredClass" "$work/functions.txt" &&
+grep -qx "${tab}QRXMX.DM_GETPREDCLASS, fenced, qrxpg!qrxpg_udf_getPredClass" "$work/functions.txt" &&
   [ "$(grep -A2 -x "${tab}QRXMX.DM_GETPREDCLASS, fenced, .*" "$work/functions.txt" | tail -n 2)" = "${tab}${tab}RETURNS TEXT
 ${tab}${tab}PAR#1 TEXT" ] || { show detail; fail "DM_getPredClass is not listed as created"; }
-grep -qx "${tab}QRXMX.QRXPG_PLANNER_SUPPORT, fenced, $QRXPG_DIR/lib/qrxpg.so!qrxpg_planner_support" "$work/functions.txt" &&
+grep -qx "${tab}QRXMX.QRXPG_PLANNER_SUPPORT, fenced, qrxpg!qrxpg_planner_support" "$work/functions.txt" &&
   [ "$(grep -A2 -x "${tab}QRXMX.QRXPG_PLANNER_SUPPORT, fenced, .*" "$work/functions.txt" | tail -n 2)" = "${tab}${tab}RETURNS INTERNAL
 ${tab}${tab}PAR#1 INTERNAL" ] || { show detail; fail "the planner support function is not listed as created"; }
 ! grep -q -e "^EXTERNAL METHODS:" -e "^STORED PROCEDURES:" "$work/detail.out" || { show detail; fail "methods or procedures listed"; }
