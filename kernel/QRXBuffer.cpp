@@ -1,8 +1,10 @@
 #include "QRXBuffer.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,24 @@ void setToken(ThreadBuffers& b, const std::string& text) {
   std::memcpy(b.token.data(), text.c_str(), needed);
 }
 
+// The next blank-separated token as `in >> text` reads it, up to the line
+// bound; the rest of a longer token is passed over.
+bool boundedToken(std::istream& in, std::string& text) {
+  text.clear();
+  std::istream::sentry ok(in);  // skips the blanks before the token
+  if (!ok) return false;
+  std::streambuf* from = in.rdbuf();
+  for (int c = from->sgetc();; c = from->snextc()) {
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(text.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      break;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) break;
+    if (text.size() < static_cast<size_t>(QRXBuffer::cvLineBound)) text.push_back(static_cast<char>(c));
+  }
+  return !text.empty();
+}
+
 // Makes the next token current: the pending one, else the next token of the
 // stream. false when the stream held none (the token is then empty).
 bool takeToken(std::istream& in) {
@@ -80,7 +100,7 @@ bool takeToken(std::istream& in) {
     return true;
   }
   std::string text;
-  const bool got = static_cast<bool>(in >> text);
+  const bool got = boundedToken(in, text);
   setToken(b, got ? text : std::string());
   return got;
 }
@@ -117,6 +137,15 @@ int32_t leadingInteger(const char* text) {
 
 int32_t QRXBuffer::size() { return buffers().size; }
 
+std::string QRXBuffer::quoted(const char* text) {
+  size_t n = std::strlen(text);
+  if (n <= static_cast<size_t>(cvQuotedBytes)) return std::string(text, n);
+  n = cvQuotedBytes;
+  // Back to the first byte of the character the cut falls into.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text, n);
+}
+
 void QRXBuffer::extend(int32_t n) {
   ThreadBuffers& b = buffers();
   if (b.size >= n) return;
@@ -152,9 +181,14 @@ bool QRXBuffer::readLine(std::istream& in, int useAux, int32_t pos) {
     in.get(b.line + pos, b.size - pos, '\n');
     const int next = in.get();
     if (!in.good() || next == '\n') return true;
+    in.unget();
+    if (b.size > QRXBuffer::cvLineBound / 2) {
+      // The bound reached: the rest of the line is passed over.
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      return true;
+    }
     // The line did not fit: go on behind the text read so far.
     doubleLine(b);
-    in.unget();
     pos = b.size / 2 - 1;
   }
 }
@@ -162,7 +196,7 @@ bool QRXBuffer::readLine(std::istream& in, int useAux, int32_t pos) {
 int QRXBuffer::checkToken(std::istream& in, const char* expected, short severity) {
   takeToken(in);
   if (std::strcmp(token(), expected) == 0) return 1;
-  QRXMsg::exception(severity, QRX_DACC, kMsgUnexpectedToken, token(), expected);
+  QRXMsg::exception(severity, QRX_DACC, kMsgUnexpectedToken, QRXBuffer::quoted(token()).c_str(), expected);
   return 0;
 }
 
@@ -187,7 +221,7 @@ int QRXBuffer::checkTokens(std::istream& in, int32_t count, const char* const* n
     if (i > 0) all += ", ";
     all += names[i];
   }
-  QRXMsg::exception(severity, QRX_DACC, kMsgUnexpectedTokenOf, token(), all.c_str());
+  QRXMsg::exception(severity, QRX_DACC, kMsgUnexpectedTokenOf, QRXBuffer::quoted(token()).c_str(), all.c_str());
   return 0;
 }
 

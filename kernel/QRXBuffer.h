@@ -5,8 +5,11 @@
 // token ahead (a token that turned out to be something else waits for the
 // next read), reads whole lines with blanks trimmed and reads counted blocks
 // of text lines. Tokens are compared byte for byte; lines end at a line feed,
-// which is consumed and not stored. Tokens and lines may be of any length:
-// the line buffer doubles as often as needed, the token buffer grows.
+// which is consumed and not stored. Tokens and lines are read up to
+// cvLineBound bytes (the line buffer doubles up to it, the token buffer
+// grows up to it); the rest of a longer one is passed over, so that the
+// reader meets a cut text and refuses it. A message quotes at most the
+// first cvQuotedBytes bytes of a token.
 //
 // Ownership: texts handed out through a char*& are new[] arrays that the
 // caller deletes with delete[].
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "qrxexport.h"
 
@@ -28,6 +32,12 @@ class QRX_EXPORT QRXBuffer {
   static constexpr int32_t cvInitSize = 1000;
   // Least capacity of the token buffer and size of each scratch buffer.
   static constexpr int32_t cvAuxBufferSize = 104;
+  // The longest line or token read; the most of a token a message quotes.
+  static constexpr int32_t cvLineBound = 16 * 1024 * 1024;
+  static constexpr int32_t cvQuotedBytes = 200;
+  // The first cvQuotedBytes bytes of text, cut before a UTF-8 character
+  // that would not fit whole.
+  static std::string quoted(const char* text);
 
   QRXBuffer() = delete;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "QRXArray.h"
+#include "QRXBuffer.h"
 #include "QRXString.h"
 
 namespace qrxv6 {
@@ -45,9 +46,25 @@ inline void skipOne(std::istream& in) {
   if (in.good()) in.get();
 }
 
-// A whole line as it is (a trailing CR dropped); false at the end.
+// A whole line as it is (a trailing CR dropped); false at the end. Up to
+// the line bound of the keyword texts: the rest of a longer line is passed
+// over, and the reader meets a cut line.
 inline bool wholeLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
+  line.clear();
+  std::istream::sentry ok(in, true);
+  if (!ok) return false;
+  std::streambuf* from = in.rdbuf();
+  bool any = false;
+  for (int c = from->sbumpc();; c = from->sbumpc()) {
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      if (!any) return false;
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < static_cast<size_t>(QRXBuffer::cvLineBound)) line.push_back(static_cast<char>(c));
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }

@@ -269,3 +269,51 @@ TEST_F(BufferTest, eachThreadHasItsOwnPendingToken) {
 }
 
 }  // namespace
+
+// A message quotes at most the first 200 bytes of the token it names, cut
+// before a character that would not fit whole.
+TEST_F(BufferTest, messagesQuoteTheFirst200BytesOfAToken) {
+  const std::string tail(300, 'y');
+  const struct {
+    std::string token, quoted;
+  } cases[] = {{std::string(200, 'y'), std::string(200, 'y')},
+               {tail, std::string(200, 'y')},
+               {std::string(199, 'y') + "\xC3\xA9" + tail, std::string(199, 'y')}};
+  for (const auto& c : cases) {
+    std::istringstream in(c.token + " next");
+    EXPECT_EQ(0, QRXBuffer::checkToken(in, "HEADER", QRX_SEV_ERROR));
+    expectLastMessage(2001, QRX_SEV_ERROR, c.quoted, "HEADER");
+    const char* names[] = {"alpha"};
+    const int32_t values[] = {1};
+    int32_t value = 0;
+    std::istringstream list(c.token);
+    EXPECT_EQ(0, QRXBuffer::checkTokens(list, 1, names, values, value, QRX_SEV_ERROR));
+    expectLastMessage(2002, QRX_SEV_ERROR, c.quoted, "alpha");
+  }
+}
+
+// Lines and tokens are read up to the bound; the rest of a longer one is
+// passed over and the reading goes on with the next.
+TEST_F(BufferTest, linesAndTokensBeyondTheBoundAreCutThere) {
+  const size_t bound = static_cast<size_t>(QRXBuffer::cvLineBound);
+  const std::string huge(bound + 4096, 'z');
+  std::string line, token;
+  int32_t size = 0;
+  onFreshThread([&] {
+    std::istringstream in(huge + "\nnext line\n" + huge + " after");
+    char* out = nullptr;
+    QRXBuffer::getWholeLine(in, out, 0);
+    line = take(out);
+    size = QRXBuffer::size();
+    QRXBuffer::getWholeLine(in, out, 0);
+    EXPECT_EQ("next line", take(out));
+    QRXBuffer::readToken(in, out);
+    token = take(out);
+    QRXBuffer::readToken(in, out);
+    EXPECT_EQ("after", take(out));
+  });
+  EXPECT_LE(line.size(), bound);
+  EXPECT_EQ(std::string::npos, line.find_first_not_of('z'));
+  EXPECT_LE(size, QRXBuffer::cvLineBound);
+  EXPECT_EQ(bound, token.size());
+}
