@@ -23,6 +23,7 @@
 #include "QRXConverterMain.h"
 #include "QRXMsg.h"
 #include "QRXRegressionConvertV6.h"
+#include "tools_test_support.h"
 
 extern char** environ;
 
@@ -34,24 +35,8 @@ struct ConvRun {
   std::string err;
 };
 
-std::string convReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The build folder of this test executable's build (tests/tools/..).
-std::string convBuildDir() {
-  char self[PATH_MAX] = {0};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  dir = dir.substr(0, dir.find_last_of('/'));
-  return dir + "/../..";
-}
-
 std::string convProgram(const std::string& name) {
-  return convBuildDir() + "/tools/converters/" + name;
+  return toolsBuildDir() + "/tools/converters/" + name;
 }
 
 std::string convV6Fixture(const char* name) { return std::string(qrxTestDataDir()) + "/v6/" + name; }
@@ -102,8 +87,8 @@ class ConvertersTest : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = convReadFile(outFile);
-    result.err = convReadFile(errFile);
+    result.out = toolsReadFile(outFile);
+    result.err = toolsReadFile(errFile);
     return result;
   }
 
@@ -112,7 +97,7 @@ class ConvertersTest : public ::testing::Test {
   std::string sql(const std::string& script) {
     const std::string path = file("script.sql");
     std::ofstream(path, std::ios::binary) << script;
-    const ConvRun r = run(convBuildDir() + "/hosts/sqlite/qrxsql", {"-list", ":memory:", path},
+    const ConvRun r = run(toolsBuildDir() + "/hosts/sqlite/qrxsql", {"-list", ":memory:", path},
                           {"QRX_MX_FILE_DIR=" + mvDir + "/"});
     EXPECT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ("", r.err);
@@ -178,7 +163,7 @@ TEST_F(ConvertersTest, regressionProgramSaysWhichFileFailed) {
   EXPECT_EQ("Error while opening source file.\n", std::string(qrxconv::kSourceNotOpened));
   EXPECT_EQ("Error while creating target file.\n", std::string(qrxconv::kTargetNotCreated));
   // The reasons stay in the kernel's message file.
-  const std::string messages = convReadFile(file("messages.log"));
+  const std::string messages = toolsReadFile(file("messages.log"));
   EXPECT_NE(std::string::npos, messages.find("missing.res")) << messages;
 }
 
@@ -227,13 +212,13 @@ TEST_F(ConvertersTest, failedConversionsKeepTheOldOutputFile) {
       SCOPED_TRACE(input);
       const ConvRun r = run(convProgram(p.program), {input, out});
       EXPECT_EQ(2, r.exitCode);
-      EXPECT_EQ(old, convReadFile(out));
+      EXPECT_EQ(old, toolsReadFile(out));
       EXPECT_TRUE(onlyTheOutputIsThere());
     }
     const ConvRun r = run(convProgram(p.program), {convV6Fixture(p.fixture), out});
     EXPECT_EQ(0, r.exitCode) << r.err;
-    EXPECT_NE(std::string::npos, convReadFile(out).find("<PMML"));
-    EXPECT_EQ(std::string::npos, convReadFile(out).find("was there"));
+    EXPECT_NE(std::string::npos, toolsReadFile(out).find("<PMML"));
+    EXPECT_EQ(std::string::npos, toolsReadFile(out).find("was there"));
     struct stat st;
     ASSERT_EQ(0, stat(out.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
@@ -263,7 +248,7 @@ TEST_F(ConvertersTest, outputsTheImportRefusesAreNoConversion) {
   const std::string old = "<PMML>kept</PMML>\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    std::istringstream lines(convReadFile(convV6Fixture(c.fixture)));
+    std::istringstream lines(toolsReadFile(convV6Fixture(c.fixture)));
     std::string broken, line;
     for (int n = 1; std::getline(lines, line); ++n) broken += (n == c.line ? std::string(c.replacement) : line) + "\n";
     std::ofstream(file("broken.res"), std::ios::binary | std::ios::trunc) << broken;
@@ -271,8 +256,8 @@ TEST_F(ConvertersTest, outputsTheImportRefusesAreNoConversion) {
     std::filesystem::remove(file("messages.log"));
     const ConvRun r = run(convProgram(c.program), {file("broken.res"), file("out.pmml")});
     EXPECT_EQ(2, r.exitCode);
-    EXPECT_EQ(old, convReadFile(file("out.pmml")));
-    EXPECT_NE(std::string::npos, convReadFile(file("messages.log")).find(c.message));
+    EXPECT_EQ(old, toolsReadFile(file("out.pmml")));
+    EXPECT_NE(std::string::npos, toolsReadFile(file("messages.log")).find(c.message));
   }
 }
 

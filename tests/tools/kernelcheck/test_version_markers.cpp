@@ -19,24 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tools_test_support.h"
+
 extern char** environ;
 
 namespace {
-
-std::string markReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The build folder (this executable sits in tests/tools/).
-std::string markBuildDir() {
-  char self[PATH_MAX] = {0};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  return dir.substr(0, dir.find_last_of('/')) + "/../..";
-}
 
 std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -60,7 +47,7 @@ int runChecker(const std::string& checker, const std::string& file, const std::s
 TEST(VersionMarkers, everyShippedFileCarriesTheMarkerAndTheNotice) {
   std::vector<std::string> files;
   {
-    std::ifstream list(markBuildDir() + "/qrx_shipped_files.txt");
+    std::ifstream list(toolsBuildDir() + "/qrx_shipped_files.txt");
     for (std::string line; std::getline(list, line);)
       if (!line.empty()) files.push_back(line);
   }
@@ -86,13 +73,13 @@ TEST(VersionMarkers, everyShippedFileCarriesTheMarkerAndTheNotice) {
   for (const std::string& f : files) {
     ::unlink(log.c_str());
     EXPECT_EQ(0, runChecker(*checker, f, log, err)) << f;
-    EXPECT_EQ("", markReadFile(err)) << f;
-    const std::string logged = markReadFile(log);
+    EXPECT_EQ("", toolsReadFile(err)) << f;
+    const std::string logged = toolsReadFile(log);
     ASSERT_EQ(0u, logged.find(f + ":")) << f << " logged: " << logged;
     EXPECT_TRUE(std::regex_match(logged.substr(f.size()), line)) << logged;
     fields.insert(logged.substr(f.size()));
     EXPECT_NE(std::string::npos,
-              markReadFile(f).find("Copyright (c) Velmora. All rights reserved."))
+              toolsReadFile(f).find("Copyright (c) Velmora. All rights reserved."))
         << f << " lacks the notice";
   }
   EXPECT_EQ(1u, fields.size()) << "the files carry different markers";
