@@ -13,6 +13,7 @@
 // again when they are needed after their clean-up: an exit action of another
 // library (or one further up this list) may still report or trace.
 #include "QRXDDiscretization.h"
+#include "QRXDStatisticalTests.h"
 #include "QRXFunction.h"
 #include "QRXMsg.h"
 #include "QRXPredicate.h"
@@ -23,7 +24,8 @@
 
 #include <unicode/locid.h>
 
-// 1. The XML parser terminator's exit action (added with the DOM wrapper).
+// 1. The XML parser terminator's exit action lives beside the DOM wrapper
+//    (QRXDOMDocument.cpp), whose initialisation flag and lock it shares.
 
 // 2. The one out-of-memory exception that the new-handler throws copies of.
 QRXMemoryException QRXMsg::cvMemoryException;
@@ -72,14 +74,16 @@ QRXArray<QRXDDiscretization*>* QRXDDiscretization::cvExtend = QRXDDiscretization
 QRXPredicate::RegistryCleanup QRXPredicate::cvCleanup{};
 QRXDDiscretization::RegistryCleanup QRXDDiscretization::cvCleanup{};
 
-// 14. The square root of the smallest normalised double (added with the
-//     mining results).
+// 14. The square root of the smallest normalised double, for the F-test of
+//     the mining results; a constant, so no initialiser runs for it.
+const double QRXDFTestResult::cvSqrtMinNormal = 0x1p-511;
 
 // 15. The SAX-side XML parser initialiser; at exit it terminates the parser
 //     library once.
 qrxAutoPtr<XkitInitializer> XkitInitializer::cvInit;
 
-// 16. and 17. The options table and its values (added with the options).
+// 16. and 17. The options table and its values are made by the first
+//     options call (QRXOption.cpp, under its own lock) and freed at exit.
 
 // 18. to 20. The string class's per-thread converter and locale registries
 //     are created on first use and never destroyed; at exit this clean-up

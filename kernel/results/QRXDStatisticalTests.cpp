@@ -1,6 +1,5 @@
 #include "QRXDStatisticalTests.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,7 +149,7 @@ double QRXDChiSquareResult::chipcum(double x, int32_t df, int32_t& error) {
 }
 
 double QRXDFTestResult::fpcum(double x, int32_t m, int32_t n) {
-  const double T = std::sqrt(DBL_MIN);
+  const double T = cvSqrtMinNormal;
   if (!(x >= 1e-7) || m <= 0 || n <= 0) return 0.0;
   if ((m > 24 && n > 24 && x > 10) || x > 640000.0 / n) return 1.0;
   // The series takes about (m + n) / 2 steps; for very many degrees of

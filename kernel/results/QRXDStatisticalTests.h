@@ -117,6 +117,9 @@ class QRX_EXPORT QRXDFTestResult {
 
   // P(F <= x) for the F distribution with m and n degrees of freedom.
   static double fpcum(double x, int32_t m, int32_t n);
+  // The square root of the smallest normalised double (2^-511): below it a
+  // term of fpcum's series no longer counts.
+  static const double cvSqrtMinNormal;
 
  private:
   char* mvName1;

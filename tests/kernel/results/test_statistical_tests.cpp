@@ -60,6 +60,8 @@ TEST_F(StatisticalTest, distributionFunctionsAtTheirEdges) {
     double p;
   } f[] = {{11, 25, 25, 1}, {5e-8, 3, 3, 0}, {0, 2, 2, 0}, {-1, 2, 2, 0}, {nan, 2, 2, 0}, {1, 0, 5, 0}};
   for (const auto& c : f) EXPECT_EQ(c.p, QRXDFTestResult::fpcum(c.x, c.m, c.n)) << c.x;
+  EXPECT_EQ(std::sqrt(std::numeric_limits<double>::min()), QRXDFTestResult::cvSqrtMinNormal);
+  EXPECT_EQ(1.4916681462400413e-154, QRXDFTestResult::cvSqrtMinNormal);
   // Huge degrees of freedom end at once (the limits of the distribution).
   EXPECT_EQ(1.0, QRXDFTestResult::fpcum(1.0, 2000000000, 2000000000));
   EXPECT_NEAR(0.0, QRXDFTestResult::fpcum(1e-6, 1, 2000000000), 1e-3);
