@@ -97,6 +97,22 @@ std::vector<std::string> readFile(const std::string& name) {
   return lines;
 }
 
+// Whether the writer takes the file, found without making it: a file it can
+// append to, or a missing one in a folder where it could be made (and then
+// holds nothing yet). Reading never creates the log.
+bool writerTakes(const char* name) {
+  const int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  const std::string path(name);
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 QRXErrorFile::QRXErrorFile() : mvPosition(-1), mvCount(0) {}
@@ -106,11 +122,7 @@ std::string QRXErrorFile::fileName() {
   if (qrxGetEnvironment(qrxdmerror::kErrorFileVar, fromEnv) && !fromEnv.empty()) {
     // "NONE" asks the writer for no file at all.
     if (fromEnv == "NONE") return std::string();
-    const int fd = qrxos::openOwnFile(fromEnv.c_str(), O_WRONLY | O_APPEND | O_CREAT);
-    if (fd >= 0) {
-      ::close(fd);
-      return fromEnv;
-    }
+    if (writerTakes(fromEnv.c_str())) return fromEnv;
   }
   return qrxDefaultErrorFile();
 }

@@ -51,14 +51,14 @@ short QRXDMClusSettings::getMaxNumClus(int32_t& number, short& null) const {
 short QRXDMClusSettings::setDClusPar(const QRXString& keyword, double value, short null) {
   if (!assertBuiltResetAndParsing()) return -2;
   if (keyword != kSimThr) return refuse("keyword", "'SimThr'", "setDClusPar");
-  qrxgDataMining::QRXGDemClusSettings& dem =
-      openMiningSettings().openClusSettings().openDemClusSettings();
+  QRXGClusSettings& clus = openMiningSettings().openClusSettings();
   if (null < 0) {
-    dem.resetSimilarityThreshold();
+    // Removing adds nothing; the threshold is all the element holds.
+    clus.resetDemClusSettings();
     return 0;
   }
   if (!(value >= 0.0 && value <= 1.0)) return refuse("similarityThreshold", "0..1", "setDClusPar");
-  dem.setSimilarityThreshold(value);
+  clus.openDemClusSettings().setSimilarityThreshold(value);
   return 0;
 }
 

@@ -56,6 +56,7 @@ short QRXDMMiningData::parse() const {
     r.resetMiningTasks();
   }
   QRXGMiningData& data = r.openMiningData();
+  mvColumnWarning = warnUnknownColumnContent(data);
   if (addDefaultAliases(data) != 0) {
     data.resetColumns();
     // Without a message the caller would see an error without a text.
@@ -107,9 +108,22 @@ short QRXDMMiningData::setColumns(const QRXString& columns) {
     data.setDTDComplianceUnknown();
     for (const QRXGColumn& column : given.getColumns()) data.addColumn(column);
   }
+  const short warned = warnUnknownColumnContent(given);
   if (!given.compliesToDTD()) {
     raise(kMsgBadColumns);
     return -2;
+  }
+  return warned;
+}
+
+short QRXDMMiningData::warnUnknownColumnContent(const QRXGMiningData& data) const {
+  // Before any compliance check, which forgets what a reader did not know.
+  for (const QRXGColumn& column : data.getColumns()) {
+    const QRXXMLFlagMgr& flags = column.getFlags();
+    if (flags.getErrorCode() == QRXXMLFlagMgr::complies && flags.getFirstElemIDWithUnknownContent() != 0) {
+      exception(1, QRX_MODELING, kMsgUnknownContent, "Column");
+      return 1;
+    }
   }
   return 0;
 }
@@ -216,5 +230,6 @@ short QRXDMMiningData::genDataSpec(QRXString& spec, short& null) const {
   }
   lds.buildXML(spec, -1);
   null = 0;
-  return 0;
+  // The warning of the parse (a column type word not known) is reported.
+  return mvColumnWarning;
 }

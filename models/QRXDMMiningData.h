@@ -42,6 +42,12 @@ class QRX_EXPORT QRXDMMiningData : public QRXDMTaskBase {
 
   // True when the column has a name equal to name.
   static bool equalName(const qrxgDataMining::QRXGColumn& column, const QRXString& name);
+  // Warning 1184 (status 1) when a column holds what its reader did not
+  // know (an SQL type word outside the list among it: the type stays
+  // absent); else 0.
+  short warnUnknownColumnContent(const qrxgDataMining::QRXGMiningData& data) const;
+  // Set by parse: a column's warning, for the operation's status.
+  mutable short mvColumnWarning = 0;
 
  private:
   // Gives every column without alias its name as alias; -2 when a column

@@ -10,6 +10,22 @@ using qrxgDataMining::QRXGMiningSettings;
 
 namespace {
 
+// The kind elements of kinds 1 to 4.
+const char* const kKindElements[] = {"ClusSettings", "ClasSettings", "RegSettings", "RuleSettings"};
+
+bool holdsKind(const QRXGMiningSettings& settings, int kind) {
+  switch (kind) {
+    case 1:
+      return settings.containsClusSettings() != 0;
+    case 2:
+      return settings.containsClasSettings() != 0;
+    case 3:
+      return settings.containsRegSettings() != 0;
+    default:
+      return settings.containsRuleSettings() != 0;
+  }
+}
+
 const int32_t kNumerical = 1;
 const int32_t kTarget = 3;
 
@@ -47,10 +63,13 @@ short QRXDMMiningSettings::parse() const {
 short QRXDMMiningSettings::parseKind(int kind) const {
   if (QRXDMMiningSettings::parse() < 0) return -2;
   QRXGMiningSettings& settings = root().openMiningSettings();
-  const bool present = kind == 1   ? settings.containsClusSettings()
-                       : kind == 2 ? settings.containsClasSettings()
-                       : kind == 3 ? settings.containsRegSettings()
-                                   : settings.containsRuleSettings();
+  mvKind = kind;
+  mvOtherKind = 0;
+  for (int other = 1; other <= 4 && mvOtherKind == 0; ++other)
+    if (other != kind && holdsKind(settings, other)) mvOtherKind = other;
+  // Settings of another kind get no second kind element here.
+  if (mvOtherKind != 0) return 0;
+  const bool present = holdsKind(settings, kind);
   if (!present) {
     if (kind == 1)
       settings.openClusSettings();
@@ -63,6 +82,16 @@ short QRXDMMiningSettings::parseKind(int kind) const {
     settings.setDTDComplianceUnknown();
   }
   return 0;
+}
+
+short QRXDMMiningSettings::checkBeforeBuild() const {
+  // The vocabulary allows one kind element: a change that added this kind's
+  // element to settings of another kind is refused, not written with two.
+  short rc = 0;
+  const QRXGMiningSettings& settings = root().getMiningSettings(rc);
+  if (mvOtherKind == 0 || rc != 0 || !holdsKind(settings, mvKind)) return 0;
+  raise(kMsgOtherKindOfSettings, kKindElements[mvOtherKind - 1], kKindElements[mvKind - 1]);
+  return -2;
 }
 
 const QRXGMiningSettings& QRXDMMiningSettings::getMiningSettings(short& rc) const {

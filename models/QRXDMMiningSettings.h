@@ -51,6 +51,12 @@ class QRX_EXPORT QRXDMMiningSettings : public QRXDMTaskBase {
   // True when the entry has a usage type equal to code.
   static bool equalUsage(const qrxgDataMining::QRXGFieldUsageEntry& entry, int32_t code);
 
+ private:
+  // The kind (1 to 4) of the object, and the other kind its settings held
+  // when parsed (0: none).
+  mutable int mvKind = 0;
+  mutable int mvOtherKind = 0;
+
  protected:
   // The settings' specification becomes the one of the text (a whole
   // logical data specification value or a bare LogicalDataSpec element).
@@ -65,8 +71,11 @@ class QRX_EXPORT QRXDMMiningSettings : public QRXDMTaskBase {
                                          qrxgDataMining::QRXGMiningSettings& settings);
 
   // For the kinds: the settings, created, and the kind's element added
-  // when absent.
+  // when absent; settings of another kind are kept as they are (their
+  // values read), and a change that gave them a second kind element is
+  // refused when it is written back.
   short parseKind(int kind) const;
+  short checkBeforeBuild() const override;
   // The field of the settings' specification, or null with message 1234
   // naming the operation. Creates MiningSettings and its LogicalDataSpec.
   const qrxgDataMining::QRXGMiningField* lookUpField(const QRXString& field,

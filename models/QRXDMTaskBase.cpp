@@ -91,6 +91,8 @@ QRXString QRXDMTaskBase::buildXml(short& rc) const {
     rc = parse();
     if (rc < 0) return mvText;
   }
+  rc = checkBeforeBuild();
+  if (rc < 0) return mvText;
   rc = mvRoot.buildXML(mvText, -1);
   if (rc == 0) mvState = 2;
   return mvText;

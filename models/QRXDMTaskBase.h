@@ -43,6 +43,9 @@ class QRX_EXPORT QRXDMTaskBase : public QRXDMBase {
   // The document class's parse: parseXml, then the content brought into the
   // shape the class expects.
   virtual short parse() const;
+  // The document class's check of the tree before buildXml writes it: 0,
+  // or a negative status after a message (nothing is written).
+  virtual short checkBeforeBuild() const { return 0; }
   // 1 when the tree may be read (parsed now if needed), else 0.
   int assertParsing() const;
   // For a change: resets the error state, parses when needed and marks the

@@ -57,6 +57,7 @@ constexpr int32_t kMsgRoleNeedsCategorical = 1243;
 constexpr int32_t kMsgNoSuchMatrix = 1244;
 constexpr int32_t kMsgMatrixIndex = 1245;
 constexpr int32_t kMsgTargetNotNumerical = 1246;
+constexpr int32_t kMsgOtherKindOfSettings = 1247;  // (the kind held, the kind asked for)
 // Build and test tasks.
 constexpr int32_t kMsgMinDataWithoutTime = 1251;
 constexpr int32_t kMsgNoSpecification = 1253;

@@ -120,7 +120,7 @@ QRXHeadedModel::QRXHeadedModel(short& rc, QRXCallType callType, const QRXString&
     qrxmTrace(QRXTRC_MINIMUM, "WARNING: PMML version " + num(version) +
                                   " is higher than what we can handle");
   if (pmmlUTF16BE == nullptr || length <= 0) {
-    exception(-2, QRX_MODELING, kMsgXMLException, kNullPointer);
+    exception(-2, QRX_MODELING, kMsgEmptyModel);
     rc = -1;
     return;
   }
@@ -220,7 +220,7 @@ short QRXHeadedModel::readDataFromFile(const QRXString& fileName) {
 short QRXHeadedModel::analyzeData(const unsigned char* data, int32_t length,
                                   std::unique_ptr<unsigned char[]> owned) {
   if (data == nullptr || length <= 0) {
-    exception(-2, QRX_MODELING, kMsgXMLException, kNullPointer);
+    exception(-2, QRX_MODELING, kMsgEmptyModel);
     return -1;
   }
   int isStored = 0;

@@ -33,11 +33,11 @@ constexpr int32_t kMsgClusterNames = 1827;
 constexpr int32_t kMsgBadVersion = 1828;
 constexpr int32_t kMsgUnclassified = 1829;
 constexpr int32_t kMsgParseFailed = 1830;
+constexpr int32_t kMsgEmptyModel = 1831;
 // Component 1: a mining result could not write its PMML.
 constexpr int32_t kMsgResultNotWritten = 2023;
 
 constexpr const char* kUnknown = "unknown";
-constexpr const char* kNullPointer = "NULL pointer exception";
 constexpr const char* kUndisplayable = "undisplayable";
 constexpr const char* kInternal = "internal";
 

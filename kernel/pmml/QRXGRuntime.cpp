@@ -61,6 +61,17 @@ int32_t enumIndex(const XMLCh* value, const char* const* texts, uint32_t n) {
   return -1;
 }
 
+int32_t enumIndexNoCase(const XMLCh* value, const char* const* texts, uint32_t n) {
+  auto lower = [](XMLCh c) { return c >= u'A' && c <= u'Z' ? static_cast<XMLCh>(c - u'A' + u'a') : c; };
+  for (uint32_t k = 0; k < n; ++k) {
+    const char* t = texts[k];
+    uint32_t j = 0;
+    while (t[j] != 0 && lower(value[j]) == lower(static_cast<XMLCh>(static_cast<unsigned char>(t[j])))) ++j;
+    if (t[j] == 0 && value[j] == 0) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
 QRXString enumText(const QRXXMLElement& e, uint32_t i, uint32_t value, const char* const* texts,
                    uint32_t n, short& rc) {
   if (!present(e, i)) {

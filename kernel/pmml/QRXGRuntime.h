@@ -75,6 +75,8 @@ short setNumber(QRXXMLElement& e, uint32_t i, T& member, T v, bool (*ok)(T), boo
 QRX_EXPORT int32_t enumIndex(const QRXString& text, const char* const* texts, uint32_t n);
 // The same for a value as the reader delivers it (the texts are ASCII).
 QRX_EXPORT int32_t enumIndex(const XMLCh* value, const char* const* texts, uint32_t n);
+// The same with ASCII letters compared without regard to case.
+QRX_EXPORT int32_t enumIndexNoCase(const XMLCh* value, const char* const* texts, uint32_t n);
 // Text of a stored value; value 0's text for a value outside the list.
 QRX_EXPORT QRXString enumText(const QRXXMLElement& e, uint32_t i, uint32_t value,
                               const char* const* texts, uint32_t n, short& rc);

@@ -115,6 +115,33 @@ TEST_F(ModelingFrameTest, genDataSpecTypesFieldsBySqlType) {
   EXPECT_EQ(call.areas().resultIndicator(1), 0);
 }
 
+// Column types are words read without regard to case; a word outside the
+// list warns, and its column is categorical.
+TEST_F(ModelingFrameTest, columnTypeWordsIgnoreCaseAndUnknownOnesWarn) {
+  ModelingCall columns("udf_setColumns");
+  columns.text(0, frameMiningData(""))
+      .text(1, "<Column name=\"a\" sqlType=\"integer\"/><Column name=\"b\" sqlType=\"Double\"/>"
+               "<Column name=\"c\" sqlType=\"NUMBER\"/><Column name=\"d\" sqlType=\"DOUBLE PRECISION\"/>")
+      .run();
+  EXPECT_EQ(columns.messageNumber(), 1184) << columns.message();
+  EXPECT_EQ(lastArg(1), "Column");
+  EXPECT_NE(columns.state(), "00000");
+  ASSERT_FALSE(columns.isNull());
+  ModelingCall spec("udf_genDataSpec");
+  spec.text(0, columns.out()).run();
+  EXPECT_EQ(spec.out(),
+            "<LogicalDataSpec><MiningField name=\"a\" type=\"numerical\"/><MiningField name=\"b\" "
+            "type=\"numerical\"/><MiningField name=\"c\" type=\"categorical\"/><MiningField name=\"d\" "
+            "type=\"categorical\"/></LogicalDataSpec>");
+  // The same words in the document itself.
+  ModelingCall direct("udf_genDataSpec");
+  direct.text(0, frameMiningData("<Column name=\"a\" sqlType=\"bigint\"/><Column name=\"c\" sqlType=\"NUMBER\"/>")).run();
+  EXPECT_EQ(direct.messageNumber(), 1184) << direct.message();
+  EXPECT_EQ(direct.out(),
+            "<LogicalDataSpec><MiningField name=\"a\" type=\"numerical\"/><MiningField name=\"c\" "
+            "type=\"categorical\"/></LogicalDataSpec>");
+}
+
 TEST_F(ModelingFrameTest, aNullFurtherInputFollowsItsRule) {
   // Unchanged: the self input byte for byte, with its own indicators.
   const std::string odd = "<DataMining >  <MiningData tableName='t'/></DataMining>";

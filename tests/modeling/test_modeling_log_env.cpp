@@ -1,5 +1,7 @@
 // The modeling error log read back (its reader and its table function) and
 // the environment procedures.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -143,6 +145,10 @@ TEST_F(ModelingLogTest, stampsOfLongerFormsAndLongMessages) {
 TEST_F(ModelingLogTest, aMissingLogGivesNoRows) {
   te.env.set("QRX_MX_ERRORFILE", te.file("sub/none.log"));
   EXPECT_TRUE(rows(0).empty());
+  // Reading never creates the log.
+  te.env.set("QRX_MX_ERRORFILE", te.file("none.log"));
+  EXPECT_TRUE(rows(0).empty());
+  EXPECT_NE(0, ::access(te.file("none.log").c_str(), F_OK));
 }
 
 TEST_F(ModelingEnvTest, setVariablesAreListed) {

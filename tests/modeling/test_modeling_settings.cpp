@@ -137,6 +137,10 @@ TEST_F(ModelingSettingsTest, refusedValuesGiveTheirMessages) {
       {"udf_getConItem", plain, {si(0)}, 1237, {"getConItem"}},
       {"udf_remConItem", plain, {st("x")}, 1235, {"x"}},
       {"udf_setGroup", plain, {st("age")}, 1243, {"age"}},
+      // Settings are of one kind: a setter of another kind refuses them.
+      {"udf_setMaxNumClus", settingsOf("<ClasSettings/>"), {si(3)}, 1247, {"ClasSettings", "ClusSettings"}},
+      {"udf_setCostMat", settingsOf("<ClusSettings/>"), {st("C"), st("a"), st("p"), st("w")}, 1247,
+       {"ClusSettings", "ClasSettings"}},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(std::string(c.symbol) + " " + std::to_string(c.message));
@@ -145,6 +149,17 @@ TEST_F(ModelingSettingsTest, refusedValuesGiveTheirMessages) {
     EXPECT_TRUE(r.isNull());
     for (size_t k = 0; k < c.texts.size(); ++k)
       EXPECT_EQ(lastArg(static_cast<int>(k + 1)), c.texts[k]) << "text " << k + 1;
+  }
+}
+
+// Removing the similarity threshold adds no empty element.
+TEST_F(ModelingSettingsTest, aNullThresholdLeavesNoDemographicElement) {
+  for (const std::string& self : {settingsOf("<ClusSettings/>"),
+                                  settingsOf("<ClusSettings><DemClusSettings similarityThreshold=\"0.5\"/></ClusSettings>")}) {
+    ModelingCall& r = call("udf_setDClusPar", self, {st("SimThr"), sn()});
+    EXPECT_EQ(r.state(), "00000") << r.message();
+    EXPECT_EQ(std::string::npos, r.out().find("DemClusSettings")) << r.out();
+    EXPECT_NE(std::string::npos, r.out().find("ClusSettings")) << r.out();
   }
 }
 
@@ -228,7 +243,7 @@ TEST_F(ModelingSettingsTest, settingsValuesReadBack) {
   EXPECT_EQ(call("udf_getCostMatPV", again, {}).out(), "p2");
   EXPECT_EQ(again.find("<CategoryMatrix "), again.rfind("<CategoryMatrix ")) << again;
   const std::string similar =
-      call("udf_addSimMat", settingsOf(""), {st("0"), st("S"), st("a"), st("b"), st("s")}).out();
+      call("udf_addSimMat", settingsOf("<ClasSettings/>"), {st("0"), st("S"), st("a"), st("b"), st("s")}).out();
   const std::string cost1 =
       call("udf_setCostMat", similar, {st("C"), st("a"), st("p"), st("w")}).out();
   EXPECT_NE(cost1.find("costMatrix=\"1\""), std::string::npos) << cost1;

@@ -287,7 +287,7 @@ TEST_F(HeadedModelTest, damagedStoredModelsGiveTheirMessages) {
   EXPECT_EQ(c->getErrorMsgId(), qrxm::kMsgCorrupt);
   auto empty = fromMemory(Bytes(), 1);
   EXPECT_EQ(lastRc, -1);
-  EXPECT_EQ(empty->getErrorMsgId(), qrxm::kMsgXMLException);
+  EXPECT_EQ(empty->getErrorMsgId(), qrxm::kMsgEmptyModel);
 }
 
 TEST_F(HeadedModelTest, sqlCallersReachFilesOnlyInsideTheFileDirectory) {

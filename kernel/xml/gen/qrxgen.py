@@ -89,6 +89,10 @@ class Attr:
         self.reals = opts.pop("reals", None)
         if self.reals not in (None, "integral") or (self.reals and kind != "uint"):
             raise TableError(f"line {line}: reals=integral is for uint attributes")
+        # words=nocase: an enumeration word is read without regard to case, and
+        # a word outside the list marks the element as holding unknown
+        # content (the attribute stays absent).
+        self.words = opts.pop("words", None)
         if opts:
             raise TableError(f"line {line}: unknown attribute options {sorted(opts)}")
         if self.kind == "bool" and self.bound is None:
@@ -342,6 +346,10 @@ def check(vocab):
             if a.stem in stems:
                 faults.append(f"{where}: accessor stem {a.stem} twice")
             stems[a.stem] = a
+            if a.words not in (None, "nocase"):
+                faults.append(f"{where}: words={a.words} is neither absent nor nocase")
+            if a.words is not None and a.kind != "enum":
+                faults.append(f"{where}: words on non-enumeration {a.name}")
             if a.kind == "enum":
                 if not a.values:
                     faults.append(f"{where}: enumeration {a.name} without values")
@@ -1301,6 +1309,12 @@ def emit_read_attributes(vocab, e, w):
             w(f"      qrxg::readKey(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {h});")
         elif a.kind == "ref":
             w(f"      qrxg::readRef(*this, {a.index}, {a.member}, value, {req}, {targets_code(vocab, a)}u, {a.handle});")
+        elif a.kind == "enum" and a.words == "nocase":
+            w(f"      const int32_t k = qrxg::enumIndexNoCase(value, cv{a.stem}Texts, {len(a.values)});")
+            w(f"      if (k >= 0)")
+            w(f"        set{a.stem}(k + {a.first_value});")
+            w(f"      else")
+            w(f"        flags.setElemWithUnknownContent();")
         elif a.kind == "enum" and a.first_value == 0:
             w(f"      set{a.stem}(qrxg::enumIndex(value, cv{a.stem}Texts, {len(a.values)}));")
         elif a.kind == "enum":

@@ -124,7 +124,7 @@ TEST_F(ModelInspection, nullAndEmptyModels) {
   }
   const std::string empty;
   Fact f("udf_getClassifModelNameF", &empty);
-  EXPECT_EQ(f.messageStart(), "E 1816");
+  EXPECT_EQ(f.messageStart(), "E 1831");
   EXPECT_TRUE(f.call.isNull(0));
 }
 

@@ -143,14 +143,15 @@ TEST_F(MiningDataTest, readingSkipsNestedColumnsAndMarksUnknownAttributes) {
   EXPECT_STREQ(data.getColumn(0, rc).getAlias(rc).c_str(), "A");
   EXPECT_EQ(static_cast<uint32_t>(data.getColumn(0, rc).getSqlType(rc)), 8u);
   EXPECT_STREQ(data.getColumn(1, rc).getAlias(rc).c_str(), "B");
-  EXPECT_EQ(data.getColumn(1, rc).containsSqlType(), 0);
+  // Type words are read without regard to case.
+  EXPECT_EQ(static_cast<uint32_t>(data.getColumn(1, rc).getSqlType(rc)), 8u);
   EXPECT_EQ(rc, 0);
   // The unknown attribute is visible until the first check.
   EXPECT_EQ(data.getFlags().getFirstElemIDWithUnknownContent(), 3u);
   EXPECT_EQ(verdict(root), passes());
   EXPECT_EQ(written(root),
             "<DataMining><MiningData tableName=\"S.T\">"
-            "<Column alias=\"A\" name=\"a\" sqlType=\"INTEGER\"/><Column alias=\"B\" name=\"b\"/>"
+            "<Column alias=\"A\" name=\"a\" sqlType=\"INTEGER\"/><Column alias=\"B\" name=\"b\" sqlType=\"INTEGER\"/>"
             "</MiningData></DataMining>");
 }
 

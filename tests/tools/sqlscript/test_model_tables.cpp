@@ -481,7 +481,7 @@ TEST_F(ModelTableFakeTest, aRowOfPlainPmmlOrAStoredModelBecomesAStoredModel) {
   EXPECT_EQ(nullptr, qrxHeadedModelFromTable(status, QRX_CALL_PROGRAM, QRXString("qrxmkSQL"), QRXLocale(),
                                              QRXString(), &db, l));
   EXPECT_EQ(-1, status);
-  EXPECT_EQ(1816, lastNumber());
+  EXPECT_EQ(1831, lastNumber());
 }
 
 TEST_F(ModelTableFakeTest, theWritersStoreThePmmlOrTheStoredModelUnderTheKey) {
