@@ -126,6 +126,10 @@ class QRXDBSetup : public QRXDMBase {
   // On an SQLite file: fails, naming them, when functions recorded in the
   // catalog are not on the connection.
   short verifyRecordedFunctions();
+  // After a failed first catalog probe: when the catalog views are missing
+  // or may not be read, the database's text is printed and an error says
+  // which file to run or which right to grant. Returns rc.
+  short explainCatalogFailure(short rc);
   QRXString sampleTablesWithRows(short& rc);
   static int isMigrationOptional(const QRXString& current, const QRXString& installed);
   short showCatalog();

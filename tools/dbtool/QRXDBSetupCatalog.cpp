@@ -134,6 +134,25 @@ bool QRXDBSetup::findMiningObjectTables(short& rc) {
   return ivHasMiningTables != 0;
 }
 
+short QRXDBSetup::explainCatalogFailure(short rc) {
+  if (rc >= 0 || !QRXMsg::instanceExists()) return rc;
+  const std::string state = str(QRXMsg::getLastMessageArg1());
+  const std::string text = str(QRXMsg::getLastMessageArg2());
+  const bool missing = state == "42P01" || state == "42S02" ||
+                       text.find("no such table: sysviews_") != std::string::npos;
+  const bool noRight = state == "42501" && text.find("sysviews") != std::string::npos;
+  if (!missing && !noRight) return rc;
+  const QRXString database = getErrorMsg();
+  err() << '\n' << str(database) << '\n';
+  const std::string name = str(ivDbName);
+  const std::string file = str(ivBinDir) + "qrxsysviews.sql";
+  if (missing)
+    exception(QRX_SEV_ERROR, QRX_MODELING, kCatalogMissing.number, name.c_str(), file.c_str());
+  else
+    exception(QRX_SEV_ERROR, QRX_MODELING, kCatalogNoRight.number, name.c_str());
+  return rc;
+}
+
 short QRXDBSetup::verifyRecordedFunctions() {
   if (mvDialect != QRXDbDialect::SQLITE) return 0;
   std::vector<QRXString> missing;
@@ -176,7 +195,7 @@ short QRXDBSetup::checkDatabase(QRXDBSetupMode mode) {
   isScoringTarnexInstalled();
   isModelingInstalled();
   isScoringEnabled(rc);
-  if (rc < 0) return rc;
+  if (rc < 0) return explainCatalogFailure(rc);
   isModelingEnabled(rc);
   if (rc < 0) return rc;
   const bool enabled = ivScoringEnabled || ivModelingEnabled;

@@ -63,6 +63,13 @@ const Message kAskDbCfg = {8977, ""};
 const Message kDbCfgRaised = {8978, ""};
 const Message kMigrateRecommended = {8979, "recommend migrate to current version {0}"};
 const Message kMigrateRequired = {8980, "must migrate to current version {0}"};
+const Message kCatalogMissing = {8983,
+    "The database \"{0}\" has no catalog views of the database tools: run the file {1} in it "
+    "once."};
+const Message kCatalogNoRight = {8984,
+    "The login may not read the catalog views of the database \"{0}\": the owner of schema "
+    "SYSVIEWS grants it USAGE on the schema and SELECT on its views (GRANT USAGE ON SCHEMA "
+    "sysviews TO <login>; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO <login>)."};
 const Message kNoMoreInput = {8982, "No more input: the answer is \"{0}\"."};
 const Message kFunctionsMissing = {8981,
     "The connection to the database \"{0}\" does not have the functions recorded in it: {1}. "

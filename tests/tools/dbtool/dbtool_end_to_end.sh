@@ -28,7 +28,7 @@ fail() { printf 'dbtool_end_to_end: %s\n' "$*" >&2; exit 1; }
 # The programs with their scripts, as built; the scripts name the module
 # 'qrxpg', which the database's sessions find where the test server has it.
 mkdir "$work/bin"
-cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$tools"/*.tarnex.pre "$work/bin/"
+cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$tools"/*.tarnex.pre "$tools/qrxsysviews.sql" "$work/bin/"
 "$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '\$libdir:$QRXPG_DIR/lib'" >/dev/null
 
 # The data source: statement-level rollback, so that a tolerated failure
@@ -234,6 +234,17 @@ grep -qx "QRXMX.CLASSIFMODELS" "$work/drop.out" || { show drop; fail "the prompt
 run usage "$work/bin/qrxenabledb" "$dsn" ClasModelSize 2048M
 [ "$rc" -eq 99 ] && grep -q '^Usage: qrxenabledb <dbname> \[fenced|unfenced\]' "$work/usage.err" ||
   { show usage; fail "2048M is not a usage error"; }
+# A database without the catalog views: the file to run is named.
+"$psql" -X -q -d postgres -c "CREATE DATABASE \"${db}_bare\"" >/dev/null
+trap 'rm -rf "$work"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" -c "DROP DATABASE IF EXISTS \"${db}_bare\"" >/dev/null 2>&1 || true' EXIT
+printf '[bare]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\nUsername = %s\nProtocol = 7.4-2\n' \
+  "$PGHOST" "$PGPORT" "${db}_bare" "$PGUSER" >>"$work/odbc.ini"
+for tool in qrxenabledb qrxCheckDB; do
+  run bare "$work/bin/$tool" bare notables nodbcfg
+  [ "$tool" = qrxenabledb ] || run bare "$work/bin/$tool" bare
+  [ "$rc" -eq 254 ] && grep -qx "E 8983: The database \"bare\" has no catalog views of the database tools: run the file $work/bin/qrxsysviews.sql in it once." "$work/bare.err" ||
+    { show bare; fail "$tool does not name the catalog file to run"; }
+done
 run nodsn "$work/bin/qrxCheckDB" qrx_no_such_source
 [ "$rc" -eq 254 ] && grep -q '2303' "$work/nodsn.err" || { show nodsn; fail "a missing data source is not an error"; }
 
@@ -242,9 +253,14 @@ run nodsn "$work/bin/qrxCheckDB" qrx_no_such_source
 role="qrxpw_$$"
 trap 'rm -rf "$work"; "$psql" -X -q -d postgres -c "DROP DATABASE IF EXISTS \"$db\"" -c "DROP ROLE IF EXISTS $role" >/dev/null 2>&1 || true' EXIT
 "$psql" -X -q -d postgres -c "CREATE ROLE $role LOGIN PASSWORD 'right;pw'" >/dev/null
-q "GRANT USAGE ON SCHEMA sysviews TO $role; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO $role" >/dev/null
 sed -i "1i local all $role scram-sha-256" "$QRXPG_DIR/data/pg_hba.conf"
 "$psql" -X -q -d postgres -c "SELECT pg_reload_conf()" >/dev/null
+# Without the right to read the catalog views: the right is named.
+run noright "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 254 ] && grep -q "^E 2303: .*42501: .*permission denied for schema sysviews" "$work/noright.err" &&
+  grep -q "^E 8984: .*\"$dsn\".*GRANT USAGE ON SCHEMA sysviews TO <login>; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO <login>" "$work/noright.err" ||
+  { show noright; fail "a login without rights on the catalog is not told which to get"; }
+q "GRANT USAGE ON SCHEMA sysviews TO $role; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO $role" >/dev/null
 for tool in qrxenabledb qrxDisableDB qrxCheckDB; do
   run "$tool" "$work/bin/$tool" "$dsn" user "$role" using wrong
   [ "$rc" -eq 254 ] && [ "$(grep -c . "$work/$tool.err")" = "$([ "$tool" = qrxCheckDB ] && echo 1 || echo 2)" ] &&

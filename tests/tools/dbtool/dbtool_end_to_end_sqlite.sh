@@ -30,6 +30,7 @@ for file in "$db" "$work/fresh.db"; do
   printf '[badext%s]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$suffix" "$file" "$work/none/libqrxsqlite.so" >>"$work/odbc.ini"
 done
 "$qrxsql" "$work/fresh.db" "$tools/qrxsysviews.sql" >/dev/null
+printf '[bare]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$work/bare.db" "$extension" >>"$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
 
 . "$(dirname "$0")/dbtool_end_to_end_lib.sh"
@@ -69,6 +70,11 @@ for source in noext badext; do
   [ "$rc" -ne 0 ] && grep -q "^E 8981: .*\"$source\".*DM_GETPREDCLASS, " "$work/$source.err" && ! grep -q "is enabled" "$work/$source.out" ||
     { show "$source"; fail "qrxCheckDB through $source did not fail naming the missing functions"; }
 done
+
+# A file without the catalog: the file to run is named.
+run bare "$tools/qrxCheckDB" bare
+[ "$rc" -eq 254 ] && grep -qx "E 8983: The database \"bare\" has no catalog views of the database tools: run the file $tools/qrxsysviews.sql in it once." "$work/bare.err" ||
+  { show bare; fail "qrxCheckDB does not name the catalog file to run"; }
 
 # Check, with the listing: the types with the default sizes (10 MB
 # models, 500 KB application data, 2 KB results, 150, 200, 300 and 500 KB
