@@ -89,13 +89,14 @@ constexpr const char* kDictionary =
     "<Value value=\"b\"/><Value value=\"y\"/></DataField>"
     "<DataField name=\"d\" optype=\"continuous\"/>";
 
-inline std::string treePmml(int depth) {
+// otherProducer: the same tree with a Header of another producer.
+inline std::string treePmml(int depth, bool otherProducer = false) {
   std::string nodes;
   int leaf = 0, no = 0, yes = 0;
   node(nodes, 0, depth, Range(), "<True/>", leaf, no, yes);
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.0\">"
                      "<Header copyright=\"") +
-         QRX_PMML_COPYRIGHT + "\"/>" + kDictionary +
+         (otherProducer ? "Another producer" : QRX_PMML_COPYRIGHT) + "\"/>" + kDictionary +
          "<DataField name=\"risk\" optype=\"categorical\"><Value value=\"no\"/>"
          "<Value value=\"yes\"/></DataField></DataDictionary>"
          "<TreeModel modelName=\"tree" + std::to_string(depth) +

@@ -1,7 +1,8 @@
 // The scorer alone on trees of depth 6 and 14 over the rows of the SQL
 // table benchmarks (bench_models.h), side by side in one run: what a deeper
 // tree costs per record once the model is open, with the apply functions'
-// result text (class and confidence). The rows step through the
+// result text (class and confidence), for the tree of this system and the
+// same tree with another producer's Header (second argument 1). The rows step through the
 // leaves as the table's rows do, so a deep tree's walk reaches far apart
 // parts of its layout from one record to the next.
 //   taskset -c N qrx_bench --benchmark_filter=TreeDepth
@@ -39,7 +40,8 @@ void TreeDepth(benchmark::State& state) {
   for (int i = 1; i <= kRows; ++i) rows.push_back(row(i));
   BenchScoringRoad road;
   if (const char* failure =
-          road.open(qrxbench::treePmml(static_cast<int>(state.range(0))), "DM_applyClasModel", QRX_MF_CLASSIFICATION)) {
+          road.open(qrxbench::treePmml(static_cast<int>(state.range(0)), state.range(1) != 0), "DM_applyClasModel",
+                    QRX_MF_CLASSIFICATION)) {
     state.SkipWithError(failure);
     return;
   }
@@ -59,4 +61,4 @@ void TreeDepth(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TreeDepth)->Arg(6)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeDepth)->Args({6, 0})->Args({6, 1})->Args({14, 0})->Args({14, 1})->Unit(benchmark::kMillisecond);

@@ -210,9 +210,10 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
 
   prepareWalk();
   root->keepResultsIn(mvKept);
-  // The tree of another producer keeps its compiled predicates' walk.
-  if (!mvOtherProducer) {
-    root->layOut(mvLayout, mvKept.data());
+  // The tree of another producer keeps its compiled predicates' walk unless
+  // every node's predicate is one test the compact form holds.
+  if (!mvOtherProducer || root->compactable(*mvPredicates)) {
+    root->layOut(mvLayout, mvKept.data(), mvOtherProducer ? mvPredicates.get() : nullptr);
     mvWalk.layout = &mvLayout;
   }
   return 0;

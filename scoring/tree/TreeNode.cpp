@@ -538,23 +538,48 @@ double shareOf(uint64_t decision) {
 
 }  // namespace
 
-void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
+bool TreeNode::compactable(const TreePredicates& predicates) const {
+  std::vector<const TreeNode*> todo{this};
+  while (!todo.empty()) {
+    const TreeNode* node = todo.back();
+    todo.pop_back();
+    if (node->isLeaf() || node->mvPruned) continue;
+    TreePredicates::Test test;
+    const TreeNode* first = node->childT(0);
+    const TreeNode* second = node->childT(1);
+    if (node->mvNumChildren != 2 || first == nullptr || second == nullptr || second->mvRest ||
+        !predicates.asTest(node->mvPredicateHandle, test) ||
+        !predicates.complements(test, node->mvLastPredicateHandle))
+      return false;
+    todo.push_back(first);
+    todo.push_back(second);
+  }
+  return true;
+}
+
+void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates) {
   layout = TreeLayout();
   layout.kept = kept;
+  layout.missingStops = predicates != nullptr;
   constexpr int32_t kSlots = TreeBlock::kSlots;
   size_t keptCount = 0;
   // Breadth first: filling a block appends the blocks below it side by side.
   std::vector<TreeNode*> roots{this};
   for (size_t b = 0; b < roots.size(); ++b) {
     TreeNode* in[kSlots] = {roots[b]};
+    bool swapped[kSlots] = {};  // the test holds for child 1
     TreeBlock block;
     layout.nodes.resize((b + 1) * kSlots, nullptr);
     for (int32_t s = 0; s < kSlots; ++s) {
       TreeNode* node = in[s];
       if (node == nullptr) continue;
       layout.nodes[b * kSlots + static_cast<size_t>(s)] = node;
-      const TreeSplitTest* test = node->mvSplitTest;
-      if (node->isLeaf() || node->mvPruned || test == nullptr) {
+      // Another producer's node is decided by its predicate's test.
+      TreePredicates::Test other;
+      const bool byPredicate = predicates != nullptr && !node->isLeaf() && !node->mvPruned &&
+                               predicates->asTest(node->mvPredicateHandle, other);
+      const TreeSplitTest* test = predicates == nullptr ? node->mvSplitTest : nullptr;
+      if (node->isLeaf() || node->mvPruned || (test == nullptr && !byPredicate)) {
         const uint32_t index = kept != nullptr && node->mvKept != nullptr
                                    ? static_cast<uint32_t>(node->mvKept - kept)
                                    : TreeBlock::kNoKept;
@@ -565,12 +590,21 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
         continue;
       }
       uint32_t kind = TreeBlock::kNever;
-      if (test->kind() == Continuous) {
+      uint64_t codes = 0;
+      const bool byCodes = byPredicate ? other.codes : test->kind() == Categorical;
+      if (byPredicate) {
+        swapped[s] = other.negated;
+        codes = other.bits;
+        if (!other.codes) {
+          kind = TreeBlock::kBelow;
+          block.value[s] = floatBits(other.threshold);
+        }
+      } else if (test->kind() == Continuous) {
         kind = TreeBlock::kBelow;
         block.value[s] = floatBits(test->threshold());
-      } else if (test->kind() == Categorical) {
-        uint64_t codes = 0;
-        if (!test->codesAsBits(codes)) {
+      }
+      if (byCodes) {
+        if (!byPredicate && !test->codesAsBits(codes)) {
           kind = TreeBlock::kInSet;
         } else if (codes >> 32 == 0) {
           kind = TreeBlock::kInCodes;
@@ -581,10 +615,11 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
           layout.wideCodes.push_back(codes);
         }
       }
-      block.word[s] = kind | (static_cast<uint32_t>(test->ftrNum()) << TreeBlock::kKindBits);
+      const int32_t feature = byPredicate ? other.feature : test->ftrNum();
+      block.word[s] = kind | (static_cast<uint32_t>(feature) << TreeBlock::kKindBits);
       if (s < static_cast<int32_t>(kBottom)) {
-        in[2 * s + 1] = node->childT(0);
-        in[2 * s + 2] = node->childT(1);
+        in[2 * s + 1] = node->childT(swapped[s] ? 1 : 0);
+        in[2 * s + 2] = node->childT(swapped[s] ? 0 : 1);
       }
     }
     // The empty places stay kAbsent; the bottom row's children root blocks.
@@ -592,7 +627,8 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept) {
     uint32_t placed = 0;
     for (uint32_t e = 0; e < 8; ++e) {
       TreeNode* parent = in[kBottom + e / 2];
-      TreeNode* child = parent != nullptr ? parent->childT(static_cast<int32_t>(e % 2)) : nullptr;
+      const int32_t k = static_cast<int32_t>(e % 2);
+      TreeNode* child = parent != nullptr ? parent->childT(swapped[kBottom + e / 2] ? 1 - k : k) : nullptr;
       if (child == nullptr) continue;
       block.exits |= (1u << e) | (placed << (8 + 3 * e));
       ++placed;
@@ -651,7 +687,8 @@ void TreeNode::settleCounts(TreeLayout& layout) {
 }
 
 inline bool TreeNode::walksSteps(const TreeWalk& walk) const {
-  return walk.layout != nullptr && walk.layout->nodes[0] == this && walk.valid != nullptr && !walk.otherProducer &&
+  return walk.layout != nullptr && walk.layout->nodes[0] == this && walk.valid != nullptr &&
+         walk.otherProducer == walk.layout->missingStops &&
          !(walk.countFlag && mvGlobalT->hasClassField);
 }
 
@@ -668,6 +705,8 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     if (kind == TreeBlock::kStop) break;
     const uint32_t f = word >> TreeBlock::kKindBits;
     if (valid[f] == 0) {
+      // Another producer's test is undetermined: the record stays here.
+      if (layout.missingStops) break;
       // The split feature is missing: both children are walked and their
       // counts added; the record stays at this node, which the walks below
       // it do not pass.

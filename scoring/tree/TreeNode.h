@@ -146,6 +146,9 @@ struct TreeLayout {
   std::vector<uint64_t> endBlocks;            // a bit per block: it has a stopping slot
   std::vector<TreeClassText> classTexts;  // per class, where they decide
   bool unsettled = false;              // pending counts the nodes lack
+  // Another producer's tree: a missing value keeps the record at the node
+  // that tests it instead of walking both children.
+  bool missingStops = false;
   // A large tree: a record that asks for its class and confidence alone is
   // decided from its slot's decision, not replayed from its kept text.
   bool endsDecide = false;
@@ -363,9 +366,17 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // Requires: kept does not change while the tree lives.
   void keepResultsIn(std::vector<TreeKept>& kept);
   // The compact form of the tree below this node (the root), for
-  // TreeWalk::layout; kept: the records of keepResultsIn, or null. Requires:
-  // the tree does not change afterwards, nor kept while layout lives.
-  void layOut(TreeLayout& layout, TreeKept* kept);
+  // TreeWalk::layout; kept: the records of keepResultsIn, or null;
+  // predicates: those of another producer's tree that is compactable, or
+  // null for an own tree. Requires: the tree does not change afterwards, nor
+  // kept while layout lives.
+  void layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates = nullptr);
+  // Another producer's tree whose every node is decided by one test of one
+  // feature (TreePredicates::asTest) between two children, the second's
+  // predicate True, absent or the test's complement: the compact walk gives
+  // the predicate walk's results and counts, and no predicate there reports
+  // anything.
+  bool compactable(const TreePredicates& predicates) const;
   // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
   // Adds the counts the compact walks kept in layout to the visit and record

@@ -1,5 +1,6 @@
 #include "TreePredicates.h"
 
+#include <cmath>
 #include <cstring>
 #include <xercesc/util/XMLString.hpp>
 
@@ -336,4 +337,68 @@ int TreePredicates::evalSet(const Node& n, const float* values, const int32_t* v
     return kTrue;
   }
   return found == (n.op == 1) ? kTrue : kFalse;
+}
+
+bool TreePredicates::asTest(int32_t handle, Test& test) const {
+  if (handle < 0 || handle >= static_cast<int32_t>(mvNodes.size())) return false;
+  const Node& n = mvNodes[handle];
+  test = Test();
+  if (n.kind == kSimple) {
+    const QRXFTRTYPE type = (*mvFeatures)[n.feature]->type();
+    test.feature = n.feature;
+    if (type == Continuous && n.numberOk && std::isfinite(n.number)) {
+      // x <= t is x below the next float after t.
+      const float next = std::nextafter(n.number, INFINITY);
+      switch (n.op) {
+        case QRX_REL_LESS_THAN: test.threshold = n.number; return true;
+        case QRX_REL_GREATER_OR_EQUAL: test.threshold = n.number; test.negated = true; return true;
+        case QRX_REL_LESS_OR_EQUAL: test.threshold = next; return true;
+        case QRX_REL_GREATER_THAN: test.threshold = next; test.negated = true; return true;
+        default: return false;
+      }
+    }
+    if (type == Categorical && (n.op == QRX_REL_EQUAL || n.op == QRX_REL_NOT_EQUAL) && n.category >= 0 &&
+        n.category < 64) {
+      test.codes = true;
+      test.bits = uint64_t{1} << n.category;
+      test.negated = n.op == QRX_REL_NOT_EQUAL;
+      return true;
+    }
+    return false;
+  }
+  if (n.kind == kSet) {
+    if (!n.opKnown || (*mvFeatures)[n.feature]->type() != Categorical) return false;
+    test.feature = n.feature;
+    test.codes = true;
+    for (int32_t i = 0; i < n.count; ++i) {
+      const int32_t code = mvSetCodes[n.first + i];
+      if (code < 0 || code >= 64) return false;
+      test.bits |= uint64_t{1} << code;
+    }
+    test.negated = n.op != 1;
+    return true;
+  }
+  if (n.kind == kCompound && n.op == kOr && n.count > 0) {
+    // Equal tests of one categorical field.
+    for (int32_t i = 0; i < n.count; ++i) {
+      Test one;
+      if (!asTest(mvChildren[n.first + i], one) || !one.codes || one.negated ||
+          mvNodes[mvChildren[n.first + i]].kind != kSimple || (i > 0 && one.feature != test.feature))
+        return false;
+      test.feature = one.feature;
+      test.bits |= one.bits;
+    }
+    test.codes = true;
+    return true;
+  }
+  return false;
+}
+
+bool TreePredicates::complements(const Test& first, int32_t lastHandle) const {
+  if (lastHandle < 0) return true;
+  if (lastHandle >= static_cast<int32_t>(mvNodes.size())) return false;
+  if (mvNodes[lastHandle].kind == kConstTrue) return true;
+  Test last;
+  return asTest(lastHandle, last) && last.feature == first.feature && last.codes == first.codes &&
+         last.threshold == first.threshold && last.bits == first.bits && last.negated != first.negated;
 }

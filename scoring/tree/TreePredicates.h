@@ -50,6 +50,22 @@ class QRX_EXPORT TreePredicates {
                   const QRXDOMDocument& document);
   // Prepares the ordinal positions once every value is in the dictionaries.
   void finish(FeatureDOMList* list);
+  // A predicate that is one test of one valid feature value, as the compact
+  // walk decides: it holds exactly when the value is below threshold (or
+  // its code is among bits), or exactly when not (negated); a missing value
+  // leaves it undetermined, and it reports nothing.
+  struct Test {
+    int32_t feature = -1;
+    bool codes = false;
+    float threshold = 0.0f;
+    uint64_t bits = 0;
+    bool negated = false;
+  };
+  bool asTest(int32_t handle, Test& test) const;
+  // The last child's predicate holds wherever the first child's test is
+  // false on a valid value: no predicate, True, or the test negated.
+  bool complements(const Test& first, int32_t lastHandle) const;
+
   // A predicate was refused while compiling (its message reported once): a
   // set predicate with more than one Array.
   bool refused() const { return mvRefused; }

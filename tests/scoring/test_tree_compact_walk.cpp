@@ -221,16 +221,18 @@ TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
   walk.layout = nullptr;
 }
 
-// Another producer's tree keeps the walk over its compiled predicates, and
-// counts the nodes it passes the same way.
-TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsNodes) {
+// Another producer's tree whose nodes each test one value walks its compact
+// form, stopping where a value is missing, and counts the nodes it passes
+// as the predicate walk does; one with a node of three children keeps the
+// predicate walk.
+TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsCompactFormWhereItCan) {
   const std::string nodes = "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
                             "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>" +
                             cwCounts(30, 10) + "</Node><Node score=\"yes\"><True/>" + cwCounts(5, 55) +
                             "</Node></Node>";
   QRXTreeClaScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, treeModel("2.0", false, cwFields, nodes)));
-  EXPECT_EQ(nullptr, classifier(kernel)->walk().layout);
+  EXPECT_NE(nullptr, classifier(kernel)->walk().layout);
   QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
   result.indexAllClasses(kernel.getClassLabels());
   const CwRecord records[] = {
@@ -242,10 +244,16 @@ TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsNodes) {
   };
   int n = 0;
   for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  classifier(kernel)->settleCounts();
   TreeNode* root = classifier(kernel)->treeRoot();
   EXPECT_EQ(4, root->visitCount());
   EXPECT_EQ(2, cwNode(root, "1.1")->visitCount());
   EXPECT_EQ(1, cwNode(root, "1.2")->visitCount());
+
+  QRXTreeClaScoringKernel three;
+  const std::string third = "<Node score=\"yes\"><True/>" + cwCounts(1, 1) + "</Node>";
+  ASSERT_EQ(0, open(three, treeModel("2.0", false, cwFields, nodes.substr(0, nodes.size() - 7) + third + "</Node>")));
+  EXPECT_EQ(nullptr, classifier(three)->walk().layout);
 }
 
 // A regression tree walks its compact form too: a single leaf's value, or

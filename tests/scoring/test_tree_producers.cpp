@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "SPRINTClassifier.h"
+#include "TreeNode.h"
 #include "tree_kernel_support.h"
 
 namespace {
@@ -105,6 +107,63 @@ class TpGenerator {
       const int children = 2 + pick(3);
       for (int i = 0; i < children; ++i) n.children.push_back(node(depth - 1));
     }
+    return n;
+  }
+
+  // A two-way tree whose first children test one value, mostly in a form
+  // the compact walk holds; the second child's predicate is True, the
+  // complement or (rarely) absent or another test.
+  // anyForm: also forms the compact walk does not hold.
+  TpNode twoWay(int depth, bool anyForm) {
+    TpNode n;
+    for (int& c : n.counts) c = pick(4) == 0 ? 0 : pick(20);
+    if (depth == 0 || pick(6) == 0) return n;
+    TpNode first = twoWay(depth - 1, anyForm);
+    TpNode second = twoWay(depth - 1, anyForm);
+    const char* numericOps[] = {"lessThan", "lessOrEqual", "greaterThan", "greaterOrEqual"};
+    const char* complement[] = {"greaterOrEqual", "greaterThan", "lessOrEqual", "lessThan"};
+    TpPredicate& p = first.predicate;
+    TpPredicate& q = second.predicate;
+    const int k = pick(anyForm ? 20 : 16);
+    if (k < 8) {
+      const int op = pick(4);
+      p.kind = TpPredicate::kSimple;
+      p.field = pick(2) == 0 ? "x" : "y";
+      p.op = numericOps[op];
+      p.value = tpNumbers[pick(6)];
+      if (pick(2) == 0) q = p, q.op = complement[op];
+    } else if (k < 12) {
+      p.kind = TpPredicate::kSimple;
+      p.field = "c";
+      p.op = pick(2) == 0 ? "equal" : "notEqual";
+      p.value = tpCategories[pick(3)];
+      if (pick(2) == 0) q = p, q.op = p.op == "equal" ? "notEqual" : "equal";
+    } else if (k < 14) {
+      p.kind = TpPredicate::kSet;
+      p.field = "c";
+      p.op = pick(2) == 0 ? "isIn" : "isNotIn";
+      p.values = {tpCategories[pick(3)], tpCategories[pick(3)]};
+      if (pick(2) == 0) q = p, q.op = p.op == "isIn" ? "isNotIn" : "isIn";
+    } else if (k < 16) {
+      p.kind = TpPredicate::kCompound;
+      p.op = "or";
+      for (int i = 0; i < 2; ++i) {
+        TpPredicate e;
+        e.kind = TpPredicate::kSimple;
+        e.field = "c";
+        e.op = "equal";
+        e.value = tpCategories[pick(3)];
+        p.children.push_back(e);
+      }
+    } else if (k < 19) {
+      // Forms the compact walk does not hold: the tree keeps the predicate walk.
+      p = predicate(2);
+    } else {
+      p = predicate(2);
+      q = predicate(2);
+    }
+    n.children.push_back(first);
+    n.children.push_back(second);
     return n;
   }
 
@@ -303,6 +362,14 @@ class TreeProducersTest : public TreeKernelTest {
   }
 };
 
+// The nodes of a tree in pre-order.
+void tpNodes(TreeNode* n, std::vector<TreeNode*>& out) {
+  if (n == nullptr) return;
+  out.push_back(n);
+  tpNodes(n->childT(0), out);
+  tpNodes(n->childT(1), out);
+}
+
 // Children whose predicates leave a gap: a record in it stays at the root.
 TEST_F(TreeProducersTest, aRecordThatNoChildTakesStaysAtTheNode) {
   const std::vector<TreeField> fields = {{"x", false, {}}, {"band", true, {"low", "mid", "high"}}};
@@ -492,4 +559,57 @@ TEST_F(TreeProducersTest, modelsThatWouldScoreNothingAreRefused) {
   ASSERT_EQ(0, open(kernel, treeModel("2.0", false, tpFields, one)));
   record(kernel, {{"c", "low"}});
   EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>a</ClassId>", scoreText(kernel));
+}
+
+// Generated two-way trees of another producer: the compact walk, where the
+// tree has one, and the predicate walk of the same tree give each record the
+// same result text and message, and every node the same visit and record
+// counts; both agree with the PMML rule.
+TEST_F(TreeProducersTest, compactAndPredicateWalksAgreeRecordByRecord) {
+  const char* versions[] = {"1.1", "2.0", "2.1"};
+  TpGenerator gen(1102026);
+  int compact = 0;
+  for (int t = 0; t < 400; ++t) {
+    const std::string version = versions[t % 3];
+    TpNode root = gen.twoWay(5, t % 4 == 3);
+    root.predicate = TpPredicate();
+    tpForVersion(root, version);
+    const std::string pmml = treeModel(version, false, tpFields, tpText(root, version));
+    QRXTreeClaScoringKernel fast;
+    QRXTreeClaScoringKernel plain;
+    ASSERT_EQ(0, open(fast, pmml)) << pmml;
+    ASSERT_EQ(0, open(plain, pmml)) << pmml;
+    SPRINTClassifier* fastTree = fast.model().classifier;
+    SPRINTClassifier* plainTree = plain.model().classifier;
+    plainTree->walk().layout = nullptr;  // the walk over the nodes and their predicates
+    if (fastTree->walk().layout != nullptr) ++compact;
+    for (int i = 0; i < 60; ++i) {
+      const TpRecord r = gen.record();
+      set(fast, r);
+      set(plain, r);
+      QRXMsg::resetMessage();
+      const std::string a = scoreText(fast);
+      const int32_t aMessage = lastNumber();
+      QRXMsg::resetMessage();
+      const std::string b = scoreText(plain);
+      ASSERT_EQ(b, a) << pmml;
+      ASSERT_EQ(lastNumber(), aMessage) << pmml;
+      std::string id;
+      tpReach(root, r, id);
+      ASSERT_EQ(id, tpElement(a, "NodeId")) << pmml;
+    }
+    fastTree->settleCounts();
+    std::vector<TreeNode*> x, y;
+    tpNodes(fastTree->treeRoot(), x);
+    tpNodes(plainTree->treeRoot(), y);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t k = 0; k < x.size(); ++k) {
+      ASSERT_EQ(y[k]->id(), x[k]->id());
+      EXPECT_EQ(y[k]->visitCount(), x[k]->visitCount()) << x[k]->id() << "\n" << pmml;
+      EXPECT_EQ(y[k]->recordCount(), x[k]->recordCount()) << x[k]->id() << "\n" << pmml;
+    }
+  }
+  // Most trees are laid out compactly; the others keep the predicate walk.
+  EXPECT_GT(compact, 250);
+  EXPECT_LT(compact, 400);
 }
