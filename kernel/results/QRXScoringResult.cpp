@@ -158,12 +158,15 @@ const char* qrxXmlFindElem(const char* text, int n, const char* element, int* ta
   if (text == nullptr || element == nullptr || n <= 0) return nullptr;
   const int k = static_cast<int>(std::strlen(element));
   int i = 0;
-  while (i < n - k && text[i] != '\0') {
-    if (text[i] != '<') {
-      ++i;
-      continue;
-    }
-    if (std::strncmp(text + i + 1, element, static_cast<size_t>(k)) == 0 &&
+  while (i < n - k) {
+    // The next tag, unless the text ends before it.
+    const size_t span = static_cast<size_t>(n - k - i);
+    const char* tag = static_cast<const char*>(std::memchr(text + i, '<', span));
+    const size_t before = tag != nullptr ? static_cast<size_t>(tag - (text + i)) : span;
+    if (std::memchr(text + i, '\0', before) != nullptr || tag == nullptr) return nullptr;
+    i += static_cast<int>(before);
+    // The name's bytes lie within the text: i + k < n.
+    if ((k == 0 || text[i + 1] == element[0]) && std::memcmp(text + i + 1, element, static_cast<size_t>(k)) == 0 &&
         isTagDelimiter(text, n, i + 1 + k)) {
       for (int j = i + 1 + k; j < n && text[j] != '\0'; ++j) {
         if (text[j] == '>') {
