@@ -588,4 +588,29 @@ TEST_F(RBFPassesTest, regionsAreFoundAndTakenByTheirParent) {
   EXPECT_EQ(3, list.size());
 }
 
+TEST_F(RBFPassesTest, categoricalTargetIsTestedAsItsFirstCategories) {
+  std::vector<std::vector<std::string>> rows = rbfPassRows(160, 0);
+  for (auto& row : rows) row[3] = row[3] == "1" ? "yes" : "no";
+  const std::vector<MatrixColumn> columns = {
+      {"id", QRX_FT_CATEGORICAL}, {"x1", QRX_FT_CONTINUOUS}, {"x2", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CATEGORICAL}};
+  std::unique_ptr<QRXMatrixDataCursor> source = matrixTable("train", columns, rows);
+  QRXRBFTrainer trained;
+  ASSERT_EQ(0, trained.run(source.get(), spec())) << QRXMsg::getLastMessage().c_str();
+
+  std::unique_ptr<QRXMatrixDataCursor> input = matrixTable("test", columns, rows);
+  QRXRBFTrainer tester;
+  ASSERT_EQ(0, tester.prepareStored(input.get(), spec(), QRXRBFModel::kTest)) << QRXMsg::getLastMessage().c_str();
+  const QRXRBFModel& m = tester.model();
+  EXPECT_EQ(1, m.getPredictedCategoryCount());
+  const QRXContinuousStatistics* errors = m.getErrorField()->getContStatistics();
+  EXPECT_EQ(20, errors->getNumberOfBuckets());
+  EXPECT_EQ(-1, errors->getLowestLimit());
+  EXPECT_EQ(1, errors->getHighestLimit());
+  EXPECT_EQ(0, m.getLowestTarget());
+  EXPECT_EQ(1, m.getHighestTarget());
+  ASSERT_EQ(0, tester.engine().applyPass()) << QRXMsg::getLastMessage().c_str();
+  // Every record has a target: each is a test record of the root.
+  EXPECT_EQ(160, tester.engine().getPredictor()->getRootRegion()->getErrors()->getTestCount());
+}
+
 }  // namespace
