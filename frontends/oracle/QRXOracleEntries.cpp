@@ -135,6 +135,76 @@ std::string declaration(const QRXOraEntry& e, const std::string& library) {
   return s + ");\n/\n\n";
 }
 
+// The functions that qrxmkSQL's scripts call beyond the C entries, in
+// PL/SQL: the file imports without an encoding, the record functions of the
+// methods DM_applData, DM_Applcolumn and Concat (the record is the row text
+// that the apply functions read), and the package that the public synonym
+// QRXTY names, whose DM_applRow takes up to kRowColumns columns.
+const char* const kScriptFunctions[] = {"DM_impClusFile", "DM_impClasFile", "DM_impRegFile",
+                                        "DM_impRuleFile", "DM_impApplData", "DM_applData"};
+const int kRowColumns = 500;
+
+std::string recordFunctions() {
+  std::string s =
+      "-- The functions that the scoring scripts of qrxmkSQL call. A number\n"
+      "-- given to DM_applData becomes text in the session's number format;\n"
+      "-- QRXTY.DM_applColumn writes it with a decimal point.\n"
+      "SET DEFINE OFF\n\n";
+  const char* const kinds[] = {"Clus", "Clas", "Reg", "Rule"};
+  for (const char* kind : kinds)
+    s += std::string("CREATE OR REPLACE FUNCTION qrxmx.DM_imp") + kind +
+         "File (fileName IN VARCHAR2) RETURN BLOB AS\nBEGIN\n  RETURN qrxmx.DM_imp" + kind +
+         "FileE(fileName, NULL);\nEND;\n/\n\n";
+  std::string row = "  FUNCTION DM_applRow (";
+  std::string body;
+  for (int i = 1; i <= kRowColumns; ++i) {
+    const std::string c = "c" + std::to_string(i);
+    row += (i > 1 ? ",\n    " : "") + c + " IN VARCHAR2 DEFAULT NULL";
+    body += "    r := r || " + c + ";\n";
+  }
+  row += ")\n    RETURN CLOB";
+  s += "CREATE OR REPLACE PACKAGE qrxmx.qrxty AS\n"
+       "  FUNCTION DM_column (name IN VARCHAR2, value IN VARCHAR2) RETURN VARCHAR2;\n"
+       "  FUNCTION DM_applColumn (name IN VARCHAR2, textValue IN VARCHAR2, numValue IN NUMBER)\n"
+       "    RETURN VARCHAR2;\n" +
+       row + ";\nEND;\n/\n\n";
+  s += "CREATE OR REPLACE PACKAGE BODY qrxmx.qrxty AS\n"
+       "  FUNCTION esc (text IN VARCHAR2) RETURN VARCHAR2 IS\n"
+       "  BEGIN\n"
+       "    RETURN REPLACE(REPLACE(REPLACE(REPLACE(text, '&', '&amp;'), '<', '&lt;'), '>', '&gt;'),\n"
+       "                   '\"', '&quot;');\n"
+       "  END;\n"
+       "  FUNCTION DM_column (name IN VARCHAR2, value IN VARCHAR2) RETURN VARCHAR2 IS\n"
+       "  BEGIN\n"
+       "    IF value IS NULL THEN\n"
+       "      RETURN '<column name=\"' || esc(name) || '\" null=\"true\"/>';\n"
+       "    END IF;\n"
+       "    RETURN '<column name=\"' || esc(name) || '\">' || esc(value) || '</column>';\n"
+       "  END;\n"
+       "  FUNCTION DM_applColumn (name IN VARCHAR2, textValue IN VARCHAR2, numValue IN NUMBER)\n"
+       "    RETURN VARCHAR2 IS\n"
+       "  BEGIN\n"
+       "    RETURN DM_column(name, NVL(textValue,\n"
+       "      TO_CHAR(numValue, 'TM9', 'NLS_NUMERIC_CHARACTERS=''.,''')));\n"
+       "  END;\n" +
+       row + " IS\n    r CLOB := '<row>';\n  BEGIN\n" + body +
+       "    RETURN r || '</row>';\n  END;\nEND;\n/\n\n";
+  s += "CREATE OR REPLACE FUNCTION qrxmx.DM_impApplData (applData IN CLOB) RETURN CLOB AS\n"
+       "BEGIN\n"
+       "  RETURN applData;\n"
+       "END;\n/\n\n"
+       "-- (name, value), or (record, name, value): the record with one column more.\n"
+       "CREATE OR REPLACE FUNCTION qrxmx.DM_applData (p1 IN CLOB, p2 IN VARCHAR2,\n"
+       "    p3 IN VARCHAR2 DEFAULT CHR(1)) RETURN CLOB AS\n"
+       "BEGIN\n"
+       "  IF p3 = CHR(1) THEN\n"
+       "    RETURN qrxmx.qrxty.DM_column(p1, p2);\n"
+       "  END IF;\n"
+       "  RETURN p1 || qrxmx.qrxty.DM_column(p2, p3);\n"
+       "END;\n/\n\n";
+  return s;
+}
+
 }  // namespace
 
 const QRXOraEntry* qrxoallEntryTable(int32_t* count) {
@@ -152,6 +222,7 @@ std::string qrxOracleSetupScript(const std::vector<QRXOraLibrary>& libraries) {
          ";\n/\n\n";
     for (int32_t i = 0; i < l.count; ++i) s += declaration(l.rows[i], l.name);
   }
+  s += recordFunctions();
   s +=
       "CREATE OR REPLACE PROCEDURE qrxmx.DM_initialize AUTHID CURRENT_USER AS\n"
       "BEGIN\n"
@@ -162,5 +233,9 @@ std::string qrxOracleSetupScript(const std::vector<QRXOraLibrary>& libraries) {
     for (int32_t i = 0; i < l.count; ++i)
       s += std::string("GRANT EXECUTE ON qrxmx.") + l.rows[i].sqlName + " TO PUBLIC;\n";
   s += "GRANT EXECUTE ON qrxmx.DM_initialize TO PUBLIC;\n";
+  for (const char* name : kScriptFunctions)
+    s += std::string("GRANT EXECUTE ON qrxmx.") + name + " TO PUBLIC;\n";
+  s += "GRANT EXECUTE ON qrxmx.qrxty TO PUBLIC;\n"
+       "CREATE OR REPLACE PUBLIC SYNONYM QRXTY FOR qrxmx.qrxty;\n";
   return s;
 }
