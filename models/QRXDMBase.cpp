@@ -85,13 +85,30 @@ bool startsWith(const std::u16string& s, size_t pos, const char16_t* what) {
   return s.compare(pos, std::char_traits<char16_t>::length(what), what) == 0;
 }
 
-// Escapes one attribute value onto out.
+// Whether s[i, end) begins with a character reference: "&#" digits ";" or
+// "&#x" hexadecimal digits ";".
+bool characterReferenceAt(const std::u16string& s, size_t i, size_t end) {
+  if (i + 2 >= end || s[i + 1] != u'#') return false;
+  size_t j = i + 2;
+  const bool hex = s[j] == u'x';
+  if (hex) ++j;
+  const size_t first = j;
+  while (j < end && ((s[j] >= u'0' && s[j] <= u'9') ||
+                     (hex && ((s[j] >= u'a' && s[j] <= u'f') || (s[j] >= u'A' && s[j] <= u'F')))))
+    ++j;
+  return j > first && j < end && s[j] == u';';
+}
+
+// Escapes one attribute value onto out: an "&" that begins no entity and no
+// character reference. What the writer wrote (the five entities, and tab,
+// line feed and carriage return as character references) stays as it is,
+// so that the parse gives back what was set.
 void escapeValue(const std::u16string& s, size_t begin, size_t end, std::u16string& out) {
   static const char16_t* const entities[] = {u"&amp;", u"&lt;", u"&gt;", u"&apos;", u"&quot;"};
   for (size_t i = begin; i < end; ++i) {
     const char16_t c = s[i];
     if (c == u'&') {
-      bool entity = false;
+      bool entity = characterReferenceAt(s, i, end);
       for (const char16_t* e : entities) {
         const size_t n = std::char_traits<char16_t>::length(e);
         if (i + n <= end && startsWith(s, i, e)) entity = true;

@@ -267,3 +267,24 @@ TEST_F(ModelingFrameTest, outOfMemoryHasItsFixedText) {
   EXPECT_STREQ(state, "38000");
   EXPECT_STREQ(message, "The system has an memory allocation error");
 }
+
+// Whatever the setter stores, the getter gives back unchanged: line ends and
+// tabs (which the document writes as character references), the texts of
+// the five entities and of character references, and a bare "&".
+TEST_F(ModelingFrameTest, whereClausesComeBackAsTheyWereSet) {
+  const std::string texts[] = {"x\ny",
+                               "a\tb\r\nc",
+                               "\n\t\r",
+                               "p &amp; q &lt; r &gt; s &apos; t &quot;",
+                               "&#10; &#x41; &#; &#x; &#12 &",
+                               "a & b < c > d \" e ' f",
+                               "x &#10;\ny"};
+  for (const std::string& text : texts) {
+    ModelingCall where("udf_setWhereClause");
+    where.text(0, frameMiningData("", "")).text(1, text).run();
+    ASSERT_EQ(where.state(), "00000") << text;
+    ModelingCall read("udf_getWhereClause");
+    read.text(0, where.out()).run();
+    EXPECT_EQ(read.out(), text) << where.out();
+  }
+}
