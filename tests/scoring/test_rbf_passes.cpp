@@ -35,7 +35,7 @@
 #include "QRXSingleRecordFeeder.h"
 #include "data/test_memory_tables.h"
 #include "message_instance_test.h"
-#include "rbf_script_support.h"
+#include "rbf_test_support.h"
 
 namespace {
 
@@ -222,20 +222,9 @@ std::vector<int32_t> rbfPassKernelRegions(QRXDPredictionResult& result, const st
   std::ifstream in(file);
   const std::string pmml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(file.c_str());
-  QRXRBFScoringKernel kernel;
-  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
-  QRXLangContext context;
-  EXPECT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
-  QRXDXMLFeeder feeder;
-  EXPECT_EQ(0, feeder.open(kernel.getFields()));
-  feeder.allValuesAreValid(0);
+  RbfKernelOnPMML kernel(pmml);
   for (const auto& r : rows) {
-    const std::string record =
-        "<row><column name=\"x1\">" + r[1] + "</column><column name=\"x2\">" + r[2] + "</column></row>";
-    feeder.getNextRecord(record.c_str());
-    QRXRegScoringResult scored(nullptr, nullptr, 0);
-    EXPECT_EQ(0, kernel.score(&scored));
-    std::string text(scored.getResult(), scored.getLength());
+    std::string text = kernel.score(r[1], r[2]);
     QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
     int32_t id = -1;
     EXPECT_EQ(0, reader.getRegionID(id)) << text;

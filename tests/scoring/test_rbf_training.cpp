@@ -38,7 +38,7 @@
 #include "QRXString.h"
 #include "QRXUFile.h"
 #include "data/test_memory_tables.h"
-#include "rbf_script_support.h"
+#include "rbf_test_support.h"
 #include "regression_test_support.h"
 
 namespace {
@@ -606,14 +606,7 @@ TEST_F(RBFTrainingTest, quantileSpecificationGivesFourQuantileRegions) {
 // trained engine; the root mean squared error of the kernel's predictions.
 double rbfTrainCompareOnHeldOut(QRXRBFTrainer& trainer, const std::string& pmml,
                                 const std::vector<std::vector<std::string>>& held) {
-  QRXRBFScoringKernel kernel;
-  QRXDMemData data(reinterpret_cast<const unsigned char*>(pmml.data()), static_cast<uint32_t>(pmml.size()), "test");
-  QRXLangContext context;
-  EXPECT_EQ(0, kernel.open(data, &context)) << QRXMsg::getLastMessage().c_str();
-  QRXDXMLFeeder feeder;
-  EXPECT_EQ(0, feeder.open(kernel.getFields()));
-  feeder.allValuesAreValid(0);
-
+  RbfKernelOnPMML kernel(pmml);
   std::unique_ptr<QRXMatrixDataCursor> heldInput = rbfTrainTable(kRbfTrainColumns, held);
   QRXRBFModel& model = trainer.model();
   EXPECT_EQ(0, heldInput->open());
@@ -631,15 +624,11 @@ double rbfTrainCompareOnHeldOut(QRXRBFTrainer& trainer, const std::string& pmml,
     double smallest = 0;
     const double engineValue = trainer.engine().getPredictor()->predict(made, smallest) + model.getMeanPredictedValue();
     EXPECT_EQ(1, made);
-    const std::string record = "<row><column name=\"x1\">" + r[0] + "</column><column name=\"x2\">" + r[1] + "</column></row>";
-    feeder.getNextRecord(record.c_str());
-    QRXRegScoringResult scored(nullptr, nullptr, 0);
-    EXPECT_EQ(0, kernel.score(&scored));
-    std::string text(scored.getResult(), scored.getLength());
+    std::string text = kernel.score(r[0], r[1]);
     QRXRegScoringResult reader(nullptr, &text[0], static_cast<uint32_t>(text.size()));
     double value = 0;
     EXPECT_EQ(0, reader.getPredVal(value)) << text;
-    EXPECT_NEAR(engineValue, value, 1e-9 * std::fabs(engineValue)) << record;
+    EXPECT_NEAR(engineValue, value, 1e-9 * std::fabs(engineValue)) << r[0] << ", " << r[1];
     squares += std::pow(value - std::stod(r[2]), 2);
   }
   model.setInputGroups(new QRXArray<QRXNumericField*>(kept), nullptr, nullptr);
