@@ -271,12 +271,15 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
           ")))");
       break;
     case kMethodConcat:
+      // A value becomes text by a cast, which PostgreSQL and SQLite take
+      // as they do (neither has CHAR() of a number).
       line("        QRXMX.DM_impApplData(");
       line("        '<row>' ||");
       for (const std::string& n : active) {
         const std::string column = columnOf(n);
         line("          '<column name=\"" + literalOf(n) + "\"' || " +
-             (oracle ? "NVL2( " + column + " ,'>'|| " + column : "COALESCE('>'|| CHAR(" + column + ")") +
+             (oracle ? "NVL2( " + column + " ,'>'|| " + column
+                     : "COALESCE('>'|| CAST(" + column + " AS VARCHAR(32672))") +
              " , ' null=\"true\">')" + " || '</column>'||");
       }
       line(std::string("        '</row>' ))") + asResult);

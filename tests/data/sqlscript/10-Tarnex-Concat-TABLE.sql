@@ -35,11 +35,11 @@ CREATE VIEW Resultview ( Id , Result ) AS
         QRXMX.DM_applyClusModel(models.MODEL,
         QRXMX.DM_impApplData(
         '<row>' ||
-          '<column name="AGE"' || COALESCE('>'|| CHAR(data."AGE") , ' null="true">') || '</column>'||
-          '<column name="GENDER"' || COALESCE('>'|| CHAR(data."GENDER") , ' null="true">') || '</column>'||
-          '<column name="MEMBER"' || COALESCE('>'|| CHAR(data."MEMBER") , ' null="true">') || '</column>'||
-          '<column name="INCOME"' || COALESCE('>'|| CHAR(data."INCOME") , ' null="true">') || '</column>'||
-          '<column name="CHILDREN"' || COALESCE('>'|| CHAR(data."CHILDREN") , ' null="true">') || '</column>'||
+          '<column name="AGE"' || COALESCE('>'|| CAST(data."AGE" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || COALESCE('>'|| CAST(data."GENDER" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || COALESCE('>'|| CAST(data."MEMBER" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || COALESCE('>'|| CAST(data."INCOME" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || COALESCE('>'|| CAST(data."CHILDREN" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
         '</row>' ))
     FROM QRXMX.CLUSTERMODELS models, ###TABLENAME### data
     WHERE models.MODELNAME = 'Churn';

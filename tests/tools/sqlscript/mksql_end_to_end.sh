@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# qrxmkSQL end to end: the script that `qrxmkSQL /M DM_applData
-# samples/risk_tree.pmml out.sql` writes, with ###ABSOLUTE_PATH###,
+# qrxmkSQL end to end: the scripts that `qrxmkSQL /M DM_applData
+# samples/risk_tree.pmml out.sql` and `/M CONCAT` write, with ###ABSOLUTE_PATH###,
 # ###TABLENAME### and ###RECORDID### filled in, runs in psql on the test
 # server with the scoring functions created in schema QRXMX (and
 # QRXMX.CLASSIFMODELS made here); Resulttable must then hold per customer the
@@ -21,9 +21,13 @@ mksql_e2e_database mksql_end_to_end "t_mksql_end_to_end_$$"
 } >"$work/setup.sql"
 "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$work/setup.sql" >/dev/null
 
-# The generated script, filled in.
-(cd "$samples/.." && "$mksql" /M DM_applData samples/risk_tree.pmml "$work/out.sql")
-sed -e "s|###ABSOLUTE_PATH###|$QRXPG_DIR/files/|g" -e 's|###TABLENAME###|customers|g' \
-    -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
-mksql_e2e_compare risk_tree
-echo "7 customers scored alike"
+# The generated script of each method that builds the record in SQL,
+# filled in; each loads the model anew.
+for method in DM_applData CONCAT; do
+  (cd "$samples/.." && "$mksql" /M "$method" samples/risk_tree.pmml "$work/out.sql")
+  sed -e "s|###ABSOLUTE_PATH###|$QRXPG_DIR/files/|g" -e 's|###TABLENAME###|customers|g' \
+      -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
+  "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -c "DELETE FROM qrxmx.classifmodels" >/dev/null
+  mksql_e2e_compare risk_tree
+  echo "$method: 7 customers scored alike"
+done

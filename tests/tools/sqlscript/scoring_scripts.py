@@ -129,7 +129,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
             if oracle:
                 t += 'NVL2( data."' + n + '" ,\'>\'|| ' + 'data."' + n + '"'
             else:
-                t += "COALESCE('>'|| CHAR(" + 'data."' + n + '"' + ")"
+                t += "COALESCE('>'|| CAST(" + 'data."' + n + '"' + " AS VARCHAR(32672))"
             t += " , ' null=\"true\">')" + " || '</column>'||"
             ln(t)
         ln("        '</row>' )) AS Result" if view else "        '</row>' ))")

@@ -234,7 +234,7 @@ TEST_F(MkSqlTest, churnWithDmApplDataNestsTheCallsAndPadsTheNames) {
 
 TEST_F(MkSqlTest, concatFieldLineOfBothDialects) {
   EXPECT_NE(std::string::npos,
-            churn(1, 3, 1).find("\n          '<column name=\"AGE\"' || COALESCE('>'|| CHAR(data.\"AGE\") , "
+            churn(1, 3, 1).find("\n          '<column name=\"AGE\"' || COALESCE('>'|| CAST(data.\"AGE\" AS VARCHAR(32672)) , "
                                 "' null=\"true\">') || '</column>'||\n"));
   EXPECT_NE(std::string::npos,
             churn(2, 3, 1).find("\n          '<column name=\"AGE\"' || NVL2( data.\"AGE\" ,'>'|| data.\"AGE\" , "
@@ -384,7 +384,7 @@ TEST_F(MkSqlTest, quotesInNamesAreDoubledAndLineBreaksLeaveComments) {
   EXPECT_NE(std::string::npos, s.find("\n        'say \"x\"',  data.\"say \"\"x\"\"\"))\n"));
   EXPECT_NE(std::string::npos, s.find("WHERE models.MODELNAME = 'O''Neil\nDROP';"));
   const std::string concat = script(info, 1, 3, 1);
-  EXPECT_NE(std::string::npos, concat.find("'<column name=\"it''s\"' || COALESCE('>'|| CHAR(data.\"it's\")"));
+  EXPECT_NE(std::string::npos, concat.find("'<column name=\"it''s\"' || COALESCE('>'|| CAST(data.\"it's\" AS VARCHAR(32672))"));
 }
 
 // --- the command line --------------------------------------------------------------------
