@@ -7,7 +7,7 @@
 // every outer row, which never beats the serial nested loop over a
 // materialised inner: the join, and with it every scoring call above it,
 // stays above the Gather however costly the calls are. Offering the same
-// loop over a Material of the inner's cheapest path lets the planner weigh
+// loop over a Material of the inner's cheapest parallel-safe path lets the planner weigh
 // the parallel join by its cost; a plan changes only where it is cheaper,
 // and the rows are the same.
 //
@@ -44,12 +44,19 @@ void addMaterialisedParallelLoops(PlannerInfo* root, RelOptInfo* joinrel, RelOpt
                                   RelOptInfo* innerrel, JoinType jointype,
                                   JoinPathExtraData* extra) {
   if (!mayAddParallelLoop(joinrel, outerrel, jointype)) return;
-  Path* inner = innerrel->cheapest_total_path;
-  // Each worker materialises the whole inner: it must be safe to run there,
-  // take no parameter from the outer side, and not already keep its rows.
-  if (inner == nullptr || !inner->parallel_safe || inner->param_info != nullptr ||
-      ExecMaterializesOutput(inner->pathtype))
-    return;
+  // Each worker materialises the whole inner: its path must be safe to run
+  // there, take no parameter from the outer side, and not already keep its
+  // rows. The cheapest such path, which need not be the cheapest path of
+  // all (that may be a Gather of the inner's own parallel scan).
+  Path* inner = nullptr;
+  ListCell* at;
+  foreach (at, innerrel->pathlist) {
+    Path* p = static_cast<Path*>(lfirst(at));
+    if (!p->parallel_safe || p->param_info != nullptr || ExecMaterializesOutput(p->pathtype))
+      continue;
+    if (inner == nullptr || p->total_cost < inner->total_cost) inner = p;
+  }
+  if (inner == nullptr) return;
   Path* material = reinterpret_cast<Path*>(create_material_path(innerrel, inner));
   ListCell* lc;
   foreach (lc, outerrel->partial_pathlist) {
