@@ -83,11 +83,15 @@ sqlite3* database() {
     const std::string file = std::string(dir) + "/tree14.pmml";
     std::ofstream(file, std::ios::binary) << treePmml(14);
     exec(d, "INSERT INTO models VALUES ('tree14', DM_impClasFile('tree14.pmml'))");
+    // The same trees with another producer's Header.
+    exec(d, "INSERT INTO models VALUES ('xtree6', DM_impClasModel(" + quoted(treePmml(6, true)) + "))");
+    std::ofstream(file, std::ios::binary) << treePmml(14, true);
+    exec(d, "INSERT INTO models VALUES ('xtree14', DM_impClasFile('tree14.pmml'))");
     unlink(file.c_str());
     rmdir(dir);
     // Each model in the cache under its name, before any query caches it
     // without one.
-    exec(d, "SELECT DM_openClasModel(model, name, 0) FROM models WHERE name LIKE 'tree%'");
+    exec(d, "SELECT DM_openClasModel(model, name, 0) FROM models WHERE name LIKE '%tree%'");
     exec(d, "SELECT DM_openRegModel(model, name, 0) FROM models WHERE name = 'reg'");
     return d;
   }();
@@ -146,7 +150,7 @@ void TextOnly(benchmark::State& state, const char* name) {
 }
 
 std::string scored(const char* name, const std::string& model) {
-  return name[0] == 't' ? "length(DM_getPredClass(DM_applyClasModel(" + model + ", " + kRecordSql +
+  return name[0] != 'r' ? "length(DM_getPredClass(DM_applyClasModel(" + model + ", " + kRecordSql +
                               ")))"
                         : "DM_getPredValue(DM_applyRegModel(" + model + ", " + kRecordSql + "))";
 }
@@ -240,8 +244,9 @@ void ScoreAlias(benchmark::State& state, const char* name) {
 // their ratios hold where whole-table runs a minute apart disagree. Thread
 // CPU time per chunk. Per row: the text-only query (join form, tree6), and
 // above it the join form, the bound form and the alias form of each tree
-// and the regression's join form; the ratios the targets name, each the
-// median of its values per chunk.
+// and the regression's join form, then the bound and alias forms of the same
+// trees of another producer; the ratios the targets name, each the median of
+// its values per chunk.
 void InTurn(benchmark::State& state) {
   struct Query {
     const char* label;
@@ -268,6 +273,10 @@ void InTurn(benchmark::State& state) {
       {"alias6", alone(alias("tree6")), nullptr, 0, {}},
       {"alias14", alone(alias("tree14")), nullptr, 0, {}},
       {"reg", join("reg", scored("reg", "m.model")), nullptr, 0, {}},
+      {"xbound6", alone(scored("xtree6", "?3")), &storedModel("xtree6"), 0, {}},
+      {"xbound14", alone(scored("xtree14", "?3")), &storedModel("xtree14"), 0, {}},
+      {"xalias6", alone(alias("xtree6")), nullptr, 0, {}},
+      {"xalias14", alone(alias("xtree14")), nullptr, 0, {}},
   };
   sqlite3* db = database();
   std::vector<sqlite3_stmt*> stmts;
@@ -330,6 +339,11 @@ void InTurn(benchmark::State& state) {
   state.counters["reg/text"] = median([&](size_t c) { return at(6, c) / at(0, c); });
   state.counters["d14/d6_bound"] = median([&](size_t c) { return above(3, c) / above(2, c); });
   state.counters["d14/d6_alias"] = median([&](size_t c) { return above(5, c) / above(4, c); });
+  // The trees of another producer, and against the same trees of this system.
+  state.counters["x14/x6_bound"] = median([&](size_t c) { return above(8, c) / above(7, c); });
+  state.counters["x14/x6_alias"] = median([&](size_t c) { return above(10, c) / above(9, c); });
+  state.counters["x14/d14_bound"] = median([&](size_t c) { return above(8, c) / above(3, c); });
+  state.counters["x6/d6_bound"] = median([&](size_t c) { return above(7, c) / above(2, c); });
 }
 
 BENCHMARK_CAPTURE(TextOnly, tree6, "tree6")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,7 +8,8 @@
 // prepares the walk once: the record field of each input feature, the
 // class texts in index order, node ids, the compiled predicates of a tree
 // of another producer and the vector, flags and class totals every record
-// reuses, and for a tree of this system its compact form (TreeLayout), which
+// reuses, and for a tree of this system (or of another producer whose nodes
+// each test one value) its compact form (TreeLayout), which
 // the walk reads instead of the nodes. Scoring a record then reads the
 // fields and walks the tree without allocating. The compact walk keeps the
 // visit and record counts of the nodes it passes beside its blocks:
@@ -169,7 +170,7 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   std::vector<int32_t> mvTotals;
   std::vector<char> mvText;  // the value text, cut to its longest length
   std::vector<Memo> mvMemos;
-  TreeLayout mvLayout;            // the compact form of an adopted own tree
+  TreeLayout mvLayout;            // the compact form of an adopted tree, where it has one
   std::vector<TreeKept> mvKept;   // what the nodes where walks end last wrote
   TreeWalk mvWalk;
 };

@@ -8,8 +8,9 @@
 // handed over and deleted, and test conditions become split tests. At
 // adoption each node also gets what the walk needs ready: its node id text
 // ("1", "1.2", ...), a kept record where walks end and, in a tree of another
-// producer, the handle of its compiled predicate; a tree of this system is
-// also laid out in TreeBlocks, which its walk reads instead of the nodes;
+// producer, the handle of its compiled predicate; a tree of this system, and
+// one of another producer whose every node tests one value, is also laid
+// out in TreeBlocks, which its walk reads instead of the nodes;
 // that walk keeps the visit and record counts beside its blocks until
 // settleCounts adds them into the nodes. A large tree's rows write class
 // and confidence from a decision its leaf keeps (TreeBlockDecisions)
@@ -58,7 +59,7 @@ struct TreeLastPrediction {
   double confidence = -1.0;
 };
 
-// The compact walk of an own tree: its nodes in blocks of one 64-byte line,
+// The compact walk of a tree: its nodes in blocks of one 64-byte line,
 // each block the top three levels of a subtree (a node in slot 0, its
 // children in 1 and 2, theirs in 3 to 6), so that a walk through a deep tree
 // reads one line per three levels and none of the nodes. The blocks below a
@@ -131,7 +132,7 @@ struct TreeClassText {
   char text[kCapacity] = {};
 };
 
-// The compact form of an own tree (TreeNode::layOut). A slot's position is
+// The compact form of a tree (TreeNode::layOut). A slot's position is
 // block * TreeBlock::kSlots + slot.
 struct TreeKept;
 
@@ -415,7 +416,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // The counts stop adds.
   const int32_t* stopCounts() const;
   // Whether walk.layout is this tree's compact form and the walk may use it:
-  // an own tree, valid flags, no class counted into the nodes.
+  // a layout of the tree's producer, valid flags, no class counted into the
+  // nodes.
   bool walksSteps(const TreeWalk& walk) const;
   // The walk over walk.layout from the slot of block and slot; the position
   // where the record stays. gather: the counts of the node where it stops
