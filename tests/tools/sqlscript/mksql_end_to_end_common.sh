@@ -14,20 +14,33 @@ mksql_e2e_database() {
   "$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
 }
 
-# mksql_e2e_compare MODEL: runs $work/filled.sql, whose DROP statements meet
-# no table or view on a fresh database (those two errors are expected, no
-# other); Resulttable must then hold what qrxsql gives for the customers
-# with the sample tree stored as MODEL.
+# mksql_e2e_compare MODEL [FILE KIND]: runs $work/filled.sql, whose DROP
+# statements meet no table or view on a fresh database (those two errors are
+# expected, no other); Resulttable must then hold what qrxsql gives for the
+# customers with the model of FILE (default the sample tree) stored as
+# MODEL. KIND is clas (class and confidence, the default) or reg (the
+# predicted value), each number to three places.
 mksql_e2e_compare() {
-  local model=$1
+  local model=$1 file=${2:-risk_tree.pmml} kind=${3:-clas}
   "$psql" -X -q -d "$db" -f "$work/filled.sql" >/dev/null 2>"$work/errors" || true
   others=$(grep -E 'ERROR' "$work/errors" | grep -v -E 'table "resulttable" does not exist|view "resultview" does not exist' || true)
   if [ -n "$others" ]; then
     printf 'the generated script failed:\n%s\n--- script:\n%s\n' "$(cat "$work/errors")" "$(cat "$work/filled.sql")"
     exit 1
   fi
+  local record="DM_applData(DM_applData('age', c.age), 'income', c.income)" columns import select
+  if [ "$kind" = reg ]; then
+    columns="record_id, CAST(ROUND(CAST(fitted * 1000 AS numeric)) AS INTEGER)"
+    import=DM_impRegFile
+    select="CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, $record)) * 1000) AS INTEGER)"
+  else
+    columns="record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER)"
+    import=DM_impClasFile
+    select="DM_getPredClass(DM_applyClasModel(m.model, $record)),
+       CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, $record)) * 1000) AS INTEGER)"
+  fi
   got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
-    "SELECT record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER) FROM resulttable ORDER BY record_id")
+    "SELECT $columns FROM resulttable ORDER BY record_id")
 
   # The record built as the DM_applData calls build it (a null value gives a
   # column without a value).
@@ -35,9 +48,8 @@ mksql_e2e_compare() {
     cat "$samples/customers.sql"
     cat <<SQL
 CREATE TABLE models (name VARCHAR(64), model BLOB);
-INSERT INTO models VALUES ('$model', DM_impClasFile('risk_tree.pmml'));
-SELECT c.id, DM_getPredClass(DM_applyClasModel(m.model, DM_applData(DM_applData('age', c.age), 'income', c.income))),
-       CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, DM_applData(DM_applData('age', c.age), 'income', c.income))) * 1000) AS INTEGER)
+INSERT INTO models VALUES ('$model', $import('$file'));
+SELECT c.id, $select
 FROM customers c, models m WHERE m.name = '$model' ORDER BY c.id;
 SQL
   } | QRX_MX_FILE_DIR="$samples/" "$qrxsql" -list :memory: )
