@@ -460,6 +460,27 @@ TEST_F(TreeProducersTest, aRegressionRecordThatNoChildTakesGetsTheNodesValue) {
     EXPECT_EQ(0, kernel.score(&result));
     EXPECT_EQ(std::string("<predVal>") + e[1] + "</predVal>", text(result)) << e[0];
   }
+  // Complementary children: the compact walk, where a missing value keeps
+  // the record at the root.
+  QRXTreeRegScoringKernel two;
+  ASSERT_EQ(0, open(two, treeModel("2.0", false, fields,
+                                   "<Node score=\"7\"><True/><Node score=\"1\">"
+                                   "<SimplePredicate field=\"x\" operator=\"lessOrEqual\" value=\"10\"/></Node>"
+                                   "<Node score=\"3\"><SimplePredicate field=\"x\" operator=\"greaterThan\" "
+                                   "value=\"10\"/></Node></Node>",
+                                   "regression")));
+  EXPECT_NE(nullptr, two.model().classifier->walk().layout);
+  const char* compact[][2] = {{"10", "1"}, {"10.5", "3"}, {nullptr, "7"}};
+  for (const auto& e : compact) {
+    if (e[0] != nullptr) {
+      record(two, {{"x", e[0]}});
+    } else {
+      record(two, {});
+    }
+    QRXRegScoringResult result("<predVal/>", nullptr, 0);
+    EXPECT_EQ(0, two.score(&result));
+    EXPECT_EQ(std::string("<predVal>") + e[1] + "</predVal>", text(result)) << (e[0] != nullptr ? e[0] : "missing");
+  }
 }
 
 // A last child without predicate takes what the children before it leave.
