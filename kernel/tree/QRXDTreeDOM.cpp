@@ -91,7 +91,10 @@ const XMLCh* getElementAttribute(const DOMNode* node, const char* name) {
 
 QRXString getElementAttributeText(const QRXDOMDocument& document, const DOMNode* node,
                                   const char* name) {
-  const XMLCh* value = getElementAttribute(node, name);
+  return attributeText(document, getElementAttribute(node, name));
+}
+
+QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value) {
   if (value == nullptr || *value == 0) return QRXString();
   return document.DOMStringToQRXString(value);
 }

@@ -68,6 +68,8 @@ QRX_EXPORT const XMLCh* getElementAttribute(const xercesc::DOMNode* node, const 
 // The attribute through the document's converter; empty for a non-element.
 QRX_EXPORT QRXString getElementAttributeText(const QRXDOMDocument& document,
                                              const xercesc::DOMNode* node, const char* name);
+// The same for a value already looked up (null or empty: the empty text).
+QRX_EXPORT QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value);
 
 // The elements of each of the tag names in the whole document, each list in
 // document order, from one walk (a node list per name would walk it once

@@ -79,9 +79,11 @@ int32_t TreePredicates::compile(const DOMNode* element, FeatureDOMList* list,
 int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* list,
                                       const QRXDOMDocument& document, bool set) {
   Node node;
-  const QRXString field = getElementAttributeText(document, element, tree::attrField);
+  // Each attribute looked up once: the element's look-ups cost more than the rest.
+  const XMLCh* fieldUnits = getElementAttribute(element, tree::attrField);
+  const QRXString field = attributeText(document, fieldUnits);
   node.field = addText(text(field));
-  const int32_t position = list != nullptr ? list->getIndex(getElementAttribute(element, tree::attrField)) : -1;
+  const int32_t position = list != nullptr ? list->getIndex(fieldUnits) : -1;
   QRXDTreeFeature* feature = mvFeatures != nullptr && position >= 0 && position < mvFeatures->actSize()
                                  ? (*mvFeatures)[position]
                                  : nullptr;
@@ -132,8 +134,9 @@ int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* li
     return static_cast<int32_t>(mvNodes.size() - 1);
   }
   node.kind = kSimple;
-  const QRXString op = getElementAttributeText(document, element, tree::attrOperator);
-  node.op = relMapping(getElementAttribute(element, tree::attrOperator));
+  const XMLCh* opUnits = getElementAttribute(element, tree::attrOperator);
+  const QRXString op = attributeText(document, opUnits);
+  node.op = relMapping(opUnits);
   const QRXString value = getElementAttributeText(document, element, tree::attrValue);
   if (node.op == QRX_REL_IS_MISSING || node.op == QRX_REL_IS_NOT_MISSING) {
     // Only the valid flag counts.
