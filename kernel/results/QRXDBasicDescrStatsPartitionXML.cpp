@@ -127,7 +127,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
 short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldStatsView& v,
                                                          QRXArray<QRXDiscreteStatistics*>* discrete,
                                                          QRXArray<QRXContinuousStatistics*>* continuous) {
-  if (!v.hasField) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170);
+  if (!v.hasField) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170, "PartitionFieldStats");
   const char* fieldName = v.field.c_str();
   QRXField* field = findFieldByName(fieldName);
   if (field == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);

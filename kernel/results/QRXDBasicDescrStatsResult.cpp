@@ -424,7 +424,7 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
 // --- statistical tests ------------------------------------------------------------------
 
 short QRXDBasicDescrStatsResult::chiSquareTest(const char* fieldName, QRXDChiSquareResult& result) {
-  if (fieldName == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170);
+  if (fieldName == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170, "chiSquareTest");
   int32_t position = findIndexOfField(continuousFields, fieldName);
   const bool continuous = position >= 0;
   if (!continuous) position = findIndexOfField(discreteFields, fieldName);
@@ -478,7 +478,7 @@ short QRXDBasicDescrStatsResult::chiSquareTest(const char* fieldName, QRXDChiSqu
 
 short QRXDBasicDescrStatsResult::fTest(const char* name1, const char* name2, QRXDFTestResult& result) {
   result.reinit();
-  if (name1 == nullptr || name2 == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170);
+  if (name1 == nullptr || name2 == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_RESULT, 2170, "fTest");
   QRXNumericField* fields[2] = {nullptr, nullptr};
   const char* names[2] = {name1, name2};
   for (int k = 0; k < 2; ++k) {

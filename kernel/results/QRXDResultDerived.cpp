@@ -403,7 +403,7 @@ short QRXDResult::deriveDerivedField(const S& s, typename S::Node derived, const
   if (!alias.empty()) field->setAlias(alias.c_str());
   if (field->getName() == nullptr || field->getName()[0] == '\0') {
     delete field;
-    return report(QRX_SEV_ERROR, 2170);
+    return report(QRX_SEV_ERROR, 2170, "DerivedField");
   }
   addReadField(field);
   QRXArray<QRXFieldResIndicator>* own = isDiscreteType(field) ? discreteIndicators : continuousIndicators;
@@ -902,7 +902,7 @@ void deleteFields(QRXArray<QRXField*>& fields) {
 template <class S>
 short QRXDResult::deriveApply(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
                                 const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
-  if (name.empty()) return report(QRX_SEV_ERROR, 2170);
+  if (name.empty()) return report(QRX_SEV_ERROR, 2170, "DerivedField");
   QRXString function;
   if (!s.attr(e, "function", function)) return report(QRX_SEV_ERROR, 2531, "function", "DerivedField", "Apply");
   // Nested Apply elements and DefineFunction bodies recurse: a function that

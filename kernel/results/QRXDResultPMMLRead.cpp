@@ -385,7 +385,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
 // The DataField of a view: checks, the new field, its values, its range or
 // cycle; entered into the lists and the name index.
 short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std::string, QRXField*>& names) {
-  if (!v.hasName) return report(QRX_SEV_ERROR, 2170);
+  if (!v.hasName) return report(QRX_SEV_ERROR, 2170, "DataField");
   const QRXString& fieldName = v.name;
   if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
   if (v.optype == DataFieldView::ABSENT) {
@@ -748,7 +748,7 @@ short QRXDResult::takeMiningField(int hasName, const QRXString& fieldName, QRXFi
                                   const QRXString* replacement,
                                   const std::unordered_map<std::string, QRXField*>& dataFields,
                                   int& continuousSeen) {
-  if (!hasName) return report(QRX_SEV_ERROR, 2170);
+  if (!hasName) return report(QRX_SEV_ERROR, 2170, "MiningField");
   const auto found = dataFields.find(fieldName.c_str());
   QRXField* field = found != dataFields.end() ? found->second : nullptr;
   if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
@@ -857,7 +857,7 @@ short QRXDResult::takeUnivariateStats(int hasName, const QRXString& fieldName,
                                       const std::unordered_map<std::string, QRXField*>& names,
                                       const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
                                       const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous) {
-  if (!hasName) return report(QRX_SEV_ERROR, 2170);
+  if (!hasName) return report(QRX_SEV_ERROR, 2170, "UnivariateStats");
   const auto found = names.find(fieldName.c_str());
   QRXField* field = found != names.end() ? found->second : nullptr;
   if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());

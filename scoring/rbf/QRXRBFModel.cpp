@@ -84,7 +84,11 @@ short QRXRBFModel::loadFromPMML(const QRXDMemData& pmml, QRXLangContext* context
   startLoading();
 
   std::unique_ptr<QRXDPredictionResult> result(new QRXDPredictionResult);
-  if (result->loadResultXML(pmml, context) < 0) {
+  const uint64_t before = QRXMsg::changeCount();
+  const short read = result->loadResultXML(pmml, context);
+  if (read < 0) {
+    // The reader's own error names the cause; it stays the one reported.
+    if (QRXMsg::changeCount() != before && QRXMsg::worstExceptionCode() < 0) return read;
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, kMsgUnreadable);
   }
 

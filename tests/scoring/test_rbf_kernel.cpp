@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -386,7 +387,8 @@ TEST_F(RBFKernelTest, brokenModelsFailToOpen) {
     std::string pmml;
     int32_t message;
   } cases[] = {
-      {"no RBFModel", "<?xml version=\"1.0\"?><PMML version=\"2.1\"><Header copyright=\"c\"/></PMML>", 3226},
+      // The reader's message on the missing element is the cause that stays.
+      {"no RBFModel", "<?xml version=\"1.0\"?><PMML version=\"2.1\"><Header copyright=\"c\"/></PMML>", 2530},
       {"no root", rbfPMML(x, {two, three}, 0), 3233},
       {"one child", rbfPMML(x, {root, two}, 0), 3233},
       {"orphan", rbfPMML(x, {root, two, three, {"4", "9", "LEAF", 1.0, {0}, {1}, {0}}}, 0), 3233},
@@ -519,5 +521,34 @@ TEST_F(RBFKernelTest, converterThatFailsWritesNoFile) {
     EXPECT_GT(0, qrxRBFConvertV6(c.v6.c_str(), c.pmml.c_str())) << c.what;
     EXPECT_NE(0, QRXMsg::getLastMessageNumber()) << c.what;
     EXPECT_NE(0, ::access(c.pmml.c_str(), F_OK)) << c.what << ": no PMML file";
+  }
+}
+
+// A model the result reader refuses keeps the reader's message as the
+// refusal's cause: partitions without their field statistics give 2072,
+// a DataField without a name 2170 naming the element.
+TEST_F(RBFKernelTest, refusalsKeepTheReadersCause) {
+  const std::string good = rootOnlyModel();
+  const struct {
+    const char* what;
+    std::string pmml;
+    int32_t message;
+    const char* arg;
+  } cases[] = {
+      {"partition without statistics",
+       std::regex_replace(good, std::regex("(<Partition name=\"1\">)[\\s\\S]*?(</Partition>)"), "$1$2"), 2072,
+       nullptr},
+      {"DataField without name",
+       std::regex_replace(good, std::regex("<DataField name=\"z\""), "<DataField attribute=\"z\""), 2170,
+       "DataField"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(good, c.pmml) << c.what;
+    QRXRBFScoringKernel kernel;
+    EXPECT_EQ(-2, open(kernel, c.pmml)) << c.what;
+    EXPECT_EQ(c.message, QRXMsg::getLastMessageNumber()) << c.what << ": " << QRXMsg::getLastMessage().c_str();
+    if (c.arg != nullptr) {
+      EXPECT_STREQ(c.arg, QRXMsg::getLastMessageArg1().c_str()) << c.what;
+    }
   }
 }
