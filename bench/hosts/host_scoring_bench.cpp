@@ -210,6 +210,24 @@ PGconn* pgConnect(benchmark::State& state) {
   return conn;
 }
 
+// Runs query (count, sum) once per iteration, checking it counted rows,
+// and closes the connection.
+void pgTimed(benchmark::State& state, PGconn* conn, const std::string& query, int rows) {
+  for (auto _ : state) {
+    PGresult* res = PQexec(conn, query.c_str());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != rows) {
+      state.SkipWithError(PQresultErrorMessage(res));
+      PQclear(res);
+      break;
+    }
+    benchmark::DoNotOptimize(PQgetvalue(res, 0, 1));
+    PQclear(res);
+  }
+  PQfinish(conn);
+  state.counters["per_row"] = benchmark::Counter(
+      rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // How the query names the model: the natural join form, or the model once as
 // a scalar subquery (evaluated before the workers start). Each has its
 // text-only query: the join form's with the join, the other's without a
@@ -252,19 +270,7 @@ void pgQuery(benchmark::State& state, Form form) {
                  : !score                             ? "parallel plan"
                  : applied != std::string::npos && applied > gather ? "scored in the workers"
                                                                     : "scored above Gather");
-  for (auto _ : state) {
-    PGresult* res = PQexec(conn, query.c_str());
-    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != kPgRows) {
-      state.SkipWithError(PQresultErrorMessage(res));
-      PQclear(res);
-      break;
-    }
-    benchmark::DoNotOptimize(PQgetvalue(res, 0, 1));
-    PQclear(res);
-  }
-  PQfinish(conn);
-  state.counters["per_row"] = benchmark::Counter(
-      kPgRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  pgTimed(state, conn, query, kPgRows);
 }
 
 // The getters' query of SQLite on the same rows (the server's import
@@ -292,19 +298,7 @@ void BM_PostgresGetters(benchmark::State& state) {
     PQfinish(conn);
     return;
   }
-  for (auto _ : state) {
-    PGresult* res = PQexec(conn, query.c_str());
-    if (PQresultStatus(res) != PGRES_TUPLES_OK || std::atoi(PQgetvalue(res, 0, 0)) != kGetterRows) {
-      state.SkipWithError(PQresultErrorMessage(res));
-      PQclear(res);
-      break;
-    }
-    benchmark::DoNotOptimize(PQgetvalue(res, 0, 1));
-    PQclear(res);
-  }
-  PQfinish(conn);
-  state.counters["per_row"] = benchmark::Counter(
-      kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  pgTimed(state, conn, query, kGetterRows);
 }
 BENCHMARK(BM_PostgresGetters)
     ->ArgNames({"getters", "workers"})
