@@ -99,6 +99,8 @@ class QRX_EXPORT QRXContextObject {
     return mvTasksByHeader;
   }
   void removeAllScoringTasks();
+  // The next warning is reported again (a new model of the caller's).
+  void forgetReportedWarning() { mvWarningReported = 0; }
 
   void incrementCounter() { ++mvCounter; }
   int32_t getCounter() const { return mvCounter; }

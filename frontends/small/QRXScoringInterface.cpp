@@ -11,6 +11,7 @@
 #include <string>
 
 #include "QRXContextObject.h"
+#include "QRXDResTypeCheck.h"
 #include "QRXHeadedModel.h"
 #include "QRXModelOpen.h"
 #include "QRXMsg.h"
@@ -25,6 +26,10 @@ namespace {
 constexpr int32_t kUtf8 = 1208;
 constexpr int32_t kMsgOutOfMemory = 8920;
 constexpr int32_t kMsgModelFile = 1801;
+constexpr int32_t kMsgNotInitialised = 8809;  // (the object's name)
+constexpr int32_t kMsgV6Model = 8810;
+// What the result type check reads of a model's start.
+constexpr int32_t kTypeCheckBytes = 999;
 
 // All threads share the kernel's per-thread state (the fixed thread id):
 // one call at a time in the whole process.
@@ -75,19 +80,24 @@ QRXScoringInterface::~QRXScoringInterface() {
 }
 
 // Runs body with the scoring library's new-handler; out of memory is -2 with
-// message 8920 in the context's buffers. A member called before init has no
-// context: it answers -2 without touching anything.
+// message 8920 in the context's buffers. A member called before a
+// successful init answers -2 with message 8809 in buffers of its own.
 template <class Body>
 static short guarded(QRXScoringInterface& s, bool needsContext, Body&& body) {
   std::lock_guard<std::mutex> hold(processLock());
-  if (needsContext && s.context == nullptr) return -2;
-  // The buffers tell of this call only.
-  if (s.context != nullptr && s.context->getSqlState() != nullptr) {
-    s.context->getSqlState()[0] = '\0';
-    s.context->getMessageText()[0] = '\0';
-  }
   try {
     QRXNewHandler handler;
+    if (needsContext && (s.context == nullptr || !s.context->isErrorAndTraceInitialized())) {
+      if (s.context == nullptr) s.context = new QRXContextObject(nullptr, nullptr);
+      s.lastResult = nullptr;
+      return qrxGenerateSQLError(-2, kMsgNotInitialised, s.context->getSqlState(), s.context->getMessageText(),
+                                 kUtf8, s.name.c_str(), nullptr, s.name.c_str(), nullptr);
+    }
+    // The buffers tell of this call only.
+    if (s.context != nullptr && s.context->getSqlState() != nullptr) {
+      s.context->getSqlState()[0] = '\0';
+      s.context->getMessageText()[0] = '\0';
+    }
     return body();
   } catch (const std::bad_alloc&) {
   } catch (...) {
@@ -134,6 +144,17 @@ short QRXScoringInterface::load(const char* data, int length) {
   pendingModel = nullptr;
   lastResult = nullptr;
   context->removeAllScoringTasks();
+  // A new model reports its first warning again.
+  context->forgetReportedWarning();
+  newModel = 1;
+  const int32_t head = data != nullptr && length > 0 ? (length < kTypeCheckBytes ? length : kTypeCheckBytes) : 0;
+  const QRXDResTypeCheck::ResultTypeId kind =
+      head > 0 ? QRXDResTypeCheck(data, head).getKind() : QRXDResTypeCheck::unknown;
+  if (kind != QRXDResTypeCheck::unknown && kind != QRXDResTypeCheck::xmlDocument) {
+    // A V6 result is converted by its converter program, not read as PMML.
+    return qrxGenerateSQLError(-2, kMsgV6Model, context->getSqlState(), context->getMessageText(), kUtf8,
+                               name.c_str(), &QRXString::getDefaultLocale(), nullptr, nullptr);
+  }
   short status = 0;
   pendingModel = new QRXHeadedModel(status, QRX_CALL_ORACLE, name, QRXString::getDefaultLocale(),
                                     QRXString("utf-8"), reinterpret_cast<const unsigned char*>(data),

@@ -101,14 +101,42 @@ TEST(ScoringInterface, buffersAndFailedLoads) {
   EXPECT_LT(s.scoreRecord("<row/>"), 0);
 }
 
-// Before init there is no context: every member refuses, nothing breaks.
-TEST(ScoringInterface, membersBeforeInitRefuse) {
+// Before init every member refuses and says why; nothing breaks.
+TEST(ScoringInterface, membersBeforeInitRefuseAndSaySo) {
   QRXScoringInterface s("jiftest");
-  EXPECT_LT(s.loadModel(jifSample("risk_tree.pmml").c_str(), 0), 0);
-  EXPECT_LT(s.loadModelFromBuffer("x", 1), 0);
-  EXPECT_LT(s.scoreRecord("<row/>"), 0);
+  const short statuses[] = {s.loadModel(jifSample("risk_tree.pmml").c_str(), 0), s.loadModelFromBuffer("x", 1),
+                            s.scoreRecord("<row/>")};
+  for (short status : statuses) EXPECT_EQ(-2, status);
   EXPECT_EQ(nullptr, s.lastResult);
-  EXPECT_STREQ("", s.sqlState());
+  EXPECT_STRNE("", s.sqlState());
+  EXPECT_EQ(0, std::string(s.message()).find("E 8809: ")) << s.message();
+  EXPECT_NE(std::string::npos, std::string(s.message()).find("jiftest")) << s.message();
+  // init afterwards works as ever.
+  ASSERT_EQ(0, s.init("en", "US"));
+  ASSERT_EQ(0, s.loadModel(jifSample("risk_tree.pmml").c_str(), 0));
+  EXPECT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str())) << s.message();
+}
+
+// A V6 result file is not PMML: the load says it is to be converted first.
+TEST(ScoringInterface, aV6ResultIsRefusedAsToBeConverted) {
+  QRXScoringInterface s("jiftest");
+  ASSERT_EQ(0, s.init("en", "US"));
+  EXPECT_EQ(-2, s.loadModel((std::string(QRX_SAMPLES_DIR) + "/../tests/data/v6/tree_class.res").c_str(), 0));
+  EXPECT_EQ(0, std::string(s.message()).find("E 8810: ")) << s.message();
+  EXPECT_LT(s.scoreRecord("<row/>"), 0);
+}
+
+// Warnings are reported once per model: a new load reports them again.
+TEST(ScoringInterface, warningsAreReportedOncePerModel) {
+  QRXScoringInterface s("jiftest");
+  ASSERT_EQ(0, s.init("en", "US"));
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_EQ(0, s.loadModel(jifSample("spend_regression.pmml").c_str(), 0));
+    EXPECT_EQ(1, s.scoreRecord(jifRecord("1e308", "1").c_str()));
+    EXPECT_EQ(nullptr, s.lastResult);
+    EXPECT_EQ(0, s.scoreRecord(jifRecord("1e308", "1").c_str())) << "reported once";
+  }
 }
 
 // Threads with objects of their own score at once (the library serialises
