@@ -91,7 +91,14 @@ int QRXFileChecker::extractVersionString(const char* start, const char* end) {
 }
 
 int qrxKernelCheckMain(int argc, char* argv[]) {
-  if (argc != 3) {
+  const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (help) {
+    std::printf("Usage: %s <file to check> <file of the logfile>\n", argv[0]);
+    return 0;
+  }
+  // "-" names the system report; another word that starts with "-" is an
+  // option the program does not know.
+  if (argc != 3 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     std::printf("Error: Wrong number of parameters\nUsage: %s <file to check> <file of the logfile>\n\n",
                 program);

@@ -17,17 +17,18 @@
 #include <string>
 
 #include "QRXPgRows.h"
+#include "QRXAtomicFile.h"
 #include "QRXXEntryTable.h"
 #include "QRXPgScript.h"
 
 namespace {
 
 bool write(const char* path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) std::cerr << "qrxpgsetup: cannot write " << path << '\n';
-  return static_cast<bool>(out);
+  QRXAtomicFile out(path, std::ios::binary);
+  out.stream() << text;
+  const bool written = out.commit();
+  if (!written) std::cerr << "qrxpgsetup: cannot write " << path << '\n';
+  return written;
 }
 
 // Type declarations: a model type is bytea limited to its macro's size (the
@@ -154,9 +155,14 @@ int writeDbToolScripts(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const usage = "usage: qrxpgsetup SCRIPT.sql SYMBOLS.cpp | qrxpgsetup --dbtool DIR\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--dbtool") return writeDbToolScripts(argv[2]);
-  if (argc != 3) {
-    std::cerr << "usage: qrxpgsetup SCRIPT.sql SYMBOLS.cpp | qrxpgsetup --dbtool DIR\n";
+  if (argc != 3 || argv[1][0] == '-') {
+    std::cerr << usage;
     return 2;
   }
   int32_t count = 0;

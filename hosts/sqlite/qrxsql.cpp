@@ -33,8 +33,10 @@ struct Options {
   std::string file = "-";
 };
 
+constexpr const char* kUsageLine = "usage: qrxsql [-csv | -list] [-header] [-null TEXT] [DATABASE [FILE]]\n";
+
 int usage() {
-  std::cerr << "usage: qrxsql [-csv | -list] [-header] [-null TEXT] [DATABASE [FILE]]\n";
+  std::cerr << kUsageLine;
   return 2;
 }
 
@@ -145,6 +147,10 @@ int runProgram(int argc, char** argv) {
       o.header = true;
     } else if (a == "-null" && i + 1 < argc) {
       o.nullText = argv[++i];
+    } else if (a == "--help" || a == "-h" || a == "/?") {
+      // "/?" is the other systems' help form, not a database name.
+      std::cout << kUsageLine;
+      return 0;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage();
     } else {

@@ -1,5 +1,6 @@
 #include "QRXConverterMain.h"
 
+#include <cstring>
 #include <new>
 
 #include "QRXAtomicFile.h"
@@ -87,8 +88,20 @@ short convert(const QRXConverterProgram& program, const char* inputFile, const c
 }  // namespace
 
 int qrxConverterMain(int argc, char** argv, const QRXConverterProgram& program) {
+  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  // The programs take no options: --help and -h ask for the usage line
+  // (exit 0), any other argument that starts with "-" is refused with it.
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a == nullptr || a[0] != '-' || a[1] == '\0') continue;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fprintf(stdout, kUsage, name);
+      return kExitSuccess;
+    }
+    std::fprintf(program.usageToStdout ? stdout : stderr, kUsage, name);
+    return kExitFailure;
+  }
   if (argc != 3) {
-    const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     if (program.firstLine != nullptr) std::fputs(program.firstLine, stderr);
     std::fprintf(program.usageToStdout ? stdout : stderr, kUsage, name);
     return kExitFailure;

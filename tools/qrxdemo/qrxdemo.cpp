@@ -5,15 +5,35 @@
 //   qrxdemo <file> [code page number, default 1252]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "QRXCodePage.h"
 #include "QRXString.h"
 
+namespace {
+
+constexpr const char* kUsage = "Usage: %s <text file> [code page]\n";
+
+// A code page is a decimal number; 0 when the text is none.
+int codePageOf(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return *end == '\0' && value > 0 && value < 100000 ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "Usage: %s <text file> [code page]\n", argv[0]);
+  const char* name = argc > 0 ? argv[0] : "qrxdemo";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(kUsage, name);
+    return 0;
+  }
+  if (argc < 2 || argc > 3 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::fprintf(stderr, kUsage, name);
     return 1;
   }
   std::ifstream in(argv[1]);
@@ -21,7 +41,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error: cannot open %s\n", argv[1]);
     return 2;
   }
-  const int codePage = argc == 3 ? std::atoi(argv[2]) : 1252;
+  const int codePage = argc == 3 ? codePageOf(argv[2]) : 1252;
+  if (codePage == 0) {
+    std::fprintf(stderr, "Error: the code page %s is not a code page number\n", argv[2]);
+    return 2;
+  }
   UConverter* target = QRXString::createConverter(codePage);
   if (target == nullptr) {
     std::fprintf(stderr, "Error: code page %d is not available\n", codePage);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -40,6 +41,19 @@ bool isOption(const QRXString& word, std::initializer_list<const char*> forms) {
     if (std::strcmp(word.c_str() + 1, f) == 0) return true;
   }
   return false;
+}
+
+// "/X", "-X" or "--X" with letters only after the marks: an option's form
+// ("/tmp/out.sql" and "-" are file names).
+bool isOptionName(const QRXString& word) {
+  const char* w = word.c_str();
+  if (w == nullptr || (w[0] != '/' && w[0] != '-')) return false;
+  size_t i = 1;
+  if (w[0] == '-' && w[1] == '-') i = 2;
+  if (w[i] == '\0') return false;
+  for (; w[i] != '\0'; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(w[i]))) return false;
+  return true;
 }
 
 // The code of the value among the names (compared upper-cased), or 0.
@@ -164,7 +178,7 @@ void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
   for (int i = 0; i < argc; ++i) {
     const QRXString word = upper(argv[i]);
     const bool last = i + 1 >= argc;
-    if (isOption(word, {"H"})) {
+    if (isOption(word, {"H", "-HELP", "?"})) {
       p.help = 1;
       return;
     }
@@ -196,7 +210,11 @@ void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
     } else if (p.outputFile.length() == 0) {
       p.outputFile = QRXString(argv[i]);
     } else {
-      throw QRXCmdLineError{kMsgTooManyArguments};
+      // One argument too many: when one of them has an option's form, the
+      // mistake is an option that is not known.
+      const bool option = isOptionName(word) || isOptionName(upper(p.inputFile.c_str())) ||
+                          isOptionName(upper(p.modelName.c_str())) || isOptionName(upper(p.outputFile.c_str()));
+      throw QRXCmdLineError{option ? kMsgUnknownOption : kMsgTooManyArguments};
     }
   }
   if (p.dialect == 0) p.dialect = kDialectTarnex;

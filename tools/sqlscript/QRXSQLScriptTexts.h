@@ -56,6 +56,7 @@ constexpr int32_t kMsgSameFiles = 6012;
 constexpr int32_t kMsgNoInput = 6013;
 constexpr int32_t kMsgOutputNotOpened = 6014;
 constexpr int32_t kMsgTooManyArguments = 6015;
+constexpr int32_t kMsgUnknownOption = 6047;
 constexpr int32_t kMsgModelNotRead = 6016;
 constexpr int32_t kMsgNoModelType = 6018;
 constexpr int32_t kMsgNoFields = 6019;

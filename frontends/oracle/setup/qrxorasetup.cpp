@@ -2,6 +2,7 @@
 // their tables.
 //
 //   qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -10,8 +11,13 @@
 #include "QRXOracleEntries.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql\n";
+  const char* const usage = "usage: qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << usage;
+    return 0;
+  }
+  if (argc != 4 || argv[1][0] == '-') {
+    std::cerr << usage;
     return 2;
   }
   QRXOraLibrary all{"qrxoall", argv[1], nullptr, 0};

@@ -3,13 +3,30 @@
 //
 //   qrxudfsetup [SCHEMA]      (default QRXMX)
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "QRXEntryTable.h"
 #include "QRXUdfSetupScript.h"
 #include "QRXXEntryTable.h"
 
+namespace {
+
+constexpr const char* kUsageLine = "usage: qrxudfsetup [SCHEMA]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A schema is a name: --help and -h ask for the usage, anything else
+  // that starts with "-" and a second argument are refused with it.
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << kUsageLine;
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::cerr << kUsageLine;
+    return 2;
+  }
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxdallEntryTable(&count);
   const char* schema = argc > 1 ? argv[1] : "QRXMX";

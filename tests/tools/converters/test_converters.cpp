@@ -141,6 +141,71 @@ TEST_F(ConvertersTest, wrongArgumentCountsPrintThePartsLinesAndExitWithTwo) {
   }
 }
 
+// Every program answers --help and -h with its usage (exit 0) and an
+// option it does not know with its usage and its usage exit code.
+TEST_F(ConvertersTest, programsAnswerHelpAndRefuseUnknownOptions) {
+  struct Program {
+    std::string path;
+    int usageExit;
+    const char* usageStart;
+  };
+  const std::string b = toolsBuildDir();
+  std::vector<Program> programs = {
+      {b + "/hosts/sqlite/qrxsql", 2, "usage: qrxsql "},
+      {b + "/frontends/tarnex/qrxudfsetup", 2, "usage: qrxudfsetup "},
+      {b + "/tools/qrxdemo/qrxdemo", 1, "Usage: "},
+      {b + "/tools/qrxkernelcheck/qrxkernelcheck", 1, ""},
+      {b + "/frontends/oracle/qrxorasetup", 2, "usage: qrxorasetup "},
+  };
+  for (const char* name : {"qrxNeuClaConvert", "qrxRegConvert", "qrxTreeClassConvert", "qrxAssocConvert"})
+    programs.push_back({convProgram(name), 2, "Usage: "});
+  if (std::filesystem::exists(b + "/hosts/postgres/qrxpgsetup"))
+    programs.push_back({b + "/hosts/postgres/qrxpgsetup", 2, "usage: qrxpgsetup "});
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.path);
+    for (const char* help : {"--help", "-h"}) {
+      const ConvRun r = run(p.path, {help});
+      EXPECT_EQ(0, r.exitCode) << help;
+      EXPECT_EQ(0u, r.out.find(p.usageStart)) << r.out;
+      EXPECT_NE(std::string::npos, r.out.find("sage: ")) << r.out;
+    }
+    const ConvRun r = run(p.path, {"--no-such-option", file("a"), file("b")});
+    EXPECT_EQ(p.usageExit, r.exitCode);
+    EXPECT_NE(std::string::npos, (r.out + r.err).find("sage: ")) << r.out << r.err;
+    EXPECT_EQ(std::string::npos, (r.out + r.err).find("CREATE")) << r.out << r.err;
+  }
+  // The other systems' help form is no database name.
+  const ConvRun sql = run(b + "/hosts/sqlite/qrxsql", {"/?"});
+  EXPECT_EQ(0, sql.exitCode);
+  EXPECT_EQ(0u, sql.out.find("usage: qrxsql "));
+  // qrxmkSQL: /H, -h, --help and /? give the usage; an argument too many
+  // in an option's form is an option it does not know (6047, exit 3).
+  for (const char* help : {"/H", "-h", "--help", "/?"}) {
+    const ConvRun r = run(b + "/tools/sqlscript/qrxmkSQL", {help});
+    EXPECT_EQ(0, r.exitCode) << help;
+    EXPECT_NE(std::string::npos, r.out.find("qrxmkSQL")) << help << r.out;
+  }
+  const ConvRun mk = run(b + "/tools/sqlscript/qrxmkSQL", {"/X", file("in.pmml"), file("out.sql")});
+  EXPECT_EQ(3, mk.exitCode);
+  const std::string log = toolsReadFile(file("messages.log"));
+  EXPECT_NE(std::string::npos, log.find("E 6047")) << log;
+  EXPECT_EQ(std::string::npos, log.find("6015")) << log;
+  // qrxdemo takes code page numbers only.
+  std::ofstream(file("t.txt")) << "abc\n";
+  const ConvRun demo = run(b + "/tools/qrxdemo/qrxdemo", {file("t.txt"), "ISO-8859-1"});
+  EXPECT_EQ(2, demo.exitCode);
+  EXPECT_NE(std::string::npos, demo.err.find("ISO-8859-1")) << demo.err;
+  EXPECT_EQ(0, run(b + "/tools/qrxdemo/qrxdemo", {file("t.txt"), "1208"}).exitCode);
+}
+
+// The position in a statistics read failure stands apart from the text.
+TEST_F(ConvertersTest, statisticsReadFailureKeepsItsBlank) {
+  EXPECT_EQ(0, QRXMsg::initForScoringConverter());
+  EXPECT_STREQ("The statistics buffer cannot be read at /data/x.res.",
+               QRXMsg::getMessage(2038, QRXString(""), "/data/x.res").c_str());
+  QRXMsg::exit();
+}
+
 TEST_F(ConvertersTest, regressionProgramSaysWhichFileFailed) {
   const std::string program = convProgram("qrxRegConvert");
   const std::string fixture = convV6Fixture("linreg.res");
