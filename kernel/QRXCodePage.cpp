@@ -146,6 +146,25 @@ uint32_t qrxConvMaxCharSize(UConverter* conv) {
   return static_cast<uint32_t>(std::max<int8_t>(1, ucnv_getMaxCharSize(conv)));
 }
 
+// The library's own: the locale name it makes its default from.
+U_CAPI const char* U_EXPORT2 uprv_getDefaultLocaleID(void);
+
+// The library makes its default locale from the environment's locale name
+// on first use; when it cannot get the name for lack of memory it asks for
+// its default again under its own lock and waits for good. The name is
+// asked for first here: a missing one is out of memory, reported before the
+// library is asked (it keeps the name once it has it).
+const icu::Locale& qrxDefaultLocale() {
+  static std::atomic<bool> made{false};
+  if (!made.load(std::memory_order_acquire)) {
+    if (uprv_getDefaultLocaleID() == nullptr) QRXMsg::newHandlerExtended();
+    const icu::Locale& locale = icu::Locale::getDefault();
+    made.store(true, std::memory_order_release);
+    return locale;
+  }
+  return icu::Locale::getDefault();
+}
+
 // --- converters of the threads ---------------------------------------------------
 
 UConverter* QRXString::createConverter(int codePage) {
@@ -269,7 +288,7 @@ QRXLocale& QRXString::getDefaultLocale() {
   const int32_t tid = QRXMutex::getCurrentThreadID();
   auto it = r.locales.find(tid);
   if (it != r.locales.end()) return *it->second;
-  QRXLocale* loc = new QRXLocale(QRXMsg::checkMade(new icu::Locale(icu::Locale::getDefault())));
+  QRXLocale* loc = new QRXLocale(QRXMsg::checkMade(new icu::Locale(qrxDefaultLocale())));
   r.locales.emplace(tid, loc);
   return *loc;
 }
@@ -477,7 +496,7 @@ QRXString QRXString::toCodepage(int& status, const QRXString& name) const {
 // --- QRXLocale --------------------------------------------------------------------
 
 QRXLocale::QRXLocale()
-    : mvLocale(QRXMsg::checkMade(new icu::Locale(icu::Locale::getDefault()))), mvSeparator('.') {}
+    : mvLocale(QRXMsg::checkMade(new icu::Locale(qrxDefaultLocale()))), mvSeparator('.') {}
 
 QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
   UErrorCode err = U_ZERO_ERROR;

@@ -15,6 +15,11 @@
 
 #include "QRXString.h"
 
+// The Unicode library's default locale. Its first making, when memory runs
+// out, reports message 1003 and throws QRXMemoryException (the library would
+// wait on its own lock for good).
+QRX_EXPORT const icu::Locale& qrxDefaultLocale();
+
 class QRX_EXPORT QRXLocale {
  public:
   // The library's default locale with the separator '.', asking nothing.

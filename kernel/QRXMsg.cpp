@@ -244,8 +244,11 @@ void QRXMsg::NewHandlerBuffer::deallocate() {
 }
 
 QRXMutexResource& QRXMsg::msgMapResource() {
-  // Never destroyed: exit actions of other libraries may still report.
-  static QRXMutexResource* res = new QRXMutexResource;
+  // Never destroyed: exit actions of other libraries may still report. In
+  // static storage: it is first reached while the library loads, where
+  // running out of memory could not be reported.
+  alignas(QRXMutexResource) static unsigned char storage[sizeof(QRXMutexResource)];
+  static QRXMutexResource* res = new (storage) QRXMutexResource;
   return *res;
 }
 
@@ -440,9 +443,10 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
   }
   if (mvConverter == nullptr) mvConverter = QRXString::createConverter(0);
 
+  icu::Locale* madeLocale =
+      checkMade(new icu::Locale(locale != nullptr ? locale->getLocale() : qrxDefaultLocale()));
   delete mvLocale;
-  mvLocale = checkMade(
-      new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault()));
+  mvLocale = madeLocale;
 
   if (traceOn(QRX_DACC, QRXTRC_MOST)) {
     QRXString line("Call Name: [");
@@ -739,7 +743,7 @@ void QRXMsg::trace(QRX_Component component, int32_t number, const char* a1, cons
 
 QRXString QRXMsg::timestamp() {
   UErrorCode err = U_ZERO_ERROR;
-  const icu::Locale& loc = mvLocale != nullptr ? *mvLocale : icu::Locale::getDefault();
+  const icu::Locale& loc = mvLocale != nullptr ? *mvLocale : qrxDefaultLocale();
   if (mvCalendar == nullptr) mvCalendar = icu::Calendar::createInstance(loc, err);
   std::string text;
   UConverter* out = ucnv_open(nullptr, &err);
@@ -944,8 +948,10 @@ void QRXMsg::checkMemory(UErrorCode status) {
   if (status == U_MEMORY_ALLOCATION_ERROR) newHandlerExtended();
 }
 
+// The new-handler may have reported the exhaustion already (and cleared
+// errno) before a stream or a C library call swallowed its exception.
 void QRXMsg::checkMemoryErrno() {
-  if (errno == ENOMEM) newHandlerExtended();
+  if (errno == ENOMEM || getLastMessageNumber() == kMsgOutOfMemory) newHandlerExtended();
 }
 
 int QRXMsg::newHandlerExtended() {

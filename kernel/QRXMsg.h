@@ -227,8 +227,9 @@ class QRX_EXPORT QRXMsg {
   // Inside a handler of std::bad_alloc: throws it on as QRXMemoryException,
   // through newHandlerExtended when the new-handler did not report it yet.
   [[noreturn]] static void passOutOfMemory();
-  // An ICU status of exhausted memory (and errno ENOMEM for a C library
-  // call) goes the same way; any other status returns.
+  // An ICU status of exhausted memory goes the same way, and so does a
+  // failed C library call or stream operation after errno ENOMEM or message
+  // 1003 (the new-handler's report); otherwise they return.
   static void checkMemory(UErrorCode status);
   static void checkMemoryErrno();
   // An object from ICU's allocator, whose new answers null when memory runs

@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace {
 
 // Recursive, because the lock layer is re-entrant for its owner thread.
@@ -75,7 +77,13 @@ int qrx_mtx_destroy(qrx_mtx_t* handle) {
 
 // --- QRXMutexResource ---------------------------------------------------------
 
-QRXMutexResource::QRXMutexResource() : mvHandle(nullptr), mvOwner(-1) { qrx_mtx_init(&mvHandle); }
+// Without memory for the mutex now, it is made by the first lock.
+QRXMutexResource::QRXMutexResource() : mvHandle(nullptr), mvOwner(-1) {
+  try {
+    qrx_mtx_init(&mvHandle);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 QRXMutexResource::~QRXMutexResource() { qrx_mtx_destroy(&mvHandle); }
 

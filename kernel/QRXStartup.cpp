@@ -12,6 +12,7 @@
 // never destroy them, and the trace singleton and the message map are made
 // again when they are needed after their clean-up: an exit action of another
 // library (or one further up this list) may still report or trace.
+#include "QRXCodePage.h"
 #include "QRXDDiscretization.h"
 #include "QRXDStatisticalTests.h"
 #include "QRXFunction.h"
@@ -24,6 +25,22 @@
 
 #include <unicode/locid.h>
 
+#include <new>
+
+namespace {
+// What the library makes while it loads cannot report running out of memory
+// (an exception would end the process in the middle of dlopen): an object
+// that could not be made stays null and is made on its first use.
+template <class T>
+T* qrxMadeOrNull(T* (*make)()) noexcept {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
 // 1. The XML parser terminator's exit action lives beside the DOM wrapper
 //    (QRXDOMDocument.cpp), whose initialisation flag and lock it shares.
 
@@ -31,7 +48,7 @@
 QRXMemoryException QRXMsg::cvMemoryException;
 
 // 3. The message instance map; freed by the clean-up of step 5.
-QRXMsg::InstanceMap* QRXMsg::cvInstances = QRXMsg::createInstanceMap();
+QRXMsg::InstanceMap* QRXMsg::cvInstances = qrxMadeOrNull(&QRXMsg::createInstanceMap);
 
 // 4. The message map lock.
 QRXMutexResource& QRXMsg::cvMsgMapResource = QRXMsg::msgMapResource();
@@ -43,15 +60,18 @@ QRXMsg::MsgMapSingletonCleanup QRXMsg::cvCleanup;
 //    dictionary (100 slots, load factor 0.6) and the array of the functions
 //    (two null entries to start with).
 template <>
-QRXHashTable* QRXFunction<double>::cvHashTable = QRXFunction<double>::createHashTable();
+QRXHashTable* QRXFunction<double>::cvHashTable =
+    qrxMadeOrNull(&QRXFunction<double>::createHashTable);
 template <>
-QRXArray<QRXFunction<double>*>* QRXFunction<double>::cvExtend = QRXFunction<double>::createExtend();
+QRXArray<QRXFunction<double>*>* QRXFunction<double>::cvExtend =
+    qrxMadeOrNull(&QRXFunction<double>::createExtend);
 
 // 8. and 9. The same for the text-valued built-in functions.
 template <>
-QRXHashTable* QRXFunction<char*>::cvHashTable = QRXFunction<char*>::createHashTable();
+QRXHashTable* QRXFunction<char*>::cvHashTable = qrxMadeOrNull(&QRXFunction<char*>::createHashTable);
 template <>
-QRXArray<QRXFunction<char*>*>* QRXFunction<char*>::cvExtend = QRXFunction<char*>::createExtend();
+QRXArray<QRXFunction<char*>*>* QRXFunction<char*>::cvExtend =
+    qrxMadeOrNull(&QRXFunction<char*>::createExtend);
 
 //    At exit: both function registries with their functions. A look-up after
 //    it builds the registry again.
@@ -62,12 +82,13 @@ QRXFunction<char*>::RegistryCleanup QRXFunction<char*>::cvCleanup{};
 
 // 10. and 11. The registry of predicates: the name dictionary (10 slots,
 //     load factor 0.6) and the array of the predicates.
-QRXHashTable* QRXPredicate::cvHashTable = QRXPredicate::createHashTable();
-QRXArray<QRXPredicate*>* QRXPredicate::cvExtend = QRXPredicate::createExtend();
+QRXHashTable* QRXPredicate::cvHashTable = qrxMadeOrNull(&QRXPredicate::createHashTable);
+QRXArray<QRXPredicate*>* QRXPredicate::cvExtend = qrxMadeOrNull(&QRXPredicate::createExtend);
 
 // 12. and 13. The same for the registered discretisations.
-QRXHashTable* QRXDDiscretization::cvHashTable = QRXDDiscretization::createHashTable();
-QRXArray<QRXDDiscretization*>* QRXDDiscretization::cvExtend = QRXDDiscretization::createExtend();
+QRXHashTable* QRXDDiscretization::cvHashTable = qrxMadeOrNull(&QRXDDiscretization::createHashTable);
+QRXArray<QRXDDiscretization*>* QRXDDiscretization::cvExtend =
+    qrxMadeOrNull(&QRXDDiscretization::createExtend);
 
 //     At exit: both registries with what they hold. A look-up after it
 //     builds the registry again.
@@ -106,5 +127,13 @@ QRX_DEFINE_VERSION_MARKER();
 //     the library cannot recover when memory runs out at its first making
 //     (it waits on its own lock for good).
 namespace {
-const bool cvDefaultLocaleMade = (icu::Locale::getDefault(), true);
+bool makeDefaultLocale() noexcept {
+  try {
+    qrxDefaultLocale();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // made at its first use
+  }
+}
+const bool cvDefaultLocaleMade = makeDefaultLocale();
 }

@@ -305,7 +305,7 @@ std::string QRXTrace::timestamp() {
   if (mvDateFormat == nullptr)
     mvDateFormat = icu::DateFormat::createDateTimeInstance(
         icu::DateFormat::kShort, icu::DateFormat::kMedium,
-        mvLocale != nullptr ? *mvLocale : icu::Locale::getDefault());
+        mvLocale != nullptr ? *mvLocale : qrxDefaultLocale());
   if (mvDateFormat != nullptr && mvFileConverter != nullptr) {
     icu::UnicodeString text;
     mvDateFormat->format(icu::Calendar::getNow(), text);
@@ -500,19 +500,23 @@ short QRXTrace::setTracefileName(const QRXString& name) {
 
 short QRXTrace::setConverter(UConverter* conv) {
   QRXMutex lock(traceMutexResource());
+  // Made before the old one goes: running out of memory part-way leaves the
+  // old one in place, never a closed one.
+  UConverter* made =
+      conv != nullptr ? QRXString::createConverter(QRXString::getConverterName(conv)) : nullptr;
+  if (made == nullptr) made = QRXString::createConverter(0);
   if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
-  mvConverter = conv != nullptr ? QRXString::createConverter(QRXString::getConverterName(conv))
-                                : nullptr;
-  if (mvConverter == nullptr) mvConverter = QRXString::createConverter(0);
+  mvConverter = made;
   return 0;
 }
 
 short QRXTrace::setLocale(const QRXLocale* locale) {
   QRXMutex lock(traceMutexResource());
+  icu::Locale* made = QRXMsg::checkMade(
+      new icu::Locale(locale != nullptr ? locale->getLocale() : qrxDefaultLocale()));
   delete mvDateFormat;
   mvDateFormat = nullptr;
   delete mvLocale;
-  mvLocale = QRXMsg::checkMade(
-      new icu::Locale(locale != nullptr ? locale->getLocale() : icu::Locale::getDefault()));
+  mvLocale = made;
   return 0;
 }

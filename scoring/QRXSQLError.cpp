@@ -4,6 +4,7 @@
 #include <string>
 
 #include "QRXDMError.h"
+#include "QRXMsg.h"
 #include "QRXScoringTypes.h"
 #include "QRXString.h"
 #include "QRXDMBase.h"
@@ -77,7 +78,11 @@ short qrxGenerateSQLError(short severity, int32_t messageNumber, char* sqlState,
 }
 
 void qrxReportSQLError(QRXDMBase& object, char* sqlState, char* messageText) {
-  qrxCopyCut(sqlState, object.getExternalMsgId().c_str(), kExternalCodeLength, 0);
+  const QRXString state = object.getExternalMsgId();
+  // A document is without its error object only when memory ran out while it
+  // was made: the entry point reports that.
+  if (state.length() == 0) QRXMsg::newHandlerExtended();
+  qrxCopyCut(sqlState, state.c_str(), kExternalCodeLength, 0);
   reportMessage(messageText, object.getErrorMsg());
 }
 

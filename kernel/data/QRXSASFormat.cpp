@@ -12,6 +12,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include "QRXCodePage.h"
 #include "QRXField.h"
 #include "QRXFunctionInternal.h"
 #include "QRXNumberText.h"
@@ -306,7 +307,7 @@ int dayPatternFormat(QRXField** fields, int32_t nbFields, QRX_ComputationState s
     result = qrxfunc::TextResult::of(context).clear();
     return 0;
   }
-  return patternFormat(context, result, width, pattern, &day, nullptr, icu::Locale::getDefault(),
+  return patternFormat(context, result, width, pattern, &day, nullptr, qrxDefaultLocale(),
                        false, suffix);
 }
 
@@ -578,7 +579,7 @@ int sasStringFormatQtr(QRXField** fields, int32_t nbFields, QRX_ComputationState
     result = qrxfunc::TextResult::of(context).clear();
     return 0;
   }
-  return patternFormat(context, result, width, "%q", &day, nullptr, icu::Locale::getDefault(),
+  return patternFormat(context, result, width, "%q", &day, nullptr, qrxDefaultLocale(),
                        false);
 }
 

@@ -300,6 +300,9 @@ void QRXDBasicDescrStatsResult::resetResult() {
 }
 
 short QRXDBasicDescrStatsResult::exceptionRead(const char* fileName, int32_t position) {
+  // A stream's reading keeps a failed allocation to itself: what is left of
+  // it is the error number.
+  QRXMsg::checkMemoryErrno();
   const std::string text = std::string(textOrEmpty(fileName)) + "  (" + std::to_string(position) + ")";
   return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, text.c_str());
 }

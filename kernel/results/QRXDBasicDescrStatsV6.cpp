@@ -448,7 +448,11 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
     setMiningSettings(settings);
   }
   delete[] settings;
-  if (in.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  if (in.fail()) {
+    // A stream keeps a failed allocation to itself: the bad bit.
+    if (in.bad()) QRXMsg::checkMemoryErrno();
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  }
   in.clear(in.rdstate() & ~std::ios::eofbit);
   return 0;
 }
@@ -696,6 +700,10 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
       (*discrete)[k - 1]->addAsLast(s.release());
     }
   }
-  if (in.fail()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  if (in.fail()) {
+    // A stream keeps a failed allocation to itself: the bad bit.
+    if (in.bad()) QRXMsg::checkMemoryErrno();
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, file);
+  }
   return 0;
 }

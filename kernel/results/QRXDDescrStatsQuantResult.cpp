@@ -119,6 +119,8 @@ QRXDQuantileResult::QRXDQuantileResult(short& rc, QRXDDescrStatsQuantResult* own
   mvThird = QRXArrayIO<double>::loadNumeric(in);
   mvFourth = QRXArrayIO<double>::loadNumeric(in);
   if (in.fail()) {
+    // A stream keeps a failed allocation to itself: the bad bit.
+    if (in.bad()) QRXMsg::checkMemoryErrno();
     rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(owner->getResultFile()));
     return;
   }
@@ -254,7 +256,11 @@ short QRXDDescrStatsQuantResult::saveResults(std::ostream& out) {
 }
 
 short QRXDDescrStatsQuantResult::loadResults(std::istream& in) {
-  if (!in.good()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(resultFile));
+  if (!in.good()) {
+    // A stream keeps a failed allocation to itself: the bad bit.
+    if (in.bad()) QRXMsg::checkMemoryErrno();
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(resultFile));
+  }
   in.imbue(std::locale::classic());
   QRXBuffer::clearAuxBuffer();
   short rc = readCommonHeader(in);

@@ -24,6 +24,7 @@
 #include "QRXDNormalizedField.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
+#include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXString.h"
 #include "QRXUXMLostream.h"
@@ -61,7 +62,11 @@ short qrxDemReadV6Text(const char* path, std::string& text) {
   std::ifstream file(path != nullptr ? path : "", std::ios::in | std::ios::binary);
   if (!file.is_open()) return -1;
   std::ostringstream raw;
+  errno = 0;
   raw << file.rdbuf();
+  // The stream keeps a failed allocation to itself: a cut text would be read
+  // as a broken file.
+  if (raw.fail()) QRXMsg::checkMemoryErrno();
   const std::string bytes = raw.str();
   // Files written on Windows end their lines with CR LF; the readers skip
   // single line-end characters, so a CR before a LF goes here.

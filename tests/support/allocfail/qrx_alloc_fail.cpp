@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #define QRX_AF_API __attribute__((visibility("default")))
@@ -46,6 +48,7 @@ std::atomic<bool> gArmed{false};
 std::atomic<int64_t> gCount{0};
 std::atomic<int64_t> gNth{0};
 std::atomic<int> gFired{0};
+bool gShowStack = false;  // QRX_ALLOCFAIL_STACK: where the failed allocation was
 
 // Never freed: only dlsym's few allocations come here.
 void* arenaAlloc(size_t n, size_t align) {
@@ -92,6 +95,10 @@ inline bool injected() {
   const int64_t n = gCount.fetch_add(1, std::memory_order_relaxed) + 1;
   if (n != gNth.load(std::memory_order_relaxed)) return false;
   gFired.store(1, std::memory_order_relaxed);
+  if (gShowStack) {
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+  }
   return true;
 }
 
@@ -139,8 +146,24 @@ void* newNoThrow(size_t n, size_t align) noexcept {
   }
 }
 
+// An exception that ends the process shows where it was thrown from (a
+// PostgreSQL backend writes it to the server's log).
+[[noreturn]] void terminateWithStack() {
+  void* frames[64];
+  const int n = backtrace(frames, 64);
+  static const char kHead[] = "qrxallocfail: terminate called from\n";
+  if (write(2, kHead, sizeof kHead - 1) < 0) {
+  }
+  backtrace_symbols_fd(frames, n, 2);
+  std::abort();
+}
+
 void armFromEnvironment() __attribute__((constructor));
 void armFromEnvironment() {
+  void* warm[2];
+  backtrace(warm, 2);  // loads what backtrace needs now
+  std::set_terminate(terminateWithStack);
+  gShowStack = std::getenv("QRX_ALLOCFAIL_STACK") != nullptr;
   const char* nth = std::getenv("QRX_ALLOCFAIL_NTH");
   if (nth != nullptr && *nth != '\0') qrxAllocFailArm(std::strtoll(nth, nullptr, 10));
 }

@@ -10,6 +10,8 @@
 // (qrxallocfail_linked). Environment, read when the library starts:
 //   QRX_ALLOCFAIL_NTH=N     arm at start: the Nth allocation fails (0: count)
 //   QRX_ALLOCFAIL_REPORT=F  at exit, write "COUNT FIRED" to the file F
+//   QRX_ALLOCFAIL_STACK=1   the failed allocation writes its stack to
+//                           standard error
 //
 // Thread safety: the counter is shared by every thread of the process.
 #ifndef QRX_ALLOC_FAIL_H
