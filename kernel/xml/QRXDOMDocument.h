@@ -14,9 +14,12 @@
 // status alone. Arrays created by the getters are new QRXArray objects that
 // the caller deletes (the char* form with its entries, by delete[]).
 //
-// Parsing refuses external DTDs, entity declarations and a NUL before the
-// end of the text, and ends a document nested deeper than 1000 elements with
-// a parse error. A shortage of memory during a parse is reported (1003) and
+// Parsing refuses entity declarations and a NUL before the end of the
+// text, and ends a document nested deeper than 1000 elements with a parse
+// error. An external DTD is never read: a document that names one (as PMML
+// 1.1 and 2.0 documents name the DMG's) parses as if it named none, and a
+// reference to an entity only that DTD could declare is dropped; with
+// validation on, such a document fails. A shortage of memory during a parse is reported (1003) and
 // answers -2; no exception leaves a parse.
 //
 // Thread safety: a document is used by one thread at a time, the thread that

@@ -21,9 +21,10 @@
 // Character data of one run between two tags reaches the current element in
 // one call, whatever pieces the reader delivers it in.
 //
-// The reader refuses external DTDs, entity declarations and a NUL before the
-// end of the text, and ends the parse as an error beyond 1000 nested
-// elements. No exception of the reader, nor a shortage of memory, leaves a
+// The reader refuses entity declarations and a NUL before the end of the
+// text, and ends the parse as an error beyond 1000 nested elements. An
+// external DTD is never read: the document parses as if it named none, and
+// a reference to an entity only that DTD could declare is dropped. No exception of the reader, nor a shortage of memory, leaves a
 // parse entry point.
 //
 // Thread safety: one parser belongs to its tree's thread; different trees

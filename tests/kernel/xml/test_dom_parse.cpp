@@ -257,6 +257,14 @@ TEST_F(DomSafety, externalDtdIsNotLoaded) {
   EXPECT_EQ(-2, parse(text, d, 1));
 }
 
+// A reference to an entity only the unread DTD could declare is dropped.
+TEST_F(DomSafety, entitiesOfAnUnreadDtdDrop) {
+  const std::string text = "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>a&leak;b</r>";
+  ASSERT_EQ(0, parse(text, doc, 0));
+  EXPECT_EQ("ab", body(doc).substr(body(doc).find("<r>") + 3, 2)) << body(doc);
+  expectNoSecret(doc, text);
+}
+
 TEST_F(DomSafety, billionLaughsFailsOnItsFirstDeclaration) {
   clearMessage();
   EXPECT_EQ(-2, parse(readFile(dataFile("billion_laughs.xml")), doc));

@@ -283,6 +283,15 @@ TEST_F(ParserTest, externalEntitiesAndDTDsAreNotLoaded) {
   }
 }
 
+// A document type that names an outside file parses as if it named none
+// (documents of PMML 1.1 and 2.0 name the DMG's DTD): the file is never
+// read, and a reference to an entity only it could declare is dropped.
+TEST_F(ParserTest, externalDtdsAreNeverReadAndTheirEntitiesDrop) {
+  EXPECT_EQ(parse("<!DOCTYPE Doc SYSTEM \"file:///nonexistent/ext.dtd\"><Doc><Note>a&leak;b</Note></Doc>"), 0);
+  ASSERT_NE(child(testvocab::kNote), nullptr);
+  EXPECT_EQ(child(testvocab::kNote)->text, u"ab");
+}
+
 TEST_F(ParserTest, entityDeclarationsAreRefused) {
   std::string laughs = "<!DOCTYPE Doc [<!ENTITY a0 \"ha\">";
   for (int i = 1; i <= 9; ++i) {
