@@ -6,7 +6,8 @@
 // Node pointers point into the document's tree and stay valid while the
 // document lives; parser strings returned by getElementAttribute belong to
 // the element. A tree of another producer keeps predicate elements in its
-// nodes, so its document must outlive the classifier.
+// read nodes until the scoring kernel compiles them, so its document must
+// live until then.
 //
 // Ownership: a FeatureDOMList owns its arrays and the value lists given to
 // it (with their texts); the fields stay the record source's.
