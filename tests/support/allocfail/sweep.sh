@@ -34,8 +34,11 @@ work=$(mktemp -d)
 chmod 0711 "$work"  # the PostgreSQL server's user makes its folder below
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
-# An instrumented program loads the injector after its sanitizer runtime.
+# An instrumented program loads the injector after its sanitizer runtime;
+# leaks are looked for with the project's suppressions and the injector's.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0
+cat "$root/tests/lsan.supp" "$here/lsan.supp" >"$work/lsan.supp"
+export LSAN_OPTIONS=suppressions=$work/lsan.supp
 failed=0
 # run MODE A B [options] [-- COMMAND...]
 run() {
