@@ -366,6 +366,7 @@ QRXCliBackend& QRXCli::backend() {
 }
 
 void QRXCli::setFetchOnlyFilter(bool on) { gFetchOnlyFilter.store(on); }
+bool QRXCli::fetchOnlyFilter() { return gFetchOnlyFilter.load(); }
 
 void QRXCli::filterStatement(const char* text, SQLINTEGER length, char*& filtered,
                              SQLINTEGER& filteredLength) {

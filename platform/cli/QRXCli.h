@@ -104,6 +104,7 @@ class QRXCli {
   static QRXCliBackend& backend();
   // Tests only: drop a trailing "FOR FETCH ONLY" from statement texts.
   static void setFetchOnlyFilter(bool on);
+  static bool fetchOnlyFilter();
   // The statement text as the backend gets it (the filter applied).
   static void filterStatement(const char* text, SQLINTEGER length, char*& filtered,
                               SQLINTEGER& filteredLength);

@@ -42,36 +42,35 @@ void traceCode(QRXTRCLVL level, const char* what, SQLRETURN rc) {
 
 std::string text(const QRXString& s) { return std::string(s.c_str(), s.length()); }
 
-std::string delimited(const QRXString& name) { return qrxDelimitIdentifier(name.c_str()).c_str(); }
+std::string delimited(QRXDbHost host, const QRXString& name) { return qrxDbHostColumn(host, name.c_str()); }
 
 // The target of a statement: the schema of the name (if any) and the table.
-std::string target(const QRXString& tableName) {
+std::string target(QRXDbHost host, const QRXString& tableName) {
   QRXString schema;
   QRXString table;
   qrxSplitQualifiedName(tableName.c_str(), schema, table);
-  if (schema.length() == 0) return delimited(table);
-  return delimited(schema) + "." + delimited(table);
+  return qrxDbHostTable(host, schema.c_str(), table.c_str());
 }
 
-std::string readStatement(const QRXString& tableName, const QRXString& lobColumn,
+std::string readStatement(QRXDbHost host, const QRXString& tableName, const QRXString& lobColumn,
                           const QRXString& idColumn, int structType) {
-  return "SELECT " + delimited(lobColumn) + (structType ? "..XMLDATA()" : "") + " FROM " +
-         target(tableName) + " WHERE " + delimited(idColumn) + " = ?";
+  return "SELECT " + delimited(host, lobColumn) + (structType ? "..XMLDATA()" : "") + " FROM " +
+         target(host, tableName) + " WHERE " + delimited(host, idColumn) + " = ?";
 }
 
-std::string existenceStatement(const QRXString& tableName, const QRXString& idColumn) {
-  return "SELECT " + delimited(idColumn) + " FROM " + target(tableName) + " WHERE " +
-         delimited(idColumn) + " = ?";
+std::string existenceStatement(QRXDbHost host, const QRXString& tableName, const QRXString& idColumn) {
+  return "SELECT " + delimited(host, idColumn) + " FROM " + target(host, tableName) + " WHERE " +
+         delimited(host, idColumn) + " = ?";
 }
 
-std::string deleteStatement(const QRXString& tableName, const QRXString& idColumn) {
-  return "DELETE  FROM " + target(tableName) + " WHERE " + delimited(idColumn) + " = ?";
+std::string deleteStatement(QRXDbHost host, const QRXString& tableName, const QRXString& idColumn) {
+  return "DELETE  FROM " + target(host, tableName) + " WHERE " + delimited(host, idColumn) + " = ?";
 }
 
-std::string insertStatement(const QRXString& tableName, const QRXString& lobColumn,
+std::string insertStatement(QRXDbHost host, const QRXString& tableName, const QRXString& lobColumn,
                             const QRXString& idColumn) {
-  return "INSERT INTO " + target(tableName) + " ( " + delimited(idColumn) + "," +
-         delimited(lobColumn) + " ) VALUES ( ?, ? )";
+  return "INSERT INTO " + target(host, tableName) + " ( " + delimited(host, idColumn) + "," +
+         delimited(host, lobColumn) + " ) VALUES ( ?, ? )";
 }
 
 SQLCHAR* sqlText(const std::string& s) {
@@ -143,15 +142,18 @@ short QRXDBLobHandler::checkTable(const QRXString& tableName, const QRXString& l
                                   QRXTarnexTableDescr*& out) {
   auto* descr = new QRXTarnexTableDescrCS(cli());
   out = descr;
+  // The catalog of a host keeps the names as it folds unquoted ones.
+  const QRXDbHost host = cli()->getDbHost();
+  const auto folded = [host](const QRXString& name) { return QRXString(qrxDbHostFold(host, name.c_str()).c_str()); };
   QRXString schema;
   QRXString table;
   qrxSplitQualifiedName(tableName.c_str(), schema, table);
   if (schema.length() != 0) {
-    descr->setSchema(QRXUNLS::newStr(schema.c_str()));
+    descr->setSchema(QRXUNLS::newStr(folded(schema).c_str()));
   } else if (!descr->determineSchema()) {
     return QRX_SEV_ERROR;
   }
-  descr->setTableName(QRXUNLS::newStr(table.c_str()));
+  descr->setTableName(QRXUNLS::newStr(folded(table).c_str()));
   trace(QRXTRC_MOST, "Checking Table: Schema: " + text(schema) + " Table: " + text(table));
 
   int exists = 0;
@@ -168,10 +170,10 @@ short QRXDBLobHandler::checkTable(const QRXString& tableName, const QRXString& l
     for (int i = 0; i < count; ++i)
       trace(QRXTRC_ALL, std::string("Col. found: ") + &names[static_cast<size_t>(i) * QRXTarnexTableDescr::cvNameSlot]);
   }
-  if (!checkColumns(names.data(), count, lobColumn, idColumn, tableName)) return QRX_SEV_ERROR;
+  if (!checkColumns(names.data(), count, folded(lobColumn), folded(idColumn), tableName)) return QRX_SEV_ERROR;
 
   descr->createColumns(2);
-  if (!descr->addColumn(lobColumn.c_str())) return QRX_SEV_ERROR;
+  if (!descr->addColumn(folded(lobColumn).c_str())) return QRX_SEV_ERROR;
   const QRXTarnexColumnDescr* lob = descr->getColumn(0);
   const std::string lobType = rstrip(lob->getTypeName());
   if (lobType != "BLOB" && lobType != "STRUCT") {
@@ -184,7 +186,7 @@ short QRXDBLobHandler::checkTable(const QRXString& tableName, const QRXString& l
                       tableName.c_str(), required);
     return QRX_SEV_ERROR;
   }
-  if (!descr->addColumn(idColumn.c_str())) return QRX_SEV_ERROR;
+  if (!descr->addColumn(folded(idColumn).c_str())) return QRX_SEV_ERROR;
   // The key is bound as text: a key column that cannot be read as text
   // (reported by the resolution) cannot name a model.
   if (!descr->resolveColumnType(*descr->getColumn(1), QRX_FT_CATEGORICAL)) return QRX_SEV_ERROR;
@@ -235,7 +237,7 @@ short QRXDBLobHandler::prepareRead(const QRXString& tableName, const QRXString& 
     db->DbTerminate();
     return diag < 0 ? diag : static_cast<short>(QRX_SEV_ERROR);
   }
-  const std::string select = readStatement(tableName, lobColumn, idColumn, structType);
+  const std::string select = readStatement(db->getDbHost(), tableName, lobColumn, idColumn, structType);
   trace(QRXTRC_BASIC, " SQL Stmt to execute: " + select);
   if ((rc = QRXCli::Prepare(stmt, sqlText(select), SQL_NTS)) != SQL_SUCCESS)
     return releaseRead(descr, stmt, failure(stmt, " SQLPrepare returned : ", rc));
@@ -478,7 +480,7 @@ short QRXDBLobHandler::write(const QRXString& tableName, const QRXString& lobCol
 short QRXDBLobHandler::checkLobExistence(QRXTarnexTableDescr* descr, SQLHSTMT stmt,
                                          const QRXString& tableName, const QRXString& idColumn,
                                          const QRXString& id, int& exists) {
-  const std::string select = existenceStatement(tableName, idColumn);
+  const std::string select = existenceStatement(cli()->getDbHost(), tableName, idColumn);
   trace(QRXTRC_BASIC, " SQL Stmt to execute: " + select);
   SQLRETURN rc = QRXCli::Prepare(stmt, sqlText(select), SQL_NTS);
   if (rc != SQL_SUCCESS) return failure(stmt, " SQLPrepare returned : ", rc);
@@ -500,7 +502,7 @@ short QRXDBLobHandler::checkLobExistence(QRXTarnexTableDescr* descr, SQLHSTMT st
 short QRXDBLobHandler::deleteLob(QRXTarnexTableDescr* descr, SQLHSTMT stmt,
                                  const QRXString& tableName, const QRXString& idColumn,
                                  const QRXString& id) {
-  const std::string statement = deleteStatement(tableName, idColumn);
+  const std::string statement = deleteStatement(cli()->getDbHost(), tableName, idColumn);
   trace(QRXTRC_BASIC, " SQL Stmt to execute: " + statement);
   SQLRETURN rc = bindKey(descr, stmt, id);
   if (rc != SQL_SUCCESS) return failure(stmt, " SQLBindParameter returned : ", rc);
@@ -514,7 +516,7 @@ short QRXDBLobHandler::insertLobFromBuffer(QRXTarnexTableDescr* descr, SQLHSTMT 
                                            const QRXString& tableName, const QRXString& lobColumn,
                                            const QRXString& idColumn, const QRXString& id,
                                            const QRXDMemData* data) {
-  const std::string insert = insertStatement(tableName, lobColumn, idColumn);
+  const std::string insert = insertStatement(cli()->getDbHost(), tableName, lobColumn, idColumn);
   trace(QRXTRC_BASIC, " SQL Stmt to execute: " + insert);
   SQLRETURN rc = QRXCli::Prepare(stmt, sqlText(insert), SQL_NTS);
   if (rc != SQL_SUCCESS) return failure(stmt, " SQLPrepare returned : ", rc);
@@ -523,7 +525,9 @@ short QRXDBLobHandler::insertLobFromBuffer(QRXTarnexTableDescr* descr, SQLHSTMT 
   // The data come at execution; the key's bytes are the token the CLI hands
   // back when it asks for them.
   SQLLEN atExecution = SQL_DATA_AT_EXEC;
-  rc = QRXCli::BindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, QRX_SQL_BLOB, cvPieceSize, 0,
+  // psqlODBC refuses a long binary parameter for a column of a domain.
+  const SQLSMALLINT lobType = cli()->getDbHost() == QRXDbHost::POSTGRES ? SQL_VARBINARY : QRX_SQL_BLOB;
+  rc = QRXCli::BindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, lobType, cvPieceSize, 0,
                              const_cast<char*>(id.c_str()), cvPieceSize, &atExecution);
   if (rc != SQL_SUCCESS) return failure(stmt, " SQLBindParameter 2 returned : ", rc);
   rc = QRXCli::Execute(stmt);
@@ -549,7 +553,7 @@ short QRXDBLobHandler::insertLobFromFile(QRXTarnexTableDescr* descr, SQLHSTMT st
                                          const QRXString& tableName, const QRXString& lobColumn,
                                          const QRXString& idColumn, const QRXString& id,
                                          const QRXString& fileName) {
-  const std::string insert = insertStatement(tableName, lobColumn, idColumn);
+  const std::string insert = insertStatement(cli()->getDbHost(), tableName, lobColumn, idColumn);
   trace(QRXTRC_BASIC, " SQL Stmt to execute: " + insert);
   SQLRETURN rc = QRXCli::Prepare(stmt, sqlText(insert), SQL_NTS);
   if (rc != SQL_SUCCESS) return failure(stmt, " SQLPrepare returned : ", rc);

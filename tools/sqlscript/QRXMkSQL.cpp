@@ -390,7 +390,15 @@ int qrxMkSQLMain(int argc, char** argv) {
         throw QRXException();
       }
       if (p.database) {
-        info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.tableName, p.dataColumn,
+        // The script names the table as the connected host does: an SQLite
+        // file's table QRXMX_CLASSIFMODELS for QRXMX.CLASSIFMODELS.
+        QRXString table = p.tableName;
+        if (connection->getDbHost() == QRXDbHost::SQLITE && std::strchr(table.c_str(), '.') != nullptr) {
+          std::string joined(table.c_str(), table.length());
+          joined[joined.find('.')] = '_';
+          table = QRXString(joined.c_str());
+        }
+        info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, table, p.dataColumn,
                                  p.keyColumn));
       } else {
         info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));

@@ -18,6 +18,56 @@
 #include "QRXMsg.h"
 #include "QRXSqlScriptMessages.h"
 #include "QRXSqlScriptSupport.h"
+#include "QRXSqlText.h"
+
+QRXDbHost qrxDbHostOf(const char* productName) {
+  const std::string name = productName ? productName : "";
+  if (name.find("PostgreSQL") != std::string::npos) return QRXDbHost::POSTGRES;
+  if (name.find("SQLite") != std::string::npos) return QRXDbHost::SQLITE;
+  return QRXDbHost::TARNEX;
+}
+
+std::string qrxDbHostFold(QRXDbHost host, const char* name) {
+  std::string s = name ? name : "";
+  if (host != QRXDbHost::TARNEX)
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+namespace {
+
+std::string delimitedFor(QRXDbHost host, const std::string& name) {
+  std::string s = name;
+  if (host == QRXDbHost::POSTGRES)
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return qrxDelimitIdentifier(s.c_str()).c_str();
+}
+
+}  // namespace
+
+std::string qrxDbHostTable(QRXDbHost host, const char* schema, const char* table) {
+  const std::string s = schema ? schema : "";
+  const std::string t = table ? table : "";
+  if (host == QRXDbHost::SQLITE) {
+    // The file's own tables are those of schema MAIN.
+    return delimitedFor(host, s.empty() || qrxDbHostFold(host, s.c_str()) == "MAIN" ? t : s + "_" + t);
+  }
+  if (s.empty()) return delimitedFor(host, t);
+  return delimitedFor(host, s) + "." + delimitedFor(host, t);
+}
+
+std::string qrxDbHostColumn(QRXDbHost host, const char* name) {
+  return delimitedFor(host, name ? name : "");
+}
+
+std::string qrxDbHostCatalog(QRXDbHost host, const char* text) {
+  std::string s = text ? text : "";
+  if (host != QRXDbHost::SQLITE) return s;
+  static const char kSchema[] = "SYSVIEWS.";
+  for (size_t at = s.find(kSchema); at != std::string::npos; at = s.find(kSchema, at))
+    s.replace(at, sizeof kSchema - 1, "sysviews_");
+  return s;
+}
 
 namespace {
 

@@ -21,8 +21,28 @@
 #define QRX_TARNEX_DATABASE_DESCR_H
 
 #include <iosfwd>
+#include <string>
 
 #include "QRXCli.h"
+
+// The database a connection reaches, from the product name it reports.
+// PostgreSQL and SQLite keep the tools' catalog in the views SYSVIEWS.COLUMNS
+// and SYSVIEWS.DATATYPES (names upper-case) and know no "FOR FETCH ONLY";
+// PostgreSQL folds unquoted names to lower case, and an SQLite file names
+// the objects of schema S as S_name.
+enum class QRXDbHost { TARNEX, POSTGRES, SQLITE };
+
+QRXDbHost qrxDbHostOf(const char* productName);
+// A name as the host folds an unquoted one: upper-case on the two hosts,
+// unchanged on Tarnex.
+std::string qrxDbHostFold(QRXDbHost host, const char* name);
+// A table (schema may be empty) or a column as a delimited identifier of
+// the host.
+std::string qrxDbHostTable(QRXDbHost host, const char* schema, const char* table);
+std::string qrxDbHostColumn(QRXDbHost host, const char* name);
+// A fixed catalog text (no literals) with its SYSVIEWS views named as the
+// host names them.
+std::string qrxDbHostCatalog(QRXDbHost host, const char* text);
 
 class QRXTarnexDatabaseDescr {
  public:
@@ -47,6 +67,11 @@ class QRXTarnexDatabaseDescr {
   void buildHashKey();
   const char* getDbProdName() const { return mvProdName; }
   const char* getDbProdRelease() const { return mvProdRelease; }
+  // Known once connected. With the call-level interface's test filter on,
+  // the tests' PostgreSQL server with a Tarnex catalog stands in for Tarnex.
+  QRXDbHost getDbHost() const {
+    return QRXCli::fetchOnlyFilter() ? QRXDbHost::TARNEX : qrxDbHostOf(mvProdName);
+  }
   short getConnectCount() const { return mvConnectCount; }
   int getConnectionFlag() const { return mvConnectionFlag; }
 

@@ -60,6 +60,31 @@ const char kTableInfoQuery[] =
     " SELECT  TYPE    FROM SYSVIEWS.TABLES   WHERE TABNAME    = %s    AND   TABSCHEMA = %s FOR "
     "FETCH ONLY  ";
 
+// The same on PostgreSQL and SQLite, over the tools' catalog views: a
+// column of a distinct type has the type's source type, which the host
+// calls by its own name (hostTypes).
+const char kHostAddColumnQuery[] =
+    "SELECT COALESCE(T.SOURCENAME, C.TYPENAME), 'Y', C.LENGTH, 0, T.TYPENAME, T.TYPESCHEMA "
+    "FROM SYSVIEWS.COLUMNS C LEFT JOIN SYSVIEWS.DATATYPES T ON T.TYPESCHEMA = C.TYPESCHEMA "
+    "AND T.TYPENAME = C.TYPENAME AND T.METATYPE = 'T' WHERE C.TABSCHEMA = %s AND C.TABNAME = %s "
+    "AND C.COLNAME = %s";
+const char kHostColumnNamesQuery[] =
+    "SELECT COLNAME, COLNO FROM SYSVIEWS.COLUMNS WHERE TABNAME = %s AND TABSCHEMA = %s ORDER BY COLNO";
+
+// The hosts' type names that have a catalog type name of their own.
+const char* const kHostTypes[][2] = {
+    {"BYTEA", "BLOB"},       {"INT4", "INTEGER"},    {"INT8", "BIGINT"},   {"INT2", "SMALLINT"},
+    {"FLOAT8", "DOUBLE"},    {"FLOAT4", "REAL"},     {"NUMERIC", "DECIMAL"}, {"BPCHAR", "CHAR"},
+    {"CHARACTER VARYING", "VARCHAR"}, {"TEXT", "VARCHAR"}, {"TIMESTAMP", "TIMESTMP"},
+    {"INT", "INTEGER"},     {"DOUBLE PRECISION", "DOUBLE"},
+};
+
+std::string hostType(const std::string& name) {
+  for (const auto& t : kHostTypes)
+    if (name == t[0]) return t[1];
+  return name;
+}
+
 // One row of the column type resolution: the direct (D) or converted (X)
 // form of a catalog type.
 struct TypeRow {
@@ -258,6 +283,10 @@ void QRXTarnexTableDescr::appendColumn(QRXTarnexColumnDescr* column) {
   mvColumns->emplace_back(column);
 }
 
+QRXDbHost QRXTarnexTableDescr::host() const {
+  return mvConnection ? mvConnection->getDbHost() : QRXDbHost::TARNEX;
+}
+
 QRXString QRXTarnexTableDescr::target() const {
   std::string t;
   if (mvSchema) {
@@ -288,7 +317,7 @@ int QRXTarnexTableDescr::buildSelectStatement(const char*& text, const char* whe
   s += target().c_str();
   if (where) s += std::string(" WHERE ") + where;
   if (trailer) s += std::string(" ") + trailer;
-  s += " FOR FETCH ONLY";
+  if (host() == QRXDbHost::TARNEX) s += " FOR FETCH ONLY";
   mvSelect = copyText(s);
   trace("SELECT statement being issued:");
   trace(s);
@@ -389,6 +418,10 @@ int QRXTarnexTableDescr::resolveColumnType(QRXTarnexColumnDescr& column, QRX_Fie
 
 int QRXTarnexTableDescrCS::determineSchema() {
   if (mvSchema) return 1;
+  if (host() == QRXDbHost::SQLITE) {
+    setSchema(copyText("MAIN"));
+    return 1;
+  }
   if (mvConnection->getDbUid()) {
     setSchema(copyText(mvConnection->getDbUid()));
     return 1;
@@ -407,8 +440,12 @@ int QRXTarnexTableDescrCS::determineSchema() {
 }
 
 int QRXTarnexTableDescrCS::addColumn(const char* columnName) {
-  const std::string query = catalogQuery(
-      kAddColumnQuery, {mvSchema, mvTableName, columnName, mvSchema, mvTableName, columnName});
+  const bool onHost = host() != QRXDbHost::TARNEX;
+  const std::string query =
+      onHost ? catalogQuery(qrxDbHostCatalog(host(), kHostAddColumnQuery).c_str(),
+                            {mvSchema, mvTableName, columnName})
+             : catalogQuery(kAddColumnQuery,
+                            {mvSchema, mvTableName, columnName, mvSchema, mvTableName, columnName});
   Statement stmt(mvConnection);
   if (!stmt.allocate()) {
     trace("QRXTarnexTableDescrCS::addColumn SQLAllocStmt failed for SELECT:");
@@ -450,9 +487,10 @@ int QRXTarnexTableDescrCS::addColumn(const char* columnName) {
     return 0;
   }
   QRXCli::FreeStmt(h, SQL_CLOSE);
-  const std::string type = rstrip(typeText);
-  const std::string schema = rstrip(typeSchema);
-  const bool distinct = schema != "SYSCORE";
+  const std::string type = onHost ? hostType(rstrip(typeText)) : rstrip(typeText);
+  const std::string schema = ind[5] == SQL_NULL_DATA ? std::string() : rstrip(typeSchema);
+  const bool distinct = onHost ? !schema.empty() : schema != "SYSCORE";
+  if (ind[2] == SQL_NULL_DATA) length = 0;
   appendColumn(new QRXTarnexColumnDescr(columnName, type.c_str(), distinct ? typeName : "",
                                         distinct ? schema.c_str() : "", nulls[0],
                                         static_cast<short>(length), scale));
@@ -461,7 +499,10 @@ int QRXTarnexTableDescrCS::addColumn(const char* columnName) {
 
 int QRXTarnexTableDescrCS::getAllColumnNames(char* buffer, int count) {
   trace("QRXTarnexTableDescrCS::getAllColumnNames begin.");
-  const std::string query = catalogQuery(kColumnNamesQuery, {mvTableName, mvSchema});
+  const std::string query =
+      host() == QRXDbHost::TARNEX
+          ? catalogQuery(kColumnNamesQuery, {mvTableName, mvSchema})
+          : catalogQuery(qrxDbHostCatalog(host(), kHostColumnNamesQuery).c_str(), {mvTableName, mvSchema});
   Statement stmt(mvConnection);
   if (!stmt.allocate()) {
     trace("QRXTarnexTableDescrCS::getAllColumnNames SQLAllocHandle for stmt failed.");
@@ -506,7 +547,8 @@ int QRXTarnexTableDescrCS::getAllColumnNames(char* buffer, int count) {
 
 int QRXTarnexTableDescrCS::getNumberOfColumns(int& count) {
   trace("QRXTarnexTableDescrCS::getNumberOfColumns begin.");
-  const std::string query = catalogQuery(kColumnCountQuery, {mvTableName, mvSchema});
+  const std::string query =
+      catalogQuery(qrxDbHostCatalog(host(), kColumnCountQuery).c_str(), {mvTableName, mvSchema});
   Statement stmt(mvConnection);
   if (!stmt.allocate()) {
     trace("QRXTarnexTableDescrCS::getNumberOfColumns SQLAllocStmt failed.");

@@ -110,6 +110,8 @@ class QRXTarnexTableDescr {
 
   // The table in a statement: "\"S\".\"T\" " or "\"T\" ".
   QRXString target() const;
+  // The connection's host (Tarnex without a connection).
+  QRXDbHost host() const;
 
   // --- tables and indexes through the database adapter ------------------
   // The adapter comes from QRXTarnexTableDescrCS::initPDbManager; without

@@ -707,6 +707,56 @@ TEST_F(OdbcModelTableTest, storedModelsAndFilesGoInAndComeOut) {
   rmdir(dir);
 }
 
+// --- PostgreSQL as it is -----------------------------------------------------------------
+
+namespace {
+
+// The same server without the test filter: the connection is PostgreSQL's,
+// the tables have unquoted names (kept lower-case), the data column is of a
+// domain over bytea as in the tools' sample tables, and the names may be
+// given in either case.
+class OdbcHostModelTableTest : public OdbcModelTableTest {
+ protected:
+  void SetUp() override {
+    OdbcModelTableTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    QRXCli::setFetchOnlyFilter(false);
+    host = "qrxh_" + std::to_string(getpid());
+    ASSERT_EQ(0, qrxTestPgRun("DROP SCHEMA IF EXISTS " + host + " CASCADE; CREATE SCHEMA " + host + ";"
+                              "CREATE DOMAIN " + host + ".dm_clasmodel AS bytea;"
+                              "CREATE TABLE " + host + ".classifmodels (modelname varchar(64) NOT NULL PRIMARY KEY, "
+                              "model " + host + ".dm_clasmodel);"));
+  }
+  void TearDown() override {
+    if (!host.empty()) qrxTestPgRun("DROP SCHEMA IF EXISTS " + host + " CASCADE;");
+    OdbcModelTableTest::TearDown();
+  }
+  std::string host;
+};
+
+}  // namespace
+
+TEST_F(OdbcHostModelTableTest, aModelGoesIntoADomainOverByteaAndComesBack) {
+  const std::string upperName = "QRXH_" + std::to_string(getpid()) + ".CLASSIFMODELS";
+  const std::string lowerName = host + ".classifmodels";
+  // psqlODBC takes the bytes of a domain column as a binary parameter of
+  // its known length, sent at execution in three pieces.
+  const std::string value = modTabBytes(1300);
+  ASSERT_EQ(0, writeRow(upperName, "risk", value, 1, QRX_RT_TREE_CLASSIF)) << QRXMsg::getLastMessage().c_str();
+  EXPECT_TRUE(readBack(upperName, "risk") == value);
+  EXPECT_TRUE(readBack(lowerName, "risk") == value) << "the lower-case name is the same table";
+  ASSERT_EQ(0, writeRow(lowerName, "risk", "new", 1)) << QRXMsg::getLastMessage().c_str();
+  EXPECT_EQ("new", readBack(upperName, "risk"));
+  QRXMsg::resetMessage();
+  QRXDMemData out;
+  EXPECT_EQ(-2, readRow(upperName, "none", out));
+  EXPECT_EQ(2355, lastNumber());
+  QRXMsg::resetMessage();
+  EXPECT_EQ(-2, readRow(host + ".nosuch", "risk", out));
+  EXPECT_EQ(2359, lastNumber());
+  EXPECT_EQ(0, db.getConnectCount());
+}
+
 // --- the program's password ------------------------------------------------------------
 
 namespace {
