@@ -413,6 +413,18 @@ void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& ta
   }
 }
 
+// What the child pid writes into the pipe fds until it ends; its status.
+std::string collect(pid_t pid, int fds[2], int& status) {
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t r;
+  while ((r = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
+  close(fds[0]);
+  waitpid(pid, &status, 0);
+  return text;
+}
+
 // The allocations that the work makes unarmed (the child counts them).
 int64_t countSqlite(const std::string& sql, const std::string& expected) {
   int fds[2];
@@ -432,14 +444,8 @@ int64_t countSqlite(const std::string& sql, const std::string& expected) {
     if (write(fds[1], text.c_str(), text.size()) < 0) std::exit(2);
     std::exit(0);
   }
-  close(fds[1]);
-  std::string text;
-  char buf[64];
-  ssize_t r;
-  while ((r = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
-  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  const std::string text = collect(pid, fds, status);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) std::exit(2);
   return std::stoll(text);
 }
@@ -450,7 +456,6 @@ int64_t countProgram(const Options& o, std::string& expected) {
   if (fd < 0) std::exit(2);
   close(fd);
   setenv("QRX_ALLOCFAIL_REPORT", path, 1);
-  Tally t;
   Options counting = o;
   counting.verbose = false;
   // Arming with 0 only counts; the report names the count.
@@ -461,14 +466,8 @@ int64_t countProgram(const Options& o, std::string& expected) {
     close(fds[0]);
     programChild(fds[1], counting, 0);
   }
-  close(fds[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t r;
-  while ((r = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
-  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  const std::string text = collect(pid, fds, status);
   unsetenv("QRX_ALLOCFAIL_REPORT");
   const std::string report = readFile(path);
   unlink(path);
