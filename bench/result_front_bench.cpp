@@ -49,13 +49,15 @@ struct Setup {
     UConverter* conv = QRXString::createConverter("UTF-8");
     QRXMsg::init(QRX_CALL_PROGRAM, "bench", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv, nullptr);
     QRXString::deleteConverter(conv);
-    context.converter = QRXString::getDefaultConverter();
   }
   QRXLangContext context;
 };
 
 void run(benchmark::State& state, bool read) {
   static Setup setup;
+  // Another benchmark run between two of these may have set a new default
+  // converter, which closes the one before: each run takes the current one.
+  setup.context.converter = QRXString::getDefaultConverter();
   const std::string text = model(static_cast<int>(state.range(0)));
   const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
                          "bench");

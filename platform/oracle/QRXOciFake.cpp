@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 
 // The handles are views of one session: each knows it.
@@ -30,9 +33,12 @@ struct OCIStmt {
 struct OCIDefine {
   int unused;
 };
+// A locator names a large object of one session: `generation` tells that
+// session from a later one made at the same address.
 struct OCILobLocator {
   qrxoci::Session* session;
   int id;
+  uint64_t generation;
 };
 
 namespace qrxoci {
@@ -69,6 +75,30 @@ struct Session::State {
 
 namespace {
 
+// The sessions alive, each with its generation. A descriptor the program
+// allocates is the program's until it frees it, as in the runtime: it
+// outlives its session, and then names no large object.
+std::mutex& liveMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::map<const Session*, uint64_t>& liveSessions() {
+  static auto* live = new std::map<const Session*, uint64_t>;
+  return *live;
+}
+uint64_t gNextGeneration = 1;
+
+bool sessionAlive(const OCILobLocator* l) {
+  std::lock_guard<std::mutex> guard(liveMutex());
+  auto it = liveSessions().find(l->session);
+  return it != liveSessions().end() && it->second == l->generation;
+}
+
+uint64_t generationOf(const Session* s) {
+  std::lock_guard<std::mutex> guard(liveMutex());
+  return liveSessions()[s];
+}
+
 // The status a call returns: a scripted failure when one is due.
 sword status(Session& s, Op op) {
   auto& failures = s.state().failures;
@@ -84,7 +114,7 @@ sword status(Session& s, Op op) {
 }
 
 Session::State::Lob* lobOf(const OCILobLocator* l) {
-  if (l == nullptr || l->session == nullptr) return nullptr;
+  if (l == nullptr || l->session == nullptr || !sessionAlive(l)) return nullptr;
   auto& lobs = l->session->state().lobs;
   auto it = lobs.find(l->id);
   return it == lobs.end() ? nullptr : &it->second;
@@ -99,9 +129,14 @@ void putReal(OCINumber* n, double v) {
 
 }  // namespace
 
-Session::Session() : mvState(new State(this)) {}
+Session::Session() : mvState(new State(this)) {
+  std::lock_guard<std::mutex> guard(liveMutex());
+  liveSessions()[this] = gNextGeneration++;
+}
 Session::~Session() {
   for (void* p : mvState->callMemory) std::free(p);
+  std::lock_guard<std::mutex> guard(liveMutex());
+  liveSessions().erase(this);
 }
 
 void Session::fail(Op op, sword st, int after) { mvState->failures[op] = {st, after}; }
@@ -149,7 +184,7 @@ int Session::contextDuration(const std::string& key) const {
 OCILobLocator* Session::newLob(bool binary, const std::string& bytes) {
   const int id = mvState->nextLob++;
   mvState->lobs[id] = {binary, false, bytes};
-  mvState->locators.emplace_back(new OCILobLocator{this, id});
+  mvState->locators.emplace_back(new OCILobLocator{this, id, generationOf(this)});
   return mvState->locators.back().get();
 }
 
@@ -262,15 +297,16 @@ sword OCIDescriptorAlloc(const void* parent, void** descriptor, ub4 type, size_t
   Session& s = *static_cast<const OCIEnv*>(parent)->session;
   const sword st = qrxoci::status(s, Op::DESCRIPTOR_ALLOC);
   if (st != OCI_SUCCESS) return st;
-  s.state().locators.emplace_back(new OCILobLocator{&s, 0});
-  *descriptor = s.state().locators.back().get();
+  *descriptor = new OCILobLocator{&s, 0, qrxoci::generationOf(&s)};
   ++s.descriptorsAllocated;
   return OCI_SUCCESS;
 }
 
 sword OCIDescriptorFree(void* descriptor, ub4) {
   if (descriptor == nullptr) return OCI_INVALID_HANDLE;
-  ++static_cast<OCILobLocator*>(descriptor)->session->descriptorsFreed;
+  OCILobLocator* l = static_cast<OCILobLocator*>(descriptor);
+  if (qrxoci::sessionAlive(l)) ++l->session->descriptorsFreed;
+  delete l;
   return OCI_SUCCESS;
 }
 
@@ -417,6 +453,7 @@ sword OCILobLocatorAssign(OCISvcCtx* svc, OCIError*, const OCILobLocator* source
   if (st != OCI_SUCCESS) return st;
   (*target)->session = source->session;
   (*target)->id = source->id;
+  (*target)->generation = source->generation;
   return OCI_SUCCESS;
 }
 

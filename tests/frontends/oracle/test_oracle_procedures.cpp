@@ -521,3 +521,40 @@ TEST_F(OracleProcedures, environmentIsLimitedToItsAllowList) {
 }
 
 }  // namespace
+
+// A cached model keeps a copy of its first statement's locator. The session
+// that made it ends; the next session's statements score the same model
+// through the cache, and the copy is freed once, by the program that keeps
+// it, never with the session that is gone.
+TEST(OracleSessions, aCachedModelOutlivesTheSessionsThatScoreIt) {
+  QRXModelCache::getModelCache()->clearCache(1);
+  std::string stored;
+  for (int round = 0; round < 3; ++round) {
+    qrxoci::Session session;
+    if (stored.empty()) {
+      OCIExtProcContext* context = session.beginCall();
+      short ind = 7;
+      OCILobLocator* lob = impClasModel(context, session.newLob(false, readSample("risk_tree.pmml")), 0, &ind);
+      if (lob != nullptr) stored = session.lobBytes(lob);
+      session.endCall();
+      ASSERT_FALSE(stored.empty());
+    }
+    OCILobLocator* model = session.newLob(true, stored);
+    for (int statement = 0; statement < 2; ++statement) {
+      session.nextStatement();
+      OCIExtProcContext* context = session.beginCall();
+      short ind = 7;
+      int length = -1;
+      std::string record = kCustomers[0].record;
+      char* result = applyClasModelAppAsChar(context, model, 0, &record[0], static_cast<int>(record.size()), 0,
+                                             &ind, &length);
+      ASSERT_EQ(0, ind) << round << " " << statement;
+      EXPECT_NE(std::string::npos, std::string(result, static_cast<size_t>(length)).find("high"));
+      session.endCall();
+    }
+    session.endSession(memoryFree);
+    // A session counts only the descriptors it gave out.
+    EXPECT_LE(session.descriptorsFreed, session.descriptorsAllocated) << round;
+  }
+  QRXModelCache::getModelCache()->clearCache(1);
+}
