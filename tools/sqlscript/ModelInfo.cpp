@@ -1,6 +1,7 @@
 #include "ModelInfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -178,6 +179,12 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
   const std::string modelTable =
       mvFromDatabase ? std::string(mvTableName.c_str()) : oracle ? family->oracleTable : family->tarnexTable;
   const std::string name = inLiteral(mvModelName);
+  // A function of schema QRXMX as the script calls it.
+  const auto fn = [this](const char* qualified) {
+    static const char kSchema[] = "QRXMX.";
+    const bool strip = mvUnqualified && std::strncmp(qualified, kSchema, sizeof kSchema - 1) == 0;
+    return std::string(strip ? qualified + sizeof kSchema - 1 : qualified);
+  };
   auto line = [&](const std::string& text) { out << text << std::endl; };
   auto end = [&]() { out << std::endl; };
 
@@ -190,7 +197,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     line(kDashes79);
     end();
     line("INSERT INTO " + modelTable + " VALUES");
-    line("('" + name + "', " + family->import + "('" + kPathPlaceholder + inLiteral(mvFileName) + "'));");
+    line("('" + name + "', " + fn(family->import) + "('" + kPathPlaceholder + inLiteral(mvFileName) + "'));");
     end();
     end();
   }
@@ -224,7 +231,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
   }
   line("    SELECT");
   line(table ? std::string("        data.") + kRecordIdPlaceholder + "," : std::string("        data.*,"));
-  line(std::string("        ") + family->apply + "(models." +
+  line("        " + fn(family->apply) + "(models." +
        (mvFromDatabase ? std::string(mvDataColumn.c_str()) : std::string("MODEL")) + ",");
 
   std::vector<std::string> active;
@@ -250,7 +257,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     case kMethodApplData: {
       size_t longest = 0;
       for (const std::string& n : active) longest = std::max(longest, literalOf(n).size());
-      for (size_t i = 0; i < active.size(); ++i) line("        QRXMX.DM_applData(");
+      for (size_t i = 0; i < active.size(); ++i) line("        " + fn("QRXMX.DM_applData") + "(");
       fieldLines(
           [&](size_t i) {
             const std::string n = literalOf(active[i]);
@@ -260,7 +267,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
       break;
     }
     case kMethodApplColumn:
-      line("        QRXMX.DM_impApplData(");
+      line("        " + fn("QRXMX.DM_impApplData") + "(");
       line("          QRXTY.DM_applRow(");
       fieldLines(
           [&](size_t i) {
@@ -273,7 +280,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     case kMethodConcat:
       // A value becomes text by a cast, which PostgreSQL and SQLite take
       // as they do (neither has CHAR() of a number).
-      line("        QRXMX.DM_impApplData(");
+      line("        " + fn("QRXMX.DM_impApplData") + "(");
       line("        '<row>' ||");
       for (const std::string& n : active) {
         const std::string column = columnOf(n);
@@ -285,7 +292,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
       line(std::string("        '</row>' ))") + asResult);
       break;
     default:
-      line("        QRXMX.DM_impApplData(");
+      line("        " + fn("QRXMX.DM_impApplData") + "(");
       line("        REC2XML(1,'COLATTVAL','',");
       fieldLines([&](size_t i) { return "          " + columnOf(active[i]); }, ")))");
       break;
@@ -325,7 +332,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     line("INSERT INTO Resulttable");
     line("SELECT Id,");
     for (size_t i = 0; i < getters.size(); ++i) {
-      line(std::string("       ") + getters[i] + "( Result )" + (i + 1 < getters.size() ? "," : ""));
+      line("       " + fn(getters[i]) + "( Result )" + (i + 1 < getters.size() ? "," : ""));
     }
     out << (oracle ? "FROM temp;" : "FROM Resultview;");
   } else {

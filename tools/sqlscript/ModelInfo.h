@@ -44,6 +44,8 @@ class ModelInfo {
   short writeScript(std::ostream& out, int32_t dialect, int32_t method, int32_t outputKind);
 
   const QRXString& getFileName() const { return mvFileName; }
+  // Functions named without their schema QRXMX, as SQLite calls them.
+  void setUnqualifiedFunctions(bool on) { mvUnqualified = on; }
 
  private:
   void report(int32_t number, const char* argument);
@@ -57,6 +59,7 @@ class ModelInfo {
   QRXString mvDataColumn;
   QRXString mvKeyColumn;
   int mvFromDatabase;
+  bool mvUnqualified = false;
 };
 
 #endif

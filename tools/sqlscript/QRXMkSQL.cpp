@@ -390,8 +390,9 @@ int qrxMkSQLMain(int argc, char** argv) {
         throw QRXException();
       }
       if (p.database) {
-        // The script names the table as the connected host does: an SQLite
-        // file's table QRXMX_CLASSIFMODELS for QRXMX.CLASSIFMODELS.
+        // The script names the table and the functions as the connected host
+        // does: an SQLite file's table QRXMX_CLASSIFMODELS for
+        // QRXMX.CLASSIFMODELS, DM_applData for QRXMX.DM_applData.
         QRXString table = p.tableName;
         if (connection->getDbHost() == QRXDbHost::SQLITE && std::strchr(table.c_str(), '.') != nullptr) {
           std::string joined(table.c_str(), table.length());
@@ -400,6 +401,7 @@ int qrxMkSQLMain(int argc, char** argv) {
         }
         info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, table, p.dataColumn,
                                  p.keyColumn));
+        info->setUnqualifiedFunctions(connection->getDbHost() == QRXDbHost::SQLITE);
       } else {
         info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
       }

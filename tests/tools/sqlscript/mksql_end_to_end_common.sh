@@ -14,7 +14,7 @@ mksql_e2e_database() {
   "$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
 }
 
-# mksql_e2e_compare MODEL [FILE KIND]: runs $work/filled.sql, whose DROP
+# mksql_e2e_compare MODEL [FILE KIND]: runs $work/filled.sql in psql, whose DROP
 # statements meet no table or view on a fresh database (those two errors are
 # expected, no other); Resulttable must then hold what qrxsql gives for the
 # customers with the model of FILE (default the sample tree) stored as
@@ -28,20 +28,32 @@ mksql_e2e_compare() {
     printf 'the generated script failed:\n%s\n--- script:\n%s\n' "$(cat "$work/errors")" "$(cat "$work/filled.sql")"
     exit 1
   fi
-  local record="DM_applData(DM_applData('age', c.age), 'income', c.income)" columns import select
+  local columns
   if [ "$kind" = reg ]; then
     columns="record_id, CAST(ROUND(CAST(fitted * 1000 AS numeric)) AS INTEGER)"
+  else
+    columns="record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER)"
+  fi
+  got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
+    "SELECT $columns FROM resulttable ORDER BY record_id")
+  mksql_e2e_expect "$model" "$file" "$kind"
+}
+
+# mksql_e2e_expect MODEL FILE KIND: compares $got, the rows of Resulttable
+# (record id, then the class and the confidence, or the predicted value, in
+# thousandths), with what qrxsql gives for the customers and the model of
+# FILE stored as MODEL.
+mksql_e2e_expect() {
+  local model=$1 file=$2 kind=$3
+  local record="DM_applData(DM_applData('age', c.age), 'income', c.income)" import select
+  if [ "$kind" = reg ]; then
     import=DM_impRegFile
     select="CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, $record)) * 1000) AS INTEGER)"
   else
-    columns="record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER)"
     import=DM_impClasFile
     select="DM_getPredClass(DM_applyClasModel(m.model, $record)),
        CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, $record)) * 1000) AS INTEGER)"
   fi
-  got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
-    "SELECT $columns FROM resulttable ORDER BY record_id")
-
   # The record built as the DM_applData calls build it (a null value gives a
   # column without a value).
   expected=$( {

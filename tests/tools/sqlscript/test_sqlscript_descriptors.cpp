@@ -613,3 +613,41 @@ TEST_F(SqlScriptTest, OdbcSqliteDriverAcceptsReadUncommittedAndStaysSerializable
 }
 
 }  // namespace
+
+// --- the hosts' names ------------------------------------------------------------------
+
+TEST(DbHostNamesTest, tablesColumnsAndCatalogAsEachHostNamesThem) {
+  EXPECT_EQ(QRXDbHost::POSTGRES, qrxDbHostOf("PostgreSQL"));
+  EXPECT_EQ(QRXDbHost::SQLITE, qrxDbHostOf("SQLite"));
+  EXPECT_EQ(QRXDbHost::TARNEX, qrxDbHostOf("TARNEX/LINUXX8664"));
+  EXPECT_EQ(QRXDbHost::TARNEX, qrxDbHostOf(nullptr));
+  struct Case {
+    QRXDbHost host;
+    const char* schema;
+    const char* table;
+    const char* column;
+    const char* statementTable;
+    const char* statementColumn;
+    const char* folded;
+  };
+  const Case cases[] = {
+      {QRXDbHost::TARNEX, "QRXMX", "ClassifModels", "Model", "\"QRXMX\".\"ClassifModels\"", "\"Model\"", "Model"},
+      {QRXDbHost::TARNEX, "", "T", "C", "\"T\"", "\"C\"", "C"},
+      // PostgreSQL keeps an unquoted name lower-case.
+      {QRXDbHost::POSTGRES, "QRXMX", "ClassifModels", "Model", "\"qrxmx\".\"classifmodels\"", "\"model\"", "MODEL"},
+      {QRXDbHost::POSTGRES, "", "A\"B", "x", "\"a\"\"b\"", "\"x\"", "X"},
+      // An SQLite file names the objects of schema S as S_name; MAIN is its own.
+      {QRXDbHost::SQLITE, "QRXMX", "CLASSIFMODELS", "model", "\"QRXMX_CLASSIFMODELS\"", "\"model\"", "MODEL"},
+      {QRXDbHost::SQLITE, "main", "t", "c", "\"t\"", "\"c\"", "C"},
+      {QRXDbHost::SQLITE, "", "t", "c", "\"t\"", "\"c\"", "C"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.statementTable, qrxDbHostTable(c.host, c.schema, c.table)) << c.table;
+    EXPECT_EQ(c.statementColumn, qrxDbHostColumn(c.host, c.column)) << c.column;
+    EXPECT_EQ(c.folded, qrxDbHostFold(c.host, c.column)) << c.column;
+  }
+  const char query[] = "SELECT C.COLNAME FROM SYSVIEWS.COLUMNS C, SYSVIEWS.DATATYPES T";
+  EXPECT_EQ(query, qrxDbHostCatalog(QRXDbHost::POSTGRES, query));
+  EXPECT_EQ("SELECT C.COLNAME FROM sysviews_COLUMNS C, sysviews_DATATYPES T",
+            qrxDbHostCatalog(QRXDbHost::SQLITE, query));
+}
