@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 // The handles are views of one session: each knows it.
@@ -87,6 +88,13 @@ std::map<const Session*, uint64_t>& liveSessions() {
   return *live;
 }
 uint64_t gNextGeneration = 1;
+// The descriptors the program allocated (OCIDescriptorAlloc): only these
+// are deleted when freed; a locator a session made (newLob) stays the
+// session's.
+std::set<const OCILobLocator*>& programDescriptors() {
+  static auto* made = new std::set<const OCILobLocator*>;
+  return *made;
+}
 
 bool sessionAlive(const OCILobLocator* l) {
   std::lock_guard<std::mutex> guard(liveMutex());
@@ -297,7 +305,12 @@ sword OCIDescriptorAlloc(const void* parent, void** descriptor, ub4 type, size_t
   Session& s = *static_cast<const OCIEnv*>(parent)->session;
   const sword st = qrxoci::status(s, Op::DESCRIPTOR_ALLOC);
   if (st != OCI_SUCCESS) return st;
-  *descriptor = new OCILobLocator{&s, 0, qrxoci::generationOf(&s)};
+  OCILobLocator* made = new OCILobLocator{&s, 0, qrxoci::generationOf(&s)};
+  {
+    std::lock_guard<std::mutex> guard(qrxoci::liveMutex());
+    qrxoci::programDescriptors().insert(made);
+  }
+  *descriptor = made;
   ++s.descriptorsAllocated;
   return OCI_SUCCESS;
 }
@@ -306,7 +319,12 @@ sword OCIDescriptorFree(void* descriptor, ub4) {
   if (descriptor == nullptr) return OCI_INVALID_HANDLE;
   OCILobLocator* l = static_cast<OCILobLocator*>(descriptor);
   if (qrxoci::sessionAlive(l)) ++l->session->descriptorsFreed;
-  delete l;
+  bool own = false;
+  {
+    std::lock_guard<std::mutex> guard(qrxoci::liveMutex());
+    own = qrxoci::programDescriptors().erase(l) == 1;
+  }
+  if (own) delete l;
   return OCI_SUCCESS;
 }
 
