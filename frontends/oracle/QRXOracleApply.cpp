@@ -153,7 +153,8 @@ QRXScoringTask* findOrCreateTask(const Apply& a, ocictx& h, QRXContextObject* ob
     traceProgress("Calling qrxModelOpen ...");
     opened = qrxModelOpen(status, object, stored, a.function, copy);
     if (opened == nullptr || status < 0) {
-      if (opened == nullptr) freeLocatorCopy(copy);
+      // A model that was made and failed freed the copy with itself.
+      if (opened == nullptr && status >= 0) freeLocatorCopy(copy);
       raiseSQLException(a.context, object);
       return nullptr;
     }

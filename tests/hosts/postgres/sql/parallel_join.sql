@@ -84,3 +84,13 @@ CREATE TABLE hashed AS SELECT plan_of('SELECT c.id, r.region FROM customers c JO
 SET enable_material = off;
 SELECT plan_of('SELECT c.id, r.region FROM customers c JOIN regions r ON r.id = c.id') = p FROM hashed;
 SELECT p FROM hashed;
+
+-- The models read in parallel themselves: their cheapest path is then a
+-- Gather, which a worker cannot run, and the parallel nested loop takes the
+-- cheapest path of the inner that a worker can run instead.
+SET enable_material = on;
+ALTER TABLE models SET (parallel_workers = 4);
+ANALYZE models;
+SELECT position('Gather' IN plan_of('SELECT model FROM models WHERE name = ''lin''')) > 0;
+SELECT n, scored_where(q) FROM query ORDER BY n;
+SELECT sum(DM_getPredValue(DM_applyRegModel(m.model, '<row><column name="x">' || c.x || '</column></row>'))) FROM customers c, models m WHERE m.name = 'lin';
