@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "QRXMsg.h"
 #include "QRXTreeKernelTexts.h"
@@ -66,9 +67,11 @@ bool qrxReadV6TreeLine(char* buffer, std::istream& in, int32_t& lineNumber) {
   in.getline(buffer, kV6TreeLineSize);
   if (in.bad()) return false;
   if (in.fail()) {
-    // A full buffer without a line end: the rest comes as the next line.
+    // A full buffer without a line end: the line is still one line, kept up
+    // to the buffer, its rest (a CR of a CRLF end too) passed over.
     if (in.eof() || in.gcount() != kV6TreeLineSize - 1) return false;
     in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
   return true;
 }

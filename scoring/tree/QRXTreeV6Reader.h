@@ -3,7 +3,7 @@
 // V6TreeHeader with its tree of V6TreeNode objects.
 //
 // Lines are read into a buffer of kV6TreeLineSize bytes (a longer line is
-// read as several lines) and counted from 1; a line ends at its first CR or
+// one line all the same, kept up to 4999 characters) and counted from 1; a line ends at its first CR or
 // LF, so LF and CRLF files read alike. Numbers are read without the process
 // locale. The header owns its nodes; nodes own their children.
 //

@@ -168,6 +168,26 @@ TEST_F(V6TreeConvertTest, readerRefusesDamagedTrees) {
   EXPECT_EQ(nullptr, qrxReadV6PrunedTree(cut, line));
 }
 
+// A line longer than the buffer is one line, kept up to 4999 characters,
+// with LF and with CRLF ends (a CRLF line of exactly 4999 characters too):
+// the lines after it keep their numbers.
+TEST_F(V6TreeConvertTest, aLongLineIsOneLine) {
+  for (size_t length : {4999u, 5000u, 12000u}) {
+    for (bool crlf : {false, true}) {
+      const std::string name(length, 'a');
+      std::string text = v6treeReplaced(v6treeFixture("tree_class.res"), "\nage\n0 80", "\n" + name + "\n0 80");
+      text = v6treeReplaced(text, "\nage\n <= 30.5", "\n" + name + "\n <= 30.5");
+      std::istringstream in(crlf ? v6treeCrlf(text) : text);
+      int32_t line = 0;
+      std::unique_ptr<V6TreeHeader> h = qrxReadV6PrunedTree(in, line);
+      ASSERT_NE(nullptr, h) << length << (crlf ? " CRLF" : " LF") << " at line " << line;
+      EXPECT_EQ(std::string(length < 4999 ? length : 4999, 'a'), h->fieldNames[0]) << length;
+      EXPECT_EQ(h->fieldNames[0], h->root->splitField) << length;
+      EXPECT_EQ((std::vector<int32_t>{57, 43}), h->root->classCounts) << length;
+    }
+  }
+}
+
 TEST_F(V6TreeConvertTest, thresholdReadsAfterLessAndLessOrEqual) {
   for (const char* split : {" < 4.5", " <= 4.5", " <=4.5"}) {
     std::istringstream in(v6treeReplaced(v6treeFixture("tree_reg.res"), " < 4.5", split));
