@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "QRXAtomicFile.h"
 #include "QRXMsg.h"
 #include "QRXNeuralAgents.h"
 #include "TRVFilter.h"
@@ -141,8 +142,9 @@ int NeuralMiningAgent::appendToFile(const char* path) {
 }
 
 int NeuralMiningAgent::modelDeployment(const char* path) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  out << "Model deployment not yet implemented on this server platform\n";
+  QRXAtomicFile out(path);
+  out.stream() << "Model deployment not yet implemented on this server platform\n";
+  out.commit();
   return 1;
 }
 

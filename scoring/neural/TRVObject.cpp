@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "BackPropNetwork.h"
+#include "QRXAtomicFile.h"
 #include "KohonenMapNetwork.h"
 #include "TRVFilter.h"
 
@@ -310,8 +311,12 @@ int TRVObject::restore(std::istream& in) {
 }
 
 int TRVObject::saveToFile(const char* path) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  save(out);
+  // Replaced only by a whole text: a failed save keeps the file it had.
+  QRXAtomicFile out(path);
+  if (out.isOpen()) {
+    save(out.stream());
+    out.commit();
+  }
   return 1;
 }
 
