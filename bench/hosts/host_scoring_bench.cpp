@@ -52,6 +52,23 @@ bool sqliteExec(sqlite3* db, const std::string& sql, benchmark::State& state) {
   return false;
 }
 
+// Runs query (count, sum) once per iteration, checking it counted rows,
+// and closes the database.
+void sqliteTimed(benchmark::State& state, sqlite3* db, const std::string& query, int rows) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr);
+  for (auto _ : state) {
+    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != rows) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    benchmark::DoNotOptimize(sqlite3_column_double(stmt, 1));
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
 void BM_SqliteScoring(benchmark::State& state) {
   sqlite3* db = nullptr;
   char* error = nullptr;
@@ -71,18 +88,7 @@ void BM_SqliteScoring(benchmark::State& state) {
     sqlite3_close(db);
     return;
   }
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, kQuery, -1, &stmt, nullptr);
-  for (auto _ : state) {
-    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != kRows) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      break;
-    }
-    benchmark::DoNotOptimize(sqlite3_column_double(stmt, 1));
-    sqlite3_reset(stmt);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  sqliteTimed(state, db, kQuery, kRows);
   state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SqliteScoring)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -126,18 +132,7 @@ void BM_SqliteGetters(benchmark::State& state) {
     sqlite3_close(db);
     return;
   }
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, getterQuery(static_cast<int>(state.range(0))).c_str(), -1, &stmt, nullptr);
-  for (auto _ : state) {
-    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != kGetterRows) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      break;
-    }
-    benchmark::DoNotOptimize(sqlite3_column_double(stmt, 1));
-    sqlite3_reset(stmt);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  sqliteTimed(state, db, getterQuery(static_cast<int>(state.range(0))), kGetterRows);
   state.counters["per_row"] = benchmark::Counter(
       kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
