@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/random.h>
+
 #include <cerrno>
+#include <cstdint>
 
 #include <cstdlib>
 #include <vector>
@@ -115,4 +118,47 @@ std::string qrxConfinedDirectory(const std::string& name) {
   std::string resolved = base;
   for (const std::string& p : parts) resolved += p + "/";
   return resolved;
+}
+
+bool qrxReplaceConfined(const std::string& name, const std::function<bool(int fd)>& write) {
+  const std::string base = resolvedDirectory();
+  std::vector<std::string> parts;
+  if (!confinedParts(base, name, parts) || parts.empty()) return false;
+  const int dir = walkDown(base, parts, parts.size() - 1);
+  if (dir < 0) return false;
+  const std::string& leaf = parts.back();
+  struct stat old;
+  mode_t mode = 0600;
+  if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(old.st_mode)) {
+      ::close(dir);
+      errno = EINVAL;
+      return false;
+    }
+    mode = old.st_mode & 07777;
+  }
+  // A name of our own beside the file, made exclusively.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) break;
+    temporary = "." + leaf + "." + std::to_string(r % 1000000000ULL) + ".tmp";
+    fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    ::close(dir);
+    return false;
+  }
+  bool ok = write(fd) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::renameat(dir, temporary.c_str(), dir, leaf.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    ::unlinkat(dir, temporary.c_str(), 0);
+    errno = saved;
+  }
+  ::close(dir);
+  return ok;
 }

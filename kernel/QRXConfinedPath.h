@@ -8,6 +8,7 @@
 #ifndef QRX_CONFINED_PATH_H
 #define QRX_CONFINED_PATH_H
 
+#include <functional>
 #include <string>
 
 #include "qrxexport.h"
@@ -24,6 +25,13 @@ QRX_EXPORT std::string qrxConfinementDirectory();
 // -1 when the name is refused, cannot be opened or is not a regular file.
 // The open never blocks (a FIFO or a device is refused, not waited for).
 QRX_EXPORT int qrxOpenConfined(const std::string& name, int flags);
+
+// Writes the file name inside the directory whole or not at all: write
+// fills a new file (mode 0600, or the old file's mode) beside it in the same
+// folder, reached without following a link, which then replaces name. An
+// existing name that is not a regular file is refused, and when anything
+// fails the old file stays as it was. False (errno set) on failure.
+QRX_EXPORT bool qrxReplaceConfined(const std::string& name, const std::function<bool(int fd)>& write);
 
 // The resolved path, with a final "/", of the existing directory that name
 // gives inside the directory; empty when it is refused or is none.

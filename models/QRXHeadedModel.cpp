@@ -838,15 +838,12 @@ int32_t QRXHeadedModel::copyHeadedModelIntoFile(const QRXString& fileName) {
   if (qrxmTraceOn(QRXTRC_ALL))
     qrxmTrace(QRXTRC_ALL, std::string("copy headed model into file=") + fileName.c_str());
   if (mvStored == nullptr && createHeadedModel() < 0) return -13;
-  const int fd = qrxOpenModelFile(fileName, getCallType(), 1);
-  if (fd < 0 || !writeAll(fd, mvStored, static_cast<size_t>(mvHeaderLength))) {
-    if (fd >= 0) ::close(fd);
-    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
-    return -2;
-  }
-  const bool rest = writeAll(fd, mvStored + mvHeaderLength,
-                             static_cast<size_t>(mvStoredLength) + mvTrailing);
-  if (::close(fd) != 0 || !rest) {
+  // Written whole or not at all: a failed export keeps the file that was there.
+  const bool ok = qrxWriteModelFile(fileName, getCallType(), [&](int fd) {
+    return writeAll(fd, mvStored, static_cast<size_t>(mvHeaderLength)) &&
+           writeAll(fd, mvStored + mvHeaderLength, static_cast<size_t>(mvStoredLength) + mvTrailing);
+  });
+  if (!ok) {
     exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
     return -3;
   }
@@ -857,10 +854,11 @@ int32_t QRXHeadedModel::copyPMMLModelIntoFile(const QRXString& fileName) {
   if (qrxmTraceOn(QRXTRC_ALL))
     qrxmTrace(QRXTRC_ALL, std::string("copy PMML into file=") + fileName.c_str());
   if (createPMMLEncoded() < 0) return -11;
-  const int fd = qrxOpenModelFile(fileName, getCallType(), 1);
-  const bool ok = fd >= 0 && writeAll(fd, reinterpret_cast<const unsigned char*>(mvPMMLEncoded->c_str()),
-                                      mvPMMLEncoded->length());
-  if (fd < 0 || ::close(fd) != 0 || !ok) {
+  const bool ok = qrxWriteModelFile(fileName, getCallType(), [&](int fd) {
+    return writeAll(fd, reinterpret_cast<const unsigned char*>(mvPMMLEncoded->c_str()),
+                    mvPMMLEncoded->length());
+  });
+  if (!ok) {
     exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
     return -3;
   }

@@ -13,6 +13,8 @@
 #ifndef QRX_MODEL_FILE_H
 #define QRX_MODEL_FILE_H
 
+#include <functional>
+
 #include "QRXConfinedPath.h"
 #include "QRXMsg.h"
 #include "QRXString.h"
@@ -29,5 +31,11 @@ QRX_EXPORT QRXString qrxModelFileDirectory();
 // truncated), as callType may; a descriptor the caller closes, or -1 when
 // the name is refused or the file cannot be opened.
 QRX_EXPORT int qrxOpenModelFile(const QRXString& fileName, QRXCallType callType, int forWriting);
+
+// Writes fileName, named as callType may, whole or not at all: write fills
+// a new file beside it, which replaces fileName only when write and every
+// step succeed; otherwise the old file stays as it was. False on failure.
+QRX_EXPORT bool qrxWriteModelFile(const QRXString& fileName, QRXCallType callType,
+                                  const std::function<bool(int fd)>& write);
 
 #endif

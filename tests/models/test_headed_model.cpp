@@ -1,5 +1,11 @@
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -138,6 +144,50 @@ TEST_F(HeadedModelTest, pmmlRoundTripsThroughTheStoredFormInEveryEncoding) {
   auto m = fromMemory(bytesOf(kTree));
   EXPECT_EQ(m->copyPMMLModelIntoFile(QRXString("out.pmml")), static_cast<int32_t>(kTree.size()));
   EXPECT_EQ(readFile(te.file("out.pmml")), kTree);
+}
+
+// An export that cannot be written whole keeps the file that was there and
+// leaves no file of its own beside it; one that can replaces the file and
+// keeps its mode. A link at the name is refused and stays.
+TEST_F(HeadedModelTest, failedExportKeepsTheOldFile) {
+  auto m = fromMemory(bytesOf(kTree));
+  ASSERT_EQ(lastRc, 0);
+  const std::string out = te.file("kept.pmml");
+  const std::string old = "<PMML>the model that was there</PMML>";
+  std::ofstream(out, std::ios::binary | std::ios::trunc) << old;
+  ASSERT_EQ(0, ::chmod(out.c_str(), 0640));
+  // A file-size limit below the text's size fails the write, in a child.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(m->copyPMMLModelIntoFile(QRXString("kept.pmml")) < 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(old, readFile(out));
+  int strays = 0;
+  if (DIR* d = ::opendir(te.file("").c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind(".kept.pmml.", 0) == 0) ++strays;
+    ::closedir(d);
+  }
+  EXPECT_EQ(0, strays);
+
+  EXPECT_EQ(m->copyPMMLModelIntoFile(QRXString("kept.pmml")), static_cast<int32_t>(kTree.size()));
+  EXPECT_EQ(kTree, readFile(out));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(out.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777u);
+
+  ASSERT_EQ(0, ::symlink(out.c_str(), te.file("link.pmml").c_str()));
+  EXPECT_LT(m->copyPMMLModelIntoFile(QRXString("link.pmml")), 0);
+  ASSERT_EQ(0, ::lstat(te.file("link.pmml").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(kTree, readFile(out));
 }
 
 TEST_F(HeadedModelTest, encodingArgumentLeavesTheThreadConverterAlone) {
