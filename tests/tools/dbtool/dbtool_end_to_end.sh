@@ -29,7 +29,7 @@ fail() { printf 'dbtool_end_to_end: %s\n' "$*" >&2; exit 1; }
 # 'qrxpg', which the database's sessions find where the test server has it.
 mkdir "$work/bin"
 cp "$tools/qrxenabledb" "$tools/qrxDisableDB" "$tools/qrxCheckDB" "$tools"/*.tarnex.pre "$tools/qrxsysviews.sql" "$work/bin/"
-"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '\$libdir:$QRXPG_DIR/lib'" >/dev/null
+"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '$QRXPG_DIR/lib:\$libdir'" >/dev/null
 
 # The data source: statement-level rollback, so that a tolerated failure
 # undoes only its statement.

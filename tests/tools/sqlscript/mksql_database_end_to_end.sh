@@ -16,7 +16,7 @@ state=$1 tools=$2 mksql=$3 qrxsql=$4 samples=$5 driver=$6
 mksql_e2e_database mksql_database_end_to_end "t_mksql_db_end_to_end_$$"
 
 "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$tools/qrxsysviews.sql" >/dev/null
-"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '\$libdir:$QRXPG_DIR/lib'" >/dev/null
+"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '$QRXPG_DIR/lib:\$libdir'" >/dev/null
 printf '[QRXPostgreSQL]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
 printf '[qrxmodels]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\nUsername = %s\nProtocol = 7.4-2\n' \
   "$PGHOST" "$PGPORT" "$db" "$PGUSER" >"$work/odbc.ini"
