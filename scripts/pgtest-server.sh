@@ -121,7 +121,9 @@ port = 5432
 fsync = off
 synchronous_commit = off
 full_page_writes = off
-max_connections = 20
+# ctest runs many tests side by side on one server, each with a few
+# connections of its own.
+max_connections = 300
 shared_buffers = 32MB
 max_worker_processes = 8
 max_parallel_workers = 8
