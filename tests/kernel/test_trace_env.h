@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -65,8 +66,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir() {
     if (mvPath.empty()) return;
-    for (const std::string& name : files()) ::unlink((mvPath + "/" + name).c_str());
-    ::rmdir(mvPath.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(mvPath, ignored);
   }
   // With the final separator.
   std::string path() const { return mvPath + "/"; }

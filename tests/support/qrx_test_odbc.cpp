@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -58,6 +59,14 @@ void stopOwnServer() {
   }
 }
 
+// The folder goes at exit, after the own server stopped, unless the set-up
+// failed: its log then says why.
+void removeSetUpDir() {
+  if (!gSetUp || !gSetUp->why.empty() || gSetUp->dir == "/tmp") return;
+  std::error_code ignored;
+  std::filesystem::remove_all(gSetUp->dir, ignored);
+}
+
 std::string psqlCommand(const std::map<std::string, std::string>& pg) {
   return "PGHOST=" + shellQuote(pg.at("PGHOST")) + " PGPORT=" + shellQuote(pg.at("PGPORT")) +
          " PGUSER=" + shellQuote(pg.at("PGUSER")) + " PGDATABASE=" +
@@ -104,6 +113,7 @@ OdbcSetUp& setUp() {
     std::string buffer = templ;
     char* made = mkdtemp(&buffer[0]);
     s.dir = made ? made : (mkdtemp(pattern) ? pattern : "/tmp");
+    std::atexit(removeSetUpDir);
     setUpPg(s);
     std::ofstream inst(s.dir + "/odbcinst.ini");
     // Drivers stay loaded, so that leak reports inside them name their
