@@ -194,6 +194,8 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     line("--- using modelname " + inComment(mvModelName) + ". ");
     line("--- Modelname and tablename get default values. ");
     line("--- You can change these values if necessary ");
+    line(kPathComment1);
+    line(kPathComment2);
     line(kDashes79);
     end();
     line("INSERT INTO " + modelTable + " VALUES");
@@ -217,6 +219,8 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
   line(kDashes78);
   line(std::string("--- Start ScoringServices with ") + kMethodNames[method]);
   line("--- Create temporary view Resultview ");
+  line(kTableComment);
+  if (table) line(kRecordIdComment);
   line(kDashes78);
   end();
   if (oracle) {
@@ -341,7 +345,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     line("SELECT");
     line("-- add any columns from input data");
     for (size_t i = 0; i < getters.size(); ++i) {
-      line(std::string("       ") + getters[i] + "( Result ) AS " + (getters[i] + 12) +
+      line("       " + fn(getters[i]) + "( Result ) AS " + (getters[i] + 12) +
            (i + 1 < getters.size() ? "," : ""));
     }
     out << "FROM ScoringView;";

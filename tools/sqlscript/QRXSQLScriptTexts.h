@@ -31,6 +31,13 @@ constexpr const char* kUnnamedModel = "MiningModel";
 constexpr const char* kPathPlaceholder = "###ABSOLUTE_PATH###";
 constexpr const char* kTablePlaceholder = "###TABLENAME###";
 constexpr const char* kRecordIdPlaceholder = "###RECORDID###";
+// What to put in place of each placeholder, said in the script itself.
+constexpr const char* kPathComment1 =
+    "--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, ";
+constexpr const char* kPathComment2 = "--- with its final /: the server's QRX_MX_FILE_DIR or one below it. ";
+constexpr const char* kTableComment = "--- Replace ###TABLENAME### by the table with the records to score ";
+constexpr const char* kRecordIdComment =
+    "--- and ###RECORDID### by its column that identifies a record (an INTEGER) ";
 
 // Trace lines (component 11).
 constexpr const char* kTraceStart = "Start creating SQL script (sqlFile: ";

@@ -14,6 +14,8 @@ CREATE TABLE Resulttable (
 ------------------------------------------------------------------------------
 --- Start ScoringServices with Concat
 --- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
+--- and ###RECORDID### by its column that identifies a record (an INTEGER) 
 ------------------------------------------------------------------------------
 
 DROP VIEW Resultview;

@@ -1,6 +1,7 @@
 ------------------------------------------------------------------------------
 --- Start ScoringServices with Rec2Xml
 --- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
 ------------------------------------------------------------------------------
 
 WITH ScoringView

@@ -3,6 +3,8 @@
 --- using modelname Churn. 
 --- Modelname and tablename get default values. 
 --- You can change these values if necessary 
+--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, 
+--- with its final /: the server's QRX_MX_FILE_DIR or one below it. 
 -------------------------------------------------------------------------------
 
 INSERT INTO QRXMX.REGRESSIONMODELS VALUES
@@ -24,6 +26,8 @@ CREATE TABLE Resulttable (
 ------------------------------------------------------------------------------
 --- Start ScoringServices with Rec2Xml
 --- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
+--- and ###RECORDID### by its column that identifies a record (an INTEGER) 
 ------------------------------------------------------------------------------
 
 DROP VIEW Resultview;

@@ -3,6 +3,8 @@
 --- using modelname Churn. 
 --- Modelname and tablename get default values. 
 --- You can change these values if necessary 
+--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, 
+--- with its final /: the server's QRX_MX_FILE_DIR or one below it. 
 -------------------------------------------------------------------------------
 
 INSERT INTO QRXMX.CLASSIFMODELS VALUES
@@ -12,6 +14,7 @@ INSERT INTO QRXMX.CLASSIFMODELS VALUES
 ------------------------------------------------------------------------------
 --- Start ScoringServices with Concat
 --- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
 ------------------------------------------------------------------------------
 
 WITH ScoringView

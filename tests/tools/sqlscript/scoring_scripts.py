@@ -66,6 +66,8 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("--- using modelname " + name + ". ")
         ln("--- Modelname and tablename get default values. ")
         ln("--- You can change these values if necessary ")
+        ln("--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, ")
+        ln("--- with its final /: the server's QRX_MX_FILE_DIR or one below it. ")
         ln(D79)
         ln()
         ln("INSERT INTO " + model_table + " VALUES")
@@ -88,6 +90,9 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
     ln(D78)
     ln("--- Start ScoringServices with " + METHODS[method])
     ln("--- Create temporary view Resultview ")
+    ln("--- Replace ###TABLENAME### by the table with the records to score ")
+    if not view:
+        ln("--- and ###RECORDID### by its column that identifies a record (an INTEGER) ")
     ln(D78)
     ln()
     if oracle:
