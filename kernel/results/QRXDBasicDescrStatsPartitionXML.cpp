@@ -85,6 +85,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
     PartitionFieldStatsView v;
     v.partition = partitionName;
     v.hasField = doc.getAttributeValue(child, QRXString("field"), v.field) >= 0;
+    if (!v.hasField) v.found = qrxresult::foundTag(child);
     if (const DOMElement* counts = qrxresult::firstChildNamed(doc, child, "Counts")) {
       v.hasCounts = 1;
       double x = 0;
@@ -127,7 +128,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
 short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldStatsView& v,
                                                          QRXArray<QRXDiscreteStatistics*>* discrete,
                                                          QRXArray<QRXContinuousStatistics*>* continuous) {
-  if (!v.hasField) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170, "PartitionFieldStats");
+  if (!v.hasField) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2170, v.found.c_str());
   const char* fieldName = v.field.c_str();
   QRXField* field = findFieldByName(fieldName);
   if (field == nullptr) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2534, fieldName);

@@ -99,6 +99,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(const QRXGPartition& partition
     v.partition = partitionName;
     v.hasField = stats.containsField();
     if (v.hasField) v.field = stats.getField(rc);
+    if (!v.hasField) v.found = qrxresult::foundTag(&stats);
     if (stats.containsCounts()) {
       const QRXGCounts& counts = stats.getCounts(rc);
       v.hasCounts = 1;

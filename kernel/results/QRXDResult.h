@@ -443,11 +443,12 @@ class QRX_EXPORT QRXDResult {
                         const std::function<short(QRXField*)>& search);
   static short takeSearchedNumbers(QRXField* field, const QRXArray<double>* numbers);
   static short takeSearchedTexts(QRXField* field, QRXArray<char*>* texts);
-  short takeMiningField(int hasName, const QRXString& name, QRXFieldResIndicator indicator,
+  // foundAs: without a name, the start tag as found (for its message).
+  short takeMiningField(int hasName, const std::string& foundAs, const QRXString& name, QRXFieldResIndicator indicator,
                         QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
                         const QRXString* replacement, const std::unordered_map<std::string, QRXField*>& dataFields,
                         int& continuousSeen);
-  short takeUnivariateStats(int hasName, const QRXString& name,
+  short takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& name,
                             const std::unordered_map<std::string, QRXField*>& names,
                             const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
                             const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous);

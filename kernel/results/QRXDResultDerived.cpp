@@ -23,6 +23,7 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
+#include "QRXResultReadViews.h"
 #include "QRXTerm.h"
 #include "qrxgPMML.h"
 
@@ -128,6 +129,7 @@ struct QRXDResult::DomDerivedSource {
   }
   // What a message shows of an element that is not the one expected.
   Node shown(Node e) const { return e; }
+  std::string found(Node e) const { return qrxresult::foundTag(e); }
   Node shownFirstChild(Node e) const { return firstChild(doc, e); }
   // The expression of a DerivedField or the body of a DefineFunction: the
   // first child that is no Extension (nor, in a DefineFunction, a
@@ -209,6 +211,7 @@ struct QRXDResult::ObjectModelDerivedSource {
 
   bool is(Node e, const char* tag) const { return e != nullptr && e->getElementType() == tag; }
   QRXString tag(Node e) const { return e->getElementType(); }
+  std::string found(Node e) const { return qrxresult::foundTag(e); }
   bool attr(Node e, const char* name, QRXString& value) const {
     using namespace qrxgPMML;
     short rc = 0;
@@ -403,7 +406,7 @@ short QRXDResult::deriveDerivedField(const S& s, typename S::Node derived, const
   if (!alias.empty()) field->setAlias(alias.c_str());
   if (field->getName() == nullptr || field->getName()[0] == '\0') {
     delete field;
-    return report(QRX_SEV_ERROR, 2170, "DerivedField");
+    return report(QRX_SEV_ERROR, 2170, s.found(derived).c_str());
   }
   addReadField(field);
   QRXArray<QRXFieldResIndicator>* own = isDiscreteType(field) ? discreteIndicators : continuousIndicators;
@@ -902,7 +905,7 @@ void deleteFields(QRXArray<QRXField*>& fields) {
 template <class S>
 short QRXDResult::deriveApply(const S& s, typename S::Node e, QRXString name, QRX_FieldType type, QRXField*& field,
                                 const QRXArray<QRXField*>* args, QRXArray<int>* owned) {
-  if (name.empty()) return report(QRX_SEV_ERROR, 2170, "DerivedField");
+  if (name.empty()) return report(QRX_SEV_ERROR, 2170, s.found(e).c_str());
   QRXString function;
   if (!s.attr(e, "function", function)) return report(QRX_SEV_ERROR, 2531, "function", "DerivedField", "Apply");
   // Nested Apply elements and DefineFunction bodies recurse: a function that

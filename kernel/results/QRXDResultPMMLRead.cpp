@@ -31,6 +31,7 @@ using xercesc::DOMNode;
 using xercesc::DOMNodeList;
 using qrxresult::elementsBelow;
 using qrxresult::firstChildNamed;
+using qrxresult::foundTag;
 using qrxresult::hasTag;
 
 using qrxresult::cvNoLimit;
@@ -342,6 +343,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
                                 std::unordered_map<std::string, QRXField*>& names) {
   DataFieldView v;
   v.hasName = attrText(doc, dataField, "name", v.name) == 0;
+  if (!v.hasName) v.found = foundTag(dataField);
   attrText(doc, dataField, "displayName", v.displayName);
   QRXString optype;
   if (attrText(doc, dataField, "optype", optype) == 0) {
@@ -385,7 +387,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
 // The DataField of a view: checks, the new field, its values, its range or
 // cycle; entered into the lists and the name index.
 short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std::string, QRXField*>& names) {
-  if (!v.hasName) return report(QRX_SEV_ERROR, 2170, "DataField");
+  if (!v.hasName) return report(QRX_SEV_ERROR, 2170, v.found.c_str());
   const QRXString& fieldName = v.name;
   if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
   if (v.optype == DataFieldView::ABSENT) {
@@ -743,12 +745,12 @@ void QRXDResult::newSchemaIndicators() {
 
 // One MiningField: its indicator at the field's position, the outlier
 // treatment of an active numeric field, limits and replacement.
-short QRXDResult::takeMiningField(int hasName, const QRXString& fieldName, QRXFieldResIndicator indicator,
-                                  QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
-                                  const QRXString* replacement,
+short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const QRXString& fieldName,
+                                  QRXFieldResIndicator indicator, QRX_OutlierTreatment treatment, int hasLow,
+                                  double low, int hasHigh, double high, const QRXString* replacement,
                                   const std::unordered_map<std::string, QRXField*>& dataFields,
                                   int& continuousSeen) {
-  if (!hasName) return report(QRX_SEV_ERROR, 2170, "MiningField");
+  if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
   const auto found = dataFields.find(fieldName.c_str());
   QRXField* field = found != dataFields.end() ? found->second : nullptr;
   if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
@@ -818,7 +820,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     const int hasLow = doc.getAttributeValue(child, QRXString("lowValue"), low) == 0;
     const int hasHigh = doc.getAttributeValue(child, QRXString("highValue"), high) == 0;
     const short status =
-        takeMiningField(hasName, fieldName, cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
+        takeMiningField(hasName, hasName ? std::string() : foundTag(child), fieldName,
+                        cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
                         cvtOutlierTreatment(hasOutliers ? outliers.c_str() : nullptr), hasLow, low, hasHigh, high,
                         hasReplacement ? &replacement : nullptr, dataFields, continuousSeen);
     if (status < 0) return status;
@@ -843,7 +846,7 @@ short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
     QRXString fieldName;
     const int hasName = attrText(doc, child, "field", fieldName) == 0;
     const short status = takeUnivariateStats(
-        hasName, fieldName, names,
+        hasName, hasName ? std::string() : foundTag(child), fieldName, names,
         [this, &doc, child](const QRXField* f) { return readUnivariateStatsDiscr(doc, child, f); },
         [this, &doc, child](const QRXField* f) { return readUnivariateStatsCont(doc, child, f); });
     if (status < 0) return status;
@@ -853,11 +856,11 @@ short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
 }
 
 // The statistics of one UnivariateStats given to the field of its name.
-short QRXDResult::takeUnivariateStats(int hasName, const QRXString& fieldName,
+short QRXDResult::takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& fieldName,
                                       const std::unordered_map<std::string, QRXField*>& names,
                                       const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
                                       const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous) {
-  if (!hasName) return report(QRX_SEV_ERROR, 2170, "UnivariateStats");
+  if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
   const auto found = names.find(fieldName.c_str());
   QRXField* field = found != names.end() ? found->second : nullptr;
   if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());

@@ -143,6 +143,7 @@ short QRXDResult::readDataDictionary(const QRXGDataDictionary* dictionary) {
     DataFieldView v;
     v.hasName = dataField.containsName();
     if (v.hasName) v.name = dataField.getName(rc);
+    if (!v.hasName) v.found = qrxresult::foundTag(&dataField);
     if (dataField.containsDisplayName()) v.displayName = dataField.getDisplayName(rc);
     if (dataField.containsOptype()) {
       // categorical, ordinal, continuous
@@ -263,8 +264,8 @@ short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
     const int hasHigh = f.containsHighValue();
     const QRXString replacement =
         f.containsMissingValueReplacement() ? f.getMissingValueReplacement(rc) : QRXString();
-    const short status = takeMiningField(hasName, fieldName, indicator, treatment, hasLow,
-                                         hasLow ? f.getLowValue(rc) : cvNoLimit, hasHigh,
+    const short status = takeMiningField(hasName, hasName ? std::string() : qrxresult::foundTag(&f), fieldName,
+                                         indicator, treatment, hasLow, hasLow ? f.getLowValue(rc) : cvNoLimit, hasHigh,
                                          hasHigh ? f.getHighValue(rc) : cvNoLimit,
                                          f.containsMissingValueReplacement() ? &replacement : nullptr, dataFields,
                                          continuousSeen);
@@ -283,7 +284,8 @@ short QRXDResult::readModelStats(const QRXGModelStats* stats) {
   indexFieldNames(names, 0);
   for (const QRXGUnivariateStats& u : stats->getUnivariateStats()) {
     const short status = takeUnivariateStats(
-        u.containsField(), fieldOf(u), names, [this, &u](const QRXField* f) { return readUnivariateStatsDiscr(&u, f); },
+        u.containsField(), u.containsField() ? std::string() : qrxresult::foundTag(&u), fieldOf(u), names,
+        [this, &u](const QRXField* f) { return readUnivariateStatsDiscr(&u, f); },
         [this, &u](const QRXField* f) { return readUnivariateStatsCont(&u, f); });
     if (status < 0) return status;
   }

@@ -3,9 +3,12 @@
 #ifndef QRX_RESULT_DOM_H
 #define QRX_RESULT_DOM_H
 
+#include <string>
 #include <vector>
 
+#include "QRXBuffer.h"
 #include "QRXDOMDocument.h"
+#include "QRXGRuntime.h"
 #include "QRXString.h"
 
 namespace qrxresult {
@@ -44,6 +47,35 @@ inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument& doc, const xer
 inline xercesc::DOMElement* nextSibling(const QRXDOMDocument& doc, const xercesc::DOMElement* e) {
   xercesc::DOMElement* c = nullptr;
   return e != nullptr && doc.getNextElementSibling(e, c) >= 0 ? c : nullptr;
+}
+
+// The element's start tag as the document has it (attributes in the DOM's
+// order, values escaped), for a message that must show what was found in
+// place of what is missing; at most the quoted bytes of a message.
+inline std::string foundTag(const xercesc::DOMElement* e) {
+  if (e == nullptr) return std::string();
+  const size_t bound = static_cast<size_t>(QRXBuffer::cvQuotedBytes);
+  std::string tag = "<" + std::string(qrxg::attributeText(e->getTagName()).c_str());
+  const xercesc::DOMNamedNodeMap* attributes = e->getAttributes();
+  for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength() && tag.size() <= bound; ++i) {
+    const xercesc::DOMNode* a = attributes->item(i);
+    tag += " " + std::string(qrxg::attributeText(a->getNodeName()).c_str()) + "=\"";
+    const QRXString value = qrxg::attributeText(a->getNodeValue());
+    for (const char* c = value.c_str(); *c != '\0' && tag.size() <= bound; ++c) {
+      if (*c == '&') {
+        tag += "&amp;";
+      } else if (*c == '<') {
+        tag += "&lt;";
+      } else if (*c == '"') {
+        tag += "&quot;";
+      } else {
+        tag += *c;
+      }
+    }
+    tag += '"';
+  }
+  tag += '>';
+  return QRXBuffer::quoted(tag.c_str());
 }
 
 }  // namespace qrxresult

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXBuffer.h"
 #include "QRXDClusteringResult.h"
 #include "QRXDMatrix.h"
 #include "QRXDRange.h"
 #include "QRXDResult.h"
+#include "QRXGContent.h"
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXString.h"
@@ -60,6 +62,25 @@ inline QRXDInterval intervalOf(double left, double right, int closure) {
   return QRXDInterval(left, leftClosed, right, rightClosed);
 }
 
+// The start tag of an element of the object model as the writer gives it,
+// for the same messages as the DOM's foundTag; the object model keeps only
+// the attributes of its vocabulary.
+inline std::string foundTag(const QRXXMLElement* e) {
+  QRXString xml;
+  if (e == nullptr || qrxg::buildString(*e, xml, 0) < 0) return std::string();
+  std::string tag;
+  bool quoted = false;
+  const char* c = xml.c_str();
+  while (*c != '\0' && *c != '<') ++c;
+  for (; *c != '\0'; ++c) {
+    if (*c == '"') quoted = !quoted;
+    if (!quoted && (*c == '>' || (*c == '/' && c[1] == '>'))) break;
+    tag += *c;
+  }
+  tag += '>';
+  return QRXBuffer::quoted(tag.c_str());
+}
+
 }  // namespace qrxresult
 
 // One DataField. The values and intervals are read through the walker only
@@ -67,6 +88,7 @@ inline QRXDInterval intervalOf(double left, double right, int closure) {
 struct QRXDResult::DataFieldView {
   enum Optype { ABSENT = -1, UNRECOGNISED = -2, DISCRETE = 0, CONTINUOUS = 1 };
   int hasName = 0;
+  std::string found;  // without a name: the start tag as found
   QRXString name;
   QRXString displayName;
   int optype = ABSENT;
@@ -129,6 +151,7 @@ struct QRXDResult::ContStatsView {
 struct QRXDBasicDescrStatsResult::PartitionFieldStatsView {
   const char* partition = nullptr;  // the partition's name, for messages
   int hasField = 0;
+  std::string found;  // without a field: the start tag as found
   QRXString field;
   int hasCounts = 0;
   int hasTotal = 0;

@@ -526,7 +526,7 @@ TEST_F(RBFKernelTest, converterThatFailsWritesNoFile) {
 
 // A model the result reader refuses keeps the reader's message as the
 // refusal's cause: partitions without their field statistics give 2072,
-// a DataField without a name 2170 naming the element.
+// a DataField without a name 2170 showing the element's start tag.
 TEST_F(RBFKernelTest, refusalsKeepTheReadersCause) {
   const std::string good = rootOnlyModel();
   const struct {
@@ -540,7 +540,7 @@ TEST_F(RBFKernelTest, refusalsKeepTheReadersCause) {
        nullptr},
       {"DataField without name",
        std::regex_replace(good, std::regex("<DataField name=\"z\""), "<DataField attribute=\"z\""), 2170,
-       "DataField"},
+       "<DataField attribute=\"z\" optype=\"continuous\">"},
   };
   for (const auto& c : cases) {
     ASSERT_NE(good, c.pmml) << c.what;

@@ -189,6 +189,63 @@ TEST_F(PmmlReadTest, dataDictionaryBuildsTheFields) {
   EXPECT_EQ(9.0, missing.getInterval(0).getUpperLimit());
 }
 
+// An element without its name attribute is named in 2170 with its start
+// tag as the document has it, so that what stands in place of the name
+// can be found in a large document; the tag is cut at 200 bytes, before a
+// character that would not fit whole.
+TEST_F(PmmlReadTest, missingNameShowsTheStartTagFound) {
+  const std::string a = "<DataField name=\"a\" optype=\"continuous\"/>";
+  const std::string longValue(300, 'v');
+  const std::string cutBeforeE(181, 'v');  // 18 bytes of tag before it: the e-acute would end at byte 201
+  const struct {
+    const char* what;
+    std::string document;
+    const char* reader;
+    std::string shown;
+  } cases[] = {
+      {"another attribute in place of the name", pmml("<DataField attribute=\"z\" optype=\"continuous\"/>"),
+       "DataDictionary", "<DataField attribute=\"z\" optype=\"continuous\">"},
+      {"no attributes", pmml("<DataField/>"), "DataDictionary", "<DataField>"},
+      {"values escaped as written", pmml("<DataField label=\"a&amp;b &quot;c&quot; &lt;d&gt;\"/>"),
+       "DataDictionary", "<DataField label=\"a&amp;b &quot;c&quot; &lt;d>\">"},
+      {"a long value", pmml("<DataField label=\"" + longValue + "\"/>"), "DataDictionary",
+       ("<DataField label=\"" + longValue).substr(0, 200)},
+      {"cut before a character", pmml("<DataField label=\"" + cutBeforeE + "\xC3\xA9\"/>"), "DataDictionary",
+       "<DataField label=\"" + cutBeforeE},
+      {"mining field", pmml(a, "<TreeModel><MiningSchema><MiningField nmae=\"a\"/></MiningSchema></TreeModel>"),
+       "MiningSchema", "<MiningField nmae=\"a\">"},
+      {"univariate statistics",
+       pmml(a, "<TreeModel><ModelStats><UnivariateStats name=\"a\"/></ModelStats></TreeModel>"), "ModelStats",
+       "<UnivariateStats name=\"a\">"},
+      {"derived field",
+       pmml(a, "<TransformationDictionary><DerivedField optype=\"continuous\"><Constant>1</Constant>"
+               "</DerivedField></TransformationDictionary>"),
+       "DerivedField", "<DerivedField optype=\"continuous\">"},
+      // The Apply builds the field, so it is the element shown.
+      {"derived field of a function",
+       pmml(a, "<TransformationDictionary><DerivedField optype=\"continuous\"><Apply function=\"+\">"
+               "<FieldRef field=\"a\"/><Constant>1</Constant></Apply></DerivedField></TransformationDictionary>"),
+       "DerivedField", "<Apply function=\"+\">"},
+  };
+  for (const auto& c : cases) {
+    ReadResult r;
+    load(c.document);
+    const std::string reader = c.reader;
+    short status = 0;
+    if (reader == "DataDictionary") {
+      status = r.readDataDictionary(doc, first("DataDictionary"));
+    } else {
+      ASSERT_EQ(0, r.readDataDictionary(doc, first("DataDictionary"))) << c.what;
+      if (reader == "MiningSchema") status = r.readMiningSchema(doc, first("MiningSchema"));
+      if (reader == "ModelStats") status = r.readModelStats(doc, first("ModelStats"));
+      if (reader == "DerivedField") status = r.readDerivedField(doc, first("DerivedField"), nullptr);
+    }
+    EXPECT_EQ(-2, status) << c.what;
+    EXPECT_EQ(2170, lastNumber()) << c.what;
+    EXPECT_EQ(c.shown, lastArg1()) << c.what;
+  }
+}
+
 TEST_F(PmmlReadTest, miningSchemaSetsIndicatorsAndLimits) {
   ReadResult r;
   load(pmml("<DataField name=\"a\" optype=\"continuous\"/><DataField name=\"b\" optype=\"continuous\"/>"

@@ -340,6 +340,29 @@ TEST_F(PmmlReadOmTest, whereTheObjectModelDiffersFromTheDom) {
   std::unique_ptr<QRXArray<double>> reals(values.findFieldByName("n")->getAllRealValues());
   EXPECT_EQ("[1 3]", exactList(reals.get()));
 
+  // 2170 shows the start tag found; the object model keeps only the
+  // attributes it knows, so one it does not know is shown by the DOM alone.
+  const struct {
+    std::string dataField;
+    const char* dom;
+    const char* om;
+  } unnamed[] = {
+      {"<DataField displayName=\"A &amp; B\" optype=\"continuous\"/>",
+       "<DataField displayName=\"A &amp; B\" optype=\"continuous\">",
+       "<DataField displayName=\"A &amp; B\" optype=\"continuous\">"},
+      {"<DataField attribute=\"z\" optype=\"continuous\"/>", "<DataField attribute=\"z\" optype=\"continuous\">",
+       "<DataField optype=\"continuous\">"},
+  };
+  for (const auto& c : unnamed) {
+    OmResult domRead, omRead;
+    EXPECT_EQ(-2, readDom(pmml(c.dataField, ""), domRead)) << c.dataField;
+    EXPECT_EQ(2170, lastNumber());
+    EXPECT_EQ(c.dom, lastArg1());
+    EXPECT_EQ(-2, readOm(pmml(c.dataField, ""), omRead)) << c.dataField;
+    EXPECT_EQ(2170, lastNumber());
+    EXPECT_EQ(c.om, lastArg1());
+  }
+
   // Statistics outside the MiningModel give the object model no values.
   const std::string outside =
       "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"c\" optype=\"categorical\"/>"
