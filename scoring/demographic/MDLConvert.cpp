@@ -2,13 +2,11 @@
 // value-similarity section after the kernel's part, the attached result,
 // the centre of every cluster and the converter.
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <locale>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "MDL.h"
@@ -28,6 +26,7 @@
 #include "QRXNumericField.h"
 #include "QRXString.h"
 #include "QRXUXMLostream.h"
+#include "QRXV6Text.h"
 
 namespace {
 
@@ -57,26 +56,88 @@ QRXDSymmMatrix<double>* v6TableOf(const MDLSimilarityMatrix& m) {
 
 }  // namespace
 
-short qrxDemReadV6Text(const char* path, std::string& text) {
-  text.clear();
-  std::ifstream file(path != nullptr ? path : "", std::ios::in | std::ios::binary);
-  if (!file.is_open()) return -1;
-  std::ostringstream raw;
-  errno = 0;
-  raw << file.rdbuf();
-  // The stream keeps a failed allocation to itself: a cut text would be read
-  // as a broken file.
-  if (raw.fail()) QRXMsg::checkMemoryErrno();
-  const std::string bytes = raw.str();
-  // Files written on Windows end their lines with CR LF; the readers skip
-  // single line-end characters, so a CR before a LF goes here.
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
-    text.push_back(bytes[i]);
+// The file a buffer at a time; the last characters given stay before the
+// next buffer, for the readers' unget.
+class QRXDemV6File::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(const char* path) {
+    mvOpen = mvFile.open(path != nullptr ? path : "", std::ios::in | std::ios::binary) != nullptr;
+    setg(mvOut, mvOut, mvOut);
   }
-  return 0;
+  bool isOpen() const { return mvOpen; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    return fill() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (dir == std::ios_base::cur) return seekpos(pos_type(mvStart + (gptr() - mvFresh) + off), which);
+    if (dir == std::ios_base::beg) return seekpos(pos_type(off), which);
+    return pos_type(off_type(-1));
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    const off_type to = off_type(pos);
+    if ((which & std::ios_base::in) == 0 || to < 0 || !mvOpen) return pos_type(off_type(-1));
+    if (to < mvStart) rewind();
+    while (to > mvStart + (egptr() - mvFresh)) {
+      if (!fill()) return pos_type(off_type(-1));
+    }
+    setg(eback(), mvFresh + (to - mvStart), egptr());
+    return pos;
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kKept = 8;
+
+  // The next characters after the buffer; false at the end of the file.
+  bool fill() {
+    const size_t kept = std::min(kKept, static_cast<size_t>(egptr() - eback()));
+    std::memmove(mvOut, egptr() - kept, kept);
+    mvStart += egptr() - mvFresh;
+    mvFresh = mvOut + kept;
+    char* out = mvFresh;
+    // A chunk of a lone CR gives nothing yet: the next byte decides.
+    while (out == mvFresh) {
+      const std::streamsize n = mvFile.sgetn(mvRaw, static_cast<std::streamsize>(kChunk));
+      if (n <= 0) break;  // a CR held here ends the file and is dropped
+      for (std::streamsize i = 0; i < n; ++i) {
+        const char c = mvRaw[i];
+        if (mvCarriageReturn && c != '\n') *out++ = '\r';
+        mvCarriageReturn = c == '\r';
+        if (!mvCarriageReturn) *out++ = c;
+      }
+    }
+    setg(mvOut, mvFresh, out);
+    return out > mvFresh;
+  }
+
+  void rewind() {
+    mvFile.pubseekpos(0, std::ios_base::in);
+    mvStart = 0;
+    mvCarriageReturn = false;
+    mvFresh = mvOut;
+    setg(mvOut, mvOut, mvOut);
+  }
+
+  std::filebuf mvFile;
+  bool mvOpen = false;
+  bool mvCarriageReturn = false;  // the last byte read was a CR, not yet given
+  off_type mvStart = 0;           // the position of mvFresh
+  char* mvFresh = mvOut;          // the first character of the last fill
+  char mvRaw[kChunk];
+  char mvOut[kKept + kChunk + 1];
+};
+
+QRXDemV6File::QRXDemV6File(const char* path) : std::istream(nullptr), mvBuffer(new Buffer(path)) {
+  rdbuf(mvBuffer.get());
+  if (!mvBuffer->isOpen()) setstate(std::ios::failbit);
 }
+
+QRXDemV6File::~QRXDemV6File() = default;
+
+bool QRXDemV6File::isOpen() const { return mvBuffer->isOpen(); }
 
 short MDL::loadV6Result(const char* path, QRXDClusteringResult*& result) {
   mvV6Path = path != nullptr ? path : "";
@@ -96,14 +157,14 @@ void MDL::readV6Matrices(std::istream& in) {
   mvV6CategoricalMatrices.resize(mvCategorical.size());
   mvV6DiscretizedMatrices.resize(mvDiscretized.size());
   std::string line;
-  if (!std::getline(in, line)) return;
+  if (!qrxv6::wholeLine(in, line)) return;
   int64_t count = 0;
   const int64_t comparable = static_cast<int64_t>(mvCategorical.size() + mvDiscretized.size() + mvNumeric.size());
   // A count that is no integer or more than the fields reads nothing.
   if (!v6Integer(v6Trimmed(line), count) || count > comparable) count = 0;
   for (int64_t b = 0; b < count && in.good(); ++b) {
     std::string name;
-    while (std::getline(in, line)) {
+    while (qrxv6::wholeLine(in, line)) {
       name = v6Trimmed(line);
       if (!name.empty()) break;
     }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <locale>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "MDL.h"
@@ -73,21 +72,16 @@ short MDL::loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRX
 short MDL::readResult(QRXDClusteringResult*& result) {
   if (mvResultKind == 0) return readStatistics(result);
   const bool fromV6 = !mvV6Path.empty();
-  std::istringstream v6;
+  std::unique_ptr<QRXDemV6File> v6;
   short status = 0;
   if (fromV6) {
-    std::string text;
     // A file that cannot be opened is a stream in error for the reader,
     // which says so with the path.
-    if (qrxDemReadV6Text(mvV6Path.c_str(), text) < 0) {
-      v6.setstate(std::ios::failbit);
-    } else {
-      v6.str(text);
-    }
-    v6.imbue(std::locale::classic());
-    result = new QRXDClusteringResult(status, v6, mvV6Path.c_str());
+    v6.reset(new QRXDemV6File(mvV6Path.c_str()));
+    v6->imbue(std::locale::classic());
+    result = new QRXDClusteringResult(status, *v6, mvV6Path.c_str());
     if (status < 0) return status;
-    v6.ignore(1, '\n');
+    v6->ignore(1, '\n');
   } else {
     result = new QRXDClusteringResult();
     status = result->loadResults(mvPmml, mvContext);
@@ -102,7 +96,7 @@ short MDL::readResult(QRXDClusteringResult*& result) {
     status = qrxDemWorse(status, qrxDemWarning(QRX_DEM_MSG_OLD_VERSION));
   }
   status = qrxDemWorse(status, splitFields(*result));
-  if (fromV6 && mvVersion >= QRX_DEM_V62) readV6Matrices(v6);
+  if (fromV6 && mvVersion >= QRX_DEM_V62) readV6Matrices(*v6);
   status = qrxDemWorse(status, takeUnits(*result, fromV6 ? 1 : 0));
   if (status < 0) return status;
   return qrxDemWorse(status, takeWeights(*result));

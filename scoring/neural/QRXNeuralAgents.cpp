@@ -179,14 +179,9 @@ KohonenMapNetwork* SegmentationAgent::getNetwork() const {
 }
 
 short SegmentationAgent::readV6ResultFile(const char* path) {
-  std::string text;
-  if (qrxDemReadV6Text(path, text) < 0) return neuralAgentError(kNeuralV6Unreadable);
-  return readV6ResultText(text, path);
-}
-
-short SegmentationAgent::readV6ResultText(const std::string& text, const char* name) {
-  std::istringstream in(text);
-  return readV6Result(in, name);
+  QRXDemV6File in(path);
+  if (!in.isOpen()) return neuralAgentError(kNeuralV6Unreadable);
+  return readV6Result(in, path);
 }
 
 short SegmentationAgent::readV6Result(std::istream& in, const char* fileName) {
@@ -433,9 +428,8 @@ BackPropNetwork* NeuralNetworkAgent::getNetwork() const {
 }
 
 short NeuralNetworkAgent::readV6ResultFile(const char* path) {
-  std::string text;
-  if (qrxDemReadV6Text(path, text) < 0) return neuralAgentError(kNeuralV6Unreadable);
-  std::istringstream in(text);
+  QRXDemV6File in(path);
+  if (!in.isOpen()) return neuralAgentError(kNeuralV6Unreadable);
   return readV6Result(in, path);
 }
 

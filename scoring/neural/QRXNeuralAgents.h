@@ -178,7 +178,6 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   // The V6 result file, then the agent's text behind it; 0, or -2 (4405
   // for a result that cannot be read, 4002 for an agent text that cannot).
   short readV6ResultFile(const char* path);
-  short readV6ResultText(const std::string& text, const char* name);
   short readV6Result(std::istream& in, const char* fileName);
   // Restores the agent behind the result and ties both to a new adapter,
   // which takes the result; 0 or -2.

@@ -16,6 +16,7 @@
 #include "MDL.h"
 #include "MDLSimilarityMatrix.h"
 #include "MDLV6Convert.h"
+#include "QRXBuffer.h"
 #include "QRXDClusteringResult.h"
 #include "QRXDNormalizedField.h"
 #include "QRXDemCluScoringKernel.h"
@@ -140,6 +141,12 @@ TEST_F(DemographicV6Test, valueSimilaritySectionCases) {
        true},
       {"rows beyond the field's values", result + "1\ncolour\n4\n1\n0.5 1\n0 0.2 1\n0.9 0.9 0.9 1\n", 0, true, false},
       {"a cut block", result + "1\ncolour\n3\n1\n0.5", 0, true, false},
+      // The name is read up to the line bound: no field, so the block is
+      // passed over and the next one read.
+      {"a name line beyond the line bound",
+       result + "2\n" + std::string(static_cast<size_t>(QRXBuffer::cvLineBound) + 1024, 'n') +
+           "\n2\n1\n0.25 1\ncolour\n3\n1\n0.5 1\n0 0.2 1\n",
+       0, true, false},
       // 6.1 has no section (and warns that outliers become missing values).
       {"version 6.1", demoV6Replaced(base, "QRX-CLUSTERING-RESULTS 6.2", "QRX-CLUSTERING-RESULTS 6.1"), 1, false,
        false},
@@ -179,6 +186,83 @@ TEST_F(DemographicV6Test, segmentWithoutRecordsHasZeroDiscreteCentre) {
   const std::string pmml = convert(v6, status);
   ASSERT_LE(0, status) << lastNumber();
   EXPECT_NE(std::string::npos, pmml.find("<Array n=\"5\" type=\"real\"> 25 0 0 0 0</Array>"));
+}
+
+// The file as the stream gives it: every CR before a LF and a CR that ends
+// the file dropped, also where the CR and the LF fall into two buffers
+// (64 KiB each); other CRs kept.
+TEST_F(DemographicV6Test, streamDropsTheCarriageReturnsOfLineEnds) {
+  const std::string x(65535, 'x');
+  const struct {
+    const char* what;
+    std::string file;
+    std::string given;
+  } cases[] = {
+      {"CR LF lines", "a\r\nb\r\n", "a\nb\n"},
+      {"two CRs before a LF", "a\r\r\nb", "a\r\nb"},
+      {"a CR inside a line", "a\rb", "a\rb"},
+      {"a CR at the end", "a\r", "a"},
+      {"an empty file", "", ""},
+      {"CR and LF in two buffers", x + "\r\ny", x + "\ny"},
+      {"a CR ending a buffer before a letter", x + "\rz", x + "\rz"},
+      {"a CR ending the file after a full buffer", x + "x\r", x + "x"},
+  };
+  for (const auto& c : cases) {
+    QRXDemV6File in(written(c.file).c_str());
+    ASSERT_TRUE(in.isOpen()) << c.what;
+    std::string given;
+    for (int ch = in.get(); ch != std::char_traits<char>::eof(); ch = in.get()) given.push_back(static_cast<char>(ch));
+    EXPECT_EQ(c.given.size(), given.size()) << c.what;
+    EXPECT_TRUE(c.given == given) << c.what;
+  }
+  QRXDemV6File missing((std::string(::testing::TempDir()) + "no-such-dir/in.res").c_str());
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_TRUE(missing.fail());
+}
+
+// Positions count the characters given: the header readers go back to the
+// start, the line counts read to a position told before, the tokenizer
+// puts a character back, across buffers.
+TEST_F(DemographicV6Test, streamSeeksAndTellsByTheCharactersGiven) {
+  std::string file, given;
+  for (int i = 0; i < 300000; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    file += c;
+    given += c;
+    if (i % 100 == 99) {
+      file += "\r\n";
+      given += '\n';
+    }
+  }
+  QRXDemV6File in(written(file).c_str());
+  ASSERT_TRUE(in.isOpen());
+  in.seekg(150000);
+  EXPECT_EQ(given[150000], in.get());
+  EXPECT_EQ(150001, static_cast<int64_t>(in.tellg()));
+  in.seekg(10);
+  EXPECT_EQ(given[10], in.get());
+  in.seekg(70000);
+  EXPECT_EQ(given[70000], in.get());
+  in.seekg(0, std::ios::cur);
+  EXPECT_EQ(70001, static_cast<int64_t>(in.tellg()));
+  // 65536 bytes of the file give this many characters: the first buffer.
+  const int64_t firstBuffer = 65536 - 65536 / 102;
+  in.seekg(firstBuffer - 1);
+  EXPECT_EQ(given[static_cast<size_t>(firstBuffer - 1)], in.get());
+  EXPECT_EQ(given[static_cast<size_t>(firstBuffer)], in.get());
+  in.unget();
+  in.unget();
+  EXPECT_EQ(given[static_cast<size_t>(firstBuffer - 1)], in.get());
+  in.seekg(static_cast<std::streamoff>(given.size()));
+  EXPECT_EQ(std::char_traits<char>::eof(), in.get());
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(given.size()) + 1);
+  EXPECT_TRUE(in.fail());
+  in.clear();
+  in.seekg(0);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(given.substr(0, 100), line);
 }
 
 TEST_F(DemographicV6Test, filesThatCannotBeOpened) {
