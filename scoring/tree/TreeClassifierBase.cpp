@@ -210,8 +210,8 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
 
   prepareWalk();
   root->keepResultsIn(mvKept);
-  // The tree of another producer keeps its compiled predicates' walk unless
-  // every node's predicate is one test the compact form holds.
+  // A tree of another producer is walked in its compact form too, its
+  // nodes that are no test decided there by their predicates.
   if (!mvOtherProducer || root->compactable(*mvPredicates)) {
     root->layOut(mvLayout, mvKept.data(), mvOtherProducer ? mvPredicates.get() : nullptr);
     mvWalk.layout = &mvLayout;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -276,6 +277,18 @@ void TreeNode::countPassing(const TreeWalk& walk) {
   }
 }
 
+int TreeNode::stepByPredicate(const TreeWalk& walk) const {
+  const int index = childByPredicate(walk.values, walk.valid, *walk.predicates);
+  if (index == 0) return 0;
+  if (index != 1) return -1;
+  const TreeNode* next = childT(1);
+  if (next == nullptr) return -1;
+  // A last child without predicate takes what the others leave.
+  if (next->mvRest || mvLastPredicateHandle < 0) return 1;
+  return walk.predicates->evaluate(mvLastPredicateHandle, walk.values, walk.valid) == TreePredicates::kTrue ? 1
+                                                                                                         : -1;
+}
+
 TreeNode* TreeNode::childTaking(TreeWalk& walk) {
   // The children in document order: child 0 of this node and of each rest
   // node after it, then the last rest node's child 1. The first whose
@@ -283,17 +296,10 @@ TreeNode* TreeNode::childTaking(TreeWalk& walk) {
   // holds, leaves it here.
   TreeNode* at = this;
   while (true) {
-    const int index = at->childByPredicate(walk.values, walk.valid, *walk.predicates);
-    if (index == 0) return at->childT(0);
-    if (index != 1) return nullptr;
-    TreeNode* next = at->childT(1);
-    if (next == nullptr) return nullptr;
-    if (!next->mvRest) {
-      if (at->mvLastPredicateHandle < 0) return next;  // a last child without predicate
-      return walk.predicates->evaluate(at->mvLastPredicateHandle, walk.values, walk.valid) == TreePredicates::kTrue
-                 ? next
-                 : nullptr;
-    }
+    const int k = at->stepByPredicate(walk);
+    if (k < 0) return nullptr;
+    TreeNode* next = at->childT(k);
+    if (k == 0 || !next->mvRest) return next;
     // A rest node is passed on the way to the children it stands for.
     next->countPassing(walk);
     if (next->isLeaf() || next->mvPruned) return nullptr;
@@ -418,6 +424,16 @@ inline uint64_t& decisionAt(TreeLayout& layout, uint32_t at) {
   return layout.decisions[at / TreeBlock::kSlots].slot[kEndOfSlot[at % TreeBlock::kSlots]];
 }
 
+// Whether a value's code (truncated towards zero) is in a code set of
+// TreeLayout::wideCodes.
+inline bool inWideCodes(float value, const uint64_t* set) {
+  if (!(std::fabs(value) < 2147483648.0f)) return false;
+  const int32_t code = static_cast<int32_t>(value);
+  if (code < 0) return false;
+  const uint64_t w = static_cast<uint32_t>(code) / 64;
+  return w < set[0] && ((set[1 + w] >> (code % 64)) & 1u) != 0;
+}
+
 inline bool hasEnds(const TreeLayout& layout, uint32_t block) {
   return ((layout.endBlocks[block >> 6] >> (block & 63)) & 1u) != 0;
 }
@@ -538,24 +554,32 @@ double shareOf(uint64_t decision) {
 
 }  // namespace
 
-bool TreeNode::compactable(const TreePredicates& predicates) const {
+bool TreeNode::compactable(const TreePredicates&) const {
+  // The predicate walk counts a rest node that is a leaf and keeps the
+  // record at its chain's first node: no slot does both.
   std::vector<const TreeNode*> todo{this};
   while (!todo.empty()) {
     const TreeNode* node = todo.back();
     todo.pop_back();
-    if (node->isLeaf() || node->mvPruned) continue;
-    TreePredicates::Test test;
-    const TreeNode* first = node->childT(0);
-    const TreeNode* second = node->childT(1);
-    if (node->mvNumChildren != 2 || first == nullptr || second == nullptr || second->mvRest ||
-        !predicates.asTest(node->mvPredicateHandle, test) ||
-        !predicates.complements(test, node->mvLastPredicateHandle))
-      return false;
-    todo.push_back(first);
-    todo.push_back(second);
+    if (node->mvRest && (node->isLeaf() || node->mvPruned)) return false;
+    for (int32_t i = 0; i < node->mvNumChildren && node->mvChildrenT != nullptr; ++i) {
+      if (node->mvChildrenT[i] != nullptr) todo.push_back(node->mvChildrenT[i]);
+    }
   }
   return true;
 }
+
+namespace {
+
+// Appends a code set to wideCodes: its word count, then its words; where it starts.
+uint32_t addWideCodes(std::vector<uint64_t>& wideCodes, const uint64_t* words, size_t n) {
+  const uint32_t at = static_cast<uint32_t>(wideCodes.size());
+  wideCodes.push_back(n);
+  wideCodes.insert(wideCodes.end(), words, words + n);
+  return at;
+}
+
+}  // namespace
 
 void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates) {
   layout = TreeLayout();
@@ -574,12 +598,9 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
       TreeNode* node = in[s];
       if (node == nullptr) continue;
       layout.nodes[b * kSlots + static_cast<size_t>(s)] = node;
-      // Another producer's node is decided by its predicate's test.
-      TreePredicates::Test other;
-      const bool byPredicate = predicates != nullptr && !node->isLeaf() && !node->mvPruned &&
-                               predicates->asTest(node->mvPredicateHandle, other);
       const TreeSplitTest* test = predicates == nullptr ? node->mvSplitTest : nullptr;
-      if (node->isLeaf() || node->mvPruned || (test == nullptr && !byPredicate)) {
+      const bool inner = !node->isLeaf() && !node->mvPruned;
+      if (!inner || (predicates == nullptr && test == nullptr)) {
         const uint32_t index = kept != nullptr && node->mvKept != nullptr
                                    ? static_cast<uint32_t>(node->mvKept - kept)
                                    : TreeBlock::kNoKept;
@@ -589,33 +610,44 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
         in[s] = nullptr;  // nothing below it is walked
         continue;
       }
+      // Another producer's node is decided by its predicate's test where it
+      // is one, else by its predicates.
+      TreePredicates::Test other;
+      const bool byPredicate = predicates != nullptr && predicates->asTest(node->mvPredicateHandle, other) &&
+                               predicates->complements(other, node->mvLastPredicateHandle);
       uint32_t kind = TreeBlock::kNever;
-      uint64_t codes = 0;
-      const bool byCodes = byPredicate ? other.codes : test->kind() == Categorical;
-      if (byPredicate) {
+      int32_t feature = 0;
+      if (predicates != nullptr && !byPredicate) {
+        kind = TreeBlock::kPredicate;
+      } else if (byPredicate) {
         swapped[s] = other.negated;
-        codes = other.bits;
+        feature = other.feature;
         if (!other.codes) {
           kind = TreeBlock::kBelow;
           block.value[s] = floatBits(other.threshold);
-        }
-      } else if (test->kind() == Continuous) {
-        kind = TreeBlock::kBelow;
-        block.value[s] = floatBits(test->threshold());
-      }
-      if (byCodes) {
-        if (!byPredicate && !test->codesAsBits(codes)) {
-          kind = TreeBlock::kInSet;
-        } else if (codes >> 32 == 0) {
+        } else if (other.bits.size() <= 1 && (other.bits.empty() || other.bits[0] >> 32 == 0)) {
           kind = TreeBlock::kInCodes;
-          block.value[s] = static_cast<uint32_t>(codes);
+          block.value[s] = other.bits.empty() ? 0u : static_cast<uint32_t>(other.bits[0]);
         } else {
           kind = TreeBlock::kInWideCodes;
-          block.value[s] = static_cast<uint32_t>(layout.wideCodes.size());
-          layout.wideCodes.push_back(codes);
+          block.value[s] = addWideCodes(layout.wideCodes, other.bits.data(), other.bits.size());
+        }
+      } else {
+        feature = test->ftrNum();
+        uint64_t codes = 0;
+        if (test->kind() == Continuous) {
+          kind = TreeBlock::kBelow;
+          block.value[s] = floatBits(test->threshold());
+        } else if (test->kind() == Categorical && !test->codesAsBits(codes)) {
+          kind = TreeBlock::kInSet;
+        } else if (test->kind() == Categorical && codes >> 32 == 0) {
+          kind = TreeBlock::kInCodes;
+          block.value[s] = static_cast<uint32_t>(codes);
+        } else if (test->kind() == Categorical) {
+          kind = TreeBlock::kInWideCodes;
+          block.value[s] = addWideCodes(layout.wideCodes, &codes, 1);
         }
       }
-      const int32_t feature = byPredicate ? other.feature : test->ftrNum();
       block.word[s] = kind | (static_cast<uint32_t>(feature) << TreeBlock::kKindBits);
       if (s < static_cast<int32_t>(kBottom)) {
         in[2 * s + 1] = node->childT(swapped[s] ? 1 : 0);
@@ -635,6 +667,21 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
       roots.push_back(child);
     }
     layout.blocks.push_back(block);
+  }
+  if (predicates != nullptr) {
+    // Positions lie after their parent's: each child's chain head is known
+    // when it is reached.
+    layout.heads.assign(layout.nodes.size(), 0);
+    for (uint32_t at = 0; at < layout.nodes.size(); ++at) {
+      if (layout.nodes[at] == nullptr) continue;
+      for (uint32_t k = 0; k < 2; ++k) {
+        uint32_t cb = at / TreeBlock::kSlots;
+        uint32_t cs = at % TreeBlock::kSlots;
+        if (!childPosition(layout.blocks.data(), cb, cs, k)) continue;
+        const uint32_t child = cb * TreeBlock::kSlots + cs;
+        layout.heads[child] = layout.nodes[child]->mvRest ? layout.heads[at] : child;
+      }
+    }
   }
   layout.pending.assign(layout.nodes.size(), TreePending());
   layout.visits.assign(layout.blocks.size(), TreeBlockVisits());
@@ -692,6 +739,7 @@ inline bool TreeNode::walksSteps(const TreeWalk& walk) const {
          !(walk.countFlag && mvGlobalT->hasClassField);
 }
 
+template <bool kOther>
 int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool gather) {
   TreeLayout& layout = *walk.layout;
   const TreeBlock* blocks = layout.blocks.data();
@@ -703,10 +751,16 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     const uint32_t word = b.word[slot];
     const uint32_t kind = kindOf(word);
     if (kind == TreeBlock::kStop) break;
+    if (kOther && kind == TreeBlock::kPredicate) {
+      const int k = layout.nodes[block * TreeBlock::kSlots + slot]->stepByPredicate(walk);
+      if (k < 0 || !childPosition(blocks, block, slot, static_cast<uint32_t>(k))) break;
+      if (slot == 0) prefetchEnds(layout, blocks, block);
+      continue;
+    }
     const uint32_t f = word >> TreeBlock::kKindBits;
     if (valid[f] == 0) {
-      // Another producer's test is undetermined: the record stays here.
-      if (layout.missingStops) break;
+      // Another producer's test is undetermined: the record stays.
+      if (kOther) break;
       // The split feature is missing: both children are walked and their
       // counts added; the record stays at this node, which the walks below
       // it do not pass.
@@ -724,8 +778,8 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
       const uint32_t net = 1u - (hasFirst ? 1u : 0u) - (hasSecond ? 1u : 0u);
       layout.pending[at].visits += net;
       layout.pending[at].records += records * net;
-      if (hasFirst) walkSteps(walk, first[0], first[1], true);
-      if (hasSecond) walkSteps(walk, second[0], second[1], true);
+      if (hasFirst) walkSteps<false>(walk, first[0], first[1], true);
+      if (hasSecond) walkSteps<false>(walk, second[0], second[1], true);
       return static_cast<int32_t>(at);
     }
     // Tested in the order the tests are common in, without a jump table.
@@ -736,7 +790,7 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     } else if (kind == TreeBlock::kInCodes) {
       holds = TreeSplitTest::inCodes(v, b.value[slot]);
     } else if (kind == TreeBlock::kInWideCodes) {
-      holds = TreeSplitTest::inCodes(v, layout.wideCodes[b.value[slot]]);
+      holds = inWideCodes(v, layout.wideCodes.data() + b.value[slot]);
     } else {
       holds = kind == TreeBlock::kInSet &&
               layout.nodes[block * TreeBlock::kSlots + slot]->mvSplitTest->holds(v);
@@ -746,19 +800,26 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     if (slot == 0) prefetchEnds(layout, blocks, block);
   }
   const uint32_t at = block * TreeBlock::kSlots + slot;
-  if (kindOf(blocks[block].word[slot]) == TreeBlock::kStop && records != 0) {
+  const bool stops = kindOf(blocks[block].word[slot]) == TreeBlock::kStop;
+  if (stops && records != 0) {
     visitsAt(layout, at) += 1;
   } else {
     layout.pending[at].visits += 1;
     layout.pending[at].records += records;
   }
   layout.unsettled = true;
-  if (gather) layout.nodes[at]->stop(walk);
-  return static_cast<int32_t>(at);
+  // A record another producer's node does not send on stays at the first
+  // node of its chain; the rest nodes it passed are counted all the same.
+  const uint32_t reached = kOther && !stops ? layout.heads[at] : at;
+  if (gather) layout.nodes[reached]->stop(walk);
+  return static_cast<int32_t>(reached);
 }
 
 TreeNode* TreeNode::descend(TreeWalk& walk) {
-  if (walksSteps(walk)) return walk.layout->nodes[static_cast<size_t>(walkSteps(walk, 0, 0, true))];
+  if (walksSteps(walk)) {
+    const int32_t at = walk.layout->missingStops ? walkSteps<true>(walk, 0, 0, true) : walkSteps<false>(walk, 0, 0, true);
+    return walk.layout->nodes[static_cast<size_t>(at)];
+  }
   TreeNode* node = this;
   while (true) {
     node->countPassing(walk);
@@ -816,7 +877,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   uint32_t atValue = 0;
   TreeNode* reached = nullptr;
   if (walksSteps(walk)) {
-    at = walkSteps(walk, 0, 0, false);
+    at = walk.layout->missingStops ? walkSteps<true>(walk, 0, 0, false) : walkSteps<false>(walk, 0, 0, false);
     const TreeBlock& block = walk.layout->blocks[static_cast<uint32_t>(at) / TreeBlock::kSlots];
     atWord = block.word[static_cast<uint32_t>(at) % TreeBlock::kSlots];
     atValue = block.value[static_cast<uint32_t>(at) % TreeBlock::kSlots];

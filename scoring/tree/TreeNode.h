@@ -10,8 +10,9 @@
 // ("1", "1.2", ...), a kept record where walks end and, in a tree of another
 // producer, the handle of its compiled predicate; a tree of this system, and
 // one of another producer whose every node tests one value, is also laid
-// out in TreeBlocks, which its walk reads instead of the nodes;
-// that walk keeps the visit and record counts beside its blocks until
+// out in TreeBlocks, which its walk reads instead of the nodes (another
+// producer's nodes whose predicate is no such test are decided there by
+// their predicates); that walk keeps the visit and record counts beside its blocks until
 // settleCounts adds them into the nodes. A large tree's rows write class
 // and confidence from a decision its leaf keeps (TreeBlockDecisions)
 // rather than replaying a kept text.
@@ -68,7 +69,7 @@ struct TreeLastPrediction {
 // bits 8 + 3e to 10 + 3e: how many places before e have a block).
 // A slot's word holds its kind in the low bits and above them a test's
 // feature index or a stopping slot's kept record; its value is the
-// threshold, the codes 0..31 as bits, an entry of the wide code sets, or a
+// threshold, the codes 0..31 as bits, the start of a wide code set, or a
 // stopping slot's prediction (float bits for the floats).
 struct alignas(64) TreeBlock {
   enum Kind : uint32_t {
@@ -76,9 +77,10 @@ struct alignas(64) TreeBlock {
     kStop,         // a leaf, a leaf mark, or children without a split test
     kBelow,        // a continuous test: the value is below the threshold
     kInCodes,      // a set test whose codes all lie in 0..31: a bit each
-    kInWideCodes,  // a set test whose codes all lie in 0..63
+    kInWideCodes,  // a set test of larger codes, in TreeLayout::wideCodes
     kInSet,        // a set test with larger codes: the node's split test decides
-    kNever         // a test on any other feature kind never holds
+    kNever,        // a test on any other feature kind never holds
+    kPredicate     // another producer's node its predicates decide (TreeNode::stepByPredicate)
   };
   static constexpr int32_t kSlots = 7;
   static constexpr uint32_t kKindBits = 3;
@@ -139,7 +141,9 @@ struct TreeKept;
 struct TreeLayout {
   std::vector<TreeBlock> blocks;       // the root's block first, every block before those below it
   std::vector<TreeNode*> nodes;        // per position, null where none
-  std::vector<uint64_t> wideCodes;     // the code sets of kInWideCodes
+  // The code sets of kInWideCodes: each its number of words, then the
+  // words, 64 codes a word.
+  std::vector<uint64_t> wideCodes;
   std::vector<TreePending> pending;    // per position, but what visits counts
   TreeKept* kept = nullptr;            // the kept records of the stopping slots, or null
   std::vector<TreeBlockVisits> visits;        // per block
@@ -150,6 +154,10 @@ struct TreeLayout {
   // Another producer's tree: a missing value keeps the record at the node
   // that tests it instead of walking both children.
   bool missingStops = false;
+  // Another producer's tree, per position: where a record that goes no
+  // further from it stays, the first node of its chain of children (the
+  // position itself, but for the rest nodes of a chain).
+  std::vector<uint32_t> heads;
   // A large tree: a record that asks for its class and confidence alone is
   // decided from its slot's decision, not replayed from its kept text.
   bool endsDecide = false;
@@ -228,6 +236,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // chain; null when the record stays here: a predicate before it is
   // undetermined, or none holds.
   TreeNode* childTaking(TreeWalk& walk);
+  // One step of that: 0 child 0 takes the record, 1 it goes on to child 1
+  // (a rest node, or a last child whose predicate holds or that has none),
+  // -1 it stays at the chain's first node.
+  int stepByPredicate(const TreeWalk& walk) const;
   virtual void makeLeaf();
 
   // One training record with the target's value (class index or value).
@@ -372,11 +384,12 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // null for an own tree. Requires: the tree does not change afterwards, nor
   // kept while layout lives.
   void layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates = nullptr);
-  // Another producer's tree whose every node is decided by one test of one
-  // feature (TreePredicates::asTest) between two children, the second's
-  // predicate True, absent or the test's complement: the compact walk gives
-  // the predicate walk's results and counts, and no predicate there reports
-  // anything.
+  // Another producer's tree: its compact walk gives the predicate walk's
+  // results, counts and messages. A node decided by one test of one feature
+  // (TreePredicates::asTest) whose last child's predicate is True, absent or
+  // the test's complement is a test there; any other is decided by its
+  // predicates (kPredicate). False only for a chain of children with a rest
+  // node that is a leaf.
   bool compactable(const TreePredicates& predicates) const;
   // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
@@ -424,6 +437,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // are added to the totals, as descend does; otherwise only a missing
   // value's walks down both branches add theirs (into totals it empties
   // first), and the caller reads a single stopping node's counts itself.
+  // kOther: another producer's layout (missingStops).
+  template <bool kOther>
   int32_t walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool gather);
 
   TreeNode** mvChildrenT;

@@ -361,9 +361,9 @@ bool TreePredicates::asTest(int32_t handle, Test& test) const {
       }
     }
     if (type == Categorical && (n.op == QRX_REL_EQUAL || n.op == QRX_REL_NOT_EQUAL) && n.category >= 0 &&
-        n.category < 64) {
+        n.category < Test::kMaxCode) {
       test.codes = true;
-      test.bits = uint64_t{1} << n.category;
+      test.add(n.category);
       test.negated = n.op == QRX_REL_NOT_EQUAL;
       return true;
     }
@@ -375,8 +375,8 @@ bool TreePredicates::asTest(int32_t handle, Test& test) const {
     test.codes = true;
     for (int32_t i = 0; i < n.count; ++i) {
       const int32_t code = mvSetCodes[n.first + i];
-      if (code < 0 || code >= 64) return false;
-      test.bits |= uint64_t{1} << code;
+      if (code < 0 || code >= Test::kMaxCode) return false;
+      test.add(code);
     }
     test.negated = n.op != 1;
     return true;
@@ -389,7 +389,9 @@ bool TreePredicates::asTest(int32_t handle, Test& test) const {
           mvNodes[mvChildren[n.first + i]].kind != kSimple || (i > 0 && one.feature != test.feature))
         return false;
       test.feature = one.feature;
-      test.bits |= one.bits;
+      for (size_t w = 0; w < one.bits.size(); ++w) {
+        if (one.bits[w] != 0) test.add(static_cast<int32_t>(64 * w) + __builtin_ctzll(one.bits[w]));
+      }
     }
     test.codes = true;
     return true;

@@ -52,14 +52,22 @@ class QRX_EXPORT TreePredicates {
   void finish(FeatureDOMList* list);
   // A predicate that is one test of one valid feature value, as the compact
   // walk decides: it holds exactly when the value is below threshold (or
-  // its code is among bits), or exactly when not (negated); a missing value
-  // leaves it undetermined, and it reports nothing.
+  // its code is among bits, 64 codes a word), or exactly when not
+  // (negated); a missing value leaves it undetermined, and it reports
+  // nothing. Codes from kMaxCode on keep the predicate: their words would
+  // outgrow the tree.
   struct Test {
+    static constexpr int32_t kMaxCode = 4096;
     int32_t feature = -1;
     bool codes = false;
     float threshold = 0.0f;
-    uint64_t bits = 0;
+    std::vector<uint64_t> bits;
     bool negated = false;
+    void add(int32_t code) {
+      const size_t w = static_cast<size_t>(code) / 64;
+      if (bits.size() <= w) bits.resize(w + 1, 0);
+      bits[w] |= uint64_t{1} << (code % 64);
+    }
   };
   bool asTest(int32_t handle, Test& test) const;
   // The last child's predicate holds wherever the first child's test is

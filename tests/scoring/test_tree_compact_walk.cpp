@@ -223,8 +223,7 @@ TEST_F(TreeCompactWalkTest, aLeafMarkStopsTheCompactWalk) {
 
 // Another producer's tree whose nodes each test one value walks its compact
 // form, stopping where a value is missing, and counts the nodes it passes
-// as the predicate walk does; one with a node of three children keeps the
-// predicate walk.
+// as the predicate walk does.
 TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsCompactFormWhereItCan) {
   const std::string nodes = "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
                             "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"30\"/>" +
@@ -249,11 +248,50 @@ TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsCompactFormWhereItCan) {
   EXPECT_EQ(4, root->visitCount());
   EXPECT_EQ(2, cwNode(root, "1.1")->visitCount());
   EXPECT_EQ(1, cwNode(root, "1.2")->visitCount());
+}
 
-  QRXTreeClaScoringKernel three;
-  const std::string third = "<Node score=\"yes\"><True/>" + cwCounts(1, 1) + "</Node>";
-  ASSERT_EQ(0, open(three, treeModel("2.0", false, cwFields, nodes.substr(0, nodes.size() - 7) + third + "</Node>")));
-  EXPECT_EQ(nullptr, classifier(three)->walk().layout);
+// Three children of another producer: the chain's rest node 1.2 is a test
+// of its own in the compact form, and a record whose value it misses stays
+// at the root, the rest node counted as the predicate walk counts it.
+TEST_F(TreeCompactWalkTest, anotherProducersChainOfChildrenWalksItsCompactForm) {
+  const std::string nodes =
+      "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
+      "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/>" + cwCounts(10, 0) +
+      "</Node><Node score=\"no\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>" +
+      cwCounts(20, 10) +
+      "</Node><Node score=\"yes\"><SimplePredicate field=\"c\" operator=\"notEqual\" value=\"low\"/>" +
+      cwCounts(5, 55) + "</Node></Node>";
+  QRXTreeClaScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, treeModel("2.0", false, cwFields, nodes)));
+  const TreeLayout* layout = classifier(kernel)->walk().layout;
+  ASSERT_NE(nullptr, layout);
+  // The root tests x, its second place (slot 2) is the rest node testing c.
+  EXPECT_EQ(uint32_t{TreeBlock::kBelow}, layout->blocks[0].word[0] & 7u);
+  EXPECT_EQ(uint32_t{TreeBlock::kInCodes}, layout->blocks[0].word[2] & 7u);
+  EXPECT_EQ(0u, layout->heads[2]);
+  QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
+  result.indexAllClasses(kernel.getClassLabels());
+  const CwRecord records[] = {
+      {{{"x", "20"}, {"c", "mid"}}, "<NodeId>1.2.2</NodeId><ClassId>yes</ClassId><Confidence>0.9166666666666666</Confidence>"},
+      {{{"x", "20"}, {"c", "low"}}, "<NodeId>1.2.1</NodeId><ClassId>no</ClassId><Confidence>0.6666666666666666</Confidence>"},
+      // c missing at the rest node: the root's counts, not the rest's (25, 65).
+      {{{"x", "20"}}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>"},
+      {{}, "<NodeId>1</NodeId><ClassId>yes</ClassId><Confidence>0.65</Confidence>"},
+      {{{"x", "5"}}, "<NodeId>1.1</NodeId><ClassId>no</ClassId><Confidence>1</Confidence>"},
+  };
+  int n = 0;
+  for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
+  classifier(kernel)->settleCounts();
+  TreeNode* root = classifier(kernel)->treeRoot();
+  const struct {
+    const char* id;
+    int32_t passed;
+  } passed[] = {{"1", 5}, {"1.1", 1}, {"1.2", 3}, {"1.2.1", 1}, {"1.2.2", 1}};
+  for (const auto& e : passed) {
+    ASSERT_NE(nullptr, cwNode(root, e.id)) << e.id;
+    EXPECT_EQ(e.passed, cwNode(root, e.id)->visitCount()) << e.id;
+    EXPECT_EQ(e.passed, cwNode(root, e.id)->recordCount()) << e.id;
+  }
 }
 
 // A regression tree walks its compact form too: a single leaf's value, or
@@ -373,21 +411,30 @@ TEST_F(TreeCompactWalkTest, walksAcrossBlocksCountEveryNodeTheyPass) {
 }
 
 // Set tests by the codes they hold: all below 32 in the block's word, below
-// 64 in the wide sets, larger ones through the node's split test.
+// 64 in the wide sets, larger ones through the node's split test, or in
+// wide sets of more words for another producer's tree.
 TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
   std::vector<std::string> values;
   for (int i = 0; i < 70; ++i) values.push_back("v" + std::to_string(i));
   const std::vector<TreeField> fields = {{"c", true, values}, {"risk", true, {"no", "yes"}}};
   struct Case {
+    bool own;
     std::vector<const char*> set;
     uint32_t kind;
     std::vector<std::pair<const char*, const char*>> expected;  // category, class
   };
   const Case cases[] = {
-      {{"v1", "v20"}, TreeBlock::kInCodes, {{"v1", "no"}, {"v20", "no"}, {"v2", "yes"}, {"v35", "yes"}}},
-      {{"v1", "v35"}, TreeBlock::kInWideCodes, {{"v1", "no"}, {"v35", "no"}, {"v2", "yes"}, {"v36", "yes"}, {"v67", "yes"}}},
-      {{"v1", "v35", "v65"}, TreeBlock::kInSet,
+      {true, {"v1", "v20"}, TreeBlock::kInCodes, {{"v1", "no"}, {"v20", "no"}, {"v2", "yes"}, {"v35", "yes"}}},
+      {true, {"v1", "v35"}, TreeBlock::kInWideCodes,
+       {{"v1", "no"}, {"v35", "no"}, {"v2", "yes"}, {"v36", "yes"}, {"v67", "yes"}}},
+      {true, {"v1", "v35", "v65"}, TreeBlock::kInSet,
        {{"v1", "no"}, {"v35", "no"}, {"v65", "no"}, {"v2", "yes"}, {"v66", "yes"}}},
+      {false, {"v1", "v20"}, TreeBlock::kInCodes, {{"v1", "no"}, {"v20", "no"}, {"v2", "yes"}, {"v35", "yes"}}},
+      {false, {"v1", "v35"}, TreeBlock::kInWideCodes,
+       {{"v1", "no"}, {"v35", "no"}, {"v2", "yes"}, {"v67", "yes"}}},
+      {false, {"v1", "v35", "v65"}, TreeBlock::kInWideCodes,
+       {{"v1", "no"}, {"v35", "no"}, {"v65", "no"}, {"v2", "yes"}, {"v64", "yes"}, {"v66", "yes"}}},
+      {false, {"v69"}, TreeBlock::kInWideCodes, {{"v69", "no"}, {"v5", "yes"}, {"v68", "yes"}}},
   };
   for (const Case& c : cases) {
     std::string predicate = "<CompoundPredicate booleanOperator=\"or\">";
@@ -398,10 +445,10 @@ TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
                               cwCounts(20, 10) + "</Node><Node score=\"yes\"><True/>" + cwCounts(10, 20) +
                               "</Node></Node>";
     QRXTreeClaScoringKernel kernel;
-    ASSERT_EQ(0, open(kernel, treeModel("2.0", true, fields, nodes)));
+    ASSERT_EQ(0, open(kernel, treeModel("2.0", c.own, fields, nodes)));
     const TreeLayout* layout = classifier(kernel)->walk().layout;
     ASSERT_NE(nullptr, layout);
-    EXPECT_EQ(c.kind, layout->blocks[0].word[0] & 7u) << c.set.size() << " values";
+    EXPECT_EQ(c.kind, layout->blocks[0].word[0] & 7u) << c.set.size() << " values, own " << c.own;
     QRXClaScoringResult result("<ClassId/>", nullptr, 0);
     result.indexAllClasses(kernel.getClassLabels());
     for (const auto& e : c.expected) {

@@ -33,7 +33,8 @@ std::string tpCounts(int a, int b, int c) {
 enum TpOutcome { kTpFalse, kTpTrue, kTpUnknown };
 
 struct TpPredicate {
-  enum Kind { kSimple, kTrue, kFalse, kCompound, kSet, kOldName } kind = kTrue;
+  // kAbsent: no predicate element (a last child only).
+  enum Kind { kSimple, kTrue, kFalse, kCompound, kSet, kOldName, kAbsent } kind = kTrue;
   std::string field;
   std::string op;     // simple: the operator; compound: the boolean operator; set: isIn / isNotIn
   std::string value;  // simple
@@ -47,12 +48,26 @@ struct TpNode {
   std::vector<TpNode> children;
 };
 
-// A record: x, y as numbers (NaN: an invalid number), c as its position in
-// the field's values (3: a text the field does not list); nullopt missing.
+// A record: x, y as numbers (NaN: an invalid number), c and w as their
+// positions in the fields' values (3, tpWide: a text the field does not
+// list); nullopt missing.
 struct TpRecord {
   std::optional<float> x, y;
-  std::optional<int> c;
+  std::optional<int> c, w;
 };
+
+// w: a field of more categories than a word of codes holds, twice over.
+constexpr int tpWide = 150;
+
+std::string tpWideValue(int k) { return "w" + std::to_string(k); }
+
+std::vector<TreeField> tpWideFields() {
+  std::vector<std::string> values;
+  for (int k = 0; k < tpWide; ++k) values.push_back(tpWideValue(k));
+  std::vector<TreeField> fields = tpFields;
+  fields.insert(fields.begin() + 3, TreeField{"w", true, values});
+  return fields;
+}
 
 const char* const tpNumericOps[] = {"equal",       "notEqual",       "lessThan",  "lessOrEqual",
                                     "greaterThan", "greaterOrEqual", "isMissing", "isNotMissing"};
@@ -176,8 +191,97 @@ class TpGenerator {
     return r;
   }
 
+  // One that also holds w: mostly one of the few codes the trees test.
+  TpRecord wideRecord() {
+    TpRecord r = record();
+    if (pick(5) != 0) r.w = pick(3) == 0 ? pick(tpWide + 1) : mvWideCodes[pick(4)];
+    return r;
+  }
+
+  // A test the compact walk holds: a numeric comparison, a categorical
+  // equal or notEqual, isIn or isNotIn, an or of equals; c or w.
+  TpPredicate test() {
+    TpPredicate p;
+    const char* numericOps[] = {"lessThan", "lessOrEqual", "greaterThan", "greaterOrEqual"};
+    const int k = pick(8);
+    const bool wide = pick(2) == 0;
+    p.field = wide ? "w" : "c";
+    auto value = [&] { return wide ? tpWideValue(mvWideCodes[pick(4)]) : std::string(tpCategories[pick(3)]); };
+    if (k < 3) {
+      p.kind = TpPredicate::kSimple;
+      p.field = pick(2) == 0 ? "x" : "y";
+      p.op = numericOps[pick(4)];
+      p.value = tpNumbers[pick(6)];
+    } else if (k < 5) {
+      p.kind = TpPredicate::kSimple;
+      p.op = pick(2) == 0 ? "equal" : "notEqual";
+      p.value = value();
+    } else if (k < 7) {
+      p.kind = TpPredicate::kSet;
+      p.op = pick(2) == 0 ? "isIn" : "isNotIn";
+      for (int i = 1 + pick(3); i > 0; --i) p.values.push_back(value());
+    } else {
+      p.kind = TpPredicate::kCompound;
+      p.op = "or";
+      for (int i = 1 + pick(3); i > 0; --i) {
+        TpPredicate e;
+        e.kind = TpPredicate::kSimple;
+        e.field = p.field;
+        e.op = "equal";
+        e.value = value();
+        p.children.push_back(e);
+      }
+    }
+    return p;
+  }
+
+  // A tree of every form at once: nodes of two to four children, tests the
+  // compact walk holds beside predicates it leaves to the predicate walk
+  // (compounds, numeric sets, ordinal comparisons, True, False, an unknown
+  // name), on fields of few and of many categories; a last child's
+  // predicate the complement of the one before, True, absent or any other.
+  TpNode mixed(int depth) {
+    if (depth == kMixedDepth) {
+      // Codes of w in the first, the second and the third word.
+      mvWideCodes[0] = pick(64);
+      mvWideCodes[1] = 64 + pick(64);
+      mvWideCodes[2] = 128 + pick(tpWide - 128);
+      mvWideCodes[3] = pick(tpWide);
+    }
+    TpNode n;
+    for (int& c : n.counts) c = pick(4) == 0 ? 0 : pick(20);
+    if (depth == 0 || pick(5) == 0) return n;
+    const int children = pick(3) == 0 ? 3 + pick(2) : 2;
+    for (int i = 0; i < children; ++i) {
+      TpNode child = mixed(depth - 1);
+      child.predicate = pick(4) == 0 ? predicate(2) : test();
+      n.children.push_back(child);
+    }
+    const TpPredicate before = n.children[children - 2].predicate;
+    TpPredicate& last = n.children.back().predicate;
+    const int k = pick(8);
+    if (k < 3 && before.kind == TpPredicate::kSimple && before.op != "isMissing" && before.op != "isNotMissing") {
+      const char* ops[][2] = {{"lessThan", "greaterOrEqual"}, {"lessOrEqual", "greaterThan"}, {"equal", "notEqual"}};
+      last = before;
+      for (const auto& pair : ops) {
+        if (before.op == pair[0]) last.op = pair[1];
+        if (before.op == pair[1]) last.op = pair[0];
+      }
+    } else if (k < 3 && before.kind == TpPredicate::kSet) {
+      last = before;
+      last.op = before.op == "isIn" ? "isNotIn" : "isIn";
+    } else if (k < 5) {
+      last = TpPredicate();
+    } else if (k == 5) {
+      last.kind = TpPredicate::kAbsent;
+    }
+    return n;
+  }
+  static constexpr int kMixedDepth = 5;
+
  private:
   std::mt19937 mvRandom;
+  int mvWideCodes[4] = {0, 0, 0, 0};  // of the tree being made
 };
 
 // The document text of a predicate in PMML version v.
@@ -186,6 +290,7 @@ std::string tpText(const TpPredicate& p, const std::string& v) {
   switch (p.kind) {
     case TpPredicate::kTrue: return "<True/>";
     case TpPredicate::kFalse: return "<False/>";
+    case TpPredicate::kAbsent: return "";
     case TpPredicate::kSimple:
     case TpPredicate::kOldName: {
       const bool oldName = old || p.kind == TpPredicate::kOldName;
@@ -239,10 +344,20 @@ int tpCategory(const std::string& text) {
   return -1;
 }
 
+// The position of a category text in the values of c or w, -1 for none.
+int tpCode(const std::string& field, const std::string& text) {
+  if (field == "c") return tpCategory(text);
+  for (int k = 0; k < tpWide; ++k) {
+    if (text == tpWideValue(k)) return k;
+  }
+  return -1;
+}
+
 // A value is missing when absent, an invalid number or a text the field
 // does not list.
 bool tpMissing(const TpRecord& r, const std::string& field) {
   if (field == "c") return !r.c || *r.c > 2;
+  if (field == "w") return !r.w || *r.w >= tpWide;
   const std::optional<float>& v = field == "x" ? r.x : r.y;
   return !v || std::isnan(*v);
 }
@@ -251,7 +366,8 @@ TpOutcome tpOf(bool b) { return b ? kTpTrue : kTpFalse; }
 
 TpOutcome tpEvaluate(const TpPredicate& p, const TpRecord& r) {
   switch (p.kind) {
-    case TpPredicate::kTrue: return kTpTrue;
+    case TpPredicate::kTrue:
+    case TpPredicate::kAbsent: return kTpTrue;
     case TpPredicate::kFalse:
     case TpPredicate::kOldName: return kTpFalse;
     case TpPredicate::kSimple: {
@@ -260,8 +376,9 @@ TpOutcome tpEvaluate(const TpPredicate& p, const TpRecord& r) {
       if (p.op == "isNotMissing") return tpOf(!missing);
       if (missing) return kTpUnknown;
       // Categories compare by their order in the data dictionary.
-      const float a = p.field == "c" ? static_cast<float>(*r.c) : *(p.field == "x" ? r.x : r.y);
-      const float b = p.field == "c" ? static_cast<float>(tpCategory(p.value)) : tpNumber(p.value);
+      const bool categorical = p.field == "c" || p.field == "w";
+      const float a = categorical ? static_cast<float>(p.field == "c" ? *r.c : *r.w) : *(p.field == "x" ? r.x : r.y);
+      const float b = categorical ? static_cast<float>(tpCode(p.field, p.value)) : tpNumber(p.value);
       if (p.op == "equal") return tpOf(a == b);
       if (p.op == "notEqual") return tpOf(a != b);
       if (p.op == "lessThan") return tpOf(a < b);
@@ -273,7 +390,9 @@ TpOutcome tpEvaluate(const TpPredicate& p, const TpRecord& r) {
       if (tpMissing(r, p.field)) return kTpUnknown;
       bool in = false;
       for (const std::string& v : p.values) {
-        in = in || (p.field == "c" ? *r.c == tpCategory(v) : *r.x == tpNumber(v));
+        in = in || (p.field == "c"   ? *r.c == tpCategory(v)
+                    : p.field == "w" ? *r.w == tpCode("w", v)
+                                     : *r.x == tpNumber(v));
       }
       return tpOf(in == (p.op == "isIn"));
     }
@@ -358,6 +477,11 @@ class TreeProducersTest : public TreeKernelTest {
     if (r.c) {
       auto* f = dynamic_cast<QRXCategoricalField*>(field(kernel, "c"));
       if (f != nullptr) f->setValueN(tpCategories[*r.c], static_cast<int32_t>(std::strlen(tpCategories[*r.c])), 0);
+    }
+    if (r.w) {
+      auto* f = dynamic_cast<QRXCategoricalField*>(field(kernel, "w"));
+      const std::string v = tpWideValue(*r.w);
+      if (f != nullptr) f->setValueN(v.c_str(), static_cast<int32_t>(v.size()), 0);
     }
   }
 };
@@ -582,39 +706,68 @@ TEST_F(TreeProducersTest, modelsThatWouldScoreNothingAreRefused) {
   EXPECT_EQ("<NodeId>1.1</NodeId><ClassId>a</ClassId>", scoreText(kernel));
 }
 
-// Generated two-way trees of another producer: the compact walk, where the
-// tree has one, and the predicate walk of the same tree give each record the
-// same result text and message, and every node the same visit and record
-// counts; both agree with the PMML rule.
+// Generated trees of another producer: the compact walk and the predicate
+// walk of the same tree give each record the same result text and the same
+// messages, and every node the same visit and record counts; both agree
+// with the PMML rule. First two-way trees of tests the compact walk mostly
+// holds, then trees of every form at once: chains of children, tests beside
+// nodes the predicates decide, codes of w past one and two words.
 TEST_F(TreeProducersTest, compactAndPredicateWalksAgreeRecordByRecord) {
   const char* versions[] = {"1.1", "2.0", "2.1"};
+  const std::vector<TreeField> fields = tpWideFields();
   TpGenerator gen(1102026);
-  int compact = 0;
-  for (int t = 0; t < 400; ++t) {
+  // Trees by what their layouts hold: only tests, tests and nodes the
+  // predicates decide, a rest node of a chain, a code set past 63.
+  int onlyTests = 0, mixed = 0, chains = 0, wide = 0;
+  for (int t = 0; t < 800; ++t) {
+    const bool anyForm = t >= 400;
     const std::string version = versions[t % 3];
-    TpNode root = gen.twoWay(5, t % 4 == 3);
+    TpNode root = anyForm ? gen.mixed(TpGenerator::kMixedDepth) : gen.twoWay(5, t % 4 == 3);
     root.predicate = TpPredicate();
     tpForVersion(root, version);
-    const std::string pmml = treeModel(version, false, tpFields, tpText(root, version));
+    const std::string pmml = treeModel(version, false, fields, tpText(root, version));
     QRXTreeClaScoringKernel fast;
     QRXTreeClaScoringKernel plain;
     ASSERT_EQ(0, open(fast, pmml)) << pmml;
     ASSERT_EQ(0, open(plain, pmml)) << pmml;
     SPRINTClassifier* fastTree = fast.model().classifier;
     SPRINTClassifier* plainTree = plain.model().classifier;
+    const TreeLayout* layout = fastTree->walk().layout;
+    ASSERT_NE(nullptr, layout) << pmml;
     plainTree->walk().layout = nullptr;  // the walk over the nodes and their predicates
-    if (fastTree->walk().layout != nullptr) ++compact;
+    bool tests = false, predicates = false, rest = false;
+    for (size_t at = 0; at < layout->nodes.size(); ++at) {
+      const uint32_t kind = layout->blocks[at / TreeBlock::kSlots].word[at % TreeBlock::kSlots] & 7u;
+      tests = tests || (kind >= TreeBlock::kBelow && kind <= TreeBlock::kInWideCodes);
+      predicates = predicates || kind == TreeBlock::kPredicate;
+      rest = rest || (layout->nodes[at] != nullptr && layout->heads[at] != at);
+    }
+    onlyTests += tests && !predicates;
+    mixed += tests && predicates;
+    chains += rest;
+    for (size_t k = 0; k < layout->wideCodes.size(); k += layout->wideCodes[k] + 1) {
+      if (layout->wideCodes[k] > 1) {
+        ++wide;
+        break;
+      }
+    }
     for (int i = 0; i < 60; ++i) {
-      const TpRecord r = gen.record();
+      const TpRecord r = anyForm ? gen.wideRecord() : gen.record();
       set(fast, r);
       set(plain, r);
       QRXMsg::resetMessage();
+      const uint64_t before = QRXMsg::changeCount();
       const std::string a = scoreText(fast);
+      const uint64_t aMessages = QRXMsg::changeCount() - before;
       const int32_t aMessage = lastNumber();
+      const std::string aArgs = arg(1) + "|" + arg(2);
       QRXMsg::resetMessage();
+      const uint64_t from = QRXMsg::changeCount();
       const std::string b = scoreText(plain);
       ASSERT_EQ(b, a) << pmml;
+      ASSERT_EQ(QRXMsg::changeCount() - from, aMessages) << pmml;
       ASSERT_EQ(lastNumber(), aMessage) << pmml;
+      ASSERT_EQ(arg(1) + "|" + arg(2), aArgs) << pmml;
       std::string id;
       tpReach(root, r, id);
       ASSERT_EQ(id, tpElement(a, "NodeId")) << pmml;
@@ -630,7 +783,9 @@ TEST_F(TreeProducersTest, compactAndPredicateWalksAgreeRecordByRecord) {
       EXPECT_EQ(y[k]->recordCount(), x[k]->recordCount()) << x[k]->id() << "\n" << pmml;
     }
   }
-  // Most trees are laid out compactly; the others keep the predicate walk.
-  EXPECT_GT(compact, 250);
-  EXPECT_LT(compact, 400);
+  // Each form is met often.
+  EXPECT_GT(onlyTests, 200);
+  EXPECT_GT(mixed, 200);
+  EXPECT_GT(chains, 150);
+  EXPECT_GT(wide, 150);
 }
