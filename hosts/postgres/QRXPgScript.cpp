@@ -225,3 +225,28 @@ std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count, int32_t 
     script += "DROP FUNCTION IF EXISTS " + supportName(kDbToolForm) + "(internal);\n";
   return script;
 }
+
+// REC2XML and what it needs, in the form's schema; the enablement scripts
+// put them into public, where a script's unqualified REC2XML finds them.
+std::string qrxPgRec2XmlScript(bool dbTool) {
+  const Form& form = dbTool ? kDbToolForm : kExtensionForm;
+  const std::string schema = dbTool ? "public." : "";
+  const std::string as = std::string("\n  AS '") + form.library + "', '";
+  const std::string stable = "'\n  LANGUAGE C STABLE PARALLEL SAFE";
+  return "-- The database's row-to-XML function: its planner support function gives it the\n"
+         "-- names of its argument columns, by a call of qrx_rec2xml that names them.\n" +
+         std::string(form.create) + schema + "qrxpg_rec2xml_support(internal)\n  RETURNS internal" + as +
+         "qrxpg_rec2xml_support'\n  LANGUAGE C IMMUTABLE PARALLEL SAFE;\n\n" + form.create + schema +
+         "qrx_rec2xml(numeric, text, text, VARIADIC \"any\")\n  RETURNS text" + as + "qrxpg_rec2xml_named" +
+         stable + ";\n\n" + form.create + schema + "REC2XML(numeric, text, text)\n  RETURNS text" + as +
+         "qrxpg_rec2xml" + stable + ";\n\n" + form.create + schema +
+         "REC2XML(numeric, text, text, VARIADIC \"any\")\n  RETURNS text" + as + "qrxpg_rec2xml" + stable +
+         "\n  SUPPORT " + schema + "qrxpg_rec2xml_support;\n\n";
+}
+
+std::string qrxPgRec2XmlDrops() {
+  return "DROP FUNCTION IF EXISTS public.REC2XML(numeric, text, text, VARIADIC \"any\");\n"
+         "DROP FUNCTION IF EXISTS public.REC2XML(numeric, text, text);\n"
+         "DROP FUNCTION IF EXISTS public.qrx_rec2xml(numeric, text, text, VARIADIC \"any\");\n"
+         "DROP FUNCTION IF EXISTS public.qrxpg_rec2xml_support(internal);\n";
+}

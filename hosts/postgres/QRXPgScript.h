@@ -71,4 +71,9 @@ std::string qrxPgDbToolComments(const QRXUdfEntry* entries, int32_t count, int32
 // One DROP FUNCTION IF EXISTS per declaration, the support function's last.
 std::string qrxPgDbToolDrops(const QRXUdfEntry* entries, int32_t count, int32_t table);
 
+// REC2XML, qrx_rec2xml and REC2XML's support function: the extension's
+// form, or the enablement scripts' (in schema public); and their drops.
+std::string qrxPgRec2XmlScript(bool dbTool);
+std::string qrxPgRec2XmlDrops();
+
 #endif

@@ -108,7 +108,8 @@ int writeDbToolScripts(const std::string& dir) {
       {"qrxxlogs", header("The error log needs no objects of its own here.")},
       {"qrxxmshd", header("Types shared by scoring and modeling.") + kSharedTypes},
       {"qrxxmsco", header("The scoring types and functions of qrxdall and qrxrec.") + kScoringTypes +
-                       "\n" + qrxPgDbToolFunctions(rows, count, 0) + version("VL Scoring")},
+                       "\n" + qrxPgDbToolFunctions(rows, count, 0) + qrxPgRec2XmlScript(true) +
+                       version("VL Scoring")},
       {"qrxxmscd", header("How the scoring functions are registered.") +
                        qrxPgDbToolComments(rows, count, 0)},
       {"qrxxdat", header("The modeling types and functions of qrxx.") + kModelingTypes + "\n" +
@@ -140,6 +141,7 @@ int writeDbToolScripts(const std::string& dir) {
                                       "DM_CLUSBLDTASK", "DM_RULESETTINGS", "DM_CLASSETTINGS",
                                       "DM_CLUSSETTINGS", "DM_LOGICALDATASPEC", "DM_MININGDATA"})},
       {"qrxxdrsc", header("Drops the scoring functions and types.") + qrxPgDbToolDrops(rows, count, 0) +
+                       qrxPgRec2XmlDrops() +
                        drops("DOMAIN", {"DM_REGRESULT", "DM_CLUSRESULT", "DM_CLASRESULT",
                                         "DM_RULEMODEL", "DM_REGRESSIONMODEL",
                                         "DM_CLUSTERINGMODEL", "DM_CLASMODEL"})},
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
   int32_t xcount = 0;
   const QRXUdfEntry* xrows = qrxxEntryTable(&xcount);
   const bool ok =
-      write(argv[1], qrxPgExtensionScript(rows, count) + qrxPgExtensionScript(xrows, xcount, 1)) &&
+      write(argv[1], qrxPgExtensionScript(rows, count) + qrxPgExtensionScript(xrows, xcount, 1) +
+                         qrxPgRec2XmlScript(false)) &&
       write(argv[2], qrxPgLinkSymbols(rows, count) + qrxPgLinkSymbols(xrows, xcount, 1, false));
   return ok ? 0 : 1;
 }

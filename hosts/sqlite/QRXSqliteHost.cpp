@@ -749,7 +749,8 @@ int qrxSqliteRegisterAll(sqlite3* db, char** error) {
   const int rc = hostFrame([&] {
     Connection* conn = nullptr;
     const int made = connectionState(db, conn, error);
-    return made != SQLITE_OK ? made : registerTables(conn, error);
+    const int rc = made != SQLITE_OK ? made : registerTables(conn, error);
+    return rc != SQLITE_OK ? rc : qrxSqliteRegisterRec2Xml(db, error);
   });
   if (rc == SQLITE_NOMEM && error != nullptr && *error == nullptr)
     *error = sqlite3_mprintf("out of memory");

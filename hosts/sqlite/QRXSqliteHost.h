@@ -34,13 +34,18 @@
 
 struct sqlite3;
 
-// Registers the tables of qrxdall, qrxrec and qrxx and qrx_last_sqlstate();
+// Registers the tables of qrxdall, qrxrec and qrxx, qrx_last_sqlstate(),
+// and REC2XML with qrx_rec2xml (QRXSqliteRec2Xml.cpp);
 // SQLITE_OK or an error code with *error set (sqlite3_malloc'ed, the caller
 // frees it).
 int qrxSqliteRegisterAll(sqlite3* db, char** error);
 // Registers further rows on a connection where qrxSqliteRegisterAll ran. The
 // rows must outlive the connection.
 int qrxSqliteRegister(sqlite3* db, const QRXUdfEntry* entries, int32_t count, char** error);
+int qrxSqliteRegisterRec2Xml(sqlite3* db, char** error);
+// The SQL with every REC2XML call over plain columns turned into a call of
+// qrx_rec2xml that names them; anything else unchanged.
+std::string qrxSqliteNameRec2XmlColumns(const std::string& sql);
 // The warnings since the last call, oldest first.
 std::vector<std::string> qrxSqliteTakeWarnings(sqlite3* db);
 

@@ -10,6 +10,8 @@
 // tests, which psql -A -t prints too). Warnings of the
 // scoring functions go to standard error as they occur. The first failing
 // statement ends the run with its error on standard error and exit status 1.
+// A call REC2XML(f, 'COLATTVAL', tag, column, ...) names its columns in the
+// row text: qrxsql passes their names on.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -186,7 +188,8 @@ int runProgram(int argc, char** argv) {
     sqlite3_close(db);
     return 1;
   }
-  const bool ok = run(db, o, sql.str());
+  // REC2XML learns its columns' names here, which SQLite would not tell it.
+  const bool ok = run(db, o, qrxSqliteNameRec2XmlColumns(sql.str()));
   sqlite3_close(db);
   return ok ? 0 : 1;
 }

@@ -38,7 +38,9 @@
 #include "QRXUdfEntry.h"
 #include "sqludf.h"
 
+#ifndef QRX_PLATFORM_EXPORT
 #define QRX_PLATFORM_EXPORT __attribute__((visibility("default")))
+#endif
 
 enum class QRXSqlStateClass { SUCCESS, WARNING, NO_DATA, ERROR };
 

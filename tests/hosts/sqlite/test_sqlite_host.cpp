@@ -175,3 +175,70 @@ TEST_F(SqliteHost, textResultsUpToTheirCapacityComeBackWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// REC2XML's calls as qrxsql hands them to SQLite: each column argument gets
+// its name before it; anything that is not a plain call over columns stays.
+TEST(SqliteRec2XmlNames, callsOverColumnsNameTheirColumns) {
+  const struct {
+    const char* sql;
+    const char* rewritten;
+  } cases[] = {
+      {"SELECT REC2XML(1,'COLATTVAL','', d.age, d.\"in\"\"c\") FROM t d",
+       "SELECT qrx_rec2xml(1,'COLATTVAL','', 'age', d.age, 'in\"c', d.\"in\"\"c\") FROM t d"},
+      // Names kept as written, quotes of every kind, a quote in a literal
+      // doubled, up to schema.table.column.
+      {"select rec2xml(1, 'COLATTVAL', '',\n  main.t.Age, [it's], `b``q`)",
+       "select qrx_rec2xml(1, 'COLATTVAL', '',\n  'Age', main.t.Age, 'it''s', [it's], 'b`q', `b``q`)"},
+      // No column: the function of the named form all the same.
+      {"SELECT REC2XML(1,'COLATTVAL','')", "SELECT qrx_rec2xml(1,'COLATTVAL','')"},
+      // Inside other calls, two in one statement, a comment before the
+      // parenthesis.
+      {"SELECT f(REC2XML /* x */ (1,'COLATTVAL','',a)), REC2XML(1,'COLATTVAL','',b)",
+       "SELECT f(qrx_rec2xml /* x */ (1,'COLATTVAL','','a', a)), qrx_rec2xml(1,'COLATTVAL','','b', b)"},
+      // Left as written: an expression, a literal, four name parts, a call
+      // that does not end, and REC2XML in a string, a comment or as a name.
+      {"SELECT REC2XML(1,'COLATTVAL','', age + 1)", nullptr},
+      {"SELECT REC2XML(1,'COLATTVAL','', 'age')", nullptr},
+      {"SELECT REC2XML(1,'COLATTVAL','', a.b.c.d)", nullptr},
+      {"SELECT REC2XML(1,'COLATTVAL','', age", nullptr},
+      {"SELECT 'REC2XML(1,''COLATTVAL'','''', a)' -- REC2XML(1,'COLATTVAL','', a)", nullptr},
+      {"SELECT \"REC2XML\"(1,'COLATTVAL','', a), rec2xml FROM t", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.rewritten != nullptr ? c.rewritten : c.sql, qrxSqliteNameRec2XmlColumns(c.sql)) << c.sql;
+  }
+}
+
+TEST_F(SqliteHost, rec2xmlNeedsTheNamesAndTheNamedFormChecksItsArguments) {
+  std::string error;
+  EXPECT_TRUE(rows("SELECT REC2XML(1, 'COLATTVAL', '', 5)", &error).empty());
+  EXPECT_NE(std::string::npos, error.find("SQLite does not tell a function the names of its argument columns"));
+  const struct {
+    const char* sql;
+    const char* result;
+    const char* error;
+  } cases[] = {
+      // An integer, a real as DM_applData writes it, a text, a blob's bytes, NULL.
+      {"SELECT qrx_rec2xml(1, 'COLATTVAL', '', 'i', 7, 'r', 2.5, 'e', 1e-7, 't', 'a<b', 'b', X'4142', 'n', NULL)",
+       "<row><column name=\"i\">7</column><column name=\"r\">2.5</column><column name=\"e\">1e-07</column>"
+       "<column name=\"t\">a&lt;b</column><column name=\"b\">AB</column><column name=\"n\" null=\"true\"/></row>",
+       nullptr},
+      {"SELECT qrx_rec2xml(1, 'COLATTVAL', 'rec')", "<rec></rec>", nullptr},
+      {"SELECT qrx_rec2xml(1, 'colattval', '', 'x', 1)", nullptr, "REC2XML: the format must be 'COLATTVAL'"},
+      {"SELECT qrx_rec2xml(1, 'COLATTVAL', '', 'x')", nullptr, "REC2XML: the arguments are"},
+      {"SELECT qrx_rec2xml(1, 'COLATTVAL')", nullptr, "REC2XML: the arguments are"},
+  };
+  for (const auto& c : cases) {
+    error.clear();
+    const std::vector<std::string> got = rows(c.sql, &error);
+    if (c.result != nullptr) {
+      EXPECT_EQ(got, std::vector<std::string>{c.result}) << c.sql;
+    } else {
+      EXPECT_NE(std::string::npos, error.find(c.error)) << c.sql << ": " << error;
+    }
+  }
+}
+
+}  // namespace
