@@ -166,6 +166,12 @@ short ModelInfo::writeScoringScript(QRXString fileName, int32_t dialect, int32_t
   return 0;
 }
 
+std::string ModelInfo::sqliteName(std::string qualified) {
+  const size_t dot = qualified.find('.');
+  if (dot != std::string::npos) qualified[dot] = '_';
+  return qualified;
+}
+
 short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method, int32_t outputKind) {
   const Family* family = nullptr;
   std::vector<const char*> columns;
@@ -176,13 +182,16 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
   }
   const bool oracle = dialect == kDialectOracle;
   const bool table = outputKind != kOutputView;
-  const std::string modelTable =
-      mvFromDatabase ? std::string(mvTableName.c_str()) : oracle ? family->oracleTable : family->tarnexTable;
+  const std::string modelTable = mvFromDatabase ? std::string(mvTableName.c_str())
+                                 : oracle        ? family->oracleTable
+                                 : mvSqlite      ? sqliteName(family->tarnexTable)
+                                                 : family->tarnexTable;
+  const char* ifExists = mvSqlite ? "IF EXISTS " : "";
   const std::string name = inLiteral(mvModelName);
   // A function of schema QRXMX as the script calls it.
   const auto fn = [this](const char* qualified) {
     static const char kSchema[] = "QRXMX.";
-    const bool strip = mvUnqualified && std::strncmp(qualified, kSchema, sizeof kSchema - 1) == 0;
+    const bool strip = mvSqlite && std::strncmp(qualified, kSchema, sizeof kSchema - 1) == 0;
     return std::string(strip ? qualified + sizeof kSchema - 1 : qualified);
   };
   auto line = [&](const std::string& text) { out << text << std::endl; };
@@ -208,7 +217,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     line("--- Create table Resulttable ");
     line(kDashes79);
     end();
-    line("DROP TABLE Resulttable;");
+    line(std::string("DROP TABLE ") + ifExists + "Resulttable;");
     end();
     line("CREATE TABLE Resulttable (");
     for (const char* c : columns) line(std::string(15, ' ') + c);
@@ -226,7 +235,7 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
   if (oracle) {
     line("CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS");
   } else if (table) {
-    line("DROP VIEW Resultview;");
+    line(std::string("DROP VIEW ") + ifExists + "Resultview;");
     end();
     line("CREATE VIEW Resultview ( Id , Result ) AS");
   } else {

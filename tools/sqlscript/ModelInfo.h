@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "QRXModelFacts.h"
@@ -44,8 +45,12 @@ class ModelInfo {
   short writeScript(std::ostream& out, int32_t dialect, int32_t method, int32_t outputKind);
 
   const QRXString& getFileName() const { return mvFileName; }
-  // Functions named without their schema QRXMX, as SQLite calls them.
-  void setUnqualifiedFunctions(bool on) { mvUnqualified = on; }
+  // The Tarnex script as an enabled SQLite file takes it: functions without
+  // their schema, a model table of schema S as S_name, DROP ... IF EXISTS
+  // (qrxsql stops at the first failing statement).
+  void setSqliteForm(bool on) { mvSqlite = on; }
+  // A table name as an enabled SQLite file has it: the first "." a "_".
+  static std::string sqliteName(std::string qualified);
 
  private:
   void report(int32_t number, const char* argument);
@@ -59,7 +64,7 @@ class ModelInfo {
   QRXString mvDataColumn;
   QRXString mvKeyColumn;
   int mvFromDatabase;
-  bool mvUnqualified = false;
+  bool mvSqlite = false;
 };
 
 #endif

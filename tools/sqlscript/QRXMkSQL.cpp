@@ -172,7 +172,7 @@ void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
   };
   const Code codes[] = {
       {"M", &QRXMkSQLParameters::method, kMethodNames, 5, kMsgMethodMissing, kMsgMethodTwice, kMsgMethodBad},
-      {"D", &QRXMkSQLParameters::dialect, kDialectNames, 3, kMsgDialectMissing, kMsgDialectTwice, kMsgDialectBad},
+      {"D", &QRXMkSQLParameters::dialect, kDialectNames, 4, kMsgDialectMissing, kMsgDialectTwice, kMsgDialectBad},
       {"O", &QRXMkSQLParameters::outputKind, kOutputNames, 3, kMsgOutputMissing, kMsgOutputTwice, kMsgOutputBad},
   };
   for (int i = 0; i < argc; ++i) {
@@ -218,7 +218,7 @@ void qrxMkSQLParse(int argc, const char* const* argv, QRXMkSQLParameters& p) {
     }
   }
   if (p.dialect == 0) p.dialect = kDialectTarnex;
-  if (p.method == 0) p.method = p.dialect == kDialectTarnex ? kMethodRec2Xml : kMethodApplColumn;
+  if (p.method == 0) p.method = p.dialect != kDialectOracle ? kMethodRec2Xml : kMethodApplColumn;
   if (p.outputKind == 0) p.outputKind = kOutputTable;
   if (p.keyColumn.length() == 0) p.keyColumn = QRXString(kDefaultKeyColumn);
   if (p.dataColumn.length() == 0) p.dataColumn = QRXString(kDefaultDataColumn);
@@ -229,7 +229,7 @@ void qrxMkSQLCheck(const QRXMkSQLParameters& p) {
   if (p.inputFile.length() == 0 && !p.database) throw QRXCmdLineError{kMsgNoInput};
   if (oracle && p.method == kMethodRec2Xml) throw QRXCmdLineError{kMsgOracleRec2Xml};
   if (oracle && p.database) throw QRXCmdLineError{kMsgOracleDatabase};
-  if (p.dialect == kDialectTarnex && p.method == kMethodApplColumn) throw QRXCmdLineError{kMsgTarnexApplColumn};
+  if (!oracle && p.method == kMethodApplColumn) throw QRXCmdLineError{kMsgTarnexApplColumn};
   if (!p.database && p.inputFile == p.outputFile) throw QRXCmdLineError{kMsgSameFiles};
   if (p.database && p.databaseName.length() == 0) throw QRXCmdLineError{kMsgNoDatabaseName};
   if (p.database && p.tableName.length() == 0) throw QRXCmdLineError{kMsgNoTableName};
@@ -389,24 +389,22 @@ int qrxMkSQLMain(int argc, char** argv) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgNoFields);
         throw QRXException();
       }
+      // The SQLite form, named or connected, names tables and functions as
+      // an enabled SQLite file does (QRXMX_CLASSIFMODELS, DM_applData).
+      const bool sqlite = p.dialect == kDialectSqlite ||
+                          (p.database && connection->getDbHost() == QRXDbHost::SQLITE);
       if (p.database) {
-        // The script names the table and the functions as the connected host
-        // does: an SQLite file's table QRXMX_CLASSIFMODELS for
-        // QRXMX.CLASSIFMODELS, DM_applData for QRXMX.DM_applData.
         QRXString table = p.tableName;
-        if (connection->getDbHost() == QRXDbHost::SQLITE && std::strchr(table.c_str(), '.') != nullptr) {
-          std::string joined(table.c_str(), table.length());
-          joined[joined.find('.')] = '_';
-          table = QRXString(joined.c_str());
-        }
+        if (sqlite) table = QRXString(ModelInfo::sqliteName(std::string(table.c_str(), table.length())).c_str());
         info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, table, p.dataColumn,
                                  p.keyColumn));
-        info->setUnqualifiedFunctions(connection->getDbHost() == QRXDbHost::SQLITE);
       } else {
         info.reset(new ModelInfo(error.get(), name, static_cast<int32_t>(type), fields, p.inputFile));
       }
+      info->setSqliteForm(sqlite);
       traceLine(kTraceInfoBuilt, QRXTRC_BASIC);
-      if (info->writeScoringScript(p.outputFile, p.dialect, p.method, p.outputKind) < 0) {
+      const int32_t dialect = p.dialect == kDialectSqlite ? kDialectTarnex : p.dialect;
+      if (info->writeScoringScript(p.outputFile, dialect, p.method, p.outputKind) < 0) {
         error->exception(QRX_SEV_ERROR, QRX_SCORING, kMsgScriptFailed);
         throw QRXException();
       }

@@ -19,7 +19,9 @@ constexpr int32_t kMethodRec2Xml = 4;
 
 constexpr int32_t kDialectTarnex = 1;
 constexpr int32_t kDialectOracle = 2;
-constexpr const char* kDialectNames[] = {"", "Tarnex", "Oracle"};
+// The Tarnex script as an SQLite file enabled by the database tools takes it.
+constexpr int32_t kDialectSqlite = 3;
+constexpr const char* kDialectNames[] = {"", "Tarnex", "Oracle", "SQLite"};
 
 constexpr int32_t kOutputTable = 1;
 constexpr int32_t kOutputView = 2;

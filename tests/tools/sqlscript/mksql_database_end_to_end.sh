@@ -3,9 +3,9 @@
 # qrxenabledb with its sample tables (after the tools' catalog views), the
 # sample tree model stored by DM_impClasModel in QRXMX.CLASSIFMODELS under
 # the name risk, read by
-# `qrxmkSQL /DBN <dsn> /DBT QRXMX.CLASSIFMODELS /M DM_applData risk out.sql`
-# through psqlODBC; the script (no model-loading block, the model table's
-# columns) runs in psql, and Resulttable must then hold per customer the
+# `qrxmkSQL /DBN <dsn> /DBT QRXMX.CLASSIFMODELS /M <method> risk out.sql`
+# through psqlODBC; the script of each method (no model-loading block, the
+# model table's columns) runs in psql, and Resulttable must then hold per customer the
 # class and confidence that qrxsql gives for the same customers and model.
 # A model written through the program's model table interface goes into the
 # same column (a domain over bytea).
@@ -15,14 +15,7 @@ state=$1 tools=$2 mksql=$3 qrxsql=$4 samples=$5 driver=$6
 . "$(dirname "$0")/mksql_end_to_end_common.sh"
 mksql_e2e_database mksql_database_end_to_end "t_mksql_db_end_to_end_$$"
 
-"$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$tools/qrxsysviews.sql" >/dev/null
-"$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '$QRXPG_DIR/lib:\$libdir'" >/dev/null
-printf '[QRXPostgreSQL]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
-printf '[qrxmodels]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\nUsername = %s\nProtocol = 7.4-2\n' \
-  "$PGHOST" "$PGPORT" "$db" "$PGUSER" >"$work/odbc.ini"
-export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
-"$tools/qrxenabledb" qrxmodels fenced tables </dev/null >"$work/enable.out" 2>&1 ||
-  { echo "qrxenabledb failed:"; cat "$work/enable.out"; exit 1; }
+mksql_e2e_enable_postgres
 {
   echo "\\set pmml \`cat \"$samples/risk_tree.pmml\"\`"
   echo "INSERT INTO qrxmx.classifmodels VALUES ('risk', qrxmx.DM_impClasModel(:'pmml'));"
@@ -46,7 +39,11 @@ if "$mksql" /DBN qrxmodels /DBT QRXMX.CLASSIFMODELS /M DM_applData nosuch "$work
   echo "a missing model was not reported as 2355:"; cat "$work/none.out"; exit 1
 fi
 
-sed -e 's|###TABLENAME###|customers|g' -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
 "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$samples/customers.sql" >/dev/null
-mksql_e2e_compare risk
-echo "7 customers scored alike from QRXMX.CLASSIFMODELS"
+for method in DM_applData CONCAT Rec2Xml; do
+  "$mksql" /DBN qrxmodels /DBT QRXMX.CLASSIFMODELS /M "$method" risk "$work/out.sql" \
+    >"$work/mksql.out" 2>&1 || { echo "qrxmkSQL /M $method failed:"; cat "$work/mksql.out"; exit 1; }
+  sed -e 's|###TABLENAME###|customers|g' -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
+  mksql_e2e_compare risk
+  echo "$method: 7 customers scored alike from QRXMX.CLASSIFMODELS"
+done

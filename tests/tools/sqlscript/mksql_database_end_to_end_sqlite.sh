@@ -6,8 +6,9 @@
 # by the data source) by
 # `qrxmkSQL /DBN <dsn> /DBT QRXMX.CLASSIFMODELS /M <method> risk out.sql`;
 # the script names the file's table and the functions as SQLite calls them,
-# runs in the sqlite3 shell with the extension loaded, and Resulttable must
-# then hold per customer the class and confidence that qrxsql gives.
+# runs in the sqlite3 shell with the extension loaded (DM_applData and
+# CONCAT) or in qrxsql (Rec2Xml), and Resulttable must then hold per
+# customer the class and confidence that qrxsql gives.
 #   mksql_database_end_to_end_sqlite.sh SQLITE_ODBC_DRIVER TOOLS_DIR EXTENSION MKSQL QRXSQL SQLITE3 SAMPLES
 set -euo pipefail
 driver=$1 tools=$2 extension=$3 mksql=$4 qrxsql=$5 sqlite3=$6 samples=$7
@@ -16,12 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db=$work/mining.db
 
-"$qrxsql" "$db" "$tools/qrxsysviews.sql" >/dev/null
-printf '[QRXSQLite]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
-printf '[qrxmodels]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$db" "$extension" >"$work/odbc.ini"
-export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
-"$tools/qrxenabledb" qrxmodels fenced tables </dev/null >"$work/enable.out" 2>&1 ||
-  { echo "qrxenabledb failed:"; cat "$work/enable.out"; exit 1; }
+mksql_e2e_enable_sqlite
 {
   printf "INSERT INTO QRXMX_CLASSIFMODELS VALUES ('risk', DM_impClasModel('"
   sed "s/'/''/g" "$samples/risk_tree.pmml"
@@ -57,3 +53,14 @@ for method in DM_applData CONCAT; do
   mksql_e2e_expect risk risk_tree.pmml clas
 done
 echo "7 customers scored alike from QRXMX_CLASSIFMODELS with DM_applData and CONCAT"
+
+# Rec2Xml in qrxsql, which gives REC2XML its columns' names: the script runs
+# without an error on a file that has Resulttable already.
+"$mksql" /DBN qrxmodels /DBT QRXMX.CLASSIFMODELS risk "$work/out.sql" >"$work/mksql.out" 2>&1 ||
+  { echo "qrxmkSQL (Rec2Xml) failed:"; cat "$work/mksql.out"; exit 1; }
+sed -e 's|###TABLENAME###|customers|g' -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
+"$qrxsql" "$db" "$work/filled.sql" >/dev/null 2>"$work/errors" ||
+  { printf 'the Rec2Xml script failed:\n%s\n--- script:\n%s\n' "$(cat "$work/errors")" "$(cat "$work/filled.sql")"; exit 1; }
+got=$("$qrxsql" -list "$db" - <<<"SELECT $(mksql_e2e_columns clas) FROM resulttable ORDER BY record_id;" | tr -d '\r')
+mksql_e2e_expect risk risk_tree.pmml clas
+echo "7 customers scored alike from QRXMX_CLASSIFMODELS with Rec2Xml in qrxsql"

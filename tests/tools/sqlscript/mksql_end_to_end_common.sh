@@ -14,12 +14,52 @@ mksql_e2e_database() {
   "$psql" -X -q -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
 }
 
+# mksql_e2e_enable_postgres: database $db gets the tools' catalog views, the
+# module found along its dynamic_library_path, and qrxenabledb with its
+# sample tables, through psqlODBC ($driver) under the data source qrxmodels.
+mksql_e2e_enable_postgres() {
+  "$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$tools/qrxsysviews.sql" >/dev/null
+  "$psql" -X -q -d postgres -c "ALTER DATABASE \"$db\" SET dynamic_library_path = '$QRXPG_DIR/lib:\$libdir'" >/dev/null
+  printf '[QRXPostgreSQL]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
+  printf '[qrxmodels]\nDriver = QRXPostgreSQL\nServername = %s\nPort = %s\nDatabase = %s\nUsername = %s\nProtocol = 7.4-2\n' \
+    "$PGHOST" "$PGPORT" "$db" "$PGUSER" >"$work/odbc.ini"
+  export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
+  "$tools/qrxenabledb" qrxmodels fenced tables </dev/null >"$work/enable.out" 2>&1 ||
+    { echo "qrxenabledb failed:"; cat "$work/enable.out"; exit 1; }
+}
+
+# mksql_e2e_enable_sqlite: file $db gets the tools' catalog and qrxenabledb
+# with its sample tables, through the SQLite ODBC driver ($driver, the
+# extension loaded by the data source qrxmodels).
+mksql_e2e_enable_sqlite() {
+  "$qrxsql" "$db" "$tools/qrxsysviews.sql" >/dev/null
+  printf '[QRXSQLite]\nDriver = %s\n' "$driver" >"$work/odbcinst.ini"
+  printf '[qrxmodels]\nDriver = QRXSQLite\nDatabase = %s\nLoadExt = %s\n' "$db" "$extension" >"$work/odbc.ini"
+  export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
+  "$tools/qrxenabledb" qrxmodels fenced tables </dev/null >"$work/enable.out" 2>&1 ||
+    { echo "qrxenabledb failed:"; cat "$work/enable.out"; exit 1; }
+}
+
+# mksql_e2e_columns KIND [pg]: the columns of Resulttable to compare, each
+# real rounded to an integer (PostgreSQL rounds a numeric half away from
+# zero, as SQLite does): clas the class and the confidence in thousandths,
+# reg the predicted value in thousandths, clus the cluster and the score in
+# millionths.
+mksql_e2e_columns() {
+  local real
+  real() { if [ "${2:-}" = pg ]; then echo "CAST(ROUND(CAST($1 AS numeric)) AS INTEGER)"; else echo "CAST(ROUND($1) AS INTEGER)"; fi; }
+  case $1 in
+    reg) echo "record_id, $(real 'fitted * 1000' "${2:-}")" ;;
+    clus) echo "record_id, clus_id, $(real 'score * 1000000' "${2:-}")" ;;
+    *) echo "record_id, pred_value, $(real 'confidence * 1000' "${2:-}")" ;;
+  esac
+}
+
 # mksql_e2e_compare MODEL [FILE KIND]: runs $work/filled.sql in psql, whose DROP
 # statements meet no table or view on a fresh database (those two errors are
 # expected, no other); Resulttable must then hold what qrxsql gives for the
 # customers with the model of FILE (default the sample tree) stored as
-# MODEL. KIND is clas (class and confidence, the default) or reg (the
-# predicted value), each number to three places.
+# MODEL, compared as mksql_e2e_columns KIND says.
 mksql_e2e_compare() {
   local model=$1 file=${2:-risk_tree.pmml} kind=${3:-clas}
   "$psql" -X -q -d "$db" -f "$work/filled.sql" >/dev/null 2>"$work/errors" || true
@@ -28,32 +68,30 @@ mksql_e2e_compare() {
     printf 'the generated script failed:\n%s\n--- script:\n%s\n' "$(cat "$work/errors")" "$(cat "$work/filled.sql")"
     exit 1
   fi
-  local columns
-  if [ "$kind" = reg ]; then
-    columns="record_id, CAST(ROUND(CAST(fitted * 1000 AS numeric)) AS INTEGER)"
-  else
-    columns="record_id, pred_value, CAST(ROUND(CAST(confidence * 1000 AS numeric)) AS INTEGER)"
-  fi
   got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
-    "SELECT $columns FROM resulttable ORDER BY record_id")
+    "SELECT $(mksql_e2e_columns "$kind" pg) FROM resulttable ORDER BY record_id")
   mksql_e2e_expect "$model" "$file" "$kind"
 }
 
 # mksql_e2e_expect MODEL FILE KIND: compares $got, the rows of Resulttable
-# (record id, then the class and the confidence, or the predicted value, in
-# thousandths), with what qrxsql gives for the customers and the model of
-# FILE stored as MODEL.
+# as mksql_e2e_columns KIND gives them, with what qrxsql gives for the
+# customers and the model of FILE stored as MODEL.
 mksql_e2e_expect() {
   local model=$1 file=$2 kind=$3
   local record="DM_applData(DM_applData('age', c.age), 'income', c.income)" import select
-  if [ "$kind" = reg ]; then
-    import=DM_impRegFile
-    select="CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, $record)) * 1000) AS INTEGER)"
-  else
-    import=DM_impClasFile
-    select="DM_getPredClass(DM_applyClasModel(m.model, $record)),
-       CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, $record)) * 1000) AS INTEGER)"
-  fi
+  case $kind in
+    reg)
+      import=DM_impRegFile
+      select="CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, $record)) * 1000) AS INTEGER)" ;;
+    clus)
+      import=DM_impClusFile
+      select="DM_getClusterID(DM_applyClusModel(m.model, $record)),
+       CAST(ROUND(DM_getClusScore(DM_applyClusModel(m.model, $record)) * 1000000) AS INTEGER)" ;;
+    *)
+      import=DM_impClasFile
+      select="DM_getPredClass(DM_applyClasModel(m.model, $record)),
+       CAST(ROUND(DM_getConfidence(DM_applyClasModel(m.model, $record)) * 1000) AS INTEGER)" ;;
+  esac
   # The record built as the DM_applData calls build it (a null value gives a
   # column without a value).
   expected=$( {
@@ -72,3 +110,7 @@ SQL
     exit 1
   fi
 }
+
+# The models of the end-to-end runs: file, kind, the name the script gives
+# it (the model's own name).
+mksql_e2e_models=("risk_tree.pmml clas" "spend_regression.pmml reg" "customer_segments.pmml clus")

@@ -8,7 +8,8 @@ writes one file per case (with --check it writes nothing and fails when a
 file differs from what it would write): FAMILY-DIALECT-METHOD-OUTPUT[-db].sql, for the
 result types 4, 10, 16, 18 and 24, every combination the command line
 passes (Tarnex: methods 1, 3, 4 with TABLE and VIEW; Oracle: methods 1, 2, 3
-with TABLE), and a model from a database table (Tarnex only).
+with TABLE), and a model from a database table (Tarnex only); and the SQLite
+form of the Tarnex script for the result types 4 and 10 and from a table.
 
 The model: "Churn" from /data/models/churn.xml, fields in this order
 (name, type, usage): AGE 1 0, GENDER 0 0, RISK 0 1 (predicted), MEMBER 5 0,
@@ -51,10 +52,16 @@ def family(rtype, oracle):
     return ("QRXMX.DM_applyRegModel", table, "QRXMX.DM_impRegFile", cols, getters)
 
 
-def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.xml", db=None):
+def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.xml", db=None, sqlite=False):
     apply_fn, model_table, import_fn, cols, getters = family(rtype, oracle)
     if db is not None:
         model_table = db[0]
+    # The SQLite form: a table of schema S is S_name, functions have no
+    # schema, and the drops do not fail on a new file.
+    fn = (lambda f: f[len("QRXMX."):] if f.startswith("QRXMX.") else f) if sqlite else (lambda f: f)
+    if sqlite:
+        model_table = model_table.replace(".", "_", 1)
+    if_exists = "IF EXISTS " if sqlite else ""
     s = ""
 
     def ln(t=""):
@@ -71,7 +78,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln(D79)
         ln()
         ln("INSERT INTO " + model_table + " VALUES")
-        ln("('" + name + "', " + import_fn + "('###ABSOLUTE_PATH###" + file_name + "'));")
+        ln("('" + name + "', " + fn(import_fn) + "('###ABSOLUTE_PATH###" + file_name + "'));")
         ln()
         ln()
     if not view:
@@ -79,7 +86,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("--- Create table Resulttable ")
         ln(D79)
         ln()
-        ln("DROP TABLE Resulttable;")
+        ln("DROP TABLE " + if_exists + "Resulttable;")
         ln()
         ln("CREATE TABLE Resulttable (")
         for c in cols:
@@ -98,7 +105,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
     if oracle:
         ln("CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS")
     elif not view:
-        ln("DROP VIEW Resultview;")
+        ln("DROP VIEW " + if_exists + "Resultview;")
         ln()
         ln("CREATE VIEW Resultview ( Id , Result ) AS")
     else:
@@ -106,12 +113,12 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("AS (")
     ln("    SELECT")
     ln("        data.*," if view else "        data.###RECORDID###,")
-    ln("        " + apply_fn + "(models." + ("MODEL" if db is None else db[1]) + ",")
+    ln("        " + fn(apply_fn) + "(models." + ("MODEL" if db is None else db[1]) + ",")
     active = [(n, t) for (n, t, u) in fields if u == 0]
     if method == 1:
         longest = max([len(n.encode()) for n, _ in active], default=0)
         for _ in active:
-            ln("        QRXMX.DM_applData(")
+            ln("        " + fn("QRXMX.DM_applData") + "(")
         s += ",\n".join("        '" + n + "'," + " " * (longest - len(n.encode()) + 2) + 'data."' + n + '")'
                         for n, _ in active)
         ln(") AS Result" if view else ")")
@@ -127,7 +134,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         s += ",\n".join(parts)
         ln("))) AS Result" if view else ")))")
     elif method == 3:
-        ln("        QRXMX.DM_impApplData(")
+        ln("        " + fn("QRXMX.DM_impApplData") + "(")
         ln("        '<row>' ||")
         for n, _ in active:
             t = "          '<column name=\"" + n + "\"' || "
@@ -139,7 +146,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
             ln(t)
         ln("        '</row>' )) AS Result" if view else "        '</row>' ))")
     else:
-        ln("        QRXMX.DM_impApplData(")
+        ln("        " + fn("QRXMX.DM_impApplData") + "(")
         ln("        REC2XML(1,'COLATTVAL','',")
         s += ",\n".join('          data."' + n + '"' for n, _ in active)
         ln("))) AS Result" if view else ")))")
@@ -175,7 +182,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("INSERT INTO Resulttable")
         ln("SELECT Id,")
         for i, g in enumerate(getters):
-            ln("       " + g + "( Result )" + ("," if i + 1 < len(getters) else ""))
+            ln("       " + fn(g) + "( Result )" + ("," if i + 1 < len(getters) else ""))
         s += "FROM temp;" if oracle else "FROM Resultview;"
     else:
         ln()
@@ -183,7 +190,7 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("SELECT")
         ln("-- add any columns from input data")
         for i, g in enumerate(getters):
-            ln("       " + g + "( Result ) AS " + g[12:] + ("," if i + 1 < len(getters) else ""))
+            ln("       " + fn(g) + "( Result ) AS " + g[12:] + ("," if i + 1 < len(getters) else ""))
         s += "FROM ScoringView;"
     if oracle:
         ln()
@@ -209,8 +216,18 @@ def cases():
             yield 10, False, method, view, ("MYSCHEMA.MODELS", "PMMLDATA", "NAME")
 
 
-def case_name(rtype, oracle, method, view, db):
-    return "%d-%s-%s-%s%s.sql" % (rtype, "Oracle" if oracle else "Tarnex", METHODS[method],
+def sqlite_cases():
+    for rtype in (4, 10):
+        for method in (1, 3, 4):
+            for view in (False, True):
+                yield rtype, False, method, view, None
+    for method in (1, 3, 4):
+        for view in (False, True):
+            yield 10, False, method, view, ("MYSCHEMA.MODELS", "PMMLDATA", "NAME")
+
+
+def case_name(rtype, oracle, method, view, db, sqlite=False):
+    return "%d-%s-%s-%s%s.sql" % (rtype, "Oracle" if oracle else "SQLite" if sqlite else "Tarnex", METHODS[method],
                                   "VIEW" if view else "TABLE", "-db" if db else "")
 
 
@@ -218,9 +235,9 @@ def main():
     check = "--check" in sys.argv[1:]
     out = [a for a in sys.argv[1:] if a != "--check"][0]
     stale = []
-    for c in cases():
-        path = os.path.join(out, case_name(*c))
-        text = script(c[0], c[1], c[2], c[3], FIELDS, db=c[4])
+    for c, sqlite in [(c, False) for c in cases()] + [(c, True) for c in sqlite_cases()]:
+        path = os.path.join(out, case_name(*c, sqlite=sqlite))
+        text = script(c[0], c[1], c[2], c[3], FIELDS, db=c[4], sqlite=sqlite)
         if check:
             with open(path, newline="") as f:
                 if f.read() != text:

@@ -280,20 +280,35 @@ TEST_F(MkSqlTest, everyFamilyDialectMethodAndOutputKindAsTheScriptWritesThem) {
   for (int32_t method : {1, 3, 4}) {
     for (int32_t output : {1, 2}) cases.push_back({10, 1, method, output, 1});
   }
-  ASSERT_EQ(51u, cases.size());
+  // The SQLite form (dialect 3 here) of the Tarnex script.
+  for (int32_t type : {4, 10}) {
+    for (int32_t method : {1, 3, 4}) {
+      for (int32_t output : {1, 2}) cases.push_back({type, 3, method, output, 0});
+    }
+  }
+  for (int32_t method : {1, 3, 4}) {
+    for (int32_t output : {1, 2}) cases.push_back({10, 3, method, output, 1});
+  }
+  ASSERT_EQ(69u, cases.size());
   for (const Case& c : cases) {
-    const std::string name = std::to_string(c.type) + "-" + (c.dialect == 2 ? "Oracle" : "Tarnex") + "-" +
+    const char* dialects[] = {"", "Tarnex", "Oracle", "SQLite"};
+    const std::string name = std::to_string(c.type) + "-" + dialects[c.dialect] + "-" +
                              methods[c.method] + "-" + (c.output == 2 ? "VIEW" : "TABLE") +
                              (c.database ? "-db" : "") + ".sql";
     const std::string expected = mkSqlReadFile(mkSqlDataDir() + "/" + name);
     ASSERT_FALSE(expected.empty()) << name;
+    const int32_t dialect = c.dialect == 3 ? 1 : c.dialect;
     if (c.database) {
-      ModelInfo info(nullptr, QRXString("Churn"), c.type, mkSqlCaseFields(), QRXString("MYSCHEMA.MODELS"),
+      // The program hands over the table as the file names it.
+      const char* table = c.dialect == 3 ? "MYSCHEMA_MODELS" : "MYSCHEMA.MODELS";
+      ModelInfo info(nullptr, QRXString("Churn"), c.type, mkSqlCaseFields(), QRXString(table),
                      QRXString("PMMLDATA"), QRXString("NAME"));
-      EXPECT_EQ(expected, script(info, c.dialect, c.method, c.output)) << name;
+      info.setSqliteForm(c.dialect == 3);
+      EXPECT_EQ(expected, script(info, dialect, c.method, c.output)) << name;
     } else {
       ModelInfo info(nullptr, QRXString("Churn"), c.type, mkSqlCaseFields(), QRXString("/data/models/churn.xml"));
-      EXPECT_EQ(expected, script(info, c.dialect, c.method, c.output)) << name;
+      info.setSqliteForm(c.dialect == 3);
+      EXPECT_EQ(expected, script(info, dialect, c.method, c.output)) << name;
     }
   }
 }
@@ -409,6 +424,10 @@ TEST_F(MkSqlTest, defaultsAfterTheWholeLine) {
   EXPECT_EQ(4, parse({"/M", "rec2xml", "x"}).method);
   EXPECT_EQ(3, parse({"-m", "CONCAT", "x"}).method);
   EXPECT_EQ(2, parse({"/o", "view", "x"}).outputKind);
+  // The SQLite form of the Tarnex script takes Tarnex's default method.
+  p = parse({"/D", "sqlite", "in.xml"});
+  EXPECT_EQ(3, p.dialect);
+  EXPECT_EQ(4, p.method);
 }
 
 TEST_F(MkSqlTest, helpInEveryFormEndsTheParse) {
@@ -490,6 +509,7 @@ TEST_F(MkSqlTest, checksInTheirOrder) {
       {{"/D", "ORACLE", "/M", "Rec2Xml", "/DBN", "x"}, 6010},
       {{"/D", "ORACLE", "/DBN", "db", "/DBT", "t", "m"}, 6045},
       {{"/M", "DM_applColumn", "x"}, 6011},
+      {{"/D", "SQLite", "/M", "DM_applColumn", "x"}, 6011},
       {{"same.xml", "same.xml"}, 6012},
       {{"/DBT", "t", "m"}, 6044},
       {{"/DBN", "db", "m"}, 6041},

@@ -1,0 +1,60 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX_CLUSTERMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, 
+--- with its final /: the server's QRX_MX_FILE_DIR or one below it. 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX_CLUSTERMODELS VALUES
+('Churn', DM_impClusFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+-------------------------------------------------------------------------------
+--- Create table Resulttable 
+-------------------------------------------------------------------------------
+
+DROP TABLE IF EXISTS Resulttable;
+
+CREATE TABLE Resulttable (
+               Record_id  INTEGER,
+               Clus_id    INTEGER,
+               Score      FLOAT
+);
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with Rec2Xml
+--- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
+--- and ###RECORDID### by its column that identifies a record (an INTEGER) 
+------------------------------------------------------------------------------
+
+DROP VIEW IF EXISTS Resultview;
+
+CREATE VIEW Resultview ( Id , Result ) AS
+    SELECT
+        data.###RECORDID###,
+        DM_applyClusModel(models.MODEL,
+        DM_impApplData(
+        REC2XML(1,'COLATTVAL','',
+          data."AGE",
+          data."GENDER",
+          data."MEMBER",
+          data."INCOME",
+          data."CHILDREN")))
+    FROM QRXMX_CLUSTERMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn';
+
+
+------------------------------------------------------------------------------
+--- Use view Resultview to score data and 
+--- write result into table Resulttable 
+------------------------------------------------------------------------------
+
+INSERT INTO Resulttable
+SELECT Id,
+       DM_getClusterID( Result ),
+       DM_getClusScore( Result )
+FROM Resultview;

@@ -1,0 +1,42 @@
+-------------------------------------------------------------------------------
+--- Load model in churn.xml into table QRXMX_CLASSIFMODELS
+--- using modelname Churn. 
+--- Modelname and tablename get default values. 
+--- You can change these values if necessary 
+--- Replace ###ABSOLUTE_PATH### by the model file's directory on the server, 
+--- with its final /: the server's QRX_MX_FILE_DIR or one below it. 
+-------------------------------------------------------------------------------
+
+INSERT INTO QRXMX_CLASSIFMODELS VALUES
+('Churn', DM_impClasFile('###ABSOLUTE_PATH###churn.xml'));
+
+
+------------------------------------------------------------------------------
+--- Start ScoringServices with DM_applData
+--- Create temporary view Resultview 
+--- Replace ###TABLENAME### by the table with the records to score 
+------------------------------------------------------------------------------
+
+WITH ScoringView
+AS (
+    SELECT
+        data.*,
+        DM_applyClasModel(models.MODEL,
+        DM_applData(
+        DM_applData(
+        DM_applData(
+        DM_applData(
+        DM_applData(
+        'AGE',       data."AGE"),
+        'GENDER',    data."GENDER"),
+        'MEMBER',    data."MEMBER"),
+        'INCOME',    data."INCOME"),
+        'CHILDREN',  data."CHILDREN")) AS Result
+    FROM QRXMX_CLASSIFMODELS models, ###TABLENAME### data
+    WHERE models.MODELNAME = 'Churn'
+)
+SELECT
+-- add any columns from input data
+       DM_getPredClass( Result ) AS PredClass,
+       DM_getConfidence( Result ) AS Confidence
+FROM ScoringView;
