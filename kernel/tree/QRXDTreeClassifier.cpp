@@ -14,6 +14,7 @@
 #include "QRXDTreeHashTable.h"
 #include "QRXDTreeMatrix.h"
 #include "QRXField.h"
+#include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
 #include "QRXTreeTexts.h"
@@ -213,7 +214,7 @@ short QRXDTreeClassifier::readTreeXML(QRXDOMDocument& document, int& scoreDistri
       }
     }
     // The dictionaries' elements in one walk of the document.
-    std::vector<std::vector<const DOMNode*>> lists(3);
+    std::vector<std::vector<TreeElement>> lists(3);
     if (mvOtherProducer || (mvGlobal != nullptr && mvGlobal->classification)) {
       lists = elementsByTagNames(document, {mvPmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
                                             tree::tagNode, tree::tagScoreDistribution});
@@ -323,22 +324,22 @@ short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& docume
 }
 
 short QRXDTreeClassifier::updateHashTablesNonBralto(const QRXDOMDocument& document,
-                                                    const std::vector<const DOMNode*>& predicates) {
+                                                    const std::vector<TreeElement>& predicates) {
   if (!mvOtherProducer || mvFeatureDOMList == nullptr) return 0;
   // Each value of a feature is converted once: a large tree repeats few.
   std::unordered_map<int32_t, std::unordered_set<std::u16string_view>> seen;
-  for (const DOMNode* p : predicates) {
-    const XMLCh* field = getElementAttribute(p, tree::attrField);
+  for (const TreeElement& p : predicates) {
+    const XMLCh* field = p.attribute(tree::attrField);
     const int32_t position = mvFeatureDOMList->getIndex(field);
     if (position < 0) {
-      const QRXString name = getElementAttributeText(document, p, tree::attrField);
+      const QRXString name = attributeText(document, field);
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgPredicateNotFeature, name.c_str());
     }
     QRXDTreeFeature* f = feature(position);
     if (f == nullptr || f->type() != Categorical) continue;
-    const XMLCh* units = getElementAttribute(p, tree::attrValue);
+    const XMLCh* units = p.attribute(tree::attrValue);
     if (units != nullptr && !seen[position].insert(units).second) continue;
-    const QRXString value = getElementAttributeText(document, p, tree::attrValue);
+    const QRXString value = attributeText(document, units);
     static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert(value.c_str(), false);
   }
   return 0;
@@ -415,8 +416,8 @@ short QRXDTreeClassifier::crtClassFtrHashTable(const QRXDOMDocument& document) {
 }
 
 short QRXDTreeClassifier::crtClassFtrHashTable(const QRXDOMDocument& document,
-                                               const std::vector<const DOMNode*>& nodes,
-                                               const std::vector<const DOMNode*>& distributions) {
+                                               const std::vector<TreeElement>& nodes,
+                                               const std::vector<TreeElement>& distributions) {
   QRXDTreeHashTable* classes = mvGlobal != nullptr && mvGlobal->classification ? classDictionary() : nullptr;
   if (classes != nullptr) {
     classes->addAttrValues(document, nodes, tree::attrScore);
@@ -494,12 +495,15 @@ short QRXDTreeClassifier::readCostMatrixXML(const QRXDOMDocument& document) {
 }
 
 short QRXDTreeClassifier::readRoot(const QRXDOMDocument& document, int& scoreDistributions) {
-  DOMNode* node = followPath(document.getDOMDocumentElement(), {tree::tagTreeModel, tree::tagNode});
-  DOMNode* firstChild = nullptr;
-  getFirstElementChild(node, firstChild);
+  // A document that kept its nodes out of the tree has every Node of a
+  // TreeModel among its kept elements.
+  const QRXKeptElements* kept = document.keptElements();
+  const TreeElement node =
+      kept != nullptr ? TreeElement(kept->firstBelow(followPath(document.getDOMDocumentElement(), {tree::tagTreeModel})))
+                      : TreeElement(followPath(document.getDOMDocumentElement(), {tree::tagTreeModel, tree::tagNode}));
   setRoot(new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal));
   const uint64_t reportsBefore = QRXMsg::changeCount();
-  const short rc = mvRoot->readTreeXML(node, firstChild, mvFeatures, false, false,
+  const short rc = mvRoot->readTreeXML(node, node.firstChildSameName(), mvFeatures, false, false,
                                        mvOtherProducer != 0, document, scoreDistributions);
   // A node's read reports its own cause, which is what the caller sees; 8660
   // stands for a failure that reported none.

@@ -43,6 +43,7 @@ class QRXDTreeGlobal;
 class QRXDTreeHashTable;
 class QRXField;
 class QRXUXMLostream;
+class TreeElement;
 
 class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
  public:
@@ -101,10 +102,9 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
   short crtClassFtrHashTable(const QRXDOMDocument& document);
   // The same two over elements gathered before: the predicates, and the
   // Node and ScoreDistribution elements, each list in document order.
-  short updateHashTablesNonBralto(const QRXDOMDocument& document,
-                                  const std::vector<const xercesc::DOMNode*>& predicates);
-  short crtClassFtrHashTable(const QRXDOMDocument& document, const std::vector<const xercesc::DOMNode*>& nodes,
-                             const std::vector<const xercesc::DOMNode*>& distributions);
+  short updateHashTablesNonBralto(const QRXDOMDocument& document, const std::vector<TreeElement>& predicates);
+  short crtClassFtrHashTable(const QRXDOMDocument& document, const std::vector<TreeElement>& nodes,
+                             const std::vector<TreeElement>& distributions);
   short readCostMatrixXML(const QRXDOMDocument& document);
   // Reads the root and its subtree from the TreeModel; on failure the
   // node's own message (8660 when it reported none).

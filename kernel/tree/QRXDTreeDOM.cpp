@@ -1,10 +1,13 @@
 #include "QRXDTreeDOM.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <xercesc/util/XMLString.hpp>
 
 #include "QRXDOMDocument.h"
 #include "QRXDTreeFeature.h"
+#include "QRXKeptElements.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
@@ -99,27 +102,162 @@ QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value) {
   return document.DOMStringToQRXString(value);
 }
 
-std::vector<std::vector<const DOMNode*>> elementsByTagNames(const QRXDOMDocument& document,
-                                                          std::initializer_list<const char*> tagNames) {
-  std::vector<std::vector<const DOMNode*>> found(tagNames.size());
-  std::vector<DOMString> names;
-  for (const char* tag : tagNames) names.emplace_back(NameUnits(tag).c_str());
+bool TreeElement::isElement() const { return mvKept != nullptr || ::isElement(mvDom); }
+
+bool TreeElement::named(const char* tag) const {
+  if (mvKept != nullptr) return mvKept->named(tag);
+  return ::isElement(mvDom) && XMLString::equals(mvDom->getNodeName(), NameUnits(tag).c_str());
+}
+
+const XMLCh* TreeElement::name() const {
+  if (mvKept != nullptr) return mvKept->name;
+  return ::isElement(mvDom) ? mvDom->getNodeName() : nullptr;
+}
+
+TreeElement TreeElement::firstChildNamed(const char* tag) const {
+  if (mvKept == nullptr) {
+    DOMNode* out = nullptr;
+    return getFirstElementChildNamed(tag, mvDom, out);
+  }
+  const QRXKeptElement* c = mvKept->firstChild;
+  while (c != nullptr && !c->named(tag)) c = c->nextSibling;
+  return c;
+}
+
+TreeElement TreeElement::firstChildSameName() const {
+  if (mvKept == nullptr) {
+    DOMNode* out = nullptr;
+    return getFirstElementChild(mvDom, out);
+  }
+  const QRXKeptElement* c = mvKept->firstChild;
+  while (c != nullptr && c->name != mvKept->name) c = c->nextSibling;  // names are interned
+  return c;
+}
+
+TreeElement TreeElement::nextSameName() const {
+  if (mvKept == nullptr) {
+    DOMNode* out = nullptr;
+    return getNextElementSibling(mvDom, out);
+  }
+  const QRXKeptElement* c = mvKept->nextSibling;
+  while (c != nullptr && c->name != mvKept->name) c = c->nextSibling;
+  return c;
+}
+
+TreeElement TreeElement::firstElement() const {
+  if (mvKept != nullptr) return mvKept->firstChild;
+  if (!::isElement(mvDom)) return TreeElement();
+  const DOMNode* c = mvDom->getFirstChild();
+  while (c != nullptr && !::isElement(c)) c = c->getNextSibling();
+  return c;
+}
+
+TreeElement TreeElement::nextElement() const {
+  if (mvKept != nullptr) return mvKept->nextSibling;
+  if (mvDom == nullptr) return TreeElement();
+  const DOMNode* c = mvDom->getNextSibling();
+  while (c != nullptr && !::isElement(c)) c = c->getNextSibling();
+  return c;
+}
+
+const XMLCh* TreeElement::attribute(const char* name) const {
+  if (mvKept == nullptr) return getElementAttribute(mvDom, name);
+  const XMLCh* value = mvKept->find(name);
+  return value != nullptr ? value : u"";
+}
+
+QRXString TreeElement::attributeText(const QRXDOMDocument& document, const char* name) const {
+  return ::attributeText(document, attribute(name));
+}
+
+short TreeElement::contentArray(const QRXDOMDocument& document, QRXArray<QRXString>*& out) const {
+  return mvKept != nullptr ? document.getContentArray(mvKept, out, QRXString())
+                           : document.getContentArray(mvDom, out, QRXString());
+}
+
+namespace {
+
+// Collects the elements of the names in document order.
+class TagCollector {
+ public:
+  TagCollector(std::initializer_list<const char*> tagNames) : mvFound(tagNames.size()) {
+    for (const char* tag : tagNames) mvNames.emplace_back(NameUnits(tag).c_str());
+  }
+
+  void visit(const DOMNode* n) {
+    const XMLCh* name = n->getNodeName();
+    for (size_t k = 0; k < mvNames.size(); ++k) {
+      if (XMLString::equals(name, mvNames[k].c_str())) mvFound[k].push_back(n);
+    }
+  }
+
+  // A kept subtree in pre-order.
+  void visit(const QRXKeptElement* root) {
+    const QRXKeptElement* e = root;
+    while (e != nullptr) {
+      for (size_t k = 0; k < mvNames.size(); ++k) {
+        if (XMLString::equals(e->name, mvNames[k].c_str())) mvFound[k].push_back(e);
+      }
+      if (e->firstChild != nullptr) {
+        e = e->firstChild;
+        continue;
+      }
+      while (e != nullptr && e != root && e->nextSibling == nullptr) e = e->parent;
+      e = e == nullptr || e == root ? nullptr : e->nextSibling;
+    }
+  }
+
+  std::vector<std::vector<TreeElement>>& found() { return mvFound; }
+
+ private:
+  std::vector<DOMString> mvNames;
+  std::vector<std::vector<TreeElement>> mvFound;
+};
+
+}  // namespace
+
+std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& document,
+                                                         std::initializer_list<const char*> tagNames) {
+  TagCollector collector(tagNames);
   const DOMNode* root = document.getDOMDocument();
-  if (root == nullptr) return found;
+  if (root == nullptr) return std::move(collector.found());
+  // Kept subtrees are visited where they stood: first below their parent,
+  // or after the node they followed.
+  std::unordered_multimap<const DOMNode*, const QRXKeptElement*> first;
+  std::unordered_multimap<const DOMNode*, const QRXKeptElement*> after;
+  size_t keptLeft = 0;
+  if (const QRXKeptElements* kept = document.keptElements()) {
+    for (const QRXKeptElements::Root& r : kept->roots()) {
+      (r.after != nullptr ? after.emplace(r.after, r.element) : first.emplace(r.parent, r.element));
+    }
+    keptLeft = kept->roots().size();
+  }
+  // Roots of one place in the order they were kept.
+  auto visitKept = [&](std::unordered_multimap<const DOMNode*, const QRXKeptElement*>& at, const DOMNode* n) {
+    if (keptLeft == 0) return;
+    auto range = at.equal_range(n);
+    std::vector<const QRXKeptElement*> here;
+    for (auto i = range.first; i != range.second; ++i) here.push_back(i->second);
+    if (here.empty()) return;
+    const auto& order = document.keptElements()->roots();
+    for (const auto& r : order) {
+      if (std::find(here.begin(), here.end(), r.element) != here.end()) collector.visit(r.element);
+    }
+    keptLeft -= here.size();
+  };
   // Pre-order over every node below the document, as a node list walks it.
   const DOMNode* n = root->getFirstChild();
   while (n != nullptr) {
     if (n->getNodeType() == DOMNode::ELEMENT_NODE) {
-      const XMLCh* name = n->getNodeName();
-      for (size_t k = 0; k < names.size(); ++k) {
-        if (XMLString::equals(name, names[k].c_str())) found[k].push_back(n);
-      }
+      collector.visit(n);
+      visitKept(first, n);
     }
     if (const DOMNode* child = n->getFirstChild()) {
       n = child;
       continue;
     }
     while (n != nullptr && n != root) {
+      visitKept(after, n);
       if (const DOMNode* next = n->getNextSibling()) {
         n = next;
         break;
@@ -128,7 +266,7 @@ std::vector<std::vector<const DOMNode*>> elementsByTagNames(const QRXDOMDocument
     }
     if (n == root) break;
   }
-  return found;
+  return std::move(collector.found());
 }
 
 IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document) {

@@ -17,6 +17,7 @@
 #ifndef QRX_DTREE_DOM_H
 #define QRX_DTREE_DOM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -30,6 +31,7 @@
 
 class QRXDOMDocument;
 class QRXDTreeFeature;
+struct QRXKeptElement;
 class QRXField;
 
 // A parser string held by value.
@@ -72,11 +74,47 @@ QRX_EXPORT QRXString getElementAttributeText(const QRXDOMDocument& document,
 // The same for a value already looked up (null or empty: the empty text).
 QRX_EXPORT QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value);
 
-// The elements of each of the tag names in the whole document, each list in
-// document order, from one walk (a node list per name would walk it once
-// per name, and once more for its length).
-QRX_EXPORT std::vector<std::vector<const xercesc::DOMNode*>> elementsByTagNames(
-    const QRXDOMDocument& document, std::initializer_list<const char*> tagNames);
+// An element of a tree being read: a DOM node, or an element the parse
+// kept out of the DOM (QRXKeptElements). Both read alike; a null or
+// non-element DOM node reads as no element.
+class QRX_EXPORT TreeElement {
+ public:
+  TreeElement() = default;
+  TreeElement(std::nullptr_t) {}  // NOLINT: no element
+  TreeElement(const xercesc::DOMNode* node) : mvDom(node) {}  // NOLINT: either kind stands for an element
+  TreeElement(const QRXKeptElement* element) : mvKept(element) {}  // NOLINT
+
+  bool isElement() const;
+  explicit operator bool() const { return mvDom != nullptr || mvKept != nullptr; }
+  const xercesc::DOMNode* dom() const { return mvDom; }
+  const QRXKeptElement* kept() const { return mvKept; }
+  bool named(const char* tag) const;
+  // The tag name; null for no element.
+  const XMLCh* name() const;
+  // The first child element of that name; the first child element with
+  // this element's own name; the next sibling element with its name; the
+  // first child element and the next sibling element of any name.
+  TreeElement firstChildNamed(const char* tag) const;
+  TreeElement firstChildSameName() const;
+  TreeElement nextSameName() const;
+  TreeElement firstElement() const;
+  TreeElement nextElement() const;
+  // The attribute's value ("" without one); null for no element.
+  const XMLCh* attribute(const char* name) const;
+  QRXString attributeText(const QRXDOMDocument& document, const char* name) const;
+  // The element's content as a PMML Array of strings (QRXDOMDocument::getContentArray).
+  short contentArray(const QRXDOMDocument& document, QRXArray<QRXString>*& out) const;
+
+ private:
+  const xercesc::DOMNode* mvDom = nullptr;
+  const QRXKeptElement* mvKept = nullptr;
+};
+
+// The elements of each of the tag names in the whole document, kept ones
+// included, each list in document order, from one walk (a node list per
+// name would walk it once per name, and once more for its length).
+QRX_EXPORT std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& document,
+                                                                   std::initializer_list<const char*> tagNames);
 
 QRX_EXPORT IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document);
 QRX_EXPORT DOMString IStringToDOMString(const IString& s, const QRXDOMDocument& document);

@@ -154,17 +154,12 @@ void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document, const char
   addAttrValues(document, elementsByTagNames(document, {tagName})[0], attributeName);
 }
 
-void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document,
-                                      const std::vector<const xercesc::DOMNode*>& elements,
+void QRXDTreeHashTable::addAttrValues(const QRXDOMDocument& document, const std::vector<TreeElement>& elements,
                                       const char* attributeName) {
-  const QRXString attribute(attributeName);
-  const XMLCh* attributeUnits = document.QRXStringToDOMString(attribute);
   // Each value converted once: the nodes of a large tree repeat few values.
   std::unordered_set<std::u16string_view> seen;
-  for (const xercesc::DOMNode* node : elements) {
-    const xercesc::DOMElement* element = QRXDOMDocument::castElement(node);
-    if (element == nullptr) continue;
-    const XMLCh* units = element->getAttribute(attributeUnits);
+  for (const TreeElement& element : elements) {
+    const XMLCh* units = element.attribute(attributeName);
     if (units == nullptr || *units == 0 || !seen.insert(units).second) continue;
     const QRXString value = document.DOMStringToQRXString(units);
     if (!value.empty()) convert(value.c_str(), false);

@@ -26,6 +26,7 @@
 #include "qrxexport.h"
 
 class QRXDOMDocument;
+class TreeElement;
 
 class QRX_EXPORT QRXDTreeHashTable {
  public:
@@ -59,7 +60,7 @@ class QRX_EXPORT QRXDTreeHashTable {
   void addAttrValues(const QRXDOMDocument& document, const char* tagName,
                      const char* attributeName);
   // The same for the given elements, in their order.
-  void addAttrValues(const QRXDOMDocument& document, const std::vector<const xercesc::DOMNode*>& elements,
+  void addAttrValues(const QRXDOMDocument& document, const std::vector<TreeElement>& elements,
                      const char* attributeName);
   // "<count> items. ", then "(text -> index)" and a tab per used slot.
   void display(std::ostream& out) const;

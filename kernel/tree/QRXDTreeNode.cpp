@@ -31,7 +31,7 @@ QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTre
     : mvBorrowed(false), mvNumChildren(2), mvChildren(nullptr), mvParent(nullptr),
       mvClassCounts(nullptr), mvModelClassCounts(nullptr), mvClassFlags(nullptr), mvLabel(0.0f),
       mvDepth(0), mvRecordCount(0), mvSumSquares(0.0), mvSum(0.0), mvHidden(false),
-      mvPredicate(nullptr), mvTest(nullptr), mvClassCount(classCount > 0 ? classCount : 0),
+      mvPredicate(), mvTest(nullptr), mvClassCount(classCount > 0 ? classCount : 0),
       mvClassFeature(classFeature), mvCounter(0), mvPruned(false), mvDistributions(nullptr),
       mvGlobal(global) {
   const int32_t n = mvClassCount > 0 ? mvClassCount : 1;
@@ -311,10 +311,10 @@ short QRXDTreeNodeCl::setGrpCountsForDummyNode() {
   return 0;
 }
 
-short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const xercesc::DOMNode* first,
+short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const TreeElement& first,
                                                          QRXDTreeHashTable* classDictionary,
                                                          const QRXDOMDocument& document) {
-  if (first == nullptr || first->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
+  if (!first.isElement()) {
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgScoreDistrNotElement);
   }
   const char* countName = mvGlobal->hasCostMatrix ? tree::attrXRecordCount : tree::attrRecordCount;
@@ -323,51 +323,46 @@ short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const xercesc::DOMNode*
     mvModelClassCounts[c] = 0;
     mvClassFlags[c] = 1;
   }
-  xercesc::DOMNode* next = nullptr;
-  for (const xercesc::DOMNode* e = first; e != nullptr; e = getNextElementSibling(e, next)) {
-    const QRXString value = getElementAttributeText(document, e, tree::attrValue);
+  for (TreeElement e = first; e; e = e.nextSameName()) {
+    const QRXString value = e.attributeText(document, tree::attrValue);
     const int32_t index = classDictionary != nullptr ? classDictionary->lookup(value.c_str()) : -1;
     if (!classIndexUsable(index, mvClassCount, value.c_str())) continue;
-    const QRXString count = getElementAttributeText(document, e, countName);
+    const QRXString count = e.attributeText(document, countName);
     mvModelClassCounts[index] = static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
   }
   return 0;
 }
 
-short QRXDTreeNodeCl::updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList* features,
+short QRXDTreeNodeCl::updateTest(const TreeElement& k, QRXDTreeFeatureList* features,
                                  const QRXDOMDocument& document) {
   const char* predicateName = mvGlobal->pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate;
-  xercesc::DOMNode* holder = nullptr;
-  const xercesc::DOMNode* scope = k;
-  if (getFirstElementChildNamed(tree::tagCompoundPredicate, k, holder) != nullptr) {
-    const QRXString op = getElementAttributeText(document, holder, tree::attrBooleanOperator);
+  TreeElement scope = k;
+  if (const TreeElement holder = k.firstChildNamed(tree::tagCompoundPredicate)) {
+    const QRXString op = holder.attributeText(document, tree::attrBooleanOperator);
     if (op != "or") {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgCompoundNotOr, op.c_str(),
                                tree::tagCompoundPredicate);
     }
     scope = holder;
   }
-  xercesc::DOMNode* p = nullptr;
-  if (getFirstElementChildNamed(predicateName, scope, p) == nullptr) {
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
-  }
-  const QRXString field = getElementAttributeText(document, p, tree::attrField);
+  const TreeElement p = scope.firstChildNamed(predicateName);
+  if (!p) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
+  const QRXString field = p.attributeText(document, tree::attrField);
   int32_t position = -1;
   if (findFeature(features, IString(field), position) != 0) {
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgFeatureNotFound, field.c_str(), "2");
   }
   QRXDTreeFeature* feature = (*features)[position];
-  xercesc::DOMNode* next = nullptr;
   if (feature->type() == Continuous) {
-    if (getNextElementSibling(p, next) != nullptr) {
+    if (p.nextSameName()) {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSeveralNumPredicates,
                                field.c_str(), predicateName);
     }
-    const QRXString op = getElementAttributeText(document, p, tree::attrOperator);
+    const QRXString op = p.attributeText(document, tree::attrOperator);
     if (op != "lessThan") {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNotLessThan, field.c_str(), op.c_str());
     }
-    const QRXString value = getElementAttributeText(document, p, tree::attrValue);
+    const QRXString value = p.attributeText(document, tree::attrValue);
     int ok = 0;
     const double threshold = value.asRealC(ok);
     if (ok != 1) {
@@ -380,17 +375,17 @@ short QRXDTreeNodeCl::updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList*
   if (feature->type() != Categorical) return 0;
   QRXDTreeHashTable* dictionary = static_cast<QRXDTreeCategFtr*>(feature)->dictionary();
   QRXDTreeSet values;
-  for (const xercesc::DOMNode* e = p; e != nullptr; e = getNextElementSibling(e, next)) {
-    const QRXString thisField = getElementAttributeText(document, e, tree::attrField);
+  for (TreeElement e = p; e; e = e.nextSameName()) {
+    const QRXString thisField = e.attributeText(document, tree::attrField);
     if (thisField != field) {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSplitFieldsDiffer, field.c_str(),
                                thisField.c_str());
     }
-    const QRXString op = getElementAttributeText(document, e, tree::attrOperator);
+    const QRXString op = e.attributeText(document, tree::attrOperator);
     if (op != "equal") {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNotEqual, field.c_str(), op.c_str());
     }
-    const QRXString value = getElementAttributeText(document, e, tree::attrValue);
+    const QRXString value = e.attributeText(document, tree::attrValue);
     values.insert(dictionary->convert(value.c_str(), false));
   }
   setTest(new QRXDTreeTestCondition(feature, &values));
@@ -401,27 +396,26 @@ namespace {
 
 // The predicate element of node element k in another producer's tree, or
 // null.
-xercesc::DOMNode* otherPredicate(const xercesc::DOMNode* k, int32_t pmmlVersion) {
+TreeElement otherPredicate(const TreeElement& k, int32_t pmmlVersion) {
   const char* names[] = {tree::tagCompoundPredicate, pmmlVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate,
                          tree::tagSimpleSetPredicate, tree::tagTrue, tree::tagFalse};
-  xercesc::DOMNode* found = nullptr;
   for (const char* name : names) {
-    if (getFirstElementChildNamed(name, k, found) != nullptr) return found;
+    if (const TreeElement found = k.firstChildNamed(name)) return found;
   }
-  return nullptr;
+  return TreeElement();
 }
 
 }  // namespace
 
-short QRXDTreeNodeCl::updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList*) {
+short QRXDTreeNodeCl::updateTestNonBralto(const TreeElement& k, QRXDTreeFeatureList*) {
   mvPredicate = otherPredicate(k, mvGlobal->pmmlVersion);
-  return mvPredicate != nullptr ? 0 : QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
+  return mvPredicate ? 0 : QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoPredicate);
 }
 
-short QRXDTreeNodeCl::readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features,
+short QRXDTreeNodeCl::readOwnPart(const TreeElement& n, QRXDTreeFeatureList* features,
                                   bool readParentTest, bool dummy, bool otherProducer,
                                   const QRXDOMDocument& document, int& scoreDistributions) {
-  const QRXString score = getElementAttributeText(document, n, tree::attrScore);
+  const QRXString score = n.attributeText(document, tree::attrScore);
   if (score.empty()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgEmptyScore);
   QRXDTreeHashTable* dictionary = classDictionary(features);
   if (mvGlobal->classification) {
@@ -438,8 +432,7 @@ short QRXDTreeNodeCl::readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList
   } else if (dummy) {
     rc = setGrpCountsForDummyNode();
   } else {
-    xercesc::DOMNode* distribution = nullptr;
-    if (getFirstElementChildNamed(tree::tagScoreDistribution, n, distribution) != nullptr) {
+    if (const TreeElement distribution = n.firstChildNamed(tree::tagScoreDistribution)) {
       rc = setGrpCountsUsingScoreDistribution(distribution, dictionary, document);
     } else {
       scoreDistributions = 0;
@@ -453,7 +446,7 @@ short QRXDTreeNodeCl::readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList
   return rc;
 }
 
-short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
+short QRXDTreeNodeCl::readTreeXML(const TreeElement& n, const TreeElement& firstChild,
                                   QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
                                   bool otherProducer, const QRXDOMDocument& document,
                                   int& scoreDistributions) {
@@ -463,31 +456,27 @@ short QRXDTreeNodeCl::readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMN
   // the rest, read in a loop so that a long list of children does not nest
   // calls.
   QRXDTreeNodeCl* node = this;
-  const xercesc::DOMNode* first = firstChild;
+  TreeElement first = firstChild;
   while (true) {
-    if (first == nullptr) {
+    if (!first) {
       node->deleteChildren();
       return 0;
     }
-    xercesc::DOMNode* second = nullptr;
-    if (getNextElementSibling(first, second) == nullptr) {
-      return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSingleChild);
-    }
+    const TreeElement second = first.nextSameName();
+    if (!second) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgSingleChild);
     node->makeChildren();
-    xercesc::DOMNode* grandChild = nullptr;
     node->mvChildren[0] = node->newChild();
-    rc = node->mvChildren[0]->readTreeXML(first, getFirstElementChild(first, grandChild), features,
-                                          true, false, otherProducer, document, scoreDistributions);
+    rc = node->mvChildren[0]->readTreeXML(first, first.firstChildSameName(), features, true, false,
+                                          otherProducer, document, scoreDistributions);
     if (rc < 0) return rc;
     QRXDTreeNodeCl* rest = node->newChild();
     node->mvChildren[1] = rest;
-    xercesc::DOMNode* third = nullptr;
-    if (getNextElementSibling(second, third) == nullptr) {
+    if (!second.nextSameName()) {
       // The last child takes a record by its own predicate too (one
       // without predicate takes what the others leave, as it always did).
       if (otherProducer) node->mvLastPredicate = otherPredicate(second, mvGlobal->pmmlVersion);
-      return rest->readTreeXML(second, getFirstElementChild(second, grandChild), features, false, false,
-                               otherProducer, document, scoreDistributions);
+      return rest->readTreeXML(second, second.firstChildSameName(), features, false, false, otherProducer,
+                               document, scoreDistributions);
     }
     // The rest takes this node's score and the counts not in child 0.
     rest->mvRest = true;

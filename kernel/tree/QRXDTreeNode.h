@@ -31,6 +31,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "QRXDTreeArray.h"
+#include "QRXDTreeDOM.h"
 #include "qrxexport.h"
 
 class QRXDOMDocument;
@@ -71,19 +72,17 @@ class QRX_EXPORT QRXDTreeNodeCl {
 
   short setGrpCountsUsingScoreOnly(const char* score, QRXDTreeHashTable* classDictionary);
   short setGrpCountsForDummyNode();
-  short setGrpCountsUsingScoreDistribution(const xercesc::DOMNode* first,
-                                           QRXDTreeHashTable* classDictionary,
+  short setGrpCountsUsingScoreDistribution(const TreeElement& first, QRXDTreeHashTable* classDictionary,
                                            const QRXDOMDocument& document);
   // This node's split, read from the predicate of its first child K.
-  short updateTest(const xercesc::DOMNode* k, QRXDTreeFeatureList* features,
-                   const QRXDOMDocument& document);
-  short updateTestNonBralto(const xercesc::DOMNode* k, QRXDTreeFeatureList* features);
+  short updateTest(const TreeElement& k, QRXDTreeFeatureList* features, const QRXDOMDocument& document);
+  short updateTestNonBralto(const TreeElement& k, QRXDTreeFeatureList* features);
   // Reads the subtree of node element n whose first child Node is
   // firstChild (null for a leaf). scoreDistributions becomes 0 when a
   // classification node has no ScoreDistribution.
-  short readTreeXML(const xercesc::DOMNode* n, const xercesc::DOMNode* firstChild,
-                    QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
-                    bool otherProducer, const QRXDOMDocument& document, int& scoreDistributions);
+  short readTreeXML(const TreeElement& n, const TreeElement& firstChild, QRXDTreeFeatureList* features,
+                    bool readParentTest, bool dummy, bool otherProducer, const QRXDOMDocument& document,
+                    int& scoreDistributions);
 
   // --- text form ------------------------------------------------------------
   void printDistr(std::ostream& out) const;
@@ -136,11 +135,11 @@ class QRX_EXPORT QRXDTreeNodeCl {
   }
   bool hidden() const { return mvHidden; }
   void setHidden(bool hidden) { mvHidden = hidden; }
-  const xercesc::DOMNode* predicate() const { return mvPredicate; }
+  const TreeElement& predicate() const { return mvPredicate; }
   // Other producers' trees: the predicate of child 1 when it is the last
   // child node of the element, else null (child 1 stands for the rest, or
   // the last child has no predicate).
-  const xercesc::DOMNode* lastPredicate() const { return mvLastPredicate; }
+  const TreeElement& lastPredicate() const { return mvLastPredicate; }
   // The node stands for the children after its parent's child 0: it has the
   // parent's score and no predicate of its own.
   bool restOfChildren() const { return mvRest; }
@@ -172,9 +171,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
   short saveNodeOpenXML(QRXUXMLostream& out, bool firstChild, bool insidePruned, const char* partition,
                         const QRXDTreeClassifier& classifier, bool& prunedRoot) const;
   // Label, counts and the parent's split from node element n.
-  short readOwnPart(const xercesc::DOMNode* n, QRXDTreeFeatureList* features, bool readParentTest,
-                    bool dummy, bool otherProducer, const QRXDOMDocument& document,
-                    int& scoreDistributions);
+  short readOwnPart(const TreeElement& n, QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
+                    bool otherProducer, const QRXDOMDocument& document, int& scoreDistributions);
   QRXDTreeNodeCl* newChild();
   // The class dictionary: the class feature's, or null for regression.
   QRXDTreeHashTable* classDictionary(const QRXDTreeFeatureList* features) const;
@@ -192,14 +190,14 @@ class QRX_EXPORT QRXDTreeNodeCl {
   double mvSumSquares;
   double mvSum;
   bool mvHidden;
-  const xercesc::DOMNode* mvPredicate;
+  TreeElement mvPredicate;
   QRXDTreeTestCondition* mvTest;
   int32_t mvClassCount;
   int32_t mvClassFeature;
   int32_t mvCounter;  // kept for the tree kernels
   bool mvPruned;
   QRXDTreeDistribution*** mvDistributions;
-  const xercesc::DOMNode* mvLastPredicate = nullptr;
+  TreeElement mvLastPredicate;
   bool mvRest = false;
   QRXDTreeGlobal* mvGlobal;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
 #include "XkitInitializer.h"
@@ -205,19 +207,74 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     mvEncoding = textOf(encodingStr, nullptr);
   }
 
+  // Elements named tag below an element named parentTag go to kept, with
+  // everything in them, instead of the tree.
+  void keep(const char* tag, const char* parentTag, QRXKeptElements* kept) {
+    mvKeepTag.assign(tag, tag + std::strlen(tag));
+    mvKeepParent.assign(parentTag, parentTag + std::strlen(parentTag));
+    mvKept = kept;
+  }
+
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                     const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
     if (mvDepth >= kMaxDepth) refuse(qrxxml::kNestingTooDeep);
     // The base class ends an empty element at once, through endElement.
     ++mvDepth;
+    if (keeping(decl)) {
+      if (mvKept->building()) {
+        mvKept->start(decl.getFullName(), attrs, attrCount);
+      } else {
+        mvKept->startRoot(decl.getFullName(), attrs, attrCount, fCurrentParent, fCurrentParent->getLastChild());
+      }
+      if (isEmpty) endKept();
+      return;
+    }
     xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
   }
 
   void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
                   const XMLCh* const prefix) override {
+    if (mvKept != nullptr && mvKept->building()) {
+      endKept();
+      return;
+    }
     --mvDepth;
     xercesc::XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
+  }
+
+  void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+    if (mvKept == nullptr || !mvKept->building()) {
+      xercesc::XercesDOMParser::docCharacters(chars, length, cdataSection);
+    } else if (cdataSection) {
+      mvKept->node(chars, length);
+    } else {
+      mvKept->text(chars, length);
+    }
+  }
+
+  void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+    if (mvKept == nullptr || !mvKept->building()) {
+      xercesc::XercesDOMParser::ignorableWhitespace(chars, length, cdataSection);
+    } else {
+      mvKept->text(chars, length);
+    }
+  }
+
+  void docComment(const XMLCh* const comment) override {
+    if (mvKept == nullptr || !mvKept->building()) {
+      xercesc::XercesDOMParser::docComment(comment);
+    } else {
+      mvKept->node(comment, XMLString::stringLen(comment));
+    }
+  }
+
+  void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    if (mvKept == nullptr || !mvKept->building()) {
+      xercesc::XercesDOMParser::docPI(target, data);
+    } else {
+      mvKept->node(data, XMLString::stringLen(data));
+    }
   }
 
   void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
@@ -231,10 +288,29 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     throw ParseRefused();
   }
 
+  bool keeping(const xercesc::XMLElementDecl& decl) const {
+    if (mvKept == nullptr) return false;
+    if (mvKept->building()) return true;
+    return fCurrentParent != nullptr && fCurrentParent->getNodeType() == DOMNode::ELEMENT_NODE &&
+           XMLString::equals(decl.getFullName(), mvKeepTag.c_str()) &&
+           XMLString::equals(fCurrentParent->getNodeName(), mvKeepParent.c_str());
+  }
+
+  void endKept() {
+    --mvDepth;
+    mvKept->end();
+    // Text after a kept element is a node of its own, as it was beside the
+    // element: it does not join the text before.
+    if (!mvKept->building()) fCurrentNode = fCurrentParent;
+  }
+
   QRXDDOMErrorReporter& mvReporter;
   xercesc::SecurityManager mvSecurity;
   QRXString mvEncoding;
   int32_t mvDepth;
+  QRXKeptElements* mvKept = nullptr;
+  std::u16string mvKeepTag;
+  std::u16string mvKeepParent;
 };
 
 // --- serialising --------------------------------------------------------------
@@ -358,27 +434,39 @@ struct ArrayText {
   const XMLCh* end;
 };
 
-// 0 with the stripped text, 1 for n = 0 (an empty array), -2 for no text.
-short arrayText(const DOMNode* node, UConverter* conv, ArrayText& a) {
-  const DOMElement* e = asElement(node);
-  if (e == nullptr) return -2;
+// 0 with the stripped text, 1 for n = 0 (an empty array), -2 for no text;
+// count is the attribute "n" (null without one), value the first child's.
+short arrayText(const XMLCh* count, bool hasChild, const XMLCh* value, UConverter* conv, ArrayText& a) {
   a.counted = false;
   a.expected = 0;
-  if (const xercesc::DOMAttr* n = e->getAttributeNode(kAttrCount)) {
+  if (count != nullptr) {
     int ok = 0;
-    const int32_t v = toNumber<int32_t>(n->getValue(), conv, ok);
+    const int32_t v = toNumber<int32_t>(count, conv, ok);
     if (ok) {
       if (v == 0) return 1;
       a.counted = true;
       a.expected = v;
     }
   }
-  const DOMNode* child = e->getFirstChild();
-  if (child == nullptr) return -2;
-  a.begin = child->getNodeValue();
+  if (!hasChild) return -2;
+  a.begin = value;
   a.end = a.begin + unitCount(a.begin);
   strip(a.begin, a.end);
   return a.begin == a.end ? -2 : 0;
+}
+
+short arrayText(const DOMNode* node, UConverter* conv, ArrayText& a) {
+  const DOMElement* e = asElement(node);
+  if (e == nullptr) return -2;
+  const xercesc::DOMAttr* n = e->getAttributeNode(kAttrCount);
+  const DOMNode* child = e->getFirstChild();
+  return arrayText(n != nullptr ? n->getValue() : nullptr, child != nullptr,
+                   child != nullptr ? child->getNodeValue() : nullptr, conv, a);
+}
+
+short arrayText(const QRXKeptElement* e, UConverter* conv, ArrayText& a) {
+  if (e == nullptr) return -2;
+  return arrayText(e->find("n"), e->hasChildNodes, e->firstValue, conv, a);
 }
 
 // The count "n" sizes the array, but no more slots than the text can fill:
@@ -667,9 +755,8 @@ short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<double>*& ou
 // blanks. A quote preceded by the escape (the first unit of the quote
 // pattern) is an escaped quote; in an entry, the escape units right before a
 // quote disappear.
-template <class T, class Make>
-short QRXDOMDocument::readStringArray(const DOMNode* node, QRXArray<T>*& out, T init,
-                                      Make make) const {
+template <class Source, class T, class Make>
+short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Make make) const {
   ArrayText a;
   const short rc = arrayText(node, mvContext.converter, a);
   if (rc == 1) {
@@ -761,6 +848,14 @@ short QRXDOMDocument::getContentArray(const DOMNode* node, QRXArray<QRXString>*&
   });
 }
 
+short QRXDOMDocument::getContentArray(const QRXKeptElement* element, QRXArray<QRXString>*& out,
+                                      QRXString init) const {
+  UConverter* conv = mvContext.converter;
+  return readStringArray(element, out, init, [conv](const std::u16string& s) {
+    return textOf(s.data(), s.size(), conv);
+  });
+}
+
 // --- editing --------------------------------------------------------------------
 
 short QRXDOMDocument::domError(const DOMException& e) const {
@@ -844,13 +939,18 @@ short QRXDOMDocument::removeAttribute(DOMNode* node, const QRXString& name) {
 // --- parsing ----------------------------------------------------------------------
 
 short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
-                            std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding) {
+                            std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding,
+                            const char* const* keep, std::shared_ptr<QRXKeptElements>* kept) {
   UConverter* conv = context->converter;
   short rc = initLibrary(conv);
   if (rc < 0) return rc;
 
   QRXDDOMErrorReporter reporter(conv);
   QRXDOMParser parser(reporter);
+  if (keep != nullptr && kept != nullptr) {
+    kept->reset(new QRXKeptElements);
+    parser.keep(keep[0], keep[1], kept->get());
+  }
   parser.setValidationScheme(validate == 1 ? xercesc::XercesDOMParser::Val_Always
                                            : xercesc::XercesDOMParser::Val_Never);
   const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
@@ -900,6 +1000,23 @@ short QRXDOMDocument::parseDocument(const QRXDMemData& text, int validate,
   const short rc = parse(text, validate, context, tree, encoding);
   if (rc >= 0) {
     out = QRXDOMDocument(std::move(tree), context);
+    out.setEncodingStr(&encoding);
+  }
+  return rc;
+}
+
+short QRXDOMDocument::parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
+                                   const char* parentTag, QRXDOMDocument& out) {
+  const QRXLangContext plain;
+  if (context == nullptr) context = &plain;
+  std::shared_ptr<xercesc::DOMDocument> tree;
+  std::shared_ptr<QRXKeptElements> kept;
+  QRXString encoding;
+  const char* const keep[] = {tag, parentTag};
+  const short rc = parse(text, 0, context, tree, encoding, keep, &kept);
+  if (rc >= 0) {
+    out = QRXDOMDocument(std::move(tree), context);
+    out.mvKept = std::move(kept);
     out.setEncodingStr(&encoding);
   }
   return rc;

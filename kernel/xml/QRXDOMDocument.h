@@ -38,6 +38,8 @@
 #include "QRXString.h"
 #include "qrxexport.h"
 
+struct QRXKeptElement;
+class QRXKeptElements;
 struct UConverter;
 template <class T>
 class QRXDSymmMatrix;
@@ -68,6 +70,12 @@ class QRX_EXPORT QRXDOMDocument {
   // out is unchanged. validate 1 turns DTD validation on.
   static short parseDocument(const QRXDMemData& text, int validate, const QRXLangContext* context,
                              QRXDOMDocument& out);
+  // The same without validation, but the elements named tag whose parent
+  // element is named parentTag stay out of the tree, with everything in
+  // them: they become the document's kept elements. One parse, its messages
+  // and statuses unchanged.
+  static short parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
+                            const char* parentTag, QRXDOMDocument& out);
   // An empty document with one root element; a null context means the
   // thread's default converter and its name as the encoding. 0 or -2 (out
   // unchanged then).
@@ -90,6 +98,8 @@ class QRX_EXPORT QRXDOMDocument {
   DOMElement* getDOMDocumentElement() const;
   const QRXLangContext& getLangContext() const { return mvContext; }
   QRXString* getEncodingStr() { return &mvEncoding; }
+  // What parseKeeping kept out of the tree; null for any other document.
+  const QRXKeptElements* keptElements() const { return mvKept.get(); }
   // The node as an element; null for null or for a node of another type.
   static DOMElement* castElement(const DOMNode* node);
   // The UTF-16 form of s. Requires: s outlives the pointer and stays unchanged.
@@ -144,6 +154,8 @@ class QRX_EXPORT QRXDOMDocument {
   short getContentArray(const DOMNode* node, QRXArray<double>*& out, double init) const;
   short getContentArray(const DOMNode* node, QRXArray<char*>*& out, char* init) const;
   short getContentArray(const DOMNode* node, QRXArray<QRXString>*& out, QRXString init) const;
+  // The same for an element kept out of the tree.
+  short getContentArray(const QRXKeptElement* element, QRXArray<QRXString>*& out, QRXString init) const;
 
   // Hands a Matrix element to the matrix the caller created: the status of
   // its PMML reader.
@@ -167,21 +179,24 @@ class QRX_EXPORT QRXDOMDocument {
  private:
   QRXDOMDocument(std::shared_ptr<xercesc::DOMDocument> tree, const QRXLangContext* context);
   void setEncodingStr(const QRXString* encoding) { mvEncoding = *encoding; }
+  // keep: the tag and parent tag of parseKeeping, or null.
   static short parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
-                     std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding);
+                     std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding,
+                     const char* const* keep = nullptr, std::shared_ptr<QRXKeptElements>* kept = nullptr);
   short saveDOMData(const DOMNode* node, xercesc::XMLFormatter& formatter) const;
   short startNode(const DOMNode* node, xercesc::XMLFormatter& formatter, bool& descend) const;
   static void endNode(const DOMNode* node, xercesc::XMLFormatter& formatter);
   static short writeXMLDecl(xercesc::XMLFormatter& formatter);
   // Writes the tree in the encoding into bytes; reports 2497 on failure.
   short serialise(const XMLCh* encoding, std::string& bytes) const;
-  template <class T, class Make>
-  short readStringArray(const DOMNode* node, QRXArray<T>*& out, T init, Make make) const;
+  template <class Source, class T, class Make>
+  short readStringArray(Source node, QRXArray<T>*& out, T init, Make make) const;
   template <class T>
   short readNumberArray(const DOMNode* node, QRXArray<T>*& out, T init) const;
   short domError(const xercesc::DOMException& e) const;
 
   std::shared_ptr<xercesc::DOMDocument> mvDocument;
+  std::shared_ptr<const QRXKeptElements> mvKept;
   QRXLangContext mvContext;
   QRXString mvEncoding;
   // Backslash and double quote: the escape of a quote inside a quoted entry.

@@ -7,6 +7,7 @@
 #include "QRXMsg.h"
 #include "QRXScoringResult.h"
 #include "QRXTreeKernelTexts.h"
+#include "QRXTreeTexts.h"
 #include "SPRINTClassifier.h"
 #include "TreeClassifierGlobal.h"
 
@@ -36,8 +37,10 @@ short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
 
   scoreDistributions = 1;
   last.label.clear();
+  // The nodes are read once, into the classifier's own tree: as DOM nodes
+  // they would cost most of the open.
   QRXDOMDocument document;
-  status = QRXDOMDocument::parseDocument(pmml, 0, context, document);
+  status = QRXDOMDocument::parseKeeping(pmml, context, tree::tagNode, tree::tagTreeModel, document);
   if (status < 0) return status;
   status = classifier->readTreeXML(document, scoreDistributions, 1, fields);
   if (status < 0) return status;

@@ -183,11 +183,11 @@ void TreeNode::assignIds(const std::string& id) {
 
 void TreeNode::compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
                                  const QRXDOMDocument& document) {
-  if (mvPredicate != nullptr) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
-  if (mvLastPredicate != nullptr) mvLastPredicateHandle = predicates.compile(mvLastPredicate, list, document);
+  if (mvPredicate) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
+  if (mvLastPredicate) mvLastPredicateHandle = predicates.compile(mvLastPredicate, list, document);
   // The walk reads the handles; the elements go with the document.
-  mvPredicate = nullptr;
-  mvLastPredicate = nullptr;
+  mvPredicate = TreeElement();
+  mvLastPredicate = TreeElement();
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
     if (mvChildrenT[i] != nullptr) mvChildrenT[i]->compilePredicates(predicates, list, document);
   }

@@ -14,17 +14,8 @@
 #include "QRXTreeKernelTexts.h"
 #include "QRXTreeTexts.h"
 
-using xercesc::DOMNode;
 
 namespace {
-
-bool named(const DOMNode* node, const char* name) {
-  const XMLCh* tag = node->getNodeName();
-  for (; *name != '\0'; ++name, ++tag) {
-    if (*tag != static_cast<unsigned char>(*name)) return false;
-  }
-  return *tag == 0;
-}
 
 std::string text(const QRXString& s) { return std::string(s.c_str(), s.length()); }
 
@@ -43,17 +34,17 @@ int32_t TreePredicates::addText(const std::string& s) {
   return static_cast<int32_t>(mvTexts.size() - 1);
 }
 
-int32_t TreePredicates::compile(const DOMNode* element, FeatureDOMList* list,
+int32_t TreePredicates::compile(const TreeElement& element, FeatureDOMList* list,
                                 const QRXDOMDocument& document) {
   Node node;
-  if (element == nullptr || element->getNodeType() != DOMNode::ELEMENT_NODE) {
+  if (!element.isElement()) {
     mvNodes.push_back(node);
     return static_cast<int32_t>(mvNodes.size() - 1);
   }
-  if (named(element, tree::tagTrue)) {
+  if (element.named(tree::tagTrue)) {
     node.kind = kConstTrue;
-  } else if (named(element, tree::tagCompoundPredicate)) {
-    const QRXString op = getElementAttributeText(document, element, tree::attrBooleanOperator);
+  } else if (element.named(tree::tagCompoundPredicate)) {
+    const QRXString op = element.attributeText(document, tree::attrBooleanOperator);
     const char* fourth = mvVersion == 1 ? treekernel::kwCascade : treekernel::kwSurrogate;
     node.kind = kCompound;
     node.op = op == treekernel::kwAnd ? kAnd
@@ -61,26 +52,26 @@ int32_t TreePredicates::compile(const DOMNode* element, FeatureDOMList* list,
               : op == fourth            ? kSurrogate
                                         : kOr;
     std::vector<int32_t> children;
-    for (const DOMNode* c = element->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-      if (c->getNodeType() == DOMNode::ELEMENT_NODE) children.push_back(compile(c, list, document));
+    for (TreeElement c = element.firstElement(); c; c = c.nextElement()) {
+      children.push_back(compile(c, list, document));
     }
     node.first = static_cast<int32_t>(mvChildren.size());
     node.count = static_cast<int32_t>(children.size());
     mvChildren.insert(mvChildren.end(), children.begin(), children.end());
-  } else if (named(element, mvVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate)) {
+  } else if (element.named(mvVersion == 1 ? tree::tagPredicate : tree::tagSimplePredicate)) {
     return compileSimple(element, list, document, false);
-  } else if (named(element, tree::tagSimpleSetPredicate)) {
+  } else if (element.named(tree::tagSimpleSetPredicate)) {
     return compileSimple(element, list, document, true);
   }
   mvNodes.push_back(node);
   return static_cast<int32_t>(mvNodes.size() - 1);
 }
 
-int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* list,
+int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList* list,
                                       const QRXDOMDocument& document, bool set) {
   Node node;
   // Each attribute looked up once: the element's look-ups cost more than the rest.
-  const XMLCh* fieldUnits = getElementAttribute(element, tree::attrField);
+  const XMLCh* fieldUnits = element.attribute(tree::attrField);
   const QRXString field = attributeText(document, fieldUnits);
   node.field = addText(text(field));
   const int32_t position = list != nullptr ? list->getIndex(fieldUnits) : -1;
@@ -97,17 +88,15 @@ int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* li
       feature->isCategorical() ? static_cast<QRXDTreeCategFtr*>(feature)->dictionary() : nullptr;
   if (set) {
     node.kind = kSet;
-    const QRXString op = getElementAttributeText(document, element, tree::attrBooleanOperator);
+    const QRXString op = element.attributeText(document, tree::attrBooleanOperator);
     node.text = addText(text(op));
     node.opKnown = op == treekernel::kwIsIn || op == treekernel::kwIsNotIn;
     node.op = op == treekernel::kwIsIn ? 1 : 0;
-    DOMNode* array = nullptr;
     QRXArray<QRXString>* values = nullptr;
-    if (getFirstElementChildNamed(tree::tagArray, element, array) != nullptr) {
-      document.getContentArray(array, values, QRXString());
+    if (const TreeElement array = element.firstChildNamed(tree::tagArray)) {
+      array.contentArray(document, values);
       // A second Array would be passed over: the predicate is refused.
-      DOMNode* second = nullptr;
-      if (getNextElementSibling(array, second) != nullptr && !mvRefused) {
+      if (array.nextSameName() && !mvRefused) {
         QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgSetArrays, field.c_str());
         mvRefused = true;
       }
@@ -134,10 +123,10 @@ int32_t TreePredicates::compileSimple(const DOMNode* element, FeatureDOMList* li
     return static_cast<int32_t>(mvNodes.size() - 1);
   }
   node.kind = kSimple;
-  const XMLCh* opUnits = getElementAttribute(element, tree::attrOperator);
+  const XMLCh* opUnits = element.attribute(tree::attrOperator);
   const QRXString op = attributeText(document, opUnits);
   node.op = relMapping(opUnits);
-  const QRXString value = getElementAttributeText(document, element, tree::attrValue);
+  const QRXString value = element.attributeText(document, tree::attrValue);
   if (node.op == QRX_REL_IS_MISSING || node.op == QRX_REL_IS_NOT_MISSING) {
     // Only the valid flag counts.
   } else if (feature->type() == Continuous) {

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <xercesc/dom/DOM.hpp>
 
 #include "QRXDTreeNode.h"
 #include "qrxexport.h"
@@ -46,8 +45,7 @@ class QRX_EXPORT TreePredicates {
   // Compiles the predicate element; its handle for evaluate. Categorical
   // values the dictionaries lack are added, so that a record holding them
   // matches. Call finish after the last element.
-  int32_t compile(const xercesc::DOMNode* element, FeatureDOMList* list,
-                  const QRXDOMDocument& document);
+  int32_t compile(const TreeElement& element, FeatureDOMList* list, const QRXDOMDocument& document);
   // Prepares the ordinal positions once every value is in the dictionaries.
   void finish(FeatureDOMList* list);
   // A predicate that is one test of one valid feature value, as the compact
@@ -109,8 +107,8 @@ class QRX_EXPORT TreePredicates {
   int evalSet(const Node& n, const float* values, const int32_t* valid) const;
   int evalCompound(const Node& n, const float* values, const int32_t* valid) const;
   const char* recordText(int32_t feature) const;
-  int32_t compileSimple(const xercesc::DOMNode* element, FeatureDOMList* list,
-                        const QRXDOMDocument& document, bool set);
+  int32_t compileSimple(const TreeElement& element, FeatureDOMList* list, const QRXDOMDocument& document,
+                        bool set);
 
   int32_t mvVersion;
   QRXDTreeFeatureList* mvFeatures;

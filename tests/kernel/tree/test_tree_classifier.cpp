@@ -132,7 +132,7 @@ TEST_F(TreeClassifierTest, otherProducersPredicatesFillTheDictionaries) {
   int s = 1;
   ASSERT_EQ(0, classifier.readRoot(doc, s));
   EXPECT_EQ(nullptr, classifier.root()->test());
-  EXPECT_NE(nullptr, classifier.root()->predicate());
+  EXPECT_NE(nullptr, classifier.root()->predicate().dom());
 
   load(
       "<PMML><TreeModel><Node score=\"a\"><SimplePredicate field=\"weight\" value=\"1\"/>"

@@ -157,8 +157,8 @@ TEST_F(TreeNodeTest, otherProducersKeepThePredicateElement) {
   QRXDTreeNodeCl* root = nullptr;
   ASSERT_EQ(0, read(root, true));
   EXPECT_EQ(nullptr, root->test());
-  ASSERT_NE(nullptr, root->predicate());
-  EXPECT_EQ("greaterThan", str(getElementAttributeText(doc, root->predicate(), "operator")));
+  ASSERT_NE(nullptr, root->predicate().dom());
+  EXPECT_EQ("greaterThan", str(getElementAttributeText(doc, root->predicate().dom(), "operator")));
   delete root;
 
   global.pmmlVersion = 1;
@@ -166,7 +166,7 @@ TEST_F(TreeNodeTest, otherProducersKeepThePredicateElement) {
       "<Node score=\"lo\"><Node score=\"lo\"><Predicate field=\"age\" operator=\"equal\" value=\"1\"/>"
       "<SimplePredicate field=\"age\"/></Node><Node score=\"hi\"/></Node>");
   ASSERT_EQ(0, read(root, true));
-  EXPECT_EQ("Predicate", str(doc.DOMStringToQRXString(root->predicate()->getNodeName())));
+  EXPECT_EQ("Predicate", str(doc.DOMStringToQRXString(root->predicate().dom()->getNodeName())));
   delete root;
 }
 

@@ -125,7 +125,7 @@ TEST_F(TreePMMLTest, otherProducersModelsKeepTheirPredicates) {
   EXPECT_FALSE(global.hasCostMatrix);  // only own models carry one
   ASSERT_NE(nullptr, classifier.featureDOMList());
   EXPECT_EQ(nullptr, classifier.root()->test());
-  EXPECT_NE(nullptr, classifier.root()->predicate());
+  EXPECT_NE(nullptr, classifier.root()->predicate().dom());
 }
 
 TEST_F(TreePMMLTest, missingPartsAreReported) {
