@@ -12,9 +12,11 @@ bool same(const std::string& kept, const char* bytes, size_t n) {
 }  // namespace
 
 const char* QRXLastRecord::find(const char* spec, size_t specLength, int32_t codePage,
-                                const char* record, size_t recordLength) const {
+                                const char* record, size_t recordLength,
+                                size_t* resultLength) const {
   if (!mvKept || codePage != mvCodePage) return nullptr;
   if (!same(mvRecord, record, recordLength) || !same(mvSpec, spec, specLength)) return nullptr;
+  *resultLength = mvResult.size();
   return mvResult.c_str();
 }
 

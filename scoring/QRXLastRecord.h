@@ -27,10 +27,10 @@ class QRX_EXPORT QRXLastRecord {
   QRXLastRecord(const QRXLastRecord&) = delete;
   QRXLastRecord& operator=(const QRXLastRecord&) = delete;
 
-  // The kept result text when the record, specification and code page are
-  // those of the kept record; null otherwise.
+  // The kept result text (and its length) when the record, specification
+  // and code page are those of the kept record; null otherwise.
   const char* find(const char* spec, size_t specLength, int32_t codePage, const char* record,
-                   size_t recordLength) const;
+                   size_t recordLength, size_t* resultLength) const;
   // Copies the record about to be scored (the feeder may read it in place)
   // and forgets the result kept before.
   void begin(const char* spec, size_t specLength, int32_t codePage, const char* record,

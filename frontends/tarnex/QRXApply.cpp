@@ -228,8 +228,7 @@ __attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObjec
 
 // A text within the bound is copied whole; a longer one is cut where a
 // character begins.
-inline void writeResult(const Call& c, const char* text) {
-  const size_t n = text != nullptr ? std::strlen(text) : 0;
+inline void writeResult(const Call& c, const char* text, size_t n) {
   if (c.result == nullptr) return;
   if (n <= kQRXResultTextLen) {
     if (n > 0) std::memcpy(c.result, text, n);
@@ -237,6 +236,9 @@ inline void writeResult(const Call& c, const char* text) {
   } else {
     qrxCopyCut(c.result, text, static_cast<int32_t>(kQRXResultTextLen), 1);
   }
+}
+inline void writeResult(const Call& c, const char* text) {
+  writeResult(c, text, text != nullptr ? std::strlen(text) : 0);
 }
 
 // The scoring lock of a model for the rest of a scope, also when the scope
@@ -266,13 +268,15 @@ short scoreText(const Call& c, QRXContextObject* context, int32_t codePage,
   const QRXString& spec = task->getResult()->getSpecification();
   ScoringLock held(model);
   QRXLastRecord& last = model->lastRecord();
-  const char* kept = task->hasReadRecord()
-                         ? last.find(spec.c_str(), spec.length(), codePage, record, length)
-                         : nullptr;
+  size_t keptLength = 0;
+  const char* kept =
+      task->hasReadRecord()
+          ? last.find(spec.c_str(), spec.length(), codePage, record, length, &keptLength)
+          : nullptr;
   if (kept != nullptr) {
     traceAll(qrxscoring::kTrcSameRecord);
     const short status = context->generateKernelMessage(0, 1);
-    if (status >= 0) writeResult(c, kept);
+    if (status >= 0) writeResult(c, kept, keptLength);
     return status;
   }
   last.begin(spec.c_str(), spec.length(), codePage, record, length);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "QRXGauss.h"
+#include "QRXResultTextIndex.h"
 #include "QRXResultTexts.h"
 #include "QRXScoringResult.h"
 #include "QRXUdfFrame.h"
@@ -22,13 +23,18 @@ struct Reader {
 };
 
 // The element's content read up to the text's terminator, as a reading
-// record reads it.
+// record reads it. The getters of one row read one text: the thread's index
+// lists its elements once.
 uint32_t lengthOf(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
+QRXResultTextIndex& lastText() {
+  thread_local QRXResultTextIndex index;
+  return index;
+}
 short readOf(const char* text, const char* element, double& v) {
-  return QRXScoringResult::readRealOf(text, lengthOf(text), element, v);
+  return QRXScoringResult::readRealOf(lastText(), text, lengthOf(text), element, v);
 }
 short readOf(const char* text, const char* element, int32_t& v) {
-  return QRXScoringResult::readIntegerOf(text, lengthOf(text), element, v);
+  return QRXScoringResult::readIntegerOf(lastText(), text, lengthOf(text), element, v);
 }
 
 template <class T>
@@ -52,7 +58,8 @@ void getText(const char* element, char* text, char* value, int16_t* indText, int
   *indValue = -1;
   if (*indText < 0) return;
   qrxUdfGuard(name, 0, indValue, sqlState, message, [&] {
-    if (QRXScoringResult::readTextOf(text, lengthOf(text), element, value, kQRXLabelLen + 1) >= 0)
+    if (QRXScoringResult::readTextOf(lastText(), text, lengthOf(text), element, value,
+                                     kQRXLabelLen + 1) >= 0)
       *indValue = 0;
   });
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -44,12 +45,16 @@ struct Connection;
 struct Slot {
   Connection* conn;
   const QRXUdfEntry* entry;
-  // The call site met last: its statement, function context and areas, valid
-  // while the connection's count of finished statements stays.
+  // The call sites met last in one statement: their function contexts and
+  // areas, valid while it runs and the connection's count of finished
+  // statements stays. Several, as a query reads one function at several
+  // sites of a row (one apply call per getter).
+  static constexpr size_t kRecentSites = 8;
   sqlite3_stmt* lastStmt = nullptr;
-  sqlite3_context* lastCtx = nullptr;
-  QRXUdfCall* lastCall = nullptr;
   uint64_t lastFinished = 0;
+  sqlite3_context* recentCtx[kRecentSites] = {};
+  QRXUdfCall* recentCall[kRecentSites] = {};
+  size_t nextRecent = 0;
   // The row of the same name and argument count that takes a number where
   // this one takes a text (SQLite tells functions apart by argument count
   // only): chosen per call by the type of the value at input numberAt.
@@ -314,10 +319,15 @@ __attribute__((noinline)) QRXUdfCall* newSiteCall(Slot* slot, sqlite3_context* c
     found = calls.emplace(std::make_pair(ctx, slot->entry), std::move(made)).first;
   }
   std::unique_ptr<QRXUdfCall>& kept = found->second;
-  slot->lastStmt = stmt;
-  slot->lastCtx = ctx;
-  slot->lastCall = kept.get();
-  slot->lastFinished = conn->finished;
+  if (slot->lastStmt != stmt || slot->lastFinished != conn->finished) {
+    std::fill(std::begin(slot->recentCtx), std::end(slot->recentCtx), nullptr);
+    slot->lastStmt = stmt;
+    slot->lastFinished = conn->finished;
+  }
+  const size_t k = slot->nextRecent;
+  slot->nextRecent = (k + 1) % Slot::kRecentSites;
+  slot->recentCtx[k] = ctx;
+  slot->recentCall[k] = kept.get();
   return kept.get();
 }
 
@@ -328,8 +338,10 @@ QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
   Connection* conn = slot->conn;
   if (conn->running.empty()) return nullptr;
   sqlite3_stmt* stmt = conn->running.back();
-  if (slot->lastCtx == ctx && slot->lastStmt == stmt && slot->lastFinished == conn->finished)
-    return slot->lastCall;
+  if (slot->lastStmt == stmt && slot->lastFinished == conn->finished) {
+    for (size_t k = 0; k < Slot::kRecentSites; ++k)
+      if (slot->recentCtx[k] == ctx) return slot->recentCall[k];
+  }
   return newSiteCall(slot, ctx, stmt);
 }
 

@@ -11,6 +11,7 @@
 
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
+#include "QRXResultTextIndex.h"
 #include "QRXResultTexts.h"
 #include "QRXShortCopy.h"
 
@@ -426,11 +427,10 @@ short QRXScoringResult::readInteger(const char* element, int32_t& value) const {
   return readIntegerOf(mvText, mvLength, element, value);
 }
 
-short QRXScoringResult::readRealOf(const char* text, uint32_t length, const char* element,
-                                   double& value) {
+namespace {
+
+short realIn(const char* content, int n, double& value) {
   value = 0.0;
-  int n = 0;
-  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
   if (content == nullptr) return -2;
   int ok = 0;
   const double v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToRealC(t, ok); });
@@ -439,17 +439,44 @@ short QRXScoringResult::readRealOf(const char* text, uint32_t length, const char
   return 0;
 }
 
-short QRXScoringResult::readIntegerOf(const char* text, uint32_t length, const char* element,
-                                      int32_t& value) {
+short integerIn(const char* content, int n, int32_t& value) {
   value = 0;
-  int n = 0;
-  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
   if (content == nullptr) return -2;
   int ok = 0;
   const int32_t v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToInteger(t, ok); });
   if (!ok) return -2;
   value = v;
   return 0;
+}
+
+}  // namespace
+
+short QRXScoringResult::readRealOf(const char* text, uint32_t length, const char* element,
+                                   double& value) {
+  int n = 0;
+  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
+  return realIn(content, n, value);
+}
+
+short QRXScoringResult::readIntegerOf(const char* text, uint32_t length, const char* element,
+                                      int32_t& value) {
+  int n = 0;
+  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
+  return integerIn(content, n, value);
+}
+
+short QRXScoringResult::readRealOf(QRXResultTextIndex& index, const char* text, uint32_t length,
+                                   const char* element, double& value) {
+  int n = 0;
+  const char* content = index.content(text, static_cast<int>(length), element, &n);
+  return realIn(content, n, value);
+}
+
+short QRXScoringResult::readIntegerOf(QRXResultTextIndex& index, const char* text,
+                                      uint32_t length, const char* element, int32_t& value) {
+  int n = 0;
+  const char* content = index.content(text, static_cast<int>(length), element, &n);
+  return integerIn(content, n, value);
 }
 
 short QRXScoringResult::readText(const char* element, QRXString& value) const {
@@ -464,13 +491,14 @@ short QRXScoringResult::readText(const char* element, QRXString& value) const {
 
 namespace {
 
-// Copies the unescaped content of element into out of outSize bytes.
-short copyContent(const char* text, uint32_t length, const char* element, char* out,
-                  uint32_t outSize) {
+// Copies the unescaped content of element, found by find, into out of
+// outSize bytes.
+template <class Find>
+short copyContent(Find find, char* out, uint32_t outSize) {
   if (out == nullptr || outSize == 0) return -2;
   out[0] = '\0';
   int n = 0;
-  const char* content = qrxXmlFindContent(text, static_cast<int>(length), element, &n);
+  const char* content = find(&n);
   if (content == nullptr) return -2;
   if (unescapeInto(content, n, out, outSize) < 0) {
     out[0] = '\0';
@@ -479,11 +507,25 @@ short copyContent(const char* text, uint32_t length, const char* element, char* 
   return 0;
 }
 
+short copyContent(const char* text, uint32_t length, const char* element, char* out,
+                  uint32_t outSize) {
+  return copyContent(
+      [&](int* n) { return qrxXmlFindContent(text, static_cast<int>(length), element, n); }, out,
+      outSize);
+}
+
 }  // namespace
 
 short QRXScoringResult::readTextOf(const char* text, uint32_t length, const char* element,
                                    char* out, uint32_t outSize) {
   return copyContent(text, length, element, out, outSize);
+}
+
+short QRXScoringResult::readTextOf(QRXResultTextIndex& index, const char* text, uint32_t length,
+                                   const char* element, char* out, uint32_t outSize) {
+  return copyContent(
+      [&](int* n) { return index.content(text, static_cast<int>(length), element, n); }, out,
+      outSize);
 }
 
 // --- classification -------------------------------------------------------------

@@ -31,6 +31,7 @@
 class QRXClaScoringResult;
 class QRXCluScoringResult;
 class QRXRegScoringResult;
+class QRXResultTextIndex;
 
 // Finding elements in a text that need not be NUL-terminated; nothing at or
 // past text[textLength] is read. An element is "<" + element (the tag name,
@@ -93,6 +94,14 @@ class QRX_EXPORT QRXScoringResult {
   static short readRealOf(const char* text, uint32_t length, const char* element, double& value);
   static short readIntegerOf(const char* text, uint32_t length, const char* element,
                              int32_t& value);
+  // The same through an index of the text read last (the getters of one row
+  // read one text).
+  static short readTextOf(QRXResultTextIndex& index, const char* text, uint32_t length,
+                          const char* element, char* out, uint32_t outSize);
+  static short readRealOf(QRXResultTextIndex& index, const char* text, uint32_t length,
+                          const char* element, double& value);
+  static short readIntegerOf(QRXResultTextIndex& index, const char* text, uint32_t length,
+                             const char* element, int32_t& value);
 
   // Null when the record is of another kind.
   QRXClaScoringResult* castCla();
