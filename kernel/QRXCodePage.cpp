@@ -501,6 +501,10 @@ QRXLocale::QRXLocale()
 QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
   UErrorCode err = U_ZERO_ERROR;
   icu::DecimalFormatSymbols symbols(*mvLocale, err);
+  if (err == U_MEMORY_ALLOCATION_ERROR) {
+    delete mvLocale;  // no destructor runs for a constructor that throws
+    QRXMsg::newHandlerExtended();
+  }
   if (U_FAILURE(err)) return;
   const icu::UnicodeString& sep = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
   mvSeparator = sep.isEmpty() ? static_cast<char>(0xFF) : static_cast<char>(sep.charAt(0) & 0xFF);

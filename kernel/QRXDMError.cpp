@@ -18,10 +18,9 @@ using namespace qrxdmerror;
 
 namespace {
 
-void traceLine(QRXTRCLVL level, const std::string& text) {
+void traceLine(QRXTRCLVL level, const char* text) {
   QRXTrace& t = QRXTrace::getInstance();
-  if (t.getTraceLevel() >= level && t.isComponentActive(QRX_DACC))
-    t.trace(text.c_str(), QRX_DACC, level);
+  if (t.getTraceLevel() >= level && t.isComponentActive(QRX_DACC)) t.trace(text, QRX_DACC, level);
 }
 
 // A code page text is a number when the whole of it reads as one.
@@ -92,7 +91,11 @@ QRXDMError::QRXDMError(const QRXDMError& other)
 QRXDMError::~QRXDMError() {
   if (mvInitialised) QRXMsg::exit();
   if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
-  traceLine(QRXTRC_ALL, kDeleted);
+  // Writing the line allocates; a destructor that threw would end the host.
+  try {
+    traceLine(QRXTRC_ALL, kDeleted);
+  } catch (...) {
+  }
 }
 
 short QRXDMError::startUp() {
@@ -191,7 +194,7 @@ QRXString QRXDMError::getExternalMsgId() const {
   if (QRXErrorMap::getExternalError(mvCallType, mvErrorNumber, mvErrorSeverity, code) < 0) {
     char digits[16];
     auto res = std::to_chars(digits, digits + sizeof digits, mvErrorNumber);
-    traceLine(QRXTRC_MINIMUM, kExternalIdFailed + std::string(digits, res.ptr) + ")");
+    traceLine(QRXTRC_MINIMUM, (kExternalIdFailed + std::string(digits, res.ptr) + ")").c_str());
   }
   return code;
 }

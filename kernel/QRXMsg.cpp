@@ -544,11 +544,15 @@ void QRXMsg::exit() {
   int destroy = 0;
   {
     QRXMsgGuard lock(msg, msg->mvLock);
-    if (traceOn(QRX_DACC, QRXTRC_ALL))
-      traceText(QRX_DACC, QRXTRC_ALL,
-                QRXString("QRXMsg::exit() called, RefCount set to ") +
-                    qdecimal(msg->mvRefCount - 1));
     --msg->mvRefCount;
+    // Called from destructors: the trace line is given up when memory runs
+    // out, the count is already right.
+    try {
+      if (traceOn(QRX_DACC, QRXTRC_ALL))
+        traceText(QRX_DACC, QRXTRC_ALL,
+                  QRXString("QRXMsg::exit() called, RefCount set to ") + qdecimal(msg->mvRefCount));
+    } catch (...) {
+    }
     if (msg->mvRefCount <= 0) {
       cvInstances->erase(msg->mvThreadId);
       destroy = 1;

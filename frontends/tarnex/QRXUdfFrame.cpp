@@ -8,6 +8,9 @@
 namespace {
 
 constexpr const char* kFallbackSqlState = "38M01";
+// Reporting fails only when memory runs out: message 8920 as the catalog
+// has it, made without allocating.
+constexpr const char kFallbackMessage[] = "E 8920: The scoring function ran out of memory.";
 
 }  // namespace
 
@@ -36,7 +39,7 @@ short qrxUdfReport(short severity, int32_t number, char* sqlState, char* message
                                text1, text2);
   } catch (...) {
     std::memcpy(sqlState, kFallbackSqlState, SQLUDF_SQLSTATE_LEN + 1);
-    message[0] = '\0';
+    std::memcpy(message, kFallbackMessage, sizeof kFallbackMessage);
   }
   return severity;
 }

@@ -39,7 +39,8 @@ QRX_EXPORT QRXString qrxAuthorFromDBINFO(const sqludf_dbinfo* dbinfo);
 
 // qrxGenerateSQLError of the scoring core (message `number` under sqlName,
 // SQLSTATE and message into the areas; returns severity) that never throws:
-// when even that fails the areas get "38M01" and an empty text.
+// when even that fails (memory ran out) the areas get "38M01" and message
+// 8920's text.
 QRX_EXPORT short qrxUdfReport(short severity, int32_t number, char* sqlState, char* message,
                               int32_t codePage, const char* sqlName, const char* text1 = nullptr,
                               const char* text2 = nullptr);

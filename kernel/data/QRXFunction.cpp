@@ -391,6 +391,8 @@ QRXFunction<T>* QRXFunction<T>::get(const char* name) {
 template <class T>
 void QRXFunction<T>::functionDeclarations() {
   for (const Declaration<T>* d = Builtins<T>::begin(); d != Builtins<T>::end(); ++d) {
+    // Declared by a call that ran out of memory before the end.
+    if (functionRegistry<T>().find(d->name) != nullptr) continue;
     short status = 0;
     QRXFunction<T>* f =
         new QRXFunction<T>(status, d->name, d->routine, signatureOf(d->kinds), d->nbOfArguments, d->local);

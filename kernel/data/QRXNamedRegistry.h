@@ -46,8 +46,12 @@ class Registry {
     return index < 0 ? nullptr : (*entries())[index];
   }
   // false, and nothing registered, when the name is taken.
+  // The entry's slot exists before the name does: memory running out
+  // leaves no name without its object.
   bool add(const char* name, T* entry) {
     if (names()->lookup(name) >= 0) return false;
+    const int32_t index = names()->size();
+    if (index >= entries()->size()) entries()->replaceAtPosition(index, nullptr);
     entries()->replaceAtPosition(names()->convert(name), entry);
     return true;
   }

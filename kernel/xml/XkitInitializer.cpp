@@ -29,10 +29,29 @@ QRXMutexResource& initMutexResource() {
 // The library's allocations. Running out ends in the kernel's handler
 // (message 1003 when the thread has a message instance), whose exception the
 // library lets pass: its own out-of-memory exception would be taken for a
-// parse error on the way out. While the library initialises, a failed
-// allocation is tried once more after the handler freed the kernel's
-// reserve: the library cannot undo an initialisation that failed half-way.
+// parse error on the way out.
+//
+// The library cannot undo an initialisation that failed half-way (its
+// termination touches what was never made), so its start must not fail once
+// begun: room for it is taken before it begins (failing there starts
+// nothing), and an allocation that fails while it runs, through the manager
+// or through operator new, is given that room and tried again.
+constexpr size_t kStartRoom = 512 * 1024;  // the library takes about 380 KB
 std::atomic<bool> gInitialising{false};
+std::atomic<void*> gStartRoom{nullptr};
+std::new_handler gOuterNewHandler = nullptr;
+
+bool spendStartRoom() {
+  void* room = gStartRoom.exchange(nullptr);
+  std::free(room);
+  return room != nullptr;
+}
+
+void startNewHandler() {
+  if (spendStartRoom()) return;  // operator new tries again
+  if (gOuterNewHandler != nullptr) gOuterNewHandler();
+  throw std::bad_alloc();
+}
 
 class KernelMemoryManager : public MemoryManager {
  public:
@@ -40,11 +59,7 @@ class KernelMemoryManager : public MemoryManager {
   void* allocate(XMLSize_t size) override {
     void* p = std::malloc(size > 0 ? size : 1);
     if (p != nullptr) return p;
-    if (gInitialising.load(std::memory_order_relaxed)) {
-      try {
-        QRXMsg::newHandlerExtended();
-      } catch (const QRXMemoryException&) {
-      }
+    if (gInitialising.load(std::memory_order_relaxed) && spendStartRoom()) {
       p = std::malloc(size > 0 ? size : 1);
       if (p != nullptr) return p;
     }
@@ -76,19 +91,35 @@ KernelPanicHandler* panicHandler() {
   return handler;
 }
 
-// Set when an initialisation failed half-way: the library's termination
-// would touch what was never made, so it is left as it is and every later
-// start reports the exhaustion again.
+// Set when an initialisation failed half-way even so: the library's
+// termination would touch what was never made, so it is left as it is and
+// every later start reports the exhaustion again.
 std::atomic<bool> gLibraryBroken{false};
+
+// The SAX and DOM sides start the library under locks of their own.
+QRXMutexResource& startMutexResource() {
+  static QRXMutexResource* resource = new QRXMutexResource;
+  return *resource;
+}
 
 }  // namespace
 
 void XkitInitializer::initializeLibrary() {
+  QRXMutex lock(startMutexResource());
   if (gLibraryBroken.load()) QRXMsg::newHandlerExtended();
-  struct Initialising {
-    Initialising() { gInitialising.store(true); }
-    ~Initialising() { gInitialising.store(false); }
-  } initialising;
+  gStartRoom.store(std::malloc(kStartRoom));
+  if (gStartRoom.load() == nullptr) QRXMsg::newHandlerExtended();
+  struct Starting {
+    Starting() {
+      gOuterNewHandler = std::set_new_handler(&startNewHandler);
+      gInitialising.store(true);
+    }
+    ~Starting() {
+      gInitialising.store(false);
+      std::set_new_handler(gOuterNewHandler);
+      spendStartRoom();
+    }
+  } starting;
   try {
     XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, panicHandler(),
                                  memoryManager());

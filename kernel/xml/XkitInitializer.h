@@ -11,13 +11,15 @@
 //
 // Both sides start the library through initializeLibrary(), which gives it
 // the kernel's memory manager and panic handler: when the library cannot
-// allocate, also while it initialises, the kernel's out-of-memory handler
-// reports message 1003 and QRXMemoryException is thrown; an initialisation
-// that failed so is undone, and the next call starts afresh.
+// allocate, the kernel's out-of-memory handler reports message 1003 and
+// QRXMemoryException is thrown. Room for the library's start is taken before
+// it begins (no room: nothing started, the next call tries again), and an
+// allocation that fails during the start is given that room. A start that
+// fails half-way even so cannot be undone: every later call reports 1003.
 //
 // Thread safety: initialize() runs under a process-wide lock, so two first
 // parses at the same time initialise the library once; initializeLibrary()
-// is called under the caller's lock.
+// takes a lock of its own.
 #ifndef QRX_XKIT_INITIALIZER_H
 #define QRX_XKIT_INITIALIZER_H
 
