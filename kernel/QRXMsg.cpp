@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 #include <memory>
+#include <mutex>
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -745,27 +746,69 @@ void QRXMsg::trace(QRX_Component component, int32_t number, const char* a1, cons
 
 // --- message file record ------------------------------------------------------------
 
+namespace {
+
+// The default locale's time stamp format, made and used a few times while
+// the library loads: the library's date formats end the process when memory
+// runs out while one is made or first used (which compiles its number
+// formats). Never destroyed; one format serves one thread at a time.
+std::mutex gStampMutex;
+icu::DateFormat* gStampFormat = nullptr;
+icu::Calendar* gStampCalendar = nullptr;  // formatting a date alone copies one
+
+void formatNow(icu::DateFormat& format, icu::Calendar& calendar, icu::UnicodeString& stamp) {
+  UErrorCode err = U_ZERO_ERROR;
+  calendar.setTime(icu::Calendar::getNow(), err);
+  icu::FieldPosition pos(icu::FieldPosition::DONT_CARE);
+  if (U_SUCCESS(err)) format.format(calendar, stamp, pos);
+}
+
+}  // namespace
+
+void qrxmsg::makeStampFormat() noexcept {
+  try {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, qrxDefaultLocale()));
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(qrxDefaultLocale(), err));
+    if (format == nullptr || calendar == nullptr || U_FAILURE(err)) return;
+    for (int i = 0; i < 4; ++i) {
+      icu::UnicodeString stamp;
+      formatNow(*format, *calendar, stamp);
+    }
+    gStampFormat = format.release();
+    gStampCalendar = calendar.release();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 QRXString QRXMsg::timestamp() {
   UErrorCode err = U_ZERO_ERROR;
   const icu::Locale& loc = mvLocale != nullptr ? *mvLocale : qrxDefaultLocale();
-  if (mvCalendar == nullptr) mvCalendar = icu::Calendar::createInstance(loc, err);
   std::string text;
-  UConverter* out = ucnv_open(nullptr, &err);
-  if (mvCalendar != nullptr && U_SUCCESS(err)) {
-    mvCalendar->setTime(icu::Calendar::getNow(), err);
+  const std::unique_ptr<UConverter, void (*)(UConverter*)> out(ucnv_open(nullptr, &err), &ucnv_close);
+  icu::UnicodeString stamp;
+  if (U_FAILURE(err)) {
+    // no converter: the run-time library's text below
+  } else if (gStampFormat != nullptr && loc == qrxDefaultLocale()) {
+    std::lock_guard<std::mutex> lock(gStampMutex);
+    formatNow(*gStampFormat, *gStampCalendar, stamp);
+  } else {
+    if (mvCalendar == nullptr) mvCalendar = icu::Calendar::createInstance(loc, err);
+    if (mvCalendar != nullptr && U_SUCCESS(err)) mvCalendar->setTime(icu::Calendar::getNow(), err);
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
         icu::DateFormat::kMedium, icu::DateFormat::kMedium, loc));
-    if (format != nullptr && U_SUCCESS(err)) {
-      icu::UnicodeString stamp;
+    if (mvCalendar != nullptr && format != nullptr && U_SUCCESS(err)) {
       icu::FieldPosition pos(icu::FieldPosition::DONT_CARE);
       format->format(*mvCalendar, stamp, pos);
-      stamp.truncate(kTimestampChars);
-      bool ok = true;
-      text = fromUnits(out, stamp.getBuffer(), stamp.length(), ok);
-      if (!ok) text.clear();
     }
   }
-  if (out != nullptr) ucnv_close(out);
+  if (!stamp.isEmpty()) {
+    stamp.truncate(kTimestampChars);
+    bool ok = true;
+    text = fromUnits(out.get(), stamp.getBuffer(), stamp.length(), ok);
+    if (!ok) text.clear();
+  }
   if (text.empty()) {
     std::time_t now = std::time(nullptr);
     std::tm local;

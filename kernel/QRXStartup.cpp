@@ -17,6 +17,7 @@
 #include "QRXDStatisticalTests.h"
 #include "QRXFunction.h"
 #include "QRXMsg.h"
+#include "QRXMsgInternal.h"
 #include "QRXPredicate.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
@@ -25,6 +26,7 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <unicode/calendar.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
@@ -130,9 +132,9 @@ QRX_DEFINE_VERSION_MARKER();
 // 27. The Unicode library's default locale, made while the library loads:
 //     the library cannot recover when memory runs out at its first making
 //     (it waits on its own lock for good). So are its caches of resource
-//     bundles, data files and converter names, which the number symbols and
-//     a converter open make: a cache that memory failed the first time
-//     fails every later use in the process.
+//     bundles, data files, converter names, calendars and formats: a cache
+//     that memory failed the first time fails every later use in the
+//     process, or ends it.
 namespace {
 bool makeDefaultLocale() noexcept {
   try {
@@ -140,7 +142,12 @@ bool makeDefaultLocale() noexcept {
     UErrorCode err = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(locale, err);
     err = U_ZERO_ERROR;
-    ucnv_close(ucnv_open(nullptr, &err));
+    ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
+    // The shared cache of calendars and formats, whose failed making the
+    // library does not survive, and the messages' time stamp format.
+    err = U_ZERO_ERROR;
+    delete icu::Calendar::createInstance(locale, err);
+    qrxmsg::makeStampFormat();
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // made at its first use

@@ -1,0 +1,128 @@
+// What a process makes once (the XML library's start, the function
+// registries) under a failed allocation at every point: the failing call may
+// end in an out-of-memory exception, and the next call must work. Each point
+// runs in a child of its own, so every start is a first one.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QRXDMemData.h"
+#include "QRXDOMDocument.h"
+#include "QRXFunction.h"
+#include "QRXLangContext.h"
+#include "QRXUdfFrame.h"
+#include "XkitInitializer.h"
+#include "qrx_alloc_fail.h"
+
+namespace {
+
+// The points n at which work, with its nth allocation failing, was not
+// followed by check holding (or the child did not end normally).
+// A check's exit status for a retry that reported the exhaustion again.
+constexpr int kReportedAgain = 3;
+
+// allowedAgain: how many points may end so (the rest are failing points).
+std::vector<int64_t> pointsWhereRetryFails(const std::function<void()>& work,
+                                           const std::function<bool()>& check, int allowedAgain = 0) {
+  int reportedAgain = 0;
+  int fds[2];
+  if (pipe(fds) != 0) return {-1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    qrxAllocFailArm(0);
+    work();
+    const int64_t count = qrxAllocFailDisarm();
+    _exit(write(fds[1], &count, sizeof count) == sizeof count && check() ? 0 : 1);
+  }
+  int64_t count = 0;
+  close(fds[1]);
+  const bool counted = read(fds[0], &count, sizeof count) == sizeof count;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!counted || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || count == 0) return {0};
+  std::vector<int64_t> failing;
+  for (int64_t n = 1; n <= count; ++n) {
+    pid = fork();
+    if (pid == 0) {
+      qrxAllocFailArm(n);
+      try {
+        work();
+      } catch (const std::bad_alloc&) {
+      }
+      qrxAllocFailDisarm();
+      _exit(check() ? 0 : 1);
+    }
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReportedAgain && ++reportedAgain <= allowedAgain) continue;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failing.push_back(n);
+  }
+  return failing;
+}
+
+bool parses(const char* text) {
+  QRXLangContext context;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text),
+                         static_cast<uint32_t>(std::strlen(text)), "first");
+  QRXDOMDocument d;
+  return QRXDOMDocument::parseDocument(data, 0, &context, d) == 0;
+}
+
+// The next call starts the library, with one exception: a start that failed
+// in the Unicode library's own allocation of the parser's local code page
+// converter (one allocation, which no retry reaches) cannot be undone, and
+// the next call reports the exhaustion again.
+TEST(FirstStart, xmlLibraryStartsOnTheNextCallAfterMemoryRanOutInItsStart) {
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] { XkitInitializer::initialize(); },
+      [] {
+        try {
+          XkitInitializer::initialize();
+          return parses("<PMML version=\"2.1\"><Header/></PMML>");
+        } catch (const std::bad_alloc&) {
+          _exit(kReportedAgain);
+        } catch (...) {
+          return false;
+        }
+      },
+      1);
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+TEST(FirstStart, builtInFunctionsAreAllThereAfterMemoryRanOutWhileDeclaringThem) {
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] { QRXFunction<double>::get("subtract"); },
+      [] {
+        try {
+          // The first, a middle and the last of the declarations.
+          for (const char* name : {"ref", "notEqual", "subtract", "stringEqual"})
+            if (QRXFunction<double>::get(name) == nullptr) return false;
+          return QRXFunction<double>::get("noSuchFunction") == nullptr;
+        } catch (...) {
+          return false;
+        }
+      });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+// However the report fails, the areas say 8920 for a lack of memory.
+TEST(FirstStart, reportThatRunsOutOfMemoryStillNames8920) {
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] {
+        char sqlState[6] = "";
+        char message[70] = "";
+        qrxUdfReport(-2, qrxudf::kMsgOutOfMemory, sqlState, message, 1208, "DM_probe");
+        if (std::strcmp(sqlState, "38M01") != 0 || std::strncmp(message, "E 8920: ", 8) != 0) _exit(2);
+      },
+      [] { return true; });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+}  // namespace
