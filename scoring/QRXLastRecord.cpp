@@ -9,6 +9,19 @@ bool same(const std::string& kept, const char* bytes, size_t n) {
   return kept.size() == n && (n == 0 || std::memcmp(kept.data(), bytes, n) == 0);
 }
 
+// The records of the last few keys met on a thread, replaced in turn.
+struct ThreadRecords {
+  static constexpr size_t kKeys = 4;
+  struct Slot {
+    QRXModelHeaderKey key = QRXModelHeaderKey(nullptr);
+    int32_t function = 0;
+    bool used = false;
+    QRXLastRecord record;
+  };
+  Slot slots[kKeys];
+  size_t next = 0;
+};
+
 }  // namespace
 
 const char* QRXLastRecord::find(const char* spec, size_t specLength, int32_t codePage,
@@ -45,4 +58,23 @@ void QRXLastRecord::keep(const char* result) {
     return;
   }
   mvKept = true;
+}
+
+QRXLastRecord* qrxThreadLastRecord(const QRXModelHeaderKey& key, int32_t function) {
+  if (!key.isValid() || key.isContent()) return nullptr;
+  thread_local ThreadRecords records;
+  for (ThreadRecords::Slot& s : records.slots)
+    if (s.used && s.function == function && s.key == key) return &s.record;
+  ThreadRecords::Slot& s = records.slots[records.next];
+  s.used = false;
+  s.record.forget();
+  try {
+    s.key = key;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  s.function = function;
+  s.used = true;
+  records.next = (records.next + 1) % ThreadRecords::kKeys;
+  return &s.record;
 }

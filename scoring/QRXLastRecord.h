@@ -12,6 +12,10 @@
 // room stays from record to record.
 //
 // Thread safety: guarded by the opened model's scoring lock.
+//
+// A model that is not in the cache is opened anew by each call site that
+// names it, so those sites share no opened model: what they share is the
+// calling thread's record for the model's key (qrxThreadLastRecord).
 #ifndef QRX_LAST_RECORD_H
 #define QRX_LAST_RECORD_H
 
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "QRXModelHeaderKey.h"
 #include "qrxexport.h"
 
 class QRX_EXPORT QRXLastRecord {
@@ -48,5 +53,11 @@ class QRX_EXPORT QRXLastRecord {
   std::string mvRecord;
   std::string mvResult;
 };
+
+// The calling thread's record for models of a stored-model header key (as
+// the cache and the tasks know a model again) opened for a mining function;
+// null for a content key (plain PMML, known by all its bytes) or without
+// room. Valid on this thread until its next call: a few keys are kept.
+QRX_EXPORT QRXLastRecord* qrxThreadLastRecord(const QRXModelHeaderKey& key, int32_t function);
 
 #endif

@@ -257,9 +257,10 @@ class ScoringLock {
 // A record as text. Every call site of a statement has a task of its own,
 // but the sites that name one model share its opened model: the record it
 // scored last, when it raised nothing, is handed back to the next site
-// that brings the same text, instead of being scored again. A task's first
-// record is always scored: only then does its feeder report the record's
-// columns.
+// that brings the same text, instead of being scored again. Sites that open
+// the model each for itself (no cache) share the thread's record for its
+// key instead. A task's first record is always scored: only then does its
+// feeder report the record's columns.
 short scoreText(const Call& c, QRXContextObject* context, int32_t codePage,
                 QRXScoringTask* task) {
   QRXOpenedModel* model = task->getOpenedModel();
@@ -267,7 +268,9 @@ short scoreText(const Call& c, QRXContextObject* context, int32_t codePage,
   const size_t length = std::strlen(record);
   const QRXString& spec = task->getResult()->getSpecification();
   ScoringLock held(model);
-  QRXLastRecord& last = model->lastRecord();
+  QRXLastRecord* shared =
+      model->isCached() ? nullptr : qrxThreadLastRecord(model->getHeaderKey(), c.function);
+  QRXLastRecord& last = shared != nullptr ? *shared : model->lastRecord();
   size_t keptLength = 0;
   const char* kept =
       task->hasReadRecord()

@@ -42,6 +42,16 @@ class SqliteRoad : public ::testing::Test {
     QRXModelCache::destroyModelCache();
     QRXTrace::exit();
   }
+  // The records scored since the trace was set, as the trace counts them.
+  int scoringsTraced() {
+    QRXTrace::exit();  // writes out what it holds
+    const std::string trace = readFile(te.file("trace.log"));
+    int scorings = 0;
+    for (size_t at = trace.find("Record Scoring finished"); at != std::string::npos;
+         at = trace.find("Record Scoring finished", at + 1))
+      ++scorings;
+    return scorings;
+  }
   // Sends the trace of the scoring functions at level to a new file.
   void traceTo(const char* level) {
     std::remove(te.file("trace.log").c_str());
@@ -398,9 +408,10 @@ TEST_F(SqliteRoad, resultReadByManyGettersIsScoredOncePerRow) {
       {"value", "DM_applyClasModel(m.model, " + record + ")", 7},
       // The same model in the cache.
       {"alias", "DM_applyClasModelAlias('road', " + record + ")", 7},
-      // Each call its own model: all rows but row 4 by each.
-      {"uncached value", "DM_applyClasModelU(m.model, " + record + ")", 15},
-      {"uncached locator", "DM_applyClasModelL(m.model, " + record + ")", 15},
+      // Each call its own model, the same counts: the sites share the
+      // thread's record for the model's key.
+      {"uncached value", "DM_applyClasModelU(m.model, " + record + ")", 7},
+      {"uncached locator", "DM_applyClasModelL(m.model, " + record + ")", 7},
   };
   ASSERT_EQ("", failure("SELECT DM_openClasModel(model, 'road', 1) FROM m"));
   const std::string warning =
@@ -423,13 +434,36 @@ TEST_F(SqliteRoad, resultReadByManyGettersIsScoredOncePerRow) {
     // Once per call site, as a site reports a warning once.
     EXPECT_EQ((std::vector<std::string>{warning, warning, warning}), qrxSqliteTakeWarnings(db))
         << form.name;
-    QRXTrace::exit();  // writes out what it holds
-    const std::string trace = readFile(te.file("trace.log"));
-    int scorings = 0;
-    for (size_t at = trace.find("Record Scoring finished"); at != std::string::npos;
-         at = trace.find("Record Scoring finished", at + 1))
-      ++scorings;
-    EXPECT_EQ(form.scorings, scorings) << form.name;
+    EXPECT_EQ(form.scorings, scoringsTraced()) << form.name;
+  }
+}
+
+// Sites without the cache that name two models of one name and shape share
+// nothing across the models: each row's text is handed back only by the
+// site's own model's record.
+TEST_F(SqliteRoad, uncachedSitesOfTwoModelsKeepTheirOwnResults) {
+  ASSERT_EQ("", failure("CREATE TABLE m (name TEXT PRIMARY KEY, model BLOB); INSERT INTO m VALUES "
+                        "('up', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) +
+                        ")), ('down', DM_impClasModel(" + roadQuoted(roadSplitTree("no", "yes")) +
+                        "));CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT);"
+                        "INSERT INTO t VALUES (1, '2'), (2, '2'), (3, '8'), (4, '8')"));
+  for (const char* apply : {"DM_applyClasModelU", "DM_applyClasModelL"}) {
+    traceTo("ALL");
+    sqlite3_stmt* stmt = nullptr;
+    const std::string record = "'<row><column name=\"x\">' || t.x || '</column></row>'";
+    const std::string sql = std::string("SELECT DM_getPredClass(") + apply + "(u.model, " + record +
+                            ")) || ' ' || DM_getPredClass(" + apply + "(d.model, " + record +
+                            ")) || ' ' || DM_getPredClass(" + apply + "(u.model, " + record +
+                            ")) FROM t, m u, m d WHERE u.name = 'up' AND d.name = 'down' ORDER BY t.id";
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr)) << sqlite3_errmsg(db);
+    // up: yes below 5, no above; down the other way round.
+    EXPECT_EQ((std::vector<std::string>{"yes no yes", "yes no yes", "no yes no", "no yes no"}),
+              roadColumn(stmt))
+        << apply;
+    sqlite3_finalize(stmt);
+    // Rows 1 and 3 by each model, and row 1 again by the third site, whose
+    // first record is always scored.
+    EXPECT_EQ(5, scoringsTraced()) << apply;
   }
 }
 
