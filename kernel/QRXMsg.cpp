@@ -748,10 +748,11 @@ void QRXMsg::trace(QRX_Component component, int32_t number, const char* a1, cons
 
 namespace {
 
-// The default locale's time stamp format, made and used a few times while
-// the library loads: the library's date formats end the process when memory
-// runs out while one is made or first used (which compiles its number
-// formats). Never destroyed; one format serves one thread at a time.
+// The default locale's time stamp format with its calendar, made and used
+// a few times (which compiles its number formats) on first use. The
+// library's date formats end the process when memory runs out while one is
+// made or first used, so none is made once memory ran out. Never destroyed;
+// one thread at a time uses them, under the lock.
 std::mutex gStampMutex;
 icu::DateFormat* gStampFormat = nullptr;
 icu::Calendar* gStampCalendar = nullptr;  // formatting a date alone copies one
@@ -763,24 +764,21 @@ void formatNow(icu::DateFormat& format, icu::Calendar& calendar, icu::UnicodeStr
   if (U_SUCCESS(err)) format.format(calendar, stamp, pos);
 }
 
-}  // namespace
-
-void qrxmsg::makeStampFormat() noexcept {
-  try {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kMedium, qrxDefaultLocale()));
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(qrxDefaultLocale(), err));
-    if (format == nullptr || calendar == nullptr || U_FAILURE(err)) return;
-    for (int i = 0; i < 4; ++i) {
-      icu::UnicodeString stamp;
-      formatNow(*format, *calendar, stamp);
-    }
-    gStampFormat = format.release();
-    gStampCalendar = calendar.release();
-  } catch (const std::bad_alloc&) {
+void makeStampFormat(const icu::Locale& locale) {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, locale));
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, err));
+  if (format == nullptr || calendar == nullptr || U_FAILURE(err)) return;
+  for (int i = 0; i < 4; ++i) {
+    icu::UnicodeString stamp;
+    formatNow(*format, *calendar, stamp);
   }
+  gStampFormat = format.release();
+  gStampCalendar = calendar.release();
 }
+
+}  // namespace
 
 QRXString QRXMsg::timestamp() {
   UErrorCode err = U_ZERO_ERROR;
@@ -790,10 +788,11 @@ QRXString QRXMsg::timestamp() {
   icu::UnicodeString stamp;
   if (U_FAILURE(err)) {
     // no converter: the run-time library's text below
-  } else if (gStampFormat != nullptr && loc == qrxDefaultLocale()) {
+  } else if (loc == qrxDefaultLocale()) {
     std::lock_guard<std::mutex> lock(gStampMutex);
-    formatNow(*gStampFormat, *gStampCalendar, stamp);
-  } else {
+    if (gStampFormat == nullptr && !mvReserveReleased) makeStampFormat(loc);
+    if (gStampFormat != nullptr) formatNow(*gStampFormat, *gStampCalendar, stamp);
+  } else if (!mvReserveReleased) {
     if (mvCalendar == nullptr) mvCalendar = icu::Calendar::createInstance(loc, err);
     if (mvCalendar != nullptr && U_SUCCESS(err)) mvCalendar->setTime(icu::Calendar::getNow(), err);
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(

@@ -30,10 +30,6 @@ constexpr uint32_t kRecordMessageBytes = 1024;
 constexpr int32_t kTimestampChars = 500;
 constexpr int32_t kFormatBufferUnits = 1024;
 
-// Makes the format of the default locale's message time stamps; called
-// while the library loads.
-void makeStampFormat() noexcept;
-
 // Message numbers raised by the message service itself (component 1).
 constexpr int32_t kMsgOutOfMemory = 1003;
 constexpr int32_t kMsgMessageFile = 2097;

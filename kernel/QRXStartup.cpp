@@ -17,7 +17,6 @@
 #include "QRXDStatisticalTests.h"
 #include "QRXFunction.h"
 #include "QRXMsg.h"
-#include "QRXMsgInternal.h"
 #include "QRXPredicate.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
@@ -144,10 +143,9 @@ bool makeDefaultLocale() noexcept {
     err = U_ZERO_ERROR;
     ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
     // The shared cache of calendars and formats, whose failed making the
-    // library does not survive, and the messages' time stamp format.
+    // library does not survive.
     err = U_ZERO_ERROR;
     delete icu::Calendar::createInstance(locale, err);
-    qrxmsg::makeStampFormat();
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // made at its first use

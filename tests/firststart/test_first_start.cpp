@@ -112,16 +112,20 @@ TEST(FirstStart, builtInFunctionsAreAllThereAfterMemoryRanOutWhileDeclaringThem)
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 
-// However the report fails, the areas say 8920 for a lack of memory.
+// However the report fails, the areas say 8920 for a lack of memory. The
+// Unicode library's date format of the message records is made by the
+// first record of the process, before (a failure inside its making is the
+// library's own crash).
+void report8920() {
+  char sqlState[6] = "";
+  char message[70] = "";
+  qrxUdfReport(-2, qrxudf::kMsgOutOfMemory, sqlState, message, 1208, "DM_probe");
+  if (std::strcmp(sqlState, "38M01") != 0 || std::strncmp(message, "E 8920: ", 8) != 0) _exit(2);
+}
+
 TEST(FirstStart, reportThatRunsOutOfMemoryStillNames8920) {
-  const std::vector<int64_t> failing = pointsWhereRetryFails(
-      [] {
-        char sqlState[6] = "";
-        char message[70] = "";
-        qrxUdfReport(-2, qrxudf::kMsgOutOfMemory, sqlState, message, 1208, "DM_probe");
-        if (std::strcmp(sqlState, "38M01") != 0 || std::strncmp(message, "E 8920: ", 8) != 0) _exit(2);
-      },
-      [] { return true; });
+  report8920();
+  const std::vector<int64_t> failing = pointsWhereRetryFails(report8920, [] { return true; });
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 

@@ -94,8 +94,9 @@ bool cleanOutOfMemory(const std::string& text) {
       "out of memory",  // the host's own allocations (SQLite, PostgreSQL)
       "53200: ",        // PostgreSQL's class of out-of-memory errors
       "S 1003",
-      // The stored model's own messages for memory it could not get.
-      "E 1802: ", "E 1806: ",
+      // The own messages of the stored model, the neural and the
+      // regression readers for memory they could not get.
+      "E 1802: ", "E 1806: ", "E 1809: ", "E 4472: ", "E 7219: ",
   };
   for (const char* c : kClean)
     if (text.find(c) != std::string::npos) return true;
