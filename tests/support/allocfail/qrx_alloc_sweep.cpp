@@ -22,7 +22,8 @@
 // Options: --points all|N (N points spread over the counted allocations,
 // default all), --jobs N (children at once), --timeout SECONDS (per point),
 // --seed N (where the spread points start), --name TEXT (the report line's
-// name), --preload LIB (program: the injector library), --verbose.
+// name), --preload LIB (program: the injector library), --outcomes FILE
+// (writes "POINT OUTCOME" lines), --verbose.
 //
 // Prints one line: NAME points=... right=... clean=... crash=... hang=...
 // wrong=... misleading=... leak=... unrecovered=... (allocations=K), and the
@@ -63,7 +64,7 @@ const char* const kOutcomeNames[OUTCOMES] = {"right", "clean", "crash", "hang", 
 constexpr int kLeakExit = 23;
 
 struct Options {
-  std::string mode, script, expectedFile, name, preload;
+  std::string mode, script, expectedFile, name, preload, outcomes;
   std::vector<std::string> command;
   int expectedExit = 0;
   int64_t points = -1;  // all
@@ -207,8 +208,10 @@ std::vector<int64_t> pointsOf(int64_t count, const Options& o) {
 struct Tally {
   int64_t counts[OUTCOMES] = {};
   std::map<int, std::vector<std::string>> examples;
+  std::map<int64_t, Outcome> byPoint;
   void add(Outcome o, int64_t point, const std::string& detail) {
     ++counts[o];
+    byPoint[point] = o;
     if (o > CLEAN && examples[o].size() < 5)
       examples[o].push_back("point " + std::to_string(point) + ": " + detail);
   }
@@ -287,10 +290,23 @@ bool writesFile(const Options& o) {
     if (a.find("@OUT@") != std::string::npos) return true;
   return false;
 }
-std::string outputPath(int64_t point) {
+// The files of @OUT@: in a folder of the driver's own, each name as long as
+// any other, so that the point a sample hits does not move with the process
+// id or the point's digits.
+std::string gOutDir;
+void makeOutputFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrx_alloc_out." +
-         std::to_string(getpid()) + "." + std::to_string(point);
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrx_alloc.XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    perror("mkdtemp");
+    std::exit(2);
+  }
+  gOutDir = pattern;
+}
+std::string outputPath(int64_t point) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/out.%012lld", static_cast<long long>(point));
+  return gOutDir + name;
 }
 // What a program run gave: the file it wrote, or what it printed.
 std::string programResult(const Options& o, int64_t point, const std::string& printed) {
@@ -649,6 +665,8 @@ int main(int argc, char** argv) {
       o.seed = std::stoull(argv[++i]);
     } else if (a == "--name" && value) {
       o.name = argv[++i];
+    } else if (a == "--outcomes" && value) {
+      o.outcomes = argv[++i];
     } else if (a == "--preload" && value) {
       o.preload = argv[++i];
     } else if (a == "--only" && value) {
@@ -665,6 +683,7 @@ int main(int argc, char** argv) {
   const std::string sql = o.mode == "program" ? std::string() : readFile(o.script);
 
   if (o.only > 0 && o.mode == "sqlite") sqliteChild(1, sql, expected, o.only);
+  if (o.mode == "program") makeOutputFolder();
   Tally tally;
   int64_t count = 0;
   if (o.mode == "pg") {
@@ -674,6 +693,11 @@ int main(int argc, char** argv) {
     runChildren(o, pointsOf(count, o), tally, sql, expected);
   }
 
+  if (!gOutDir.empty()) rmdir(gOutDir.c_str());
+  if (!o.outcomes.empty()) {
+    std::ofstream list(o.outcomes);
+    for (const auto& p : tally.byPoint) list << p.first << ' ' << kOutcomeNames[p.second] << '\n';
+  }
   int64_t total = 0;
   for (int64_t c : tally.counts) total += c;
   std::cout << o.name << " points=" << total;

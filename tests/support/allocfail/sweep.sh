@@ -16,50 +16,66 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=$(cd "$1" && pwd); shift
-points=all jobs=$(nproc) postgres=yes only=""
+# Which points a sample hits follows the allocation counts, and those follow
+# the lengths of the paths and the environment the work sees. So the work
+# runs in a fixed environment, from a folder whose path has a fixed length,
+# on a copy of the samples there: a checkout at any path counts the same.
+if [ -z "${QRX_SWEEP_STAGED:-}" ]; then
+  exec env -i QRX_SWEEP_STAGED=1 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/tmp \
+    ${QRX_PGBIN:+QRX_PGBIN=$QRX_PGBIN} ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} "$here/sweep.sh" "$build" "$@"
+fi
+points=all jobs=$(nproc) postgres=yes only="" outcomes=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --points) points=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-postgres) postgres=no; shift ;;
     --only) only=$2; shift 2 ;;
+    --outcomes) mkdir -p "$2"; outcomes=$(cd "$2" && pwd); shift 2 ;;
     *) echo "sweep.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-sweep=$build/tests/support/allocfail/qrx_alloc_sweep
-preload=$build/tests/support/allocfail/libqrxallocfail.so
 sql=$root/tests/sql
-export LANG=C.UTF-8 QRX_MX_FILE_DIR=$root/samples/
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/qrxsweep.XXXXXXXX)
 chmod 0711 "$work"  # the PostgreSQL server's user makes its folder below
 trap 'rm -rf "$work"' EXIT
-export TMPDIR=$work
+cp -r "$root/samples" "$work/samples"
+ln -s "$build" "$work/build"
+cd "$work"
+build=$work/build
+sweep=$build/tests/support/allocfail/qrx_alloc_sweep
+preload=$build/tests/support/allocfail/libqrxallocfail.so
+export TMPDIR=$work QRX_MX_FILE_DIR=$work/samples/
 # An instrumented program loads the injector after its sanitizer runtime;
 # leaks are looked for with the project's suppressions and the injector's.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0
 cat "$root/tests/lsan.supp" "$here/lsan.supp" >"$work/lsan.supp"
 export LSAN_OPTIONS=suppressions=$work/lsan.supp
 failed=0
-# run MODE A B [options] [-- COMMAND...]
+# run MODE A B NAME [options] [-- COMMAND...]
 run() {
-  "$sweep" "$1" "$2" "$3" --points "$points" --jobs "$jobs" --timeout 60 "${@:4}" </dev/null || failed=1
+  "$sweep" "$1" "$2" "$3" --name "$4" --points "$points" --jobs "$jobs" --timeout 60 $(listing "$4") \
+    "${@:5}" </dev/null || failed=1
 }
+# listing NAME: the option that writes the outcome of every point of NAME.
+listing() { [ -z "$outcomes" ] || echo "--outcomes $outcomes/$1"; }
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 if want a; then
   for f in "$sql"/apply_*.sql "$sql"/import_v6_files.sql "$sql"/import_export.sql; do
-    run sqlite "$f" "${f%.sql}.expected" --name "a:sqlite:$(basename "$f" .sql)"
+    run sqlite "$f" "${f%.sql}.expected" "a:sqlite:$(basename "$f" .sql)"
   done
 fi
 if want c; then
   for f in "$sql"/modeling_documents.sql "$sql"/modeling_settings.sql; do
-    run sqlite "$f" "${f%.sql}.expected" --name "c:modeling:$(basename "$f" .sql)"
+    run sqlite "$f" "${f%.sql}.expected" "c:modeling:$(basename "$f" .sql)"
   done
 fi
 if want d; then
   conv=$build/tools/converters
   while read -r program input; do
-    run program 0 - --preload "$preload" --name "d:$program" -- "$conv/$program" "$root/samples/v6/$input" @OUT@
+    run program 0 - "d:$program" --preload "$preload" -- "$conv/$program" "$work/samples/v6/$input" @OUT@
   done <<'LIST'
 qrxTreeClassConvert tree_class.res
 qrxNeuClaConvert neural_class.res
@@ -78,12 +94,12 @@ if want b && [ "$postgres" = yes ]; then
   done
   "$root/scripts/pgtest-server.sh" run --module "$module" --script "$build/hosts/postgres/qrxpg--1.0.sql" \
       --module "$build/tests/support/allocfail/qrxallocfail_pg.so" --script "$here/allocfail_pg.sql" \
-      --files "$root/samples" --preload "$preload" -- \
+      --files "$work/samples" --preload "$preload" -- \
     bash -c 'rc=0; psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
              for f in apply_tree apply_regression; do
                "$psql" -X -q -d postgres -c "CREATE DATABASE $f TEMPLATE qrxtest" || exit 1
                PGDATABASE=$f "$0" pg "$1/$f.sql" "$2/$f.expected" --name "b:postgres:$f" --points "$3" \
-                 --timeout 60 || rc=1
-             done; exit $rc' "$sweep" "$work" "$sql" "$points" || failed=1
+                 --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} || rc=1
+             done; exit $rc' "$sweep" "$work" "$sql" "$points" "$outcomes" || failed=1
 fi
 exit $failed
