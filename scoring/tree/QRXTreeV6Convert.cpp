@@ -425,6 +425,7 @@ short qrxTreeClassConvertV6XML(const char* v6FileName, const char* pmmlFileName)
   const char* outName = pmmlFileName != nullptr ? pmmlFileName : "";
   std::ifstream in(inName, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
+    QRXMsg::checkMemoryErrno();  // the stream's buffer could not be had
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgFileOpen, inName,
                              treekernel::convertV6Name);
   }

@@ -15,6 +15,12 @@ namespace {
 
 // "cannot write the file" of the results library.
 constexpr int32_t kMsgCannotWrite = 2023;
+// The message instance's line for message 1003, for exhaustion before
+// there is an instance to write it.
+constexpr const char* kOutOfMemoryLine = "S 1003: Memory allocation error occurred.\n";
+
+// Set when the message instance has reported the exhaustion.
+bool gOutOfMemoryReported = false;
 
 }  // namespace
 
@@ -65,11 +71,12 @@ short convertAndCheck(const QRXConverterProgram& program, const char* inputFile,
 short convert(const QRXConverterProgram& program, const char* inputFile, const char* outputFile) {
   short status = 0;
   QRXDMError error = QRXDMError::initForPMMLConverter(status);
-  if (status >= 0) status = error.init();
-  if (status < 0) return status;
   try {
+    if (status >= 0) status = error.init();
+    if (status < 0) return status;
     return convertAndCheck(program, inputFile, outputFile);
   } catch (const QRXMemoryException&) {
+    gOutOfMemoryReported = QRXMsg::instanceExists() != 0;
     throw;
   } catch (const std::bad_alloc&) {
     // The run-time library's own exception (a program without the
@@ -80,6 +87,7 @@ short convert(const QRXConverterProgram& program, const char* inputFile, const c
         QRXMsg::newHandlerExtended();
       } catch (const QRXMemoryException&) {
       }
+      gOutOfMemoryReported = true;
     }
     throw QRXMemoryException();
   }
@@ -111,6 +119,7 @@ int qrxConverterMain(int argc, char** argv, const QRXConverterProgram& program) 
     ConverterNewHandlerGuard handler(program.installNewHandler);
     status = convert(program, argv[1], argv[2]);
   } catch (const std::bad_alloc&) {
+    if (!gOutOfMemoryReported) std::fputs(kOutOfMemoryLine, stderr);
     return kExitFailure;
   }
   return QRXMsg::rcToExitCode(status);

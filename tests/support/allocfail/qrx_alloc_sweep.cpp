@@ -23,7 +23,8 @@
 // default all), --jobs N (children at once), --timeout SECONDS (per point),
 // --seed N (where the spread points start), --name TEXT (the report line's
 // name), --preload LIB (program: the injector library), --outcomes FILE
-// (writes "POINT OUTCOME" lines), --verbose.
+// (writes "POINT OUTCOME" lines), --only N (point N alone, reported whole;
+// sqlite: run in this process, for a debugger), --verbose.
 //
 // Prints one line: NAME points=... right=... clean=... crash=... hang=...
 // wrong=... misleading=... leak=... unrecovered=... (allocations=K), and the
@@ -72,7 +73,7 @@ struct Options {
   int timeout = 30;
   uint64_t seed = 1;
   bool verbose = false;
-  int64_t only = 0;  // one point, run in this process (for a debugger)
+  int64_t only = 0;  // one point (sqlite: run in this process, for a debugger)
 };
 
 std::string readFile(const std::string& path) {
@@ -191,6 +192,7 @@ bool runSqlite(const std::string& sql, std::string& out) {
 
 std::vector<int64_t> pointsOf(int64_t count, const Options& o) {
   std::vector<int64_t> points;
+  if (o.only > 0) return {o.only};
   if (o.points < 0 || o.points >= count) {
     for (int64_t n = 1; n <= count; ++n) points.push_back(n);
     return points;
@@ -671,6 +673,7 @@ int main(int argc, char** argv) {
       o.preload = argv[++i];
     } else if (a == "--only" && value) {
       o.only = std::stoll(argv[++i]);
+      o.verbose = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else {

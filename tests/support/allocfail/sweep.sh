@@ -8,10 +8,14 @@
 #   (d) the V6 converter programs
 #
 #   sweep.sh BUILD [--points N] [--jobs N] [--no-postgres] [--only a|b|c|d]
+#            [--piece NAME] [--point N] [--outcomes DIR]
 # BUILD is the build folder. Without --points every point of every road is
 # tried (the full sweep); with it, N points spread over each piece of work
-# (CTest runs a small sample). One line per piece of work; exit status 1
-# when any point ended otherwise.
+# (CTest runs a sample). One line per piece of work; exit status 1 when any
+# point ended otherwise. --piece runs only the piece of that name (as the
+# report line names it), --point only that point with its whole report
+# (QRX_ALLOCFAIL_STACK=1 adds the failing stack), --outcomes writes every
+# point's outcome into DIR, a file per piece.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -23,15 +27,18 @@ build=$(cd "$1" && pwd); shift
 if [ -z "${QRX_SWEEP_STAGED:-}" ]; then
   exec env -i QRX_SWEEP_STAGED=1 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/tmp \
     ${QRX_PGBIN:+QRX_PGBIN=$QRX_PGBIN} ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} "$here/sweep.sh" "$build" "$@"
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
+    ${QRX_ALLOCFAIL_STACK:+QRX_ALLOCFAIL_STACK=$QRX_ALLOCFAIL_STACK} "$here/sweep.sh" "$build" "$@"
 fi
-points=all jobs=$(nproc) postgres=yes only="" outcomes=""
+points=all jobs=$(nproc) postgres=yes only="" outcomes="" piece="" point=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --points) points=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-postgres) postgres=no; shift ;;
     --only) only=$2; shift 2 ;;
+    --piece) piece=$2; shift 2 ;;
+    --point) point=$2; shift 2 ;;
     --outcomes) mkdir -p "$2"; outcomes=$(cd "$2" && pwd); shift 2 ;;
     *) echo "sweep.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -55,8 +62,9 @@ export LSAN_OPTIONS=suppressions=$work/lsan.supp
 failed=0
 # run MODE A B NAME [options] [-- COMMAND...]
 run() {
+  [ -z "$piece" ] || [ "$piece" = "$4" ] || return 0
   "$sweep" "$1" "$2" "$3" --name "$4" --points "$points" --jobs "$jobs" --timeout 60 $(listing "$4") \
-    "${@:5}" </dev/null || failed=1
+    ${point:+--only "$point"} "${@:5}" </dev/null || failed=1
 }
 # listing NAME: the option that writes the outcome of every point of NAME.
 listing() { [ -z "$outcomes" ] || echo "--outcomes $outcomes/$1"; }
