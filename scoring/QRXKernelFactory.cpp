@@ -77,9 +77,13 @@ void registerOnce() {
   if (tRegistering) return;
   static std::once_flag once;
   std::call_once(once, [] {
-    tRegistering = true;
+    // Reset also when a registration runs out of memory: the next call
+    // registers again.
+    struct Registering {
+      Registering() { tRegistering = true; }
+      ~Registering() { tRegistering = false; }
+    } registering;
     qrxRegisterBuiltInKernels();
-    tRegistering = false;
   });
 }
 

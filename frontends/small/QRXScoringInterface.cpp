@@ -79,6 +79,20 @@ QRXScoringInterface::~QRXScoringInterface() {
   delete pendingModel;
 }
 
+// Message 8920 in the context's buffers; -2. An init that could not make
+// its context makes one for the report (it stays uninitialised).
+static short reportOutOfMemory(QRXScoringInterface& s) {
+  s.lastResult = nullptr;
+  try {
+    if (s.context == nullptr) s.context = new QRXContextObject(nullptr, nullptr);
+    qrxGenerateSQLError(-2, kMsgOutOfMemory, s.context->getSqlState(), s.context->getMessageText(), kUtf8,
+                        s.name.c_str(), nullptr, nullptr, nullptr);
+  } catch (...) {
+    // Nothing is left to say it with.
+  }
+  return -2;
+}
+
 // Runs body with the scoring library's new-handler; out of memory is -2 with
 // message 8920 in the context's buffers. A member called before a
 // successful init answers -2 with message 8809 in buffers of its own.
@@ -104,10 +118,12 @@ static short guarded(QRXScoringInterface& s, bool needsContext, Body&& body) {
     // Nothing else may leave a member: the caller is a Java virtual machine.
     return -2;
   }
-  if (s.context != nullptr)
-    qrxGenerateSQLError(-2, kMsgOutOfMemory, s.context->getSqlState(), s.context->getMessageText(),
-                        kUtf8, s.name.c_str(), nullptr, nullptr, nullptr);
-  return -2;
+  return reportOutOfMemory(s);
+}
+
+short QRXScoringInterface::outOfMemory() {
+  std::lock_guard<std::mutex> hold(processLock());
+  return reportOutOfMemory(*this);
 }
 
 short QRXScoringInterface::init(const char* language, const char* country) {

@@ -35,6 +35,9 @@ class QRX_EXPORT QRXScoringInterface {
   short loadModel(const char* fileName, long unused);
   short loadModelFromBuffer(const char* data, int length);
   short scoreRecord(const char* record);
+  // What a member answers when memory ran out around it (in a caller's
+  // copy of its arguments): -2 with message 8920.
+  short outOfMemory();
 
   // The external code and the whole message text of the last report; empty
   // before init.

@@ -31,13 +31,42 @@ QRXScoringInterface* objectOf(jlong handle) { return reinterpret_cast<QRXScoring
 // A closed object answers like a member called before init.
 constexpr jshort kClosed = -2;
 
+// The frame of a member's entry point: the copies of its arguments need
+// memory too, and no exception may reach the virtual machine.
+template <class Body>
+jshort memberFrame(jlong handle, Body&& body) {
+  if (handle == 0) return kClosed;
+  try {
+    return body(*objectOf(handle));
+  } catch (const std::bad_alloc&) {
+    return objectOf(handle)->outOfMemory();
+  } catch (...) {
+    return -2;
+  }
+}
+
+// The same for an entry point that answers a text: null without memory.
+template <class Body>
+jbyteArray textFrame(Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
+// 0 when memory runs out: the class throws OutOfMemoryError.
 JNIEXPORT jlong JNICALL Java_velmora_QRXScoringInterface_create(JNIEnv* env, jclass, jbyteArray name) {
-  const std::string n = bytesOf(env, name);
-  return reinterpret_cast<jlong>(new (std::nothrow) QRXScoringInterface(n.c_str()));
+  try {
+    const std::string n = bytesOf(env, name);
+    return reinterpret_cast<jlong>(new QRXScoringInterface(n.c_str()));
+  } catch (...) {
+    return 0;
+  }
 }
 
 JNIEXPORT void JNICALL Java_velmora_QRXScoringInterface_destroy(JNIEnv*, jclass, jlong handle) {
@@ -46,34 +75,39 @@ JNIEXPORT void JNICALL Java_velmora_QRXScoringInterface_destroy(JNIEnv*, jclass,
 
 JNIEXPORT jshort JNICALL Java_velmora_QRXScoringInterface_init(JNIEnv* env, jclass, jlong handle,
                                                                  jbyteArray language, jbyteArray country) {
-  if (handle == 0) return kClosed;
-  const std::string l = bytesOf(env, language);
-  const std::string c = bytesOf(env, country);
-  return objectOf(handle)->init(l.c_str(), c.c_str());
+  return memberFrame(handle, [&](QRXScoringInterface& s) {
+    const std::string l = bytesOf(env, language);
+    const std::string c = bytesOf(env, country);
+    return s.init(l.c_str(), c.c_str());
+  });
 }
 
 JNIEXPORT jshort JNICALL Java_velmora_QRXScoringInterface_loadModel(JNIEnv* env, jclass, jlong handle,
                                                                       jbyteArray file, jlong unused) {
-  if (handle == 0) return kClosed;
-  const std::string f = bytesOf(env, file);
-  return objectOf(handle)->loadModel(f.c_str(), static_cast<long>(unused));
+  return memberFrame(handle, [&](QRXScoringInterface& s) {
+    const std::string f = bytesOf(env, file);
+    return s.loadModel(f.c_str(), static_cast<long>(unused));
+  });
 }
 
 JNIEXPORT jshort JNICALL Java_velmora_QRXScoringInterface_loadModelFromBuffer(JNIEnv* env, jclass,
                                                                                 jlong handle,
                                                                                 jbyteArray data,
                                                                                 jint length) {
-  if (handle == 0) return kClosed;
-  const std::string d = bytesOf(env, data);
-  const int n = length < 0 ? 0 : (static_cast<size_t>(length) > d.size() ? static_cast<int>(d.size()) : length);
-  return objectOf(handle)->loadModelFromBuffer(d.data(), n);
+  return memberFrame(handle, [&](QRXScoringInterface& s) {
+    const std::string d = bytesOf(env, data);
+    const int n =
+        length < 0 ? 0 : (static_cast<size_t>(length) > d.size() ? static_cast<int>(d.size()) : length);
+    return s.loadModelFromBuffer(d.data(), n);
+  });
 }
 
 JNIEXPORT jshort JNICALL Java_velmora_QRXScoringInterface_scoreRecord(JNIEnv* env, jclass, jlong handle,
                                                                         jbyteArray record) {
-  if (handle == 0) return kClosed;
-  const std::string r = bytesOf(env, record);
-  return objectOf(handle)->scoreRecord(r.c_str());
+  return memberFrame(handle, [&](QRXScoringInterface& s) {
+    const std::string r = bytesOf(env, record);
+    return s.scoreRecord(r.c_str());
+  });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_velmora_QRXScoringInterface_lastResult(JNIEnv* env, jclass,
@@ -82,11 +116,11 @@ JNIEXPORT jbyteArray JNICALL Java_velmora_QRXScoringInterface_lastResult(JNIEnv*
 }
 
 JNIEXPORT jbyteArray JNICALL Java_velmora_QRXScoringInterface_sqlState(JNIEnv* env, jclass, jlong handle) {
-  return arrayOf(env, handle == 0 ? "" : objectOf(handle)->sqlState());
+  return textFrame([&] { return arrayOf(env, handle == 0 ? "" : objectOf(handle)->sqlState()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_velmora_QRXScoringInterface_message(JNIEnv* env, jclass, jlong handle) {
-  return arrayOf(env, handle == 0 ? "" : objectOf(handle)->message());
+  return textFrame([&] { return arrayOf(env, handle == 0 ? "" : objectOf(handle)->message()); });
 }
 
 }  // extern "C"

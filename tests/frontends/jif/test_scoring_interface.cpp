@@ -117,6 +117,26 @@ TEST(ScoringInterface, membersBeforeInitRefuseAndSaySo) {
   EXPECT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str())) << s.message();
 }
 
+// Memory that ran out in a caller's copy of the arguments is reported as a
+// member's own exhaustion; the object goes on serving.
+TEST(ScoringInterface, outOfMemoryAroundAMemberSaysSo) {
+  QRXScoringInterface s("jiftest");
+  // Before init (an init that could not make its context): the report has
+  // buffers all the same, and the object stays uninitialised.
+  EXPECT_EQ(-2, s.outOfMemory());
+  EXPECT_EQ(0, std::string(s.message()).find("E 8920: ")) << s.message();
+  EXPECT_EQ(-2, s.scoreRecord("<row/>"));
+  EXPECT_EQ(0, std::string(s.message()).find("E 8809: ")) << s.message();
+  ASSERT_EQ(0, s.init("en", "US"));
+  ASSERT_EQ(0, s.loadModel(jifSample("risk_tree.pmml").c_str(), 0));
+  ASSERT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str())) << s.message();
+  EXPECT_EQ(-2, s.outOfMemory());
+  EXPECT_EQ(nullptr, s.lastResult);
+  EXPECT_EQ(0, std::string(s.message()).find("E 8920: ")) << s.message();
+  EXPECT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str())) << s.message();
+  EXPECT_NE(nullptr, s.lastResult);
+}
+
 // A V6 result file is not PMML: the load says it is to be converted first.
 TEST(ScoringInterface, aV6ResultIsRefusedAsToBeConverted) {
   QRXScoringInterface s("jiftest");

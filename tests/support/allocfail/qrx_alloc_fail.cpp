@@ -8,7 +8,10 @@
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
+#include <pthread.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <cstdio>
@@ -49,6 +52,51 @@ std::atomic<int64_t> gCount{0};
 std::atomic<int64_t> gNth{0};
 std::atomic<int> gFired{0};
 bool gShowStack = false;  // QRX_ALLOCFAIL_STACK: where the failed allocation was
+
+// QRX_ALLOCFAIL_WITHIN=LIB:HOST. Only the thread that armed counts, and only
+// allocations made for LIB's code: walking the stack outward, a frame of LIB
+// comes before any frame of HOST (the host's own allocations, also those it
+// makes for LIB's calls into it, are left alone: it is not under test).
+constexpr size_t kNameSize = 128;
+char gWithin[kNameSize];
+char gHost[kNameSize];
+std::atomic<bool> gFiltered{false};
+std::atomic<pthread_t> gThread{};
+__attribute__((tls_model("initial-exec"))) thread_local bool tWalking = false;  // the walk's own allocations pass
+
+bool endsWith(const char* path, const char* name) {
+  const size_t p = std::strlen(path), n = std::strlen(name);
+  return n > 0 && p >= n && std::strcmp(path + p - n, name) == 0 && (p == n || path[p - n - 1] == '/');
+}
+
+// Walks outward until a frame of LIB or of HOST decides (most of the host's
+// allocations are decided a few frames in).
+struct Walk {
+  int decided = 0;  // 1 LIB's, -1 not
+};
+_Unwind_Reason_Code walkStep(struct _Unwind_Context* context, void* arg) {
+  Walk& walk = *static_cast<Walk*>(arg);
+  // The loader's object lookup, not dladdr: that searches the symbols too.
+  dl_find_object found;
+  void* pc = reinterpret_cast<void*>(_Unwind_GetIP(context));
+  if (pc != nullptr && _dl_find_object(pc, &found) == 0 && found.dlfo_link_map != nullptr) {
+    const char* name = found.dlfo_link_map->l_name;
+    if (endsWith(name, gWithin)) walk.decided = 1;
+    else if (endsWith(name, gHost)) walk.decided = -1;
+  }
+  return walk.decided != 0 ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// True when the current allocation is one the filter counts.
+bool counted() {
+  if (!gFiltered.load(std::memory_order_relaxed)) return true;
+  if (tWalking || !pthread_equal(pthread_self(), gThread.load(std::memory_order_relaxed))) return false;
+  tWalking = true;
+  Walk walk;
+  _Unwind_Backtrace(walkStep, &walk);
+  tWalking = false;
+  return walk.decided == 1;
+}
 
 // Never freed: only dlsym's few allocations come here.
 void* arenaAlloc(size_t n, size_t align) {
@@ -91,7 +139,7 @@ bool resolved() {
 
 // True for the one allocation that is to fail.
 inline bool injected() {
-  if (!gArmed.load(std::memory_order_relaxed)) return false;
+  if (!gArmed.load(std::memory_order_relaxed) || !counted()) return false;
   const int64_t n = gCount.fetch_add(1, std::memory_order_relaxed) + 1;
   if (n != gNth.load(std::memory_order_relaxed)) return false;
   gFired.store(1, std::memory_order_relaxed);
@@ -164,6 +212,15 @@ void armFromEnvironment() {
   backtrace(warm, 2);  // loads what backtrace needs now
   std::set_terminate(terminateWithStack);
   gShowStack = std::getenv("QRX_ALLOCFAIL_STACK") != nullptr;
+  const char* within = std::getenv("QRX_ALLOCFAIL_WITHIN");
+  const char* colon = within != nullptr ? std::strchr(within, ':') : nullptr;
+  if (colon != nullptr && colon - within < static_cast<long>(kNameSize) &&
+      std::strlen(colon + 1) < kNameSize) {
+    // Armed by the program, on its thread (qrxAllocFailArmThread).
+    std::memcpy(gWithin, within, static_cast<size_t>(colon - within));
+    std::strcpy(gHost, colon + 1);
+    return;
+  }
   const char* nth = std::getenv("QRX_ALLOCFAIL_NTH");
   if (nth != nullptr && *nth != '\0') qrxAllocFailArm(std::strtoll(nth, nullptr, 10));
 }
@@ -190,9 +247,20 @@ extern "C" {
 
 QRX_AF_API void qrxAllocFailArm(int64_t nth) {
   gArmed.store(false);
+  gFiltered.store(false);
   gCount.store(0);
   gFired.store(0);
   gNth.store(nth > 0 ? nth : 0);
+  gArmed.store(true);
+}
+
+QRX_AF_API void qrxAllocFailArmThread(void) {
+  if (gWithin[0] == '\0') return;
+  const char* nth = std::getenv("QRX_ALLOCFAIL_NTH");
+  qrxAllocFailArm(nth != nullptr ? std::strtoll(nth, nullptr, 10) : 0);
+  gArmed.store(false);
+  gThread.store(pthread_self());
+  gFiltered.store(true);
   gArmed.store(true);
 }
 

@@ -12,8 +12,15 @@
 //   QRX_ALLOCFAIL_REPORT=F  at exit, write "COUNT FIRED" to the file F
 //   QRX_ALLOCFAIL_STACK=1   the failed allocation writes its stack to
 //                           standard error
+//   QRX_ALLOCFAIL_WITHIN=LIB:HOST
+//                           not armed at start: qrxAllocFailArmThread arms
+//                           with QRX_ALLOCFAIL_NTH for the calling thread
+//                           and LIB's own allocations only, as a library
+//                           under test in a host that is not (a Java
+//                           virtual machine) needs
 //
-// Thread safety: the counter is shared by every thread of the process.
+// Thread safety: the counter is shared by every thread of the process (but
+// for qrxAllocFailArmThread's filter).
 #ifndef QRX_ALLOC_FAIL_H
 #define QRX_ALLOC_FAIL_H
 
@@ -25,6 +32,9 @@ extern "C" {
 
 // nth >= 1: the nth allocation from now fails; 0: allocations are counted.
 void qrxAllocFailArm(int64_t nth);
+// With QRX_ALLOCFAIL_WITHIN: arms for this thread and LIB (see above);
+// otherwise nothing.
+void qrxAllocFailArmThread(void);
 // Stops counting and failing; returns the allocations counted since arming.
 int64_t qrxAllocFailDisarm(void);
 // 1 when the armed allocation has failed since the last arming.

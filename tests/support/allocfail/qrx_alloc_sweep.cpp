@@ -16,9 +16,12 @@
 //   qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]
 //       the command with the injector preloaded and armed at its start
 //       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and what it
-//       prints EXPECTED (for "-": what it prints unarmed), or it must fail
-//       with a clean message. An argument @OUT@ names a new file per run,
-//       whose content is then taken instead of what the command prints.
+//       prints on standard output EXPECTED (for "-": what it prints
+//       unarmed), or it must fail with a clean message (on either output).
+//       An argument @OUT@ names a new file per run, whose content is then
+//       taken instead of what the command prints. A command that checks its
+//       own recovery prints, after a clean failure, the line
+//       "qrx_alloc_sweep: again" and what the same work gives then.
 // Options: --points all|N (N points spread over the counted allocations,
 // default all), --jobs N (children at once), --timeout SECONDS (per point),
 // --seed N (where the spread points start), --name TEXT (the report line's
@@ -94,6 +97,7 @@ bool cleanOutOfMemory(const std::string& text) {
       "SQLSTATE 38000: The system has an memory allocation error",
       "38000: The system has an memory allocation error",
       "out of memory",  // the host's own allocations (SQLite, PostgreSQL)
+      "java.lang.OutOfMemoryError",  // a Java class's (its constructor's)
       "53200: ",        // PostgreSQL's class of out-of-memory errors
       "S 1003",
       // The own messages of the stored model, the neural and the
@@ -305,15 +309,16 @@ void makeOutputFolder() {
   }
   gOutDir = pattern;
 }
-std::string outputPath(int64_t point) {
+std::string pointPath(const char* kind, int64_t point) {
   char name[32];
-  std::snprintf(name, sizeof name, "/out.%012lld", static_cast<long long>(point));
+  std::snprintf(name, sizeof name, "/%s.%012lld", kind, static_cast<long long>(point));
   return gOutDir + name;
 }
-// What a program run gave: the file it wrote, or what it printed.
-std::string programResult(const Options& o, int64_t point, const std::string& printed) {
-  if (!writesFile(o)) return printed;
-  const std::string path = outputPath(point);
+std::string outputPath(int64_t point) { return pointPath("out", point); }
+// A program's standard error goes to a file: what it prints is its result.
+std::string errorPath(int64_t point) { return pointPath("err", point); }
+// The file's content; the file goes.
+std::string takeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   if (in) s << in.rdbuf();
@@ -323,8 +328,12 @@ std::string programResult(const Options& o, int64_t point, const std::string& pr
 
 [[noreturn]] void programChild(int fd, const Options& o, int64_t nth) {
   dup2(fd, 1);
-  dup2(fd, 2);
   close(fd);
+  const int err = open(errorPath(nth).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err >= 0) {
+    dup2(err, 2);
+    close(err);
+  }
   setenv("QRX_ALLOCFAIL_NTH", std::to_string(nth).c_str(), 1);
   std::string preload = o.preload;
   const char* had = std::getenv("LD_PRELOAD");
@@ -338,16 +347,41 @@ std::string programResult(const Options& o, int64_t point, const std::string& pr
   _exit(127);
 }
 
-Outcome classifyProgram(const Options& o, const std::string& expected, int status, const std::string& text,
-                        const std::string& result, std::string& detail) {
+// A program that checks its own recovery prints this line after its
+// failure, then what the same work gives again, unarmed, in that process.
+const char kAgain[] = "qrx_alloc_sweep: again\n";
+
+// What the run of a point gave: what it printed on its standard output and
+// error, and its result (its output file, or what it printed). The point's
+// files go.
+struct ProgramRun {
+  std::string printed, errors, result;
+};
+ProgramRun takeRun(const Options& o, int64_t point, const std::string& printed) {
+  ProgramRun run{printed, takeFile(errorPath(point)), printed};
+  if (writesFile(o)) run.result = takeFile(outputPath(point));
+  return run;
+}
+
+Outcome classifyProgram(const Options& o, const std::string& expected, int status, const ProgramRun& run,
+                        std::string& detail) {
+  const std::string& printed = run.printed;
+  const std::string text = printed + run.errors;
   detail = text;
   if (WIFSIGNALED(status)) {
     detail = "signal " + std::to_string(WTERMSIG(status)) + "\n" + text;
     return CRASH;
   }
+  // A Java virtual machine ends itself after a signal in native code.
+  if (text.find("A fatal error has been detected by the Java Runtime") != std::string::npos) return CRASH;
   const int code = WEXITSTATUS(status);
   if (code == kLeakExit && text.find("LeakSanitizer") != std::string::npos) return LEAK;
-  if (code == o.expectedExit && result == expected) return RIGHT;
+  const size_t again = printed.find(kAgain);
+  if (again != std::string::npos) {
+    if (!cleanOutOfMemory(printed.substr(0, again) + run.errors)) return MISLEADING;
+    return printed.substr(again + sizeof kAgain - 1) == expected ? CLEAN : UNRECOVERED;
+  }
+  if (code == o.expectedExit && run.result == expected) return RIGHT;
   if (code == o.expectedExit) return WRONG;
   return cleanOutOfMemory(text) ? CLEAN : MISLEADING;
 }
@@ -421,7 +455,7 @@ void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& ta
                       : letter == 'M' ? MISLEADING : UNRECOVERED;
           }
         } else {
-          outcome = classifyProgram(o, expected, status, c.text, programResult(o, c.point, c.text), detail);
+          outcome = classifyProgram(o, expected, status, takeRun(o, c.point, c.text), detail);
         }
         tally.add(outcome, c.point, detail);
         if (o.verbose) std::cerr << c.point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
@@ -490,11 +524,11 @@ int64_t countProgram(const Options& o, std::string& expected) {
   unsetenv("QRX_ALLOCFAIL_REPORT");
   const std::string report = readFile(path);
   unlink(path);
+  const ProgramRun run = takeRun(o, 0, text);
+  if (o.expectedFile == "-") expected = run.result;
   std::string detail;
-  const std::string result = programResult(o, 0, text);
-  if (o.expectedFile == "-") expected = result;
-  if (classifyProgram(o, expected, status, text, result, detail) != RIGHT) {
-    std::cerr << "qrx_alloc_sweep: the program does not give the expected result unarmed:\n" << text << '\n';
+  if (classifyProgram(o, expected, status, run, detail) != RIGHT) {
+    std::cerr << "qrx_alloc_sweep: the program does not give the expected result unarmed:\n" << detail << '\n';
     std::exit(3);
   }
   return std::stoll(report);

@@ -5,7 +5,7 @@
 #       the V6 file imports, import and export)
 #   (b) PostgreSQL: scoring queries in a backend that preloads the injector
 #   (c) SQLite: the modeling functions
-#   (d) the V6 converter programs
+#   (d) the V6 converter programs and the Java scoring class
 #
 #   sweep.sh BUILD [--points N] [--jobs N] [--no-postgres] [--only a|b|c|d]
 #            [--piece NAME] [--point N] [--outcomes DIR]
@@ -94,6 +94,15 @@ qrxDemoCluConvert demo_clusters.res
 qrxRBFConvert rbf.res
 qrxAssocConvert basket.res
 LIST
+  # The Java scoring class in a virtual machine, which is not under test:
+  # only the scoring library's allocations on the calling thread count.
+  jar=$build/tests/support/allocfail/qrxallocsweep.jar
+  if [ -f "$jar" ]; then
+    QRX_ALLOCFAIL_WITHIN=libqrxxjif.so:libjvm.so run program 0 - "d:java" --preload "$preload" -- \
+      java -Xshare:auto -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -XX:-UsePerfData -XX:-CreateCoredumpOnCrash \
+      -XX:ErrorFile="$work/hs_err_%p.log" -Djava.library.path="$build/frontends/small:${jar%/*}" \
+      -cp "$build/frontends/small/qrxscore.jar:$jar" QRXAllocSweepJava "$work/samples"
+  fi
 fi
 if want b && [ "$postgres" = yes ]; then
   module=$build/hosts/postgres/qrxpg.so
