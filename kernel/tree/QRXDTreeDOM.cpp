@@ -8,6 +8,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXDTreeFeature.h"
 #include "QRXKeptElements.h"
+#include "QRXNumberText.h"
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
@@ -102,6 +103,14 @@ QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value) {
   return document.DOMStringToQRXString(value);
 }
 
+AttributeText::AttributeText(const QRXDOMDocument& document, const XMLCh* value)
+    : mvShort(value == nullptr || document.asciiBytes(value, mvBytes, sizeof mvBytes)) {
+  if (value == nullptr) mvBytes[0] = '\0';
+  if (!mvShort) mvLong = document.DOMStringToQRXString(value);
+}
+
+double AttributeText::asRealC(int& ok) const { return qrxStringToRealC(c_str(), ok); }
+
 bool TreeElement::isElement() const { return mvKept != nullptr || ::isElement(mvDom); }
 
 bool TreeElement::named(const char* tag) const {
@@ -192,11 +201,13 @@ class TagCollector {
   }
 
   // A kept subtree in pre-order.
-  void visit(const QRXKeptElement* root) {
+  void visit(const QRXKeptElement* root, const QRXKeptElements& kept) {
+    std::vector<const XMLCh*> held;
+    for (const DOMString& name : mvNames) held.push_back(kept.heldName(name.c_str()));
     const QRXKeptElement* e = root;
     while (e != nullptr) {
-      for (size_t k = 0; k < mvNames.size(); ++k) {
-        if (XMLString::equals(e->name, mvNames[k].c_str())) mvFound[k].push_back(e);
+      for (size_t k = 0; k < held.size(); ++k) {
+        if (e->name == held[k]) mvFound[k].push_back(e);
       }
       if (e->firstChild != nullptr) {
         e = e->firstChild;
@@ -241,7 +252,9 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
     if (here.empty()) return;
     const auto& order = document.keptElements()->roots();
     for (const auto& r : order) {
-      if (std::find(here.begin(), here.end(), r.element) != here.end()) collector.visit(r.element);
+      if (std::find(here.begin(), here.end(), r.element) != here.end()) {
+        collector.visit(r.element, *document.keptElements());
+      }
     }
     keptLeft -= here.size();
   };

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -73,6 +74,29 @@ QRX_EXPORT QRXString getElementAttributeText(const QRXDOMDocument& document,
                                              const xercesc::DOMNode* node, const char* name);
 // The same for a value already looked up (null or empty: the empty text).
 QRX_EXPORT QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value);
+
+// An attribute value as attributeText gives it, without a string object
+// when the value is short ASCII and the converter keeps ASCII as it is: the
+// reading of a large tree takes several values of every node.
+class QRX_EXPORT AttributeText {
+ public:
+  AttributeText(const QRXDOMDocument& document, const XMLCh* value);
+  AttributeText(const AttributeText&) = delete;
+  AttributeText& operator=(const AttributeText&) = delete;
+  const char* c_str() const { return mvShort ? mvBytes : mvLong.c_str(); }
+  bool empty() const { return mvShort ? mvBytes[0] == '\0' : mvLong.empty(); }
+  size_t length() const { return mvShort ? std::strlen(mvBytes) : mvLong.length(); }
+  bool operator==(const char* text) const {
+    return mvShort ? std::strcmp(mvBytes, text) == 0 : qrxEqualsText(mvLong, text);
+  }
+  bool operator!=(const char* text) const { return !(*this == text); }
+  double asRealC(int& ok) const;
+
+ private:
+  bool mvShort;
+  char mvBytes[64];
+  QRXString mvLong;
+};
 
 // An element of a tree being read: a DOM node, or an element the parse
 // kept out of the DOM (QRXKeptElements). Both read alike; a null or

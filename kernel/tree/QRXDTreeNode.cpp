@@ -324,10 +324,10 @@ short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const TreeElement& firs
     mvClassFlags[c] = 1;
   }
   for (TreeElement e = first; e; e = e.nextSameName()) {
-    const QRXString value = e.attributeText(document, tree::attrValue);
+    const AttributeText value(document, e.attribute(tree::attrValue));
     const int32_t index = classDictionary != nullptr ? classDictionary->lookup(value.c_str()) : -1;
     if (!classIndexUsable(index, mvClassCount, value.c_str())) continue;
-    const QRXString count = e.attributeText(document, countName);
+    const AttributeText count(document, e.attribute(countName));
     mvModelClassCounts[index] = static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
   }
   return 0;
@@ -415,7 +415,7 @@ short QRXDTreeNodeCl::updateTestNonBralto(const TreeElement& k, QRXDTreeFeatureL
 short QRXDTreeNodeCl::readOwnPart(const TreeElement& n, QRXDTreeFeatureList* features,
                                   bool readParentTest, bool dummy, bool otherProducer,
                                   const QRXDOMDocument& document, int& scoreDistributions) {
-  const QRXString score = n.attributeText(document, tree::attrScore);
+  const AttributeText score(document, n.attribute(tree::attrScore));
   if (score.empty()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgEmptyScore);
   QRXDTreeHashTable* dictionary = classDictionary(features);
   if (mvGlobal->classification) {

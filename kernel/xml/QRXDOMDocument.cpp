@@ -64,20 +64,24 @@ bool keepsAscii(UConverter* conv) {
   return type == UCNV_UTF8 || type == UCNV_US_ASCII || type == UCNV_LATIN_1;
 }
 
+// Names, numbers and labels of a document are mostly ASCII: their bytes are
+// copied, not converted, where the code page keeps ASCII as it is. True with
+// the n bytes in bytes (room for size).
+bool copyAscii(const XMLCh* s, size_t n, UConverter* conv, char* bytes, size_t size) {
+  if (n > size) return false;
+  size_t i = 0;
+  while (i < n && s[i] < 0x80 && s[i] != 0) {
+    bytes[i] = static_cast<char>(s[i]);
+    ++i;
+  }
+  UConverter* target = conv != nullptr ? conv : QRXString::getDefaultConverter();
+  return i == n && target != nullptr && keepsAscii(target);
+}
+
 QRXString textOf(const XMLCh* s, size_t n, UConverter* conv) {
   if (n == 0) return QRXString();
-  // Names, numbers and labels of a document are mostly ASCII: their bytes
-  // are copied, not converted, where the code page keeps ASCII as it is.
-  if (n <= 64) {
-    char bytes[64];
-    size_t i = 0;
-    while (i < n && s[i] < 0x80 && s[i] != 0) {
-      bytes[i] = static_cast<char>(s[i]);
-      ++i;
-    }
-    UConverter* target = conv != nullptr ? conv : QRXString::getDefaultConverter();
-    if (i == n && target != nullptr && keepsAscii(target)) return QRXString(bytes, static_cast<uint32_t>(n));
-  }
+  char bytes[64];
+  if (copyAscii(s, n, conv, bytes, sizeof bytes)) return QRXString(bytes, static_cast<uint32_t>(n));
   return QRXString(QRXUTF16ptr(s), static_cast<uint32_t>(n), conv);
 }
 
@@ -513,6 +517,13 @@ const XMLCh* QRXDOMDocument::QRXStringToDOMString(const QRXString& s) const {
 
 QRXString QRXDOMDocument::DOMStringToQRXString(const XMLCh* s) const {
   return textOf(s, mvContext.converter);
+}
+
+bool QRXDOMDocument::asciiBytes(const XMLCh* s, char* bytes, size_t size) const {
+  const size_t n = unitCount(s);
+  if (n >= size || !copyAscii(s, n, mvContext.converter, bytes, size - 1)) return false;
+  bytes[n] = '\0';
+  return true;
 }
 
 // --- navigation ---------------------------------------------------------------

@@ -105,6 +105,10 @@ class QRX_EXPORT QRXDOMDocument {
   // The UTF-16 form of s. Requires: s outlives the pointer and stays unchanged.
   const XMLCh* QRXStringToDOMString(const QRXString& s) const;
   QRXString DOMStringToQRXString(const XMLCh* s) const;
+  // The bytes DOMStringToQRXString would give, NUL-terminated in bytes, when
+  // s is ASCII shorter than size and the converter keeps ASCII as it is (no
+  // string object is made then); false otherwise.
+  bool asciiBytes(const XMLCh* s, char* bytes, size_t size) const;
 
   // --- navigation ----------------------------------------------------------------
   // For an element node: out = the first element child (with / without the

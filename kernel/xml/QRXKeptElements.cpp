@@ -7,6 +7,7 @@ namespace {
 
 const size_t kTextBlock = 1 << 16;
 const size_t kPointerBlock = 1 << 12;
+const size_t kSharedBlank = 256;
 
 size_t unitCount(const XMLCh* s) {
   size_t n = 0;
@@ -32,6 +33,13 @@ const XMLCh* QRXKeptElement::find(const char* attribute) const {
 }
 
 bool QRXKeptElement::named(const char* tag) const { return equalsAscii(name, tag); }
+
+const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
+  for (const std::u16string& held : mvNames) {
+    if (held == name) return held.c_str();
+  }
+  return nullptr;
+}
 
 const QRXKeptElement* QRXKeptElements::firstBelow(const xercesc::DOMNode* parent) const {
   for (const Root& r : mvRoots) {
@@ -77,11 +85,20 @@ const XMLCh** QRXKeptElements::pointers(size_t n) {
 }
 
 const XMLCh* QRXKeptElements::intern(const XMLCh* s) {
-  const size_t n = unitCount(s);
+  size_t n = 0;
+  size_t hash = 0;
+  for (; s[n] != 0; ++n) hash = hash * 31 + s[n];
+  const auto same = [&](const std::u16string& name) {
+    return name.size() == n && std::equal(s, s + n, name.data());
+  };
+  // A slot per name; names that share a slot are found by a search.
+  const std::u16string*& slot = mvNameSlots[hash % kNameSlots];
+  if (slot != nullptr && same(*slot)) return slot->c_str();
   for (const std::u16string& name : mvNames) {
-    if (name.size() == n && name[0] == s[0] && std::equal(s, s + n, name.data())) return name.c_str();
+    if (same(name)) return name.c_str();
   }
   mvNames.emplace_back(s, n);
+  if (slot == nullptr) slot = &mvNames.back();
   return mvNames.back().c_str();
 }
 
@@ -157,6 +174,9 @@ void QRXKeptElements::node(const XMLCh* value, XMLSize_t length) {
 
 void QRXKeptElements::closeText() {
   if (mvTextOwner == nullptr) return;
-  mvTextOwner->firstValue = copy(mvText.data(), mvText.size());
+  // The indentation before an element's first child repeats with its depth.
+  const bool blank = mvText.size() <= kSharedBlank &&
+                     std::all_of(mvText.begin(), mvText.end(), [](XMLCh c) { return c == ' ' || c == '\n' || c == '\t'; });
+  mvTextOwner->firstValue = blank ? intern(mvText.c_str()) : copy(mvText.data(), mvText.size());
   mvTextOwner = nullptr;
 }

@@ -35,10 +35,10 @@ struct QRXKeptElement {
   const QRXKeptElement* firstChild = nullptr;  // elements only
   const QRXKeptElement* nextSibling = nullptr;
   const XMLCh* const* attributes = nullptr;    // name, value, name, value ...
-  uint32_t attributeCount = 0;
   // The first child node's value: its text, CDATA section, comment or
   // instruction data; null when it is an element or there is no child.
   const XMLCh* firstValue = nullptr;
+  uint32_t attributeCount = 0;
   bool hasChildNodes = false;
 
   // The value of the attribute of that (ASCII) name, or null without one.
@@ -60,6 +60,9 @@ class QRX_EXPORT QRXKeptElements {
 
   // In document order.
   const std::vector<Root>& roots() const { return mvRoots; }
+  // The name as the kept elements hold it (a name compares by its
+  // pointer), or null when none has it.
+  const XMLCh* heldName(const XMLCh* name) const;
   // The first kept element below that DOM element, or null.
   const QRXKeptElement* firstBelow(const xercesc::DOMNode* parent) const;
 
@@ -95,8 +98,11 @@ class QRX_EXPORT QRXKeptElements {
   std::vector<std::unique_ptr<const XMLCh*[]>> mvPointerBlocks;
   const XMLCh** mvPointerFree = nullptr;
   size_t mvPointerLeft = 0;
-  // Tag and attribute names: few, repeated for every element.
+  // Tag and attribute names and the blanks before first children: few,
+  // repeated for every element.
+  static const size_t kNameSlots = 251;
   std::deque<std::u16string> mvNames;
+  const std::u16string* mvNameSlots[kNameSlots] = {};
   // Per open element, its last child element (to link the next one).
   std::vector<QRXKeptElement*> mvLastChild;
   QRXKeptElement* mvOpen = nullptr;

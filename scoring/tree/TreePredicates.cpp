@@ -18,6 +18,7 @@
 namespace {
 
 std::string text(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+std::string text(const AttributeText& s) { return std::string(s.c_str(), s.length()); }
 
 }  // namespace
 
@@ -44,7 +45,7 @@ int32_t TreePredicates::compile(const TreeElement& element, FeatureDOMList* list
   if (element.named(tree::tagTrue)) {
     node.kind = kConstTrue;
   } else if (element.named(tree::tagCompoundPredicate)) {
-    const QRXString op = element.attributeText(document, tree::attrBooleanOperator);
+    const AttributeText op(document, element.attribute(tree::attrBooleanOperator));
     const char* fourth = mvVersion == 1 ? treekernel::kwCascade : treekernel::kwSurrogate;
     node.kind = kCompound;
     node.op = op == treekernel::kwAnd ? kAnd
@@ -72,7 +73,7 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
   Node node;
   // Each attribute looked up once: the element's look-ups cost more than the rest.
   const XMLCh* fieldUnits = element.attribute(tree::attrField);
-  const QRXString field = attributeText(document, fieldUnits);
+  const AttributeText field(document, fieldUnits);
   node.field = addText(text(field));
   const int32_t position = list != nullptr ? list->getIndex(fieldUnits) : -1;
   QRXDTreeFeature* feature = mvFeatures != nullptr && position >= 0 && position < mvFeatures->actSize()
@@ -88,7 +89,7 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
       feature->isCategorical() ? static_cast<QRXDTreeCategFtr*>(feature)->dictionary() : nullptr;
   if (set) {
     node.kind = kSet;
-    const QRXString op = element.attributeText(document, tree::attrBooleanOperator);
+    const AttributeText op(document, element.attribute(tree::attrBooleanOperator));
     node.text = addText(text(op));
     node.opKnown = op == treekernel::kwIsIn || op == treekernel::kwIsNotIn;
     node.op = op == treekernel::kwIsIn ? 1 : 0;
@@ -124,9 +125,9 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
   }
   node.kind = kSimple;
   const XMLCh* opUnits = element.attribute(tree::attrOperator);
-  const QRXString op = attributeText(document, opUnits);
+  const AttributeText op(document, opUnits);
   node.op = relMapping(opUnits);
-  const QRXString value = element.attributeText(document, tree::attrValue);
+  const AttributeText value(document, element.attribute(tree::attrValue));
   if (node.op == QRX_REL_IS_MISSING || node.op == QRX_REL_IS_NOT_MISSING) {
     // Only the valid flag counts.
   } else if (feature->type() == Continuous) {
