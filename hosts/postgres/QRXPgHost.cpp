@@ -1,5 +1,8 @@
 // The C++ headers come before the server's.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "QRXPgScript.h"
 #include "QRXPgSite.h"
@@ -276,11 +279,31 @@ void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
   }
 }
 
+// Bytes 1 to 127 only: UTF-8 free of NULs, which PostgreSQL's check accepts
+// whole. Result texts mostly are, and a row hands the same one to several
+// getters, so the common case is told apart 16 bytes at a time.
+bool plainAscii(const char* s, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))) != 0) return false;
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return true;
+}
+
 // A text value of the database made from UTF-8 bytes: checked (invalid
 // UTF-8 raises PostgreSQL's error) and, in another encoding, converted.
 Datum textDatum(const HostSite* host, const char* s, size_t length) {
   const int n = static_cast<int>(length);
-  if (host->utf8 && n > 0 && pg_encoding_verifymbstr(PG_UTF8, s, n) == n) {
+  if (host->utf8 && n > 0 &&
+      (plainAscii(s, length) || pg_encoding_verifymbstr(PG_UTF8, s, n) == n)) {
     text* t = static_cast<text*>(palloc(VARHDRSZ + length));
     SET_VARSIZE(t, VARHDRSZ + length);
     memcpy(VARDATA(t), s, length);

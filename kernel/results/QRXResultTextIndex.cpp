@@ -37,45 +37,44 @@ inline size_t plainName(const char* element) {
 
 }  // namespace
 
-bool QRXResultTextIndex::list() {
-  mvElements.clear();
+bool QRXResultTextIndex::listNext() {
   const char* t = mvText.data();
   const size_t n = mvText.size();
-  size_t i = 0;
-  while (i < n) {
-    if (t[i] != '<') return false;
-    const size_t name = i + 1;
-    size_t j = name;
-    while (j < n && classOf(t[j]) == kNameByte) ++j;
-    if (j == name || j >= n) return false;
-    const size_t nameLength = j - name;
-    if (t[j] == ' ') {
-      // Attributes: the tag ends at the first ">", so none may hide in them.
-      while (j < n && t[j] != '>') {
-        if (classOf(t[j]) == kNoName) return false;
-        ++j;
-      }
-      if (j >= n) return false;
+  const size_t i = mvListedTo;
+  mvState = kNotPlain;
+  if (t[i] != '<') return false;
+  const size_t name = i + 1;
+  size_t j = name;
+  while (j < n && classOf(t[j]) == kNameByte) ++j;
+  if (j == name || j >= n) return false;
+  const size_t nameLength = j - name;
+  if (t[j] == ' ') {
+    // Attributes: the tag ends at the first ">", so none may hide in them.
+    while (j < n && t[j] != '>') {
+      if (classOf(t[j]) == kNoName) return false;
+      ++j;
     }
-    // "/" here would make an empty-element tag, which has no content.
-    if (t[j] != '>') return false;
-    const size_t content = j + 1;
-    const char* lt = static_cast<const char*>(std::memchr(t + content, '<', n - content));
-    if (lt == nullptr) return false;
-    const size_t close = static_cast<size_t>(lt - t);
-    if (std::memchr(t + content, '\0', close - content) != nullptr) return false;
-    if (close + 3 + nameLength > n || t[close + 1] != '/' ||
-        std::memcmp(t + close + 2, t + name, nameLength) != 0 || t[close + 2 + nameLength] != '>')
-      return false;
-    try {
-      mvElements.push_back(Element{static_cast<uint32_t>(name), static_cast<uint32_t>(nameLength),
-                                   static_cast<uint32_t>(content),
-                                   static_cast<uint32_t>(close - content)});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    i = close + 3 + nameLength;
+    if (j >= n) return false;
   }
+  // "/" here would make an empty-element tag, which has no content.
+  if (t[j] != '>') return false;
+  const size_t content = j + 1;
+  const char* lt = static_cast<const char*>(std::memchr(t + content, '<', n - content));
+  if (lt == nullptr) return false;
+  const size_t close = static_cast<size_t>(lt - t);
+  if (std::memchr(t + content, '\0', close - content) != nullptr) return false;
+  if (close + 3 + nameLength > n || t[close + 1] != '/' ||
+      std::memcmp(t + close + 2, t + name, nameLength) != 0 || t[close + 2 + nameLength] != '>')
+    return false;
+  try {
+    mvElements.push_back(Element{static_cast<uint32_t>(name), static_cast<uint32_t>(nameLength),
+                                 static_cast<uint32_t>(content),
+                                 static_cast<uint32_t>(close - content)});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  mvListedTo = close + 3 + nameLength;
+  mvState = mvListedTo < n ? kListing : kPlain;
   return true;
 }
 
@@ -92,21 +91,35 @@ const char* QRXResultTextIndex::content(const char* text, int length, const char
     } catch (const std::bad_alloc&) {
       mvText.clear();
     }
-    mvListed = false;
+    mvState = kUnlisted;
     return qrxXmlFindContent(text, length, element, contentLength);
   }
-  if (!mvListed) {
-    mvPlain = list();
-    mvListed = true;
+  if (mvState == kUnlisted) {
+    mvElements.clear();
+    mvListedTo = 0;
+    mvState = kListing;
   }
-  if (!mvPlain) return qrxXmlFindContent(text, length, element, contentLength);
-  // The first element of that name, as the search finds it.
+  // The first element of that name, as the search finds it: the elements
+  // before it are plain whatever follows, so the list grows only as far as
+  // the names asked for lie.
+  const auto named = [&](const Element& e) {
+    return e.nameLength == k && text[e.name] == element[0] &&
+           std::memcmp(text + e.name, element, k) == 0;
+  };
+  const Element* found = nullptr;
   for (const Element& e : mvElements) {
-    if (e.nameLength == k && text[e.name] == element[0] &&
-        std::memcmp(text + e.name, element, k) == 0) {
-      if (contentLength != nullptr) *contentLength = static_cast<int>(e.contentLength);
-      return text + e.content;
+    if (named(e)) {
+      found = &e;
+      break;
     }
   }
-  return nullptr;
+  while (found == nullptr && mvState == kListing && listNext())
+    if (named(mvElements.back())) found = &mvElements.back();
+  if (found != nullptr) {
+    if (contentLength != nullptr) *contentLength = static_cast<int>(found->contentLength);
+    return text + found->content;
+  }
+  // Missing from a plain run; anything else is searched.
+  if (mvState == kPlain) return nullptr;
+  return qrxXmlFindContent(text, length, element, contentLength);
 }

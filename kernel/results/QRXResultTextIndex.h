@@ -7,9 +7,10 @@
 // same bytes again it lists the text's elements in one pass and answers
 // from that list, provided the text is a plain run of elements
 // ("<name>content</name>", optionally with attributes after a blank, no
-// markup in the content), which is what an apply call writes. Any other
-// text, a text met once, and an element name with a blank or markup are
-// searched as ever. The list is a function of the bytes alone, so a stale
+// markup in the content), which is what an apply call writes, as far as the
+// element asked for: what lies before an element does not depend on what
+// follows. Any other text, a text met once, and an element name with a
+// blank or markup are searched as ever. The list is a function of the bytes alone, so a stale
 // entry can never answer: the bytes are compared on every call.
 //
 // Memory: the copy and the list keep their room from text to text. Without
@@ -41,12 +42,15 @@ class QRX_EXPORT QRXResultTextIndex {
     uint32_t content;
     uint32_t contentLength;
   };
-  // Lists the kept text's elements; false when it is not a plain run.
-  bool list();
+  // How far the kept text is listed: not yet, up to mvListedTo (all plain
+  // so far), wholly and plain, or not plain at mvListedTo.
+  enum State : uint8_t { kUnlisted, kListing, kPlain, kNotPlain };
+  // Lists the element at mvListedTo; false when none is plain there.
+  bool listNext();
 
   std::string mvText;
-  bool mvListed = false;  // list() ran for mvText
-  bool mvPlain = false;   // and found a plain run
+  State mvState = kUnlisted;
+  size_t mvListedTo = 0;
   std::vector<Element> mvElements;
 };
 

@@ -429,24 +429,24 @@ short QRXScoringResult::readInteger(const char* element, int32_t& value) const {
 
 namespace {
 
-short realIn(const char* content, int n, double& value) {
-  value = 0.0;
+// A number read from content[0..n) (null: the element is missing).
+template <class T, class Convert>
+short numberIn(const char* content, int n, T& value, Convert convert) {
+  value = 0;
   if (content == nullptr) return -2;
   int ok = 0;
-  const double v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToRealC(t, ok); });
+  const T v = withTerminated(content, n, [&](const char* t) { return static_cast<T>(convert(t, ok)); });
   if (!ok) return -2;
   value = v;
   return 0;
 }
 
+short realIn(const char* content, int n, double& value) {
+  return numberIn(content, n, value, qrxStringToRealC);
+}
+
 short integerIn(const char* content, int n, int32_t& value) {
-  value = 0;
-  if (content == nullptr) return -2;
-  int ok = 0;
-  const int32_t v = withTerminated(content, n, [&ok](const char* t) { return qrxStringToInteger(t, ok); });
-  if (!ok) return -2;
-  value = v;
-  return 0;
+  return numberIn(content, n, value, qrxStringToInteger);
 }
 
 }  // namespace

@@ -10,5 +10,9 @@ SELECT DM_getRBFRegionID(r), DM_getPredValue(r) FROM (VALUES ('<predVal>7.5</pre
 SELECT DM_getClusterID(r), DM_getClusScore(r) FROM (VALUES ('<ClusID1>2</ClusID1><Score1>0.5</Score1>'), (NULL)) AS t(r);
 -- Texts outside ASCII cross in both directions.
 SELECT DM_getPredClass('<ClassId>grün</ClassId>'), length(DM_getPredClass('<ClassId>grün</ClassId>'));
+-- A long text whose first character outside ASCII comes late, and one that
+-- begins with it.
+SELECT DM_getPredClass('<ClassId>abcdefghijklmnopqrstü</ClassId>'), length(DM_getPredClass('<ClassId>abcdefghijklmnopqrstü</ClassId>'));
+SELECT DM_getPredClass('<ClassId>äbcdefghijklmnopqrst</ClassId>'), length(DM_getPredClass('<ClassId>äbcdefghijklmnopqrst</ClassId>'));
 -- Every row of the table is declared, with a parallel safety.
 SELECT count(*) > 20, count(*) FILTER (WHERE proparallel NOT IN ('s', 'r')) FROM pg_proc WHERE prosrc LIKE 'qrxpg\_%';
