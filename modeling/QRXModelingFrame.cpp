@@ -1,5 +1,6 @@
 #include "QRXModelingFrame.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include "QRXDMTestTask.h"
 #include "QRXModelingTexts.h"
 #include "QRXNewHandler.h"
+#include "QRXUXMLostream.h"
 
 namespace {
 
@@ -147,6 +149,33 @@ bool copyDocument(const QRXString& text, const Arguments& a, const QRXString& fu
   return true;
 }
 
+// A text that a function stores into its document must come back from the
+// document as it was given: one with a character that XML 1.0 cannot carry
+// is refused, and nothing is stored. Getters only look texts up; the column
+// list is XML text of its own, whose parse refuses such a character (1106).
+bool refusedUnwritable(const QRXXRow& row, const Arguments& a, const QRXString* texts, const bool* nulls,
+                       const QRXString& functionName, const QRXString& codePage) {
+  if (row.result != QRXXResult::SELF && row.result != QRXXResult::DOCUMENT) return false;
+  const QRXUdfEntry& e = row.entry;
+  for (int32_t i = 1; i < e.inputCount; ++i) {
+    if (e.inputs[i].type != QRXSqlType::VARCHAR || nulls[i] || std::strcmp(e.inputs[i].name, "COLUMNS") == 0)
+      continue;
+    const char* utf8 = texts[i].asUTF8();
+    uint32_t codePoint = 0;
+    const int64_t at = QRXUXMLostream::firstUnwritable(utf8, std::strlen(utf8), codePoint);
+    if (at < 0) continue;
+    // The position counts characters from 1.
+    int64_t position = 1;
+    for (int64_t k = 0; k < at; ++k) position += (static_cast<unsigned char>(utf8[k]) & 0xC0) != 0x80;
+    char code[16];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(codePoint));
+    qrxxReportMessage(functionName, codePage, a.sqlState, a.message, qrxx::kMsgUnwritable, e.inputs[i].name, code,
+                      decimal(position).c_str());
+    return true;
+  }
+  return false;
+}
+
 void runBody(const QRXXRow& row, const Arguments& a) {
   const QRXUdfEntry& e = row.entry;
   // Step 2.
@@ -197,6 +226,8 @@ void runBody(const QRXXRow& row, const Arguments& a) {
       return;
     }
   }
+
+  if (refusedUnwritable(row, a, texts, nulls, functionName, codePage)) return;
 
   // Step 6: the document object.
   short status = 0;
@@ -273,11 +304,11 @@ void qrxReportWarning(short status, char* sqlState, char* message, const QRXDMBa
 }
 
 void qrxxReportMessage(const QRXString& functionName, const QRXString& codePage, char* sqlState,
-                       char* message, int32_t number, const char* a1, const char* a2) {
+                       char* message, int32_t number, const char* a1, const char* a2, const char* a3) {
   short status = 0;
   QRXDMError error(status, QRX_CALL_UDF, functionName, QRXString::getDefaultLocale(), codePage,
                    QRXCallId());
-  error.exception(-2, QRX_MODELING, number, a1, a2);
+  error.exception(-2, QRX_MODELING, number, a1, a2, a3);
   qrxxCopyReport(error.getExternalMsgId(), error.getErrorMsg(), sqlState, message);
 }
 

@@ -48,7 +48,8 @@ QRX_EXPORT void setOutOfMemoryError(char* sqlState, char* message);
 // into the areas (texts as decimal numbers or plain text).
 QRX_EXPORT void qrxxReportMessage(const QRXString& functionName, const QRXString& codePage,
                                   char* sqlState, char* message, int32_t number,
-                                  const char* a1 = nullptr, const char* a2 = nullptr);
+                                  const char* a1 = nullptr, const char* a2 = nullptr,
+                                  const char* a3 = nullptr);
 
 // The document class a row builds from its self input.
 enum class QRXXDocument : uint8_t {

@@ -10,6 +10,7 @@ namespace qrxx {
 
 constexpr int32_t kMsgClobSize = 5000;     // (length, capacity)
 constexpr int32_t kMsgVarcharSize = 5003;  // (length, bound)
+constexpr int32_t kMsgUnwritable = 5004;   // (input, code point, position)
 constexpr int32_t kMsgNoErrorObject = 1070;  // (status)
 constexpr int32_t kMsgNoName = 1074;
 constexpr int32_t kMsgNameRefused = 1075;  // (name)

@@ -108,6 +108,21 @@ std::streamsize QRXUXMLostream::CdataBuf::xsputn(const char* s, std::streamsize 
 
 int QRXUXMLostream::CdataBuf::sync() { return mvTarget->pubsync(); }
 
+int64_t QRXUXMLostream::firstUnwritable(const char* text, size_t n, uint32_t& codePoint) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < n; ++i) {
+    if (isIllegalByte(u[i])) {
+      codePoint = u[i];
+      return static_cast<int64_t>(i);
+    }
+    if (u[i] == 0xEF && i + 2 < n && u[i + 1] == 0xBF && (u[i + 2] == 0xBE || u[i + 2] == 0xBF)) {
+      codePoint = u[i + 2] == 0xBE ? 0xFFFEu : 0xFFFFu;
+      return static_cast<int64_t>(i);
+    }
+  }
+  return -1;
+}
+
 // --- construction --------------------------------------------------------------
 
 QRXUXMLostream::QRXUXMLostream(std::ostream& out, int indentStep)

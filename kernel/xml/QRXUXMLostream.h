@@ -37,6 +37,7 @@
 #define QRX_UXML_OSTREAM_H
 
 #include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <streambuf>
@@ -47,6 +48,12 @@ class QRX_EXPORT QRXUXMLostream {
  public:
   // Deeper elements are written but their names are not recorded.
   static constexpr int kMaxNesting = 1000;
+  // The byte offset in the UTF-8 text[0..n) of the first character that
+  // XML 1.0 cannot carry, with its code point, or -1 when there is none: a
+  // control character other than tab, line feed and carriage return (the
+  // writer puts "?" in its place), U+FFFE or U+FFFF (no parser reads
+  // them back).
+  static int64_t firstUnwritable(const char* text, size_t n, uint32_t& codePoint);
 
   QRXUXMLostream(std::ostream& out, int indentStep);
   // Writes what is still owed.

@@ -1,6 +1,7 @@
 // The calling convention through the mining-data functions: bounds of
 // VARCHAR and document results, the indicator pairs of documents, the rules
 // for NULL inputs, reporting, and each function's own cases.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,7 +279,9 @@ TEST_F(ModelingFrameTest, whereClausesComeBackAsTheyWereSet) {
                                "p &amp; q &lt; r &gt; s &apos; t &quot;",
                                "&#10; &#x41; &#; &#x; &#12 &",
                                "a & b < c > d \" e ' f",
-                               "x &#10;\ny"};
+                               "x &#10;\ny",
+                               // DEL, U+FFFD and U+10000 are characters XML carries.
+                               "a\x7f b \xEF\xBF\xBD c \xF0\x90\x80\x80"};
   for (const std::string& text : texts) {
     ModelingCall where("udf_setWhereClause");
     where.text(0, frameMiningData("", "")).text(1, text).run();
@@ -287,4 +290,83 @@ TEST_F(ModelingFrameTest, whereClausesComeBackAsTheyWereSet) {
     read.text(0, where.out()).run();
     EXPECT_EQ(read.out(), text) << where.out();
   }
+}
+
+// A where clause with a character XML 1.0 cannot carry (every control
+// character but tab, line feed and carriage return, and U+FFFE and U+FFFF)
+// is refused with 5004 naming the input, the character and its position
+// counted in characters; no document comes back.
+TEST_F(ModelingFrameTest, whereClausesADocumentCannotHoldAreRefused) {
+  struct Case {
+    std::string character;
+    const char* codePoint;
+  };
+  std::vector<Case> cases;
+  const char* hex = "0123456789ABCDEF";
+  for (int c = 1; c < 0x20; ++c) {
+    if (c == 0x09 || c == 0x0A || c == 0x0D) continue;
+    cases.push_back({std::string(1, static_cast<char>(c)), nullptr});
+  }
+  cases.push_back({"\xEF\xBF\xBE", "FFFE"});
+  cases.push_back({"\xEF\xBF\xBF", "FFFF"});
+  ASSERT_EQ(cases.size(), 30u);  // 28 control characters and the two
+  for (const Case& c : cases) {
+    const unsigned byte = static_cast<unsigned char>(c.character[0]);
+    const std::string expected =
+        c.codePoint != nullptr ? c.codePoint : std::string("00") + hex[byte >> 4] + hex[byte & 15];
+    SCOPED_TRACE(expected);
+    ModelingCall where("udf_setWhereClause");
+    // "é" is two bytes and one character: the character is the third.
+    where.text(0, frameMiningData("", "")).text(1, "x\xC3\xA9" + c.character + "y").run();
+    EXPECT_EQ(where.state(), "38M01");
+    EXPECT_EQ(where.messageNumber(), 5004);
+    EXPECT_TRUE(where.isNull());
+    EXPECT_EQ(lastArg(1), "WHERECLAUSE");
+    EXPECT_EQ(lastArg(2), expected);
+    EXPECT_EQ(lastArg(3), "3");
+  }
+}
+
+// Every function that stores a text into the document it gives back
+// refuses such a text in each of its text inputs, before it reads its
+// documents; the column list (XML text, refused by its parse with 1106) and
+// the texts that getters look up are not refused so.
+TEST_F(ModelingFrameTest, everyTextAFunctionStoresIsRefusedWhenADocumentCannotHoldIt) {
+  int32_t n = 0;
+  const QRXUdfEntry* entries = qrxxEntryTable(&n);
+  std::vector<std::string> refused;
+  for (int32_t i = 0; i < n; ++i) {
+    const QRXXRow* row = qrxxFindRow(entries[i].symbol);
+    if (row == nullptr || (row->result != QRXXResult::SELF && row->result != QRXXResult::DOCUMENT)) continue;
+    const QRXUdfEntry& e = row->entry;
+    for (int32_t k = 1; k < e.inputCount; ++k) {
+      if (e.inputs[k].type != QRXSqlType::VARCHAR || std::string(e.inputs[k].name) == "COLUMNS") continue;
+      ModelingCall call(e);
+      for (int32_t j = 0; j < e.inputCount; ++j) {
+        if (e.inputs[j].type == QRXSqlType::INTEGER)
+          call.integer(j, 1);
+        else if (e.inputs[j].type == QRXSqlType::DOUBLE)
+          call.real(j, 1.0);
+        else
+          call.text(j, j == k ? "a\x1b" : (e.inputs[j].type == QRXSqlType::VARCHAR ? "a" : ""));
+      }
+      call.run();
+      SCOPED_TRACE(std::string(e.symbol) + " " + e.inputs[k].name);
+      EXPECT_EQ(call.messageNumber(), 5004) << call.message();
+      EXPECT_TRUE(call.isNull());
+      EXPECT_EQ(lastArg(1), e.inputs[k].name);
+      refused.push_back(std::string(e.symbol) + " " + e.inputs[k].name);
+    }
+  }
+  for (const char* expected : {"udf_defMiningData TABLENAME", "udf_setWhereClause WHERECLAUSE",
+                               "udf_setFldAlias ALIAS", "udf_setErrorTab TABLENAME"}) {
+    EXPECT_NE(std::find(refused.begin(), refused.end(), expected), refused.end()) << expected;
+  }
+
+  ModelingCall columns("udf_setColumns");
+  columns.text(0, frameMiningData("", "")).text(1, "<Column name=\"a\x01\"/>").run();
+  EXPECT_EQ(columns.messageNumber(), 1106);
+  ModelingCall alias("udf_getFldAlias");
+  alias.text(0, kFrameTwoColumns).text(1, "age\x01").run();
+  EXPECT_EQ(alias.messageNumber(), 1105);
 }

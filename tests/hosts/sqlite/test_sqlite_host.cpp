@@ -241,4 +241,33 @@ TEST_F(SqliteHost, rec2xmlNeedsTheNamesAndTheNamedFormChecksItsArguments) {
   }
 }
 
+// Through SQL, every control character: tab, line feed and carriage return
+// come back from the where clause as they were set, the others are refused
+// with 5004 (character and position) and the statement fails.
+TEST_F(SqliteHost, whereClausesKeepWhatADocumentHoldsAndRefuseTheRest) {
+  const std::string set = "DM_setWhereClause(DM_defMiningData('', 't'), 'x' || char(";
+  const char* hex = "0123456789ABCDEF";
+  for (int c = 1; c < 0x20; ++c) {
+    const std::string n = std::to_string(c);
+    std::string error;
+    const std::vector<std::string> got =
+        rows("SELECT DM_getWhereClause(" + set + n + ") || 'y')) = 'x' || char(" + n + ") || 'y'", &error);
+    if (c == 0x09 || c == 0x0A || c == 0x0D) {
+      EXPECT_EQ(got, (std::vector<std::string>{"1"})) << c << ": " << error;
+      continue;
+    }
+    const std::string expected = std::string("SQLSTATE 38M01: E 5004: WHERECLAUSE holds the character U+00") +
+                                 hex[c >> 4] + hex[c & 15] + " at position 2";
+    EXPECT_NE(error.find(expected), std::string::npos) << c << ": " << error;
+    EXPECT_TRUE(got.empty()) << c;
+  }
+  std::string error;
+  rows("SELECT " + set + "65535) || 'y')", &error);
+  EXPECT_NE(error.find("E 5004: WHERECLAUSE holds the character U+FFFF at position 2"), std::string::npos) << error;
+  const std::string entities = "'a &amp; b &lt; c &#10; &quot; & < > \" '' d'";
+  EXPECT_EQ(rows("SELECT DM_getWhereClause(DM_setWhereClause(DM_defMiningData('', 't'), " + entities + ")) = " +
+                 entities),
+            (std::vector<std::string>{"1"}));
+}
+
 }  // namespace

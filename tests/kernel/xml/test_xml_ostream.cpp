@@ -217,6 +217,32 @@ TEST_F(XMLostreamTest, bytesThatXMLDoesNotAllowAreWrittenAsQuestionMarks) {
   EXPECT_EQ(cdata, "<E><![CDATA[x?y]]></E>");
 }
 
+// What the writer cannot carry, as a setter asks before it stores a text:
+// the bytes written as "?" above, and U+FFFE and U+FFFF whole.
+TEST_F(XMLostreamTest, firstCharacterXMLCannotCarry) {
+  const struct {
+    std::string text;
+    int64_t at;
+    uint32_t codePoint;
+  } cases[] = {
+      {"", -1, 0},
+      {"\tb\nc\rd\x7F\xC3\xA9", -1, 0},
+      {"\x01", 0, 0x01},
+      {"ab\x1F\x02", 2, 0x1F},
+      {"\xC3\xA9\x0B", 2, 0x0B},
+      {"a\xEF\xBF\xBD", -1, 0},  // U+FFFD
+      {"a\xEF\xBF\xBE", 1, 0xFFFE},
+      {"\xEF\xBF\xBFz", 0, 0xFFFF},
+      {"\xEF\xBF", -1, 0},  // cut short: no character of its own here
+      {"\xF0\x90\x80\x80", -1, 0},  // U+10000
+  };
+  for (const auto& c : cases) {
+    uint32_t codePoint = 0;
+    EXPECT_EQ(c.at, QRXUXMLostream::firstUnwritable(c.text.data(), c.text.size(), codePoint)) << c.text;
+    EXPECT_EQ(c.codePoint, codePoint) << c.text;
+  }
+}
+
 TEST_F(XMLostreamTest, aCDATASectionHoldingItsOwnEndIsSplit) {
   const struct {
     std::vector<std::string> pieces;
