@@ -29,6 +29,7 @@
 #include <string>
 #include <atomic>
 #include <cstdio>
+#include <ios>
 #include <map>
 #include <new>
 
@@ -232,6 +233,11 @@ class QRX_EXPORT QRXMsg {
   // 1003 (the new-handler's report); otherwise they return.
   static void checkMemory(UErrorCode status);
   static void checkMemoryErrno();
+  // A stream swallows the exhaustion of its buffer and only sets its bad
+  // bit; a bad stream after errno ENOMEM or message 1003 goes the same way.
+  static void checkStream(const std::ios& stream) {
+    if (stream.bad()) checkMemoryErrno();
+  }
   // An object from ICU's allocator, whose new answers null when memory runs
   // out (or from an ICU factory): null reports and throws the same way.
   template <class T>

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "QRXMsg.h"
+
 // --- QRXGRowRecorder ----------------------------------------------------------------
 
 void QRXGRowRecorder::startColumn(const XMLCh* name, unsigned int length) {
@@ -180,6 +182,8 @@ short buildString(const QRXXMLElement& e, QRXString& out, int32_t step) {
     QRXUXMLostream writer(text, step);
     status = e.buildXML(writer);
   }
+  // What the elements wrote through ostrm() is not checked by the writer.
+  QRXMsg::checkStream(text);
   const std::string bytes = text.str();
   out = QRXString(bytes.data(), static_cast<uint32_t>(bytes.size()));
   return status;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXString.h"
 
@@ -177,15 +178,25 @@ void QRXUXMLostream::endNesting(const char* name) {
 }
 
 void QRXUXMLostream::newLineWithFlush() {
-  if (mvOneLine) mvOut << std::endl;
+  if (mvOneLine) {
+    mvOut << std::endl;
+    QRXMsg::checkStream(mvOut);
+  }
   mvLineStart = 1;
+}
+
+// A string stream that found no memory for its buffer only turns bad: the
+// document must not end there as if complete.
+void QRXUXMLostream::put(const char* text, size_t n) {
+  mvOut.write(text, static_cast<std::streamsize>(n));
+  QRXMsg::checkStream(mvOut);
 }
 
 // Markup: anything written here ends a run of character data.
 void QRXUXMLostream::markup(const char* text) { markup(text, std::strlen(text)); }
 
 void QRXUXMLostream::markup(const char* text, size_t n) {
-  mvOut.write(text, static_cast<std::streamsize>(n));
+  put(text, n);
   mvPcdataBrackets = 0;
 }
 
@@ -237,11 +248,11 @@ void QRXUXMLostream::writeEscaped(const char* text, const unsigned char* table) 
         len = 1;
         break;
     }
-    mvOut.write(run, p - run);
-    mvOut.write(replacement, static_cast<std::streamsize>(len));
+    put(run, static_cast<size_t>(p - run));
+    put(replacement, len);
     run = p + 1;
   }
-  mvOut.write(run, p - run);
+  put(run, static_cast<size_t>(p - run));
 }
 
 void QRXUXMLostream::writeDecimal(int64_t value) {

@@ -32,7 +32,8 @@
 // closing of the last start tag may still be owed.
 //
 // Thread safety: one thread at a time; a writer is not shared. No heap memory
-// is held; nothing is reported (ask good() for the stream's state).
+// is held; a stream that turns bad for want of memory throws
+// QRXMemoryException, other failures are not reported (ask good()).
 #ifndef QRX_UXML_OSTREAM_H
 #define QRX_UXML_OSTREAM_H
 
@@ -137,6 +138,7 @@ class QRX_EXPORT QRXUXMLostream {
   void push(const char* name);
   void endNesting(const char* name);
   void newLineWithFlush();
+  void put(const char* text, size_t n);
   void markup(const char* text);
   void markup(const char* text, size_t n);
   void writeEscaped(const char* text, const unsigned char* table);

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <functional>
+#include <new>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -409,6 +411,82 @@ TEST_F(XMLostreamTest, goodReflectsTheStreamsState) {
   EXPECT_EQ(xml.good(), 1);
   out.setstate(std::ios_base::failbit);
   EXPECT_EQ(xml.good(), 0);
+}
+
+// Takes `room` writes, then fails each later one: as a string buffer without
+// memory does (errno ENOMEM, the allocation's exception, which the stream
+// swallows into its bad bit), or as a full disk does (a short count).
+class FailingBuf : public std::streambuf {
+ public:
+  FailingBuf(int room, bool memory) : mvRoom(room), mvMemory(memory) {}
+  std::string text;
+  int writes = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++writes;
+    if (mvRoom-- > 0) {
+      text.append(s, static_cast<size_t>(n));
+      return n;
+    }
+    if (!mvMemory) {
+      errno = ENOSPC;
+      return 0;
+    }
+    errno = ENOMEM;
+    throw std::bad_alloc();
+  }
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+  }
+
+ private:
+  int mvRoom;
+  bool mvMemory;
+};
+
+void smallDocument(QRXUXMLostream& x) {
+  x.startElem("MiningData");
+  x.writeAttr("tableName", "a&b", 1);
+  x.writeAttr("count", int32_t{3});
+  x.startElem("Column");
+  x.writePCDATA("x<y", 1);
+  x.endElem("Column");
+  x.endElem("MiningData");
+}
+
+// Wherever the buffer runs out of memory, the document does not end there as
+// if complete: the shortage leaves the writer as the kernel's exception. A
+// buffer that fails otherwise leaves a bad stream for the caller to ask.
+TEST_F(XMLostreamTest, aStreamWithoutMemoryEndsTheDocumentWithTheKernelsException) {
+  FailingBuf roomy(1000, true);
+  std::ostream all(&roomy);
+  {
+    QRXUXMLostream xml(all, -1);
+    smallDocument(xml);
+  }
+  const std::string whole =
+      "<MiningData tableName=\"a&amp;b\" count=\"3\"><Column>x&lt;y</Column></MiningData>";
+  ASSERT_EQ(roomy.text, whole);
+  for (int room = 0; room < roomy.writes; ++room) {
+    SCOPED_TRACE(room);
+    FailingBuf full(room, false);
+    std::ostream onDisk(&full);
+    {
+      QRXUXMLostream xml(onDisk, -1);
+      EXPECT_NO_THROW(smallDocument(xml));
+      EXPECT_EQ(xml.good(), 0);
+    }
+    FailingBuf starved(room, true);
+    std::ostream inMemory(&starved);
+    {
+      QRXUXMLostream xml(inMemory, -1);
+      EXPECT_THROW(smallDocument(xml), QRXMemoryException);
+    }
+    EXPECT_LT(starved.text.size(), whole.size());
+  }
 }
 
 }  // namespace
