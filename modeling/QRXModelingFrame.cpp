@@ -348,6 +348,10 @@ void qrxxRun(const QRXXRow* row, void* const* args, int32_t n) noexcept {
       setOutOfMemoryError(a.sqlState, a.message);
     }
     return;
+  } catch (const std::bad_alloc&) {
+    // The guard itself found no memory.
+    setOutOfMemoryError(a.sqlState, a.message);
+    return;
   } catch (...) {
   }
   // Nothing may leave an entry point: whatever else was thrown ends the call

@@ -32,6 +32,10 @@ void QRXDMBase::terminate() {
   mvError = nullptr;
 }
 
+void QRXDMBase::checkMade() const {
+  if (mvError == nullptr) throw QRXMemoryException();
+}
+
 short QRXDMBase::init() const { return mvError != nullptr ? mvError->init() : -2; }
 
 void QRXDMBase::resetErrorState() const {

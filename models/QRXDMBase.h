@@ -30,6 +30,11 @@ class QRX_EXPORT QRXDMBase {
   QRXDMBase(const QRXDMBase&) = delete;
   QRXDMBase& operator=(const QRXDMBase&) = delete;
 
+  // A document without error object ran out of memory while it was made:
+  // a caller that made it as a part of its own work lets the shortage go on
+  // as QRXMemoryException (its message 1003 is out already).
+  void checkMade() const;
+
   short init() const;
   void resetErrorState() const;
   void synchronizeWithKernelError() const;

@@ -138,6 +138,7 @@ short QRXDMBldTask::defBldTask(const QRXString& training, short trainingNull,
   }
   short rc = 0;
   QRXDMMiningSettings sd(rc, getCallType(), getCallName(), getLocale(), getCodePage(), settings);
+  sd.checkMade();
   if (rc < 0 || sd.parse() != 0) {
     raise(kMsgSettingsText);
     return -2;
@@ -148,12 +149,14 @@ short QRXDMBldTask::defBldTask(const QRXString& training, short trainingNull,
   if (kernel == regression && !ms.containsRegSettings()) ms.openRegSettings();
   if (kernel == associationRules && !ms.containsRuleSettings()) ms.openRuleSettings();
   QRXDMMiningData td(rc, getCallType(), getCallName(), getLocale(), getCodePage(), training);
+  td.checkMade();
   if (rc < 0 || td.parse() != 0) {
     raise(kMsgTrainingText);
     return -2;
   }
   QRXDMMiningData vd(rc, getCallType(), getCallName(), getLocale(), getCodePage(),
                      validationNull < 0 ? QRXString() : validation);
+  vd.checkMade();
   if (rc < 0 || vd.parse() != 0) {
     raise(kMsgValidationText);
     return -2;

@@ -642,6 +642,7 @@ short QRXDMLogicalDataSpec::isCompatible(const QRXString& other, int32_t& compat
   short status = 0;
   QRXDMLogicalDataSpec that(status, getCallType(), getCallName(), getLocale(), getCodePage(),
                             other);
+  that.checkMade();
   if (status >= 0) status = that.parse();
   if (status != 0) {
     exception(status, QRX_MODELING, kMsgOtherSpecification);

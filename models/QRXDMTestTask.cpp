@@ -87,6 +87,7 @@ short QRXDMTestTask::defTestTask(const QRXString& testData, short testDataNull,
   }
   short rc = 0;
   QRXDMMiningData td(rc, getCallType(), getCallName(), getLocale(), getCodePage(), testData);
+  td.checkMade();
   if (rc < 0) {
     raise(kMsgValidationText);
     return rc;

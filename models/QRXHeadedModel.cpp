@@ -751,6 +751,7 @@ short QRXHeadedModel::getLogicalDataSpec(QRXString& spec) {
   if (rc < 0) return rc;
   QRXDMLogicalDataSpec lds(rc, getCallType(), getCallName(), getLocale(), getCodePage(),
                            QRXString());
+  lds.checkMade();
   if (rc >= 0) rc = lds.parse();
   for (const QRXDataField& field : fields) {
     if (rc < 0) break;

@@ -25,9 +25,10 @@ struct HandlerState {
   void unlock() { locked.store(false, std::memory_order_release); }
 };
 
+// Static storage: the first guard of a call must not need memory.
 HandlerState& state() {
-  static HandlerState* s = new HandlerState;
-  return *s;
+  static HandlerState s;
+  return s;
 }
 
 char* copyText(const char* text) {
