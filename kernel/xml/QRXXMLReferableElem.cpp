@@ -37,6 +37,9 @@ void QRXXMLReferableElem::addReferableElement(const QRXString& key, uint32_t has
   QRXXMLTreeInfrastructure& tree = openTreeInfrastructure();
   if (!tree.referenceTrackingIsActive()) return;
   hashEntry = tree.referables().insert(hash, flags.getElementTypeID(), key, this);
+  // Only a record without memory is not inserted: a key that lookups would
+  // miss must not pass for an absent one.
+  QRXMsg::checkMade(hashEntry);
 }
 
 void QRXXMLReferableElem::removeReferableElement() {
