@@ -257,7 +257,13 @@ void reportCrashes(int fd) {
   std::string out;
   reportCrashes(fd);
   qrxAllocFailArm(nth);
-  const bool ok = runSqlite(sql, out);
+  bool ok = false;
+  try {
+    ok = runSqlite(sql, out);
+  } catch (const std::bad_alloc&) {
+    // The driver is the host here: its own rows found no memory.
+    out = "out of memory";
+  }
   const bool fired = qrxAllocFailFired() != 0;
   qrxAllocFailDisarm();
   std::string report;
