@@ -281,15 +281,28 @@ void takeInputs(FunctionCallInfo fcinfo, HostSite* host) {
 
 // Bytes 1 to 127 only: UTF-8 free of NULs, which PostgreSQL's check accepts
 // whole. Result texts mostly are, and a row hands the same one to several
-// getters, so the common case is told apart 16 bytes at a time.
+// getters, so the common case is told apart 64 bytes at a time.
 bool plainAscii(const char* s, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
+  const auto at = [s](size_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+  };
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))) != 0) return false;
+  // A high bit in any byte, or a zero byte (the least byte is zero).
+  const auto bad = [zero](__m128i any, __m128i least) {
+    return _mm_movemask_epi8(_mm_or_si128(any, _mm_cmpeq_epi8(least, zero))) != 0;
+  };
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = at(i), b = at(i + 16), c = at(i + 32), d = at(i + 48);
+    if (bad(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)),
+            _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))))
+      return false;
   }
+  for (; i + 16 <= n; i += 16)
+    if (bad(at(i), at(i))) return false;
+  // The last bytes within a load that ends with the text.
+  if (n >= 16 && i < n) return !bad(at(n - 16), at(n - 16));
 #endif
   for (; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);

@@ -14,5 +14,6 @@ SELECT DM_getPredClass('<ClassId>grün</ClassId>'), length(DM_getPredClass('<Cla
 -- begins with it.
 SELECT DM_getPredClass('<ClassId>abcdefghijklmnopqrstü</ClassId>'), length(DM_getPredClass('<ClassId>abcdefghijklmnopqrstü</ClassId>'));
 SELECT DM_getPredClass('<ClassId>äbcdefghijklmnopqrst</ClassId>'), length(DM_getPredClass('<ClassId>äbcdefghijklmnopqrst</ClassId>'));
+SELECT length(DM_xmlContent('<a>' || repeat('x', n) || 'é' || repeat('y', m) || '</a>', 'a')) FROM (VALUES (70, 0), (60, 9), (120, 30)) AS t(n, m);
 -- Every row of the table is declared, with a parallel safety.
 SELECT count(*) > 20, count(*) FILTER (WHERE proparallel NOT IN ('s', 'r')) FROM pg_proc WHERE prosrc LIKE 'qrxpg\_%';
