@@ -1004,27 +1004,23 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
 
 short QRXDOMDocument::parseDocument(const QRXDMemData& text, int validate,
                                     const QRXLangContext* context, QRXDOMDocument& out) {
-  const QRXLangContext plain;
-  if (context == nullptr) context = &plain;
-  std::shared_ptr<xercesc::DOMDocument> tree;
-  QRXString encoding;
-  const short rc = parse(text, validate, context, tree, encoding);
-  if (rc >= 0) {
-    out = QRXDOMDocument(std::move(tree), context);
-    out.setEncodingStr(&encoding);
-  }
-  return rc;
+  return parseInto(text, validate, context, nullptr, out);
 }
 
 short QRXDOMDocument::parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
                                    const char* parentTag, QRXDOMDocument& out) {
+  const char* const keep[] = {tag, parentTag};
+  return parseInto(text, 0, context, keep, out);
+}
+
+short QRXDOMDocument::parseInto(const QRXDMemData& text, int validate, const QRXLangContext* context,
+                                const char* const* keep, QRXDOMDocument& out) {
   const QRXLangContext plain;
   if (context == nullptr) context = &plain;
   std::shared_ptr<xercesc::DOMDocument> tree;
   std::shared_ptr<QRXKeptElements> kept;
   QRXString encoding;
-  const char* const keep[] = {tag, parentTag};
-  const short rc = parse(text, 0, context, tree, encoding, keep, &kept);
+  const short rc = parse(text, validate, context, tree, encoding, keep, &kept);
   if (rc >= 0) {
     out = QRXDOMDocument(std::move(tree), context);
     out.mvKept = std::move(kept);

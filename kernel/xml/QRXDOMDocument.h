@@ -184,6 +184,8 @@ class QRX_EXPORT QRXDOMDocument {
   QRXDOMDocument(std::shared_ptr<xercesc::DOMDocument> tree, const QRXLangContext* context);
   void setEncodingStr(const QRXString* encoding) { mvEncoding = *encoding; }
   // keep: the tag and parent tag of parseKeeping, or null.
+  static short parseInto(const QRXDMemData& text, int validate, const QRXLangContext* context,
+                         const char* const* keep, QRXDOMDocument& out);
   static short parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
                      std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding,
                      const char* const* keep = nullptr, std::shared_ptr<QRXKeptElements>* kept = nullptr);

@@ -1,6 +1,7 @@
 #include "QRXKeptElements.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -84,7 +85,7 @@ const XMLCh** QRXKeptElements::pointers(size_t n) {
   return out;
 }
 
-const XMLCh* QRXKeptElements::intern(const XMLCh* s) {
+const std::u16string& QRXKeptElements::internName(const XMLCh* s) {
   size_t n = 0;
   size_t hash = 0;
   for (; s[n] != 0; ++n) hash = hash * 31 + s[n];
@@ -93,13 +94,32 @@ const XMLCh* QRXKeptElements::intern(const XMLCh* s) {
   };
   // A slot per name; names that share a slot are found by a search.
   const std::u16string*& slot = mvNameSlots[hash % kNameSlots];
-  if (slot != nullptr && same(*slot)) return slot->c_str();
+  if (slot != nullptr && same(*slot)) return *slot;
   for (const std::u16string& name : mvNames) {
-    if (same(name)) return name.c_str();
+    if (same(name)) return name;
   }
   mvNames.emplace_back(s, n);
   if (slot == nullptr) slot = &mvNames.back();
-  return mvNames.back().c_str();
+  return mvNames.back();
+}
+
+const XMLCh* QRXKeptElements::intern(const XMLCh* s) { return internName(s).c_str(); }
+
+QRXKeptElements::Shape& QRXKeptElements::shapeOf(const XMLCh* name) {
+  // The parser keeps an element's name under one pointer for the whole parse.
+  Shape*& cached = mvShapeSlots[(reinterpret_cast<uintptr_t>(name) >> 4) % kShapeSlots];
+  if (cached != nullptr && cached->key == name) return *cached;
+  const XMLCh* held = intern(name);
+  for (Shape& shape : mvShapes) {
+    if (shape.name == held) {
+      shape.key = name;
+      cached = &shape;
+      return shape;
+    }
+  }
+  mvShapes.push_back(Shape{name, held, {}});
+  cached = &mvShapes.back();
+  return *cached;
 }
 
 QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
@@ -107,14 +127,23 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
   closeText();
   mvElements.emplace_back();
   QRXKeptElement* e = &mvElements.back();
-  e->name = intern(name);
+  Shape& shape = shapeOf(name);
+  e->name = shape.name;
   e->parent = parent;
   e->attributeCount = static_cast<uint32_t>(count);
   if (count > 0) {
     const XMLCh** pairs = pointers(2 * count);
+    if (shape.attributes.size() < count) shape.attributes.resize(count, nullptr);
     for (XMLSize_t i = 0; i < count; ++i) {
       const xercesc::XMLAttr* a = attrs.elementAt(i);
-      pairs[2 * i] = intern(a->getQName());
+      // Elements of one name mostly give their attributes in one order.
+      const XMLCh* q = a->getQName();
+      const std::u16string*& known = shape.attributes[i];
+      if (known == nullptr || std::char_traits<XMLCh>::compare(q, known->data(), known->size()) != 0 ||
+          q[known->size()] != 0) {
+        known = &internName(q);
+      }
+      pairs[2 * i] = known->c_str();
       const XMLCh* value = a->getValue();
       pairs[2 * i + 1] = copy(value, unitCount(value));
     }

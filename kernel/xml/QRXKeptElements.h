@@ -68,6 +68,8 @@ class QRX_EXPORT QRXKeptElements {
 
   // --- building, from the parser's events -----------------------------------
   bool building() const { return mvOpen != nullptr; }
+  // Element names are the parser's: one pointer keeps one text for the
+  // whole parse.
   // A new root below parent, after the DOM node after (may be null).
   void startRoot(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, XMLSize_t count,
                  const xercesc::DOMNode* parent, const xercesc::DOMNode* after);
@@ -86,6 +88,15 @@ class QRX_EXPORT QRXKeptElements {
   void closeText();
   const XMLCh* copy(const XMLCh* s, size_t n);
   const XMLCh* intern(const XMLCh* s);
+  const std::u16string& internName(const XMLCh* s);
+  // An element name with the attribute names its elements gave, by
+  // position: most elements of one name repeat them.
+  struct Shape {
+    const XMLCh* key;   // the parser's pointer to the name
+    const XMLCh* name;  // as held
+    std::vector<const std::u16string*> attributes;
+  };
+  Shape& shapeOf(const XMLCh* name);
   const XMLCh** pointers(size_t n);
 
   std::deque<QRXKeptElement> mvElements;
@@ -103,6 +114,9 @@ class QRX_EXPORT QRXKeptElements {
   static const size_t kNameSlots = 251;
   std::deque<std::u16string> mvNames;
   const std::u16string* mvNameSlots[kNameSlots] = {};
+  static const size_t kShapeSlots = 16;
+  std::deque<Shape> mvShapes;
+  Shape* mvShapeSlots[kShapeSlots] = {};
   // Per open element, its last child element (to link the next one).
   std::vector<QRXKeptElement*> mvLastChild;
   QRXKeptElement* mvOpen = nullptr;
