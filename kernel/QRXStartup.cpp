@@ -23,9 +23,6 @@
 #include "QRXVersionMarker.h"
 #include "XkitInitializer.h"
 
-#include <pwd.h>
-#include <unistd.h>
-#include <unicode/calendar.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
@@ -131,9 +128,8 @@ QRX_DEFINE_VERSION_MARKER();
 // 27. The Unicode library's default locale, made while the library loads:
 //     the library cannot recover when memory runs out at its first making
 //     (it waits on its own lock for good). So are its caches of resource
-//     bundles, data files, converter names, calendars and formats: a cache
-//     that memory failed the first time fails every later use in the
-//     process, or ends it.
+//     bundles, data files and converter names: a cache that memory failed
+//     the first time fails every later use in the process.
 namespace {
 bool makeDefaultLocale() noexcept {
   try {
@@ -142,26 +138,10 @@ bool makeDefaultLocale() noexcept {
     const icu::DecimalFormatSymbols symbols(locale, err);
     err = U_ZERO_ERROR;
     ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
-    // The shared cache of calendars and formats, whose failed making the
-    // library does not survive.
-    err = U_ZERO_ERROR;
-    delete icu::Calendar::createInstance(locale, err);
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // made at its first use
   }
 }
 const bool cvDefaultLocaleMade = makeDefaultLocale();
-}  // namespace
-
-// 28. The C library's user database, read once while the library loads: its
-//     first look-up in a process ends the process when memory runs out.
-namespace {
-bool readUserDatabase() noexcept {
-  char buffer[1024];
-  passwd pw;
-  passwd* found = nullptr;
-  return ::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0;
-}
-const bool cvUserDatabaseRead = readUserDatabase();
 }  // namespace

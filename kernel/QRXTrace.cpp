@@ -1,5 +1,7 @@
 #include "QRXTrace.h"
 
+#include <new>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +77,10 @@ std::FILE* openTraceFile(const char* name, int32_t append) {
 }  // namespace
 
 QRXMutexResource& QRXTrace::traceMutexResource() {
-  static QRXMutexResource* resource = new QRXMutexResource;
+  // In static storage: first reached while the library loads, where running
+  // out of memory could not be reported.
+  alignas(QRXMutexResource) static unsigned char storage[sizeof(QRXMutexResource)];
+  static QRXMutexResource* resource = new (storage) QRXMutexResource;
   return *resource;
 }
 

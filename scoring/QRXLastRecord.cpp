@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "QRXThreadLocal.h"
+
 namespace {
 
 bool same(const std::string& kept, const char* bytes, size_t n) {
@@ -62,7 +64,13 @@ void QRXLastRecord::keep(const char* result) {
 
 QRXLastRecord* qrxThreadLastRecord(const QRXModelHeaderKey& key, int32_t function) {
   if (!key.isValid() || key.isContent()) return nullptr;
-  thread_local ThreadRecords records;
+  ThreadRecords* mine;
+  try {
+    mine = &QRXThreadLocal<ThreadRecords>::get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  ThreadRecords& records = *mine;
   for (ThreadRecords::Slot& s : records.slots)
     if (s.used && s.function == function && s.key == key) return &s.record;
   ThreadRecords::Slot& s = records.slots[records.next];

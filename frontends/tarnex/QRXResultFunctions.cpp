@@ -10,6 +10,7 @@
 #include "QRXResultTextIndex.h"
 #include "QRXResultTexts.h"
 #include "QRXScoringResult.h"
+#include "QRXThreadLocal.h"
 #include "QRXUdfFrame.h"
 #include "qrxdall.h"
 
@@ -26,10 +27,7 @@ struct Reader {
 // record reads it. The getters of one row read one text: the thread's index
 // lists its elements once.
 uint32_t lengthOf(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
-QRXResultTextIndex& lastText() {
-  thread_local QRXResultTextIndex index;
-  return index;
-}
+QRXResultTextIndex& lastText() { return QRXThreadLocal<QRXResultTextIndex>::get(); }
 short readOf(const char* text, const char* element, double& v) {
   return QRXScoringResult::readRealOf(lastText(), text, lengthOf(text), element, v);
 }

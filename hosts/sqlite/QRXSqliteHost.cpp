@@ -36,6 +36,16 @@ std::string processUser() {
   return std::string();
 }
 
+// The C library's user database is read once while the host loads: its
+// first look-up in a process ends the process when memory runs out.
+bool readUserDatabase() noexcept {
+  char buf[1024];
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  return getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0;
+}
+const bool gUserDatabaseRead = readUserDatabase();
+
 std::string sqlStateText(const QRXUdfCall& call) {
   return std::string("SQLSTATE ") + call.sqlState() + ": " + qrxUdfWholeMessage(call.message());
 }

@@ -241,6 +241,7 @@ int qrxSqliteRegisterRec2Xml(sqlite3* db, char** error) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, kNamedFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                     named, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK && error != nullptr) *error = sqlite3_mprintf("cannot register REC2XML");
+  if (rc != SQLITE_OK && error != nullptr)
+    *error = sqlite3_mprintf(rc == SQLITE_NOMEM ? "out of memory" : "cannot register REC2XML");
   return rc;
 }

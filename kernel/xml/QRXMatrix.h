@@ -229,10 +229,16 @@ class QRXBaseMatrix {
     return true;
   }
 
+  // A copy whose storage cannot be had throws (through the new-handler): an
+  // empty copy would pass for the matrix.
   void copyElements(const QRXBaseMatrix& other) {
-    if (other.mvElements == nullptr || !allocate(other.mvRows, other.mvColumns)) return;
-    const int64_t n = count();
-    for (int64_t i = 0; i < n; ++i) mvElements[i] = other.mvElements[i];
+    if (other.mvElements == nullptr) return;
+    const int64_t n = other.count();
+    T* elements = new T[static_cast<size_t>(n)];
+    for (int64_t i = 0; i < n; ++i) elements[i] = other.mvElements[i];
+    mvElements = elements;
+    mvRows = other.mvRows;
+    mvColumns = other.mvColumns;
   }
 
   void release() {
