@@ -3,7 +3,8 @@
 // scores 2,000,000 rows beside the query that builds only their record
 // texts, serially and in parallel plans (see below). In both, one result of
 // a clustering model read by one getter and by seven, in the subquery form
-// that the hosts flatten into one apply call per getter.
+// that the hosts flatten into one apply call per getter, with the cache and
+// without it.
 //
 // The PostgreSQL cases need a server with the extension, as the target
 // bench_hosts starts one:
@@ -107,14 +108,16 @@ const char* kGetterTable =
     "CAST(15 + i % 50 AS VARCHAR(10)) || '</column></row>' AS rec FROM s;"
     "CREATE TABLE getter_model AS SELECT DM_impClusFile('v6/demo_clusters.res') AS model;";
 
-// The getters' sum over the rows, with `getters` getters of one result.
-std::string getterQuery(int getters) {
+// The getters' sum over the rows, with `getters` getters of one result,
+// applied with the cache or without (each call site opens the model).
+std::string getterQuery(int getters, bool uncached) {
   const char* all[] = {"DM_getClusterID(r)",   "DM_getClusScore(r)",  "DM_getClusQuality(r)",
                        "DM_getClusterID2(r)",  "DM_getClusScore2(r)", "DM_getClusQuality2(r)",
                        "DM_getClusConfidence(r)"};
   std::string sum;
   for (int g = 0; g < getters; ++g) sum += (g > 0 ? " + " : "") + std::string(all[g]);
-  return "SELECT count(*), sum(" + sum + ") FROM (SELECT DM_applyClusModel(m.model, g.rec) AS r "
+  return "SELECT count(*), sum(" + sum + ") FROM (SELECT DM_applyClusModel" +
+         (uncached ? "U" : "") + "(m.model, g.rec) AS r "
          "FROM getter_rows g, getter_model m) s";
 }
 
@@ -132,11 +135,16 @@ void BM_SqliteGetters(benchmark::State& state) {
     sqlite3_close(db);
     return;
   }
-  sqliteTimed(state, db, getterQuery(static_cast<int>(state.range(0))), kGetterRows);
+  sqliteTimed(state, db, getterQuery(static_cast<int>(state.range(0)), state.range(1) != 0),
+              kGetterRows);
   state.counters["per_row"] = benchmark::Counter(
       kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SqliteGetters)->ArgName("getters")->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteGetters)
+    ->ArgNames({"getters", "uncached"})
+    ->ArgsProduct({{1, 7}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // --- PostgreSQL ------------------------------------------------------------------
 // 2,000,000 customers of four inputs and the depth-6 tree of bench_models.h,
@@ -287,7 +295,7 @@ void BM_PostgresGetters(benchmark::State& state) {
     return;
   }
   made = true;
-  const std::string query = getterQuery(static_cast<int>(state.range(0)));
+  const std::string query = getterQuery(static_cast<int>(state.range(0)), state.range(2) != 0);
   if (!pgExec(conn, "SET jit = off; SET max_parallel_workers_per_gather = " +
                         std::to_string(state.range(1)), state)) {
     PQfinish(conn);
@@ -296,8 +304,8 @@ void BM_PostgresGetters(benchmark::State& state) {
   pgTimed(state, conn, query, kGetterRows);
 }
 BENCHMARK(BM_PostgresGetters)
-    ->ArgNames({"getters", "workers"})
-    ->ArgsProduct({{1, 7}, {0, 4}})
+    ->ArgNames({"getters", "workers", "uncached"})
+    ->ArgsProduct({{1, 7}, {0, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
