@@ -71,8 +71,13 @@ QRXLastRecord* qrxThreadLastRecord(const QRXModelHeaderKey& key, int32_t functio
     return nullptr;
   }
   ThreadRecords& records = *mine;
+  // Equal keys are equal bytes; a compare for equality needs no order.
+  const auto sameKey = [&key](const QRXModelHeaderKey& k) {
+    return k.getLength() == key.getLength() &&
+           std::memcmp(k.getData(), key.getData(), static_cast<size_t>(key.getLength())) == 0;
+  };
   for (ThreadRecords::Slot& s : records.slots)
-    if (s.used && s.function == function && s.key == key) return &s.record;
+    if (s.used && s.function == function && sameKey(s.key)) return &s.record;
   ThreadRecords::Slot& s = records.slots[records.next];
   s.used = false;
   s.record.forget();
