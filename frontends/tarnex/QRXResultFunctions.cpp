@@ -5,6 +5,7 @@
 // value that does not fit its result area gives NULL; no message is written
 // except for an exception caught by the guard.
 #include <cstring>
+#include <new>
 
 #include "QRXGauss.h"
 #include "QRXResultTextIndex.h"
@@ -25,14 +26,32 @@ struct Reader {
 
 // The element's content read up to the text's terminator, as a reading
 // record reads it. The getters of one row read one text: the thread's index
-// lists its elements once.
+// lists its elements once; a thread without room for one searches the text.
 uint32_t lengthOf(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
-QRXResultTextIndex& lastText() { return QRXThreadLocal<QRXResultTextIndex>::get(); }
+QRXResultTextIndex* lastText() {
+  try {
+    return &QRXThreadLocal<QRXResultTextIndex>::get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 short readOf(const char* text, const char* element, double& v) {
-  return QRXScoringResult::readRealOf(lastText(), text, lengthOf(text), element, v);
+  QRXResultTextIndex* index = lastText();
+  const uint32_t n = lengthOf(text);
+  return index != nullptr ? QRXScoringResult::readRealOf(*index, text, n, element, v)
+                          : QRXScoringResult::readRealOf(text, n, element, v);
 }
 short readOf(const char* text, const char* element, int32_t& v) {
-  return QRXScoringResult::readIntegerOf(lastText(), text, lengthOf(text), element, v);
+  QRXResultTextIndex* index = lastText();
+  const uint32_t n = lengthOf(text);
+  return index != nullptr ? QRXScoringResult::readIntegerOf(*index, text, n, element, v)
+                          : QRXScoringResult::readIntegerOf(text, n, element, v);
+}
+short readOf(const char* text, const char* element, char* out, uint32_t room) {
+  QRXResultTextIndex* index = lastText();
+  const uint32_t n = lengthOf(text);
+  return index != nullptr ? QRXScoringResult::readTextOf(*index, text, n, element, out, room)
+                          : QRXScoringResult::readTextOf(text, n, element, out, room);
 }
 
 template <class T>
@@ -56,8 +75,7 @@ void getText(const char* element, char* text, char* value, int16_t* indText, int
   *indValue = -1;
   if (*indText < 0) return;
   qrxUdfGuard(name, 0, indValue, sqlState, message, [&] {
-    if (QRXScoringResult::readTextOf(lastText(), text, lengthOf(text), element, value,
-                                     kQRXLabelLen + 1) >= 0)
+    if (readOf(text, element, value, kQRXLabelLen + 1) >= 0)
       *indValue = 0;
   });
 }
