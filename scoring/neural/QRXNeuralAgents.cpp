@@ -180,7 +180,10 @@ KohonenMapNetwork* SegmentationAgent::getNetwork() const {
 
 short SegmentationAgent::readV6ResultFile(const char* path) {
   QRXDemV6File in(path);
-  if (!in.isOpen()) return neuralAgentError(kNeuralV6Unreadable);
+  if (!in.isOpen()) {
+    QRXMsg::checkMemoryErrno();  // a stream without its buffer
+    return neuralAgentError(kNeuralV6Unreadable);
+  }
   return readV6Result(in, path);
 }
 
@@ -218,7 +221,10 @@ namespace {
 short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path) {
   const char* name = path != nullptr ? path : "";
   QRXAtomicFile out(name);
-  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+  if (!out.isOpen()) {
+    QRXMsg::checkMemoryErrno();
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
+  }
   std::ofstream& file = out.stream();
   file.imbue(std::locale::classic());
   file.precision(16);
@@ -429,7 +435,10 @@ BackPropNetwork* NeuralNetworkAgent::getNetwork() const {
 
 short NeuralNetworkAgent::readV6ResultFile(const char* path) {
   QRXDemV6File in(path);
-  if (!in.isOpen()) return neuralAgentError(kNeuralV6Unreadable);
+  if (!in.isOpen()) {
+    QRXMsg::checkMemoryErrno();  // a stream without its buffer
+    return neuralAgentError(kNeuralV6Unreadable);
+  }
   return readV6Result(in, path);
 }
 

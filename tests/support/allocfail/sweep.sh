@@ -8,14 +8,15 @@
 #   (d) the V6 converter programs and the Java scoring class
 #
 #   sweep.sh BUILD [--points N] [--jobs N] [--no-postgres] [--only a|b|c|d]
-#            [--piece NAME] [--point N] [--outcomes DIR]
+#            [--piece NAME] [--skip NAME] [--point N] [--outcomes DIR]
 # BUILD is the build folder. Without --points every point of every road is
 # tried (the full sweep); with it, N points spread over each piece of work
 # (CTest runs a sample). One line per piece of work; exit status 1 when any
 # point ended otherwise. --piece runs only the piece of that name (as the
-# report line names it), --point only that point with its whole report
-# (QRX_ALLOCFAIL_STACK=1 adds the failing stack), --outcomes writes every
-# point's outcome into DIR, a file per piece.
+# report line names it; given again, those pieces), --skip leaves it out,
+# --point runs only that point with its whole report (QRX_ALLOCFAIL_STACK=1
+# adds the failing stack), --outcomes writes every point's outcome into DIR,
+# a file per piece.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -30,14 +31,15 @@ if [ -z "${QRX_SWEEP_STAGED:-}" ]; then
     ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
     ${QRX_ALLOCFAIL_STACK:+QRX_ALLOCFAIL_STACK=$QRX_ALLOCFAIL_STACK} "$here/sweep.sh" "$build" "$@"
 fi
-points=all jobs=$(nproc) postgres=yes only="" outcomes="" piece="" point=""
+points=all jobs=$(nproc) postgres=yes only="" outcomes="" pieces="" skipped="" point=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --points) points=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-postgres) postgres=no; shift ;;
     --only) only=$2; shift 2 ;;
-    --piece) piece=$2; shift 2 ;;
+    --piece) pieces+=" $2 "; shift 2 ;;
+    --skip) skipped+=" $2 "; shift 2 ;;
     --point) point=$2; shift 2 ;;
     --outcomes) mkdir -p "$2"; outcomes=$(cd "$2" && pwd); shift 2 ;;
     *) echo "sweep.sh: unknown option $1" >&2; exit 2 ;;
@@ -62,13 +64,15 @@ export LSAN_OPTIONS=suppressions=$work/lsan.supp
 failed=0
 # run MODE A B NAME [options] [-- COMMAND...]
 run() {
-  [ -z "$piece" ] || [ "$piece" = "$4" ] || return 0
+  chosen "$4" || return 0
   "$sweep" "$1" "$2" "$3" --name "$4" --points "$points" --jobs "$jobs" --timeout 60 $(listing "$4") \
     ${point:+--only "$point"} "${@:5}" </dev/null || failed=1
 }
 # listing NAME: the option that writes the outcome of every point of NAME.
 listing() { [ -z "$outcomes" ] || echo "--outcomes $outcomes/$1"; }
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+# chosen NAME: the piece is to run (--piece, --skip).
+chosen() { { [ -z "$pieces" ] || [[ "$pieces" == *" $1 "* ]]; } && [[ "$skipped" != *" $1 "* ]]; }
 
 if want a; then
   for f in "$sql"/apply_*.sql "$sql"/import_v6_files.sql "$sql"/import_export.sql; do
@@ -105,18 +109,23 @@ LIST
   fi
 fi
 if want b && [ "$postgres" = yes ]; then
-  module=$build/hosts/postgres/qrxpg.so
+  databases=""
   for f in apply_tree apply_regression; do
+    chosen "b:postgres:$f" || continue
+    databases+=" $f"
     sed -E 's/\bBLOB\b/bytea/g' "$sql/$f.sql" >"$work/$f.sql"
   done
+fi
+if want b && [ "$postgres" = yes ] && [ -n "$databases" ]; then
+  module=$build/hosts/postgres/qrxpg.so
   "$root/scripts/pgtest-server.sh" run --module "$module" --script "$build/hosts/postgres/qrxpg--1.0.sql" \
       --module "$build/tests/support/allocfail/qrxallocfail_pg.so" --script "$here/allocfail_pg.sql" \
       --files "$work/samples" --preload "$preload" -- \
     bash -c 'rc=0; psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
-             for f in apply_tree apply_regression; do
+             for f in $5; do
                "$psql" -X -q -d postgres -c "CREATE DATABASE $f TEMPLATE qrxtest" || exit 1
                PGDATABASE=$f "$0" pg "$1/$f.sql" "$2/$f.expected" --name "b:postgres:$f" --points "$3" \
-                 --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} || rc=1
-             done; exit $rc' "$sweep" "$work" "$sql" "$points" "$outcomes" || failed=1
+                 --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} ${6:+--only "$6"} || rc=1
+             done; exit $rc' "$sweep" "$work" "$sql" "$points" "$outcomes" "$databases" "$point" || failed=1
 fi
 exit $failed
