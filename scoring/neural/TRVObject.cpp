@@ -8,6 +8,7 @@
 
 #include "BackPropNetwork.h"
 #include "QRXAtomicFile.h"
+#include "QRXMsg.h"
 #include "KohonenMapNetwork.h"
 #include "TRVFilter.h"
 
@@ -307,6 +308,8 @@ int TRVObject::restore(std::istream& in) {
     if (!(in >> id)) break;
     if (TRVObjectAttribute* a = findAttribute(id)) a->restore(in);
   }
+  // A stream swallows the exhaustion of a value it reads, and goes bad.
+  if (in.bad()) QRXMsg::checkMemoryErrno();
   return 1;
 }
 
