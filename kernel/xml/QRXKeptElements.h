@@ -68,9 +68,9 @@ class QRX_EXPORT QRXKeptElements {
 
   // --- building, from the parser's events -----------------------------------
   bool building() const { return mvOpen != nullptr; }
-  // Element names are the parser's: one pointer keeps one text for the
-  // whole parse.
-  // A new root below parent, after the DOM node after (may be null).
+  // A new root below parent, after the DOM node after (may be null). The
+  // element names given here and to start are the parser's: one pointer
+  // keeps one text for the whole parse.
   void startRoot(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, XMLSize_t count,
                  const xercesc::DOMNode* parent, const xercesc::DOMNode* after);
   // Requires for the rest: building().

@@ -74,6 +74,16 @@ TEST_F(DomKeepingTest, nodesOfATreeModelLeaveTheTreeAndStandWhereTheyWere) {
   EXPECT_EQ(nullptr, inner->nextSibling);
   EXPECT_EQ(nullptr, root->firstValue);  // an element came first
   EXPECT_EQ("3", dkText(set->roots()[1].element->find("id")));
+
+  // Text on both sides of a kept element stays two text nodes.
+  QRXDOMDocument split;
+  ASSERT_EQ(0, keep("<TreeModel>a<Node/>b</TreeModel>", split));
+  const xercesc::DOMNode* before = split.getDOMDocumentElement()->getFirstChild();
+  ASSERT_NE(nullptr, before);
+  EXPECT_EQ("a", dkText(before->getNodeValue()));
+  ASSERT_NE(nullptr, before->getNextSibling());
+  EXPECT_EQ("b", dkText(before->getNextSibling()->getNodeValue()));
+  EXPECT_EQ(before, split.keptElements()->roots().at(0).after);
 }
 
 TEST_F(DomKeepingTest, firstChildValueIsWhatTheTreeGives) {
