@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -343,13 +344,17 @@ short QRXHeadedModel::copyAndStripPMML(const UChar* u, uint32_t n) {
   qrxmTrace(QRXTRC_ALL, "Allocated memory for PMML");
   uint32_t written = 0;
   auto copy = [&](uint32_t from, uint32_t to) {
-    for (uint32_t k = from; k < to; ++k) out[written++] = u[k];
+    std::copy(u + from, u + to, out.get() + written);
+    written += to - from;
   };
   uint32_t copyStart = 0;
   uint32_t i = 0;
   while (i < n) {
+    // Runs without line breaks are most of a text: found, then copied whole.
+    i = static_cast<uint32_t>(std::find_if(u + i, u + n, [](UChar c) { return c == 0x000A || c == 0x000D; }) - u);
+    if (i >= n) break;
     const bool lf = u[i] == 0x000A;
-    const bool crlf = u[i] == 0x000D && i + 1 < n && u[i + 1] == 0x000A;
+    const bool crlf = !lf && i + 1 < n && u[i + 1] == 0x000A;
     if (!lf && !crlf) {
       ++i;
       continue;
