@@ -63,6 +63,19 @@ class TreeCompactWalkTest : public TreeKernelTest {
     return text(result);
   }
   static SPRINTClassifier* classifier(QRXTreeClaScoringKernel& kernel) { return kernel.model().classifier; }
+  // Once the counts are settled: the records that passed each node (by id),
+  // its visit and its record count.
+  static void expectPassed(QRXTreeClaScoringKernel& kernel,
+                           const std::vector<std::pair<const char*, int32_t>>& passed) {
+    classifier(kernel)->settleCounts();
+    TreeNode* root = classifier(kernel)->treeRoot();
+    for (const auto& e : passed) {
+      TreeNode* node = cwNode(root, e.first);
+      ASSERT_NE(nullptr, node) << e.first;
+      EXPECT_EQ(e.second, node->visitCount()) << e.first;
+      EXPECT_EQ(e.second, node->recordCount()) << e.first << ": the model's count starts at 0";
+    }
+  }
 };
 
 TEST_F(TreeCompactWalkTest, missingValuesMergeAtDepthAndEveryNodePassedIsCounted) {
@@ -91,18 +104,7 @@ TEST_F(TreeCompactWalkTest, missingValuesMergeAtDepthAndEveryNodePassedIsCounted
 
   // Passed by the records above: 1 all 8; 1.1 records 1, 2, 4, 5, 6, 7;
   // 1.1.1 records 1, 4, 5, 6, 7; 1.1.2 records 2, 4, 6; 1.2 records 3, 5, 6, 8.
-  classifier(kernel)->settleCounts();
-  TreeNode* root = classifier(kernel)->treeRoot();
-  const struct {
-    const char* id;
-    int32_t passed;
-  } nodes[] = {{"1", 8}, {"1.1", 6}, {"1.1.1", 5}, {"1.1.2", 3}, {"1.2", 4}};
-  for (const auto& expected : nodes) {
-    TreeNode* node = cwNode(root, expected.id);
-    ASSERT_NE(nullptr, node) << expected.id;
-    EXPECT_EQ(expected.passed, node->visitCount()) << expected.id;
-    EXPECT_EQ(expected.passed, node->recordCount()) << expected.id << ": the model's count starts at 0";
-  }
+  expectPassed(kernel, {{"1", 8}, {"1.1", 6}, {"1.1.1", 5}, {"1.1.2", 3}, {"1.2", 4}});
 }
 
 // More than two children are read as a chain of two-way nodes: 1.1, then
@@ -281,17 +283,7 @@ TEST_F(TreeCompactWalkTest, anotherProducersChainOfChildrenWalksItsCompactForm) 
   };
   int n = 0;
   for (const CwRecord& r : records) EXPECT_EQ(r.expected, scoreInto(kernel, result, r.values)) << "record " << n++;
-  classifier(kernel)->settleCounts();
-  TreeNode* root = classifier(kernel)->treeRoot();
-  const struct {
-    const char* id;
-    int32_t passed;
-  } passed[] = {{"1", 5}, {"1.1", 1}, {"1.2", 3}, {"1.2.1", 1}, {"1.2.2", 1}};
-  for (const auto& e : passed) {
-    ASSERT_NE(nullptr, cwNode(root, e.id)) << e.id;
-    EXPECT_EQ(e.passed, cwNode(root, e.id)->visitCount()) << e.id;
-    EXPECT_EQ(e.passed, cwNode(root, e.id)->recordCount()) << e.id;
-  }
+  expectPassed(kernel, {{"1", 5}, {"1.1", 1}, {"1.2", 3}, {"1.2.1", 1}, {"1.2.2", 1}});
 }
 
 // A regression tree walks its compact form too: a single leaf's value, or
