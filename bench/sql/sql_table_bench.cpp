@@ -56,43 +56,11 @@ using namespace qrxbench;
 
 constexpr int kRows = 1000000;
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-// The customers and the three models, made once. The deep tree is imported
-// from a file below a directory of its own.
+// The customers and the three models, made once.
 sqlite3* database() {
   static sqlite3* db = [] {
     sqlite3* d = openScoringConnection();
-    // Room in the model cache for every model of the run, so that no query
-    // reopens one that another evicted.
-    setenv("QRX_MX_MAX_OPEN_MODELS", "8", 1);
-    exec(d, "CREATE TABLE customers (id INTEGER, a REAL, b REAL, c TEXT, d REAL)");
-    exec(d, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                std::to_string(kRows) +
-                ") INSERT INTO customers SELECT i, " + kCustomerValues + " FROM n");
-    exec(d, "CREATE TABLE models (name TEXT PRIMARY KEY, model BLOB)");
-    exec(d, "INSERT INTO models VALUES ('tree6', DM_impClasModel(" + quoted(treePmml(6)) + "))");
-    exec(d, "INSERT INTO models VALUES ('reg', DM_impRegModel(" + quoted(regressionPmml()) + "))");
-    char dir[] = "/tmp/qrxbenchXXXXXX";
-    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
-    setenv("QRX_MX_FILE_DIR", dir, 1);
-    const std::string file = std::string(dir) + "/tree14.pmml";
-    std::ofstream(file, std::ios::binary) << treePmml(14);
-    exec(d, "INSERT INTO models VALUES ('tree14', DM_impClasFile('tree14.pmml'))");
-    // The same trees with another producer's Header.
-    exec(d, "INSERT INTO models VALUES ('xtree6', DM_impClasModel(" + quoted(treePmml(6, true)) + "))");
-    std::ofstream(file, std::ios::binary) << treePmml(14, true);
-    exec(d, "INSERT INTO models VALUES ('xtree14', DM_impClasFile('tree14.pmml'))");
-    unlink(file.c_str());
-    rmdir(dir);
-    // Each model in the cache under its name, before any query caches it
-    // without one.
-    exec(d, "SELECT DM_openClasModel(model, name, 0) FROM models WHERE name LIKE '%tree%'");
-    exec(d, "SELECT DM_openRegModel(model, name, 0) FROM models WHERE name = 'reg'");
+    createTableModels(d, kRows);
     return d;
   }();
   return db;
