@@ -78,7 +78,11 @@ void setToken(ThreadBuffers& b, const std::string& text) {
 bool boundedToken(std::istream& in, std::string& text) {
   text.clear();
   std::istream::sentry ok(in);  // skips the blanks before the token
-  if (!ok) return false;
+  if (!ok) {
+    // A buffer without memory is no end of the input.
+    QRXMsg::checkStream(in);
+    return false;
+  }
   std::streambuf* from = in.rdbuf();
   for (int c = from->sgetc();; c = from->snextc()) {
     if (c == std::char_traits<char>::eof()) {
@@ -173,6 +177,7 @@ bool QRXBuffer::readLine(std::istream& in, int useAux, int32_t pos) {
   for (;;) {
     const int c = in.get();
     if (!in.good() || c == '\n') {
+      QRXMsg::checkStream(in);
       b.line[pos] = '\0';
       return found || c == '\n';
     }
@@ -180,7 +185,10 @@ bool QRXBuffer::readLine(std::istream& in, int useAux, int32_t pos) {
     in.unget();
     in.get(b.line + pos, b.size - pos, '\n');
     const int next = in.get();
-    if (!in.good() || next == '\n') return true;
+    if (!in.good() || next == '\n') {
+      QRXMsg::checkStream(in);
+      return true;
+    }
     in.unget();
     if (b.size > QRXBuffer::cvLineBound / 2) {
       // The bound reached: the rest of the line is passed over.

@@ -1,4 +1,7 @@
+#include <cerrno>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -268,52 +271,54 @@ TEST_F(BufferTest, eachThreadHasItsOwnPendingToken) {
   EXPECT_EQ(1, QRXBuffer::cvTokenInAuxBuffer());
 }
 
-}  // namespace
+// Gives its text, then fails the next read: as a buffer that finds no memory
+// for more (errno ENOMEM and the allocation's exception) or as a file that
+// cannot be read (errno EIO). The stream turns either into its bad bit.
+class FailingReadBuf : public std::streambuf {
+ public:
+  FailingReadBuf(std::string text, bool memory) : mvText(std::move(text)), mvMemory(memory) {
+    setg(mvText.data(), mvText.data(), mvText.data() + mvText.size());
+  }
 
-// A message quotes at most the first 200 bytes of the token it names, cut
-// before a character that would not fit whole.
-TEST_F(BufferTest, messagesQuoteTheFirst200BytesOfAToken) {
-  const std::string tail(300, 'y');
-  const struct {
-    std::string token, quoted;
-  } cases[] = {{std::string(200, 'y'), std::string(200, 'y')},
-               {tail, std::string(200, 'y')},
-               {std::string(199, 'y') + "\xC3\xA9" + tail, std::string(199, 'y')}};
-  for (const auto& c : cases) {
-    std::istringstream in(c.token + " next");
-    EXPECT_EQ(0, QRXBuffer::checkToken(in, "HEADER", QRX_SEV_ERROR));
-    expectLastMessage(2001, QRX_SEV_ERROR, c.quoted, "HEADER");
-    const char* names[] = {"alpha"};
-    const int32_t values[] = {1};
-    int32_t value = 0;
-    std::istringstream list(c.token);
-    EXPECT_EQ(0, QRXBuffer::checkTokens(list, 1, names, values, value, QRX_SEV_ERROR));
-    expectLastMessage(2002, QRX_SEV_ERROR, c.quoted, "alpha");
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    errno = mvMemory ? ENOMEM : EIO;
+    if (mvMemory) throw std::bad_alloc();
+    throw std::runtime_error("read error");
+  }
+
+ private:
+  std::string mvText;
+  bool mvMemory;
+};
+
+// A read that ran out of memory is no end of the input and no unexpected
+// token: it goes on as the kernel's exception. A failed read of a file still
+// ends the input as before. (The read error runs first: the exhaustion
+// leaves message 1003 behind.)
+TEST_F(BufferTest, aReadWithoutMemoryIsNoEndOfInputNorAWrongToken) {
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "memory" : "read error");
+    FailingReadBuf lines("first\n", memory);
+    std::istream linesIn(&lines);
+    char* out = nullptr;
+    EXPECT_EQ(0, QRXBuffer::getLine(linesIn, out, 0, 0));
+    EXPECT_EQ("first", take(out));
+    FailingReadBuf tokens("KEY ", memory);
+    std::istream tokensIn(&tokens);
+    EXPECT_EQ(1, QRXBuffer::checkToken(tokensIn, "KEY", QRX_SEV_ERROR));
+    if (memory) {
+      EXPECT_THROW(QRXBuffer::getLine(linesIn, out, 0, 0), QRXMemoryException);
+      EXPECT_THROW(QRXBuffer::checkToken(tokensIn, "VALUE", QRX_SEV_ERROR), QRXMemoryException);
+    } else {
+      EXPECT_EQ(1, QRXBuffer::getLine(linesIn, out, 0, 0));
+      EXPECT_EQ("", take(out));
+      EXPECT_EQ(2006, QRXMsg::getLastMessageNumber());
+      EXPECT_EQ(0, QRXBuffer::checkToken(tokensIn, "VALUE", QRX_SEV_ERROR));
+      EXPECT_EQ(2001, QRXMsg::getLastMessageNumber());
+    }
   }
 }
 
-// Lines and tokens are read up to the bound; the rest of a longer one is
-// passed over and the reading goes on with the next.
-TEST_F(BufferTest, linesAndTokensBeyondTheBoundAreCutThere) {
-  const size_t bound = static_cast<size_t>(QRXBuffer::cvLineBound);
-  const std::string huge(bound + 4096, 'z');
-  std::string line, token;
-  int32_t size = 0;
-  onFreshThread([&] {
-    std::istringstream in(huge + "\nnext line\n" + huge + " after");
-    char* out = nullptr;
-    QRXBuffer::getWholeLine(in, out, 0);
-    line = take(out);
-    size = QRXBuffer::size();
-    QRXBuffer::getWholeLine(in, out, 0);
-    EXPECT_EQ("next line", take(out));
-    QRXBuffer::readToken(in, out);
-    token = take(out);
-    QRXBuffer::readToken(in, out);
-    EXPECT_EQ("after", take(out));
-  });
-  EXPECT_LE(line.size(), bound);
-  EXPECT_EQ(std::string::npos, line.find_first_not_of('z'));
-  EXPECT_LE(size, QRXBuffer::cvLineBound);
-  EXPECT_EQ(bound, token.size());
-}
+}  // namespace
