@@ -9,6 +9,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -121,6 +122,11 @@ QRXHMDLHandler::QRXHMDLHandler(short& rc, UConverter* conv, const QRXLocale& loc
     mvFormatter = std::make_unique<xercesc::XMLFormatter>(
         u"UTF-16BE", &mvTarget, xercesc::XMLFormatter::NoEscapes,
         xercesc::XMLFormatter::UnRep_Fail);
+  } catch (const xercesc::OutOfMemoryException&) {
+    QRXMsg::newHandlerExtended();
+  } catch (const std::bad_alloc&) {
+    // Only a formatter that cannot be had is 1815, not memory that ran out.
+    QRXMsg::passOutOfMemory();
   } catch (...) {
     mvFormatter.reset();
   }
