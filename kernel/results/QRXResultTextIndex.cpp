@@ -37,9 +37,22 @@ inline size_t plainName(const char* element) {
 
 }  // namespace
 
+bool QRXResultTextIndex::keep(const char* text, size_t n) {
+  if (n > mvRoom) {
+    mvLength = 0;
+    mvRoom = 0;
+    mvText.reset(new (std::nothrow) char[n]);
+    if (mvText == nullptr) return false;
+    mvRoom = n;
+  }
+  std::memcpy(mvText.get(), text, n);
+  mvLength = n;
+  return true;
+}
+
 bool QRXResultTextIndex::listNext() {
-  const char* t = mvText.data();
-  const size_t n = mvText.size();
+  const char* t = mvText.get();
+  const size_t n = mvLength;
   const size_t i = mvListedTo;
   mvState = kNotPlain;
   if (t[i] != '<') return false;
@@ -83,14 +96,10 @@ const char* QRXResultTextIndex::content(const char* text, int length, const char
   const size_t k = text != nullptr && element != nullptr && length > 0 ? plainName(element) : 0;
   if (k == 0) return qrxXmlFindContent(text, length, element, contentLength);
   const size_t n = static_cast<size_t>(length);
-  if (mvText.size() != n || std::memcmp(mvText.data(), text, n) != 0) {
+  if (mvLength != n || std::memcmp(mvText.get(), text, n) != 0) {
     // Met once so far: listing it would cost a row read by one getter more
     // than the search.
-    try {
-      mvText.assign(text, n);
-    } catch (const std::bad_alloc&) {
-      mvText.clear();
-    }
+    keep(text, n);
     mvState = kUnlisted;
     return qrxXmlFindContent(text, length, element, contentLength);
   }

@@ -20,8 +20,9 @@
 #ifndef QRX_RESULT_TEXT_INDEX_H
 #define QRX_RESULT_TEXT_INDEX_H
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "qrxexport.h"
@@ -48,7 +49,11 @@ class QRX_EXPORT QRXResultTextIndex {
   // Lists the element at mvListedTo; false when none is plain there.
   bool listNext();
 
-  std::string mvText;
+  // The kept text: its bytes in room that only grows.
+  bool keep(const char* text, size_t n);
+  std::unique_ptr<char[]> mvText;
+  size_t mvRoom = 0;
+  size_t mvLength = 0;
   State mvState = kUnlisted;
   size_t mvListedTo = 0;
   std::vector<Element> mvElements;
