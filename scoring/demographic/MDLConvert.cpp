@@ -2,6 +2,7 @@
 // value-similarity section after the kernel's part, the attached result,
 // the centre of every cluster and the converter.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -61,7 +62,10 @@ QRXDSymmMatrix<double>* v6TableOf(const MDLSimilarityMatrix& m) {
 class QRXDemV6File::Buffer : public std::streambuf {
  public:
   explicit Buffer(const char* path) {
+    errno = 0;
     mvOpen = mvFile.open(path != nullptr ? path : "", std::ios::in | std::ios::binary) != nullptr;
+    // Not a file that cannot be read: memory ran out.
+    if (!mvOpen) QRXMsg::checkMemoryErrno();
     setg(mvOut, mvOut, mvOut);
   }
   bool isOpen() const { return mvOpen; }

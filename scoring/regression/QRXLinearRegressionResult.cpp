@@ -27,8 +27,6 @@ const char* const kAnova = "LINR ANOVA";
 const char* const kFitting = "LINR model fitting";
 const char* const kEnd = "End of linear regression result";
 
-const int32_t kMsgNoMemory = 7219;
-
 template <class T>
 std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
   return p != nullptr ? std::unique_ptr<T>(new T(*p)) : nullptr;
@@ -320,12 +318,9 @@ short QRXLinearRegressionResult::load() {
     in.close();
     return -2;
   }
-  try {
-    status = loadEntries(in);
-  } catch (const std::bad_alloc&) {
-    in.close();
-    return qrxStatError(kMsgNoMemory);
-  }
+  // Running out of memory goes on to the caller's handler: a status here
+  // would be taken for a file that cannot be read.
+  status = loadEntries(in);
   qrxStatTrace(QRXTRC_BASIC, kSource, "End loading: ", name);
   const short closed = closeAfterReading(in);
   return status < 0 ? status : closed;

@@ -21,14 +21,19 @@
 #include "XkitInitializer.h"
 #include "qrx_alloc_fail.h"
 
+// The dynamic loader keeps the dependency list of a library it loaded
+// through the injected allocator, which the leak checker cannot follow.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_map_object_deps\n"; }
+
 namespace {
 
-// The points n at which work, with its nth allocation failing, was not
-// followed by check holding (or the child did not end normally).
 // A check's exit status for a retry that reported the exhaustion again.
 constexpr int kReportedAgain = 3;
 
-// allowedAgain: how many points may end so (the rest are failing points).
+// The points n at which work, with its nth allocation failing, was not
+// followed by check holding (or the child did not end normally);
+// allowedAgain of them may end in kReportedAgain.
 std::vector<int64_t> pointsWhereRetryFails(const std::function<void()>& work,
                                            const std::function<bool()>& check, int allowedAgain = 0) {
   int reportedAgain = 0;
