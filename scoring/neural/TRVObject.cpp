@@ -90,7 +90,10 @@ bool trvIsName(const std::string& word) {
 
 std::string trvReadWord(std::istream& in) {
   std::string word;
-  if (!(in >> word)) return std::string();
+  if (!(in >> word)) {
+    QRXMsg::checkStream(in);  // the stream swallowed it
+    return std::string();
+  }
   return word;
 }
 
@@ -309,7 +312,7 @@ int TRVObject::restore(std::istream& in) {
     if (TRVObjectAttribute* a = findAttribute(id)) a->restore(in);
   }
   // A stream swallows the exhaustion of a value it reads, and goes bad.
-  if (in.bad()) QRXMsg::checkMemoryErrno();
+  QRXMsg::checkStream(in);
   return 1;
 }
 

@@ -62,7 +62,8 @@ char gWithin[kNameSize];
 char gHost[kNameSize];
 std::atomic<bool> gFiltered{false};
 std::atomic<pthread_t> gThread{};
-__attribute__((tls_model("initial-exec"))) thread_local bool tWalking = false;  // the walk's own allocations pass
+// The walk's own allocations pass.
+__attribute__((tls_model("initial-exec"))) thread_local bool tWalking = false;
 
 bool endsWith(const char* path, const char* name) {
   const size_t p = std::strlen(path), n = std::strlen(name);
