@@ -404,10 +404,11 @@ TEST_F(TreeCompactWalkTest, walksAcrossBlocksCountEveryNodeTheyPass) {
 
 // Set tests by the codes they hold: all below 32 in the block's word, below
 // 64 in the wide sets, larger ones through the node's split test, or in
-// wide sets of more words for another producer's tree.
+// wide sets of more words for another producer's tree up to code 4095;
+// beyond, its predicate decides.
 TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
   std::vector<std::string> values;
-  for (int i = 0; i < 70; ++i) values.push_back("v" + std::to_string(i));
+  for (int i = 0; i < 4100; ++i) values.push_back("v" + std::to_string(i));
   const std::vector<TreeField> fields = {{"c", true, values}, {"risk", true, {"no", "yes"}}};
   struct Case {
     bool own;
@@ -427,6 +428,10 @@ TEST_F(TreeCompactWalkTest, setTestsOfEveryCodeRangeSendTheirCategoriesLeft) {
       {false, {"v1", "v35", "v65"}, TreeBlock::kInWideCodes,
        {{"v1", "no"}, {"v35", "no"}, {"v65", "no"}, {"v2", "yes"}, {"v64", "yes"}, {"v66", "yes"}}},
       {false, {"v69"}, TreeBlock::kInWideCodes, {{"v69", "no"}, {"v5", "yes"}, {"v68", "yes"}}},
+      {false, {"v3", "v4095"}, TreeBlock::kInWideCodes,
+       {{"v3", "no"}, {"v4095", "no"}, {"v4094", "yes"}, {"v4096", "yes"}}},
+      {false, {"v3", "v4096"}, TreeBlock::kPredicate,
+       {{"v3", "no"}, {"v4096", "no"}, {"v4095", "yes"}, {"v4097", "yes"}}},
   };
   for (const Case& c : cases) {
     std::string predicate = "<CompoundPredicate booleanOperator=\"or\">";
