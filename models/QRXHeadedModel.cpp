@@ -809,6 +809,12 @@ short QRXHeadedModel::getPMMLUTF16BEInBuffer(QRXDMemData& buffer) {
   return 0;
 }
 
+void QRXHeadedModel::releasePMMLUTF16BE() {
+  if (mvStored == nullptr || !mvPMML) return;
+  mvPMML.reset();
+  mvPMMLLength = -1;
+}
+
 short QRXHeadedModel::getPMMLInBuffer(QRXDMemData& buffer) {
   const short rc = createPMMLEncoded();
   if (rc < 0) return rc;

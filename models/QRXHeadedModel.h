@@ -87,6 +87,9 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   short getHeadedModelInBuffer(QRXDMemData& buffer);
   short getPMMLUTF16BEInBuffer(QRXDMemData& buffer);
   short getPMMLInBuffer(QRXDMemData& buffer);
+  // Frees the UTF-16BE text when the stored form can give it back (it is
+  // decompressed again when asked for); a buffer of it lent before is void.
+  void releasePMMLUTF16BE();
 
   int32_t getPMMLLength();             // call's code page; -11
   int32_t getHeaderLength();           // H; -1, -2, -3

@@ -537,6 +537,7 @@ short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint
   try {
     XkitInitializer::initialize();
     xercesc::MemBufInputSource source(bytes, length, "", false);
+    source.setCopyBufToStream(false);  // the text outlives the parse
     if (utf16BE) source.setEncoding(u"UTF-16BE");
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     if (!reader) {

@@ -25,6 +25,7 @@ class QRXHeadedModelSource : public QRXModelSource {
   }
   short getPMMLInBuffer(QRXDMemData& data) override { return mvModel.getPMMLInBuffer(data); }
   short getPMMLVersion(double& version) override { return mvModel.getPMMLVersion(version); }
+  void releasePMMLUTF16BE() override { mvModel.releasePMMLUTF16BE(); }
 
  private:
   QRXHeadedModel& mvModel;

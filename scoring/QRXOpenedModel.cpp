@@ -128,7 +128,11 @@ void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXMo
     line << kTrcKernelOpen << mvModelType << "]";
     qrxScoringTrace(QRXTRC_ALL, line);
   }
+  // A large text need not outlive the kernel's parse of it.
+  mvKernel->setTextDone([](void* source) { static_cast<QRXModelSource*>(source)->releasePMMLUTF16BE(); },
+                        &model);
   status = mvKernel->open(pmml, &mvContext);
+  mvKernel->setTextDone(nullptr, nullptr);
 }
 
 QRX_KernelKind QRXOpenedModel::kernelFor(QRX_MiningFunction function, int32_t type,

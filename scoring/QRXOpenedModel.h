@@ -52,6 +52,9 @@ class QRX_EXPORT QRXModelSource {
   // For traces and checks; a source that cannot tell leaves the values.
   virtual short getPMMLInBuffer(QRXDMemData&) { return QRX_SEV_ERROR; }
   virtual short getPMMLVersion(double&) { return 0; }
+  // The UTF-16BE text is read no more: a source that can make it again may
+  // free it (an earlier buffer of it is void then).
+  virtual void releasePMMLUTF16BE() {}
 };
 
 class QRX_EXPORT QRXOpenedModel {

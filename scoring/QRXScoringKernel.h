@@ -27,12 +27,13 @@ class QRXScoringResult;
 
 class QRX_EXPORT QRXScoringKernel {
  public:
-  QRXScoringKernel() : built(0), activeFields(nullptr) {}
+  QRXScoringKernel() : built(0), activeFields(nullptr), textDoneCall(nullptr), textOwner(nullptr) {}
   virtual ~QRXScoringKernel();
   QRXScoringKernel(const QRXScoringKernel&) = delete;
   QRXScoringKernel& operator=(const QRXScoringKernel&) = delete;
 
-  // pmml: the whole document as UTF-16BE bytes, valid only during the call.
+  // pmml: the whole document as UTF-16BE bytes, valid only during the call
+  // and only until the kernel calls textDone.
   // On success (0 or 1) the active fields are set; on failure the kernel
   // has reported its message and returns a negative status.
   virtual short open(QRXDMemData pmml, QRXLangContext* context) = 0;
@@ -45,9 +46,25 @@ class QRX_EXPORT QRXScoringKernel {
   // Null before a successful open.
   QRXArray<QRXField*>* getFields() const { return activeFields; }
 
+  // What open may call, once, when it reads its text no more: the text's
+  // owner can free it then instead of holding it through the whole open.
+  void setTextDone(void (*done)(void* owner), void* owner) {
+    textDoneCall = done;
+    textOwner = owner;
+  }
+  void textDone() {
+    void (*done)(void*) = textDoneCall;
+    textDoneCall = nullptr;
+    if (done != nullptr) done(textOwner);
+  }
+
  protected:
   int built;  // 1 once a concrete kernel's constructor has finished
   QRXArray<QRXField*>* activeFields;
+
+ private:
+  void (*textDoneCall)(void*);
+  void* textOwner;
 };
 
 class QRX_EXPORT QRXClaScoringKernel : public QRXScoringKernel {

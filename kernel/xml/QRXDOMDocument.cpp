@@ -967,6 +967,8 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
   const XMLCh* systemId = id.asUTF16(conv);
   xercesc::MemBufInputSource source(text.data, text.length, systemId, false);
+  // The text outlives the parse: a copy of it would only add to the peak.
+  source.setCopyBufToStream(false);
   const char* forced = nullptr;
   if (context->utf16BE) {
     source.setEncoding(kUTF16BE);

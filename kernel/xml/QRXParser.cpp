@@ -206,6 +206,7 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
 
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), length,
                            bufferId != nullptr ? bufferId : "", false);
+  source.setCopyBufToStream(false);  // the text outlives the parse
   const std::u16string forced = encodingUnits(encoding);
   if (!forced.empty()) source.setEncoding(forced.c_str());
 

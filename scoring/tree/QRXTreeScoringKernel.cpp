@@ -19,7 +19,7 @@ QRXTreeKernelModel::~QRXTreeKernelModel() {
 }
 
 short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
-                               QRXArray<QRXField*>*& fields) {
+                               QRXArray<QRXField*>*& fields, QRXScoringKernel* kernel) {
   delete global;
   global = nullptr;
   delete classifier;
@@ -42,6 +42,8 @@ short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
   QRXDOMDocument document;
   status = QRXDOMDocument::parseKeeping(pmml, context, tree::tagNode, tree::tagTreeModel, document);
   if (status < 0) return status;
+  // The document holds copies of all it needs: the text can go now.
+  if (kernel != nullptr) kernel->textDone();
   status = classifier->readTreeXML(document, scoreDistributions, 1, fields);
   if (status < 0) return status;
   classifier->normaliseCosts();
@@ -72,7 +74,7 @@ QRXTreeClaScoringKernel::QRXTreeClaScoringKernel() { built = 1; }
 QRXTreeClaScoringKernel::~QRXTreeClaScoringKernel() { mvModel.close(activeFields); }
 
 short QRXTreeClaScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
-  const short status = mvModel.open(pmml, context, activeFields);
+  const short status = mvModel.open(pmml, context, activeFields, this);
   if (status < 0) return status;
   // A continuous predicted field would give every record an empty result.
   if (!mvModel.global->classification) {
@@ -96,7 +98,7 @@ QRXTreeRegScoringKernel::QRXTreeRegScoringKernel() { built = 1; }
 QRXTreeRegScoringKernel::~QRXTreeRegScoringKernel() { mvModel.close(activeFields); }
 
 short QRXTreeRegScoringKernel::open(QRXDMemData pmml, QRXLangContext* context) {
-  const short status = mvModel.open(pmml, context, activeFields);
+  const short status = mvModel.open(pmml, context, activeFields, this);
   return status < 0 ? status : 0;
 }
 

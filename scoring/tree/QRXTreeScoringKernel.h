@@ -36,7 +36,9 @@ class QRX_EXPORT QRXTreeKernelModel {
   QRXTreeKernelModel& operator=(const QRXTreeKernelModel&) = delete;
 
   // Reads the model into a new classifier; the active fields are replaced.
-  short open(QRXDMemData pmml, const QRXLangContext* context, QRXArray<QRXField*>*& fields);
+  // kernel, when given, is told as soon as the text is parsed.
+  short open(QRXDMemData pmml, const QRXLangContext* context, QRXArray<QRXField*>*& fields,
+             QRXScoringKernel* kernel = nullptr);
   // -2 when no tree was opened.
   short score(QRXScoringResult* result);
   void close(QRXArray<QRXField*>*& fields);

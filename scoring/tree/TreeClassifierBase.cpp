@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QRXDClassificationResult.h"
+#include "QRXDOMDocument.h"
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeHashTable.h"
 #include "QRXDTreeMatrix.h"
@@ -154,7 +155,7 @@ short TreeClassifierBase::setScoringDefaults() {
   return 0;
 }
 
-short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
+short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   QRXDTreeNodeCl* read = mvRoot;
   if (read == nullptr) return -2;
   std::unique_ptr<TreeNode> made(new TreeNode(*read, mvTreeGlobal));
@@ -207,6 +208,8 @@ short TreeClassifierBase::adoptTree(const QRXDOMDocument& document) {
     mvPredicates->finish(mvFeatureDOMList);
     if (mvPredicates->refused()) return -2;
   }
+  // Nothing reads the document from here on; the layout is made without it.
+  document = QRXDOMDocument();
 
   prepareWalk();
   root->keepResultsIn(mvKept);

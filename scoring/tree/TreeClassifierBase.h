@@ -79,8 +79,9 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   // r_i / r_j. Nothing for regression. 0, or the table's negative status.
   short readCostSettings();
   // Turns the read tree into TreeNodes and prepares the walk; document is
-  // the one the tree was read from. 0, or -2 without a read tree.
-  short adoptTree(const QRXDOMDocument& document);
+  // the one the tree was read from, emptied once the predicates are
+  // compiled. 0, or -2 without a read tree.
+  short adoptTree(QRXDOMDocument& document);
 
   // --- build and test runs --------------------------------------------------------
   // The sampling fraction, status phase 8630, setupLists, the class count

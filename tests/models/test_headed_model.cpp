@@ -259,6 +259,41 @@ TEST_F(HeadedModelTest, incompressibleAndTinyTextsBuild) {
   }
 }
 
+// The UTF-16BE text goes only where the stored form can give it back, and
+// comes back the same.
+TEST_F(HeadedModelTest, releasedTextIsMadeAgainFromTheStoredForm) {
+  const std::u16string text = u16(kTree);
+  auto built = fromPMML(text);
+  ASSERT_EQ(lastRc, 0) << qrxText(built->getErrorMsg());
+  const Bytes value = stored(*built);
+  struct Case {
+    const char* what;
+    std::unique_ptr<QRXHeadedModel> model;
+    bool storedFormFirst;
+  };
+  Case cases[] = {{"stored, copied", fromMemory(value, 1), false},
+                  {"stored, borrowed", fromMemory(value, 0), false},
+                  {"plain, stored form made", fromMemory(bytesOf(kTree)), true},
+                  {"plain, no stored form yet", fromMemory(bytesOf(kTree)), false}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.model, nullptr);
+    if (c.storedFormFirst) stored(*c.model);
+    ASSERT_EQ(utf16Of(*c.model), text);
+    c.model->releasePMMLUTF16BE();
+    c.model->releasePMMLUTF16BE();
+    EXPECT_EQ(utf16Of(*c.model), text);
+  }
+  // Without a stored form the text is the model's only copy: it stays.
+  auto plain = fromMemory(bytesOf(kTree));
+  QRXDMemData before;
+  ASSERT_EQ(plain->getPMMLUTF16BEInBuffer(before), 0);
+  plain->releasePMMLUTF16BE();
+  QRXDMemData after;
+  ASSERT_EQ(plain->getPMMLUTF16BEInBuffer(after), 0);
+  EXPECT_EQ(after.data, before.data);
+}
+
 TEST_F(HeadedModelTest, questionsAnswerFromTheFacts) {
   auto tree = fromMemory(bytesOf(kTree));
   ASSERT_EQ(lastRc, 0);

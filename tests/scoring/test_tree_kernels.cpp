@@ -132,6 +132,44 @@ TEST_F(TreeKernelsTest, otherProducersPredicatesDecideTheBranch) {
   }
 }
 
+// Open gives its text back once it is parsed: a text overwritten from then
+// on changes nothing the kernel scores.
+TEST_F(TreeKernelsTest, textIsGivenBackOnceParsedAndNotReadAgain) {
+  struct Case {
+    bool own;
+    const char* predicate;
+    std::vector<std::pair<const char*, const char*>> record;
+    const char* node;
+  } cases[] = {
+      {false, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>", {{"x", "4"}}, "1.1"},
+      {false, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>", {{"x", "6"}}, "1.2"},
+      {false, "<SimpleSetPredicate field=\"c\" booleanOperator=\"isIn\">"
+              "<Array type=\"string\" n=\"2\">low \"mid\"</Array></SimpleSetPredicate>", {{"c", "mid"}}, "1.1"},
+      {true, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>", {{"x", "4"}}, "1.1"},
+      {true, "<SimplePredicate field=\"x\" operator=\"lessThan\" value=\"5\"/>", {{"x", "6"}}, "1.2"},
+  };
+  struct Wipe {
+    std::string* text;
+    int calls;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.predicate);
+    QRXTreeClaScoringKernel kernel;
+    Wipe wipe{&bytes, 0};
+    kernel.setTextDone(
+        [](void* owner) {
+          Wipe* w = static_cast<Wipe*>(owner);
+          ++w->calls;
+          w->text->assign(w->text->size(), 'Z');
+        },
+        &wipe);
+    ASSERT_EQ(0, open(kernel, treeModel("2.1", c.own, cvFields, splitBy(c.predicate))));
+    EXPECT_EQ(1, wipe.calls);
+    EXPECT_EQ(std::string(bytes.size(), 'Z'), bytes);
+    EXPECT_EQ(c.node, node(kernel, c.record));
+  }
+}
+
 TEST_F(TreeKernelsTest, predicateErrorsAreReportedAndCountAsStated) {
   struct Case {
     const char* predicate;
