@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QRXMsg.h"
+
 namespace {
 
 // The process's umask without changing it (umask(2) would, for a moment,
@@ -54,7 +56,11 @@ QRXAtomicFile::QRXAtomicFile(const char* path, std::ios::openmode mode) {
   create(path);
   if (mvFd < 0) return;
   mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
-  if (!mvStream.is_open()) discard();
+  if (mvStream.is_open()) return;
+  discard();
+  // A stream that found no memory for its buffer is exhaustion, not a file
+  // that cannot be written.
+  if (errno == ENOMEM) QRXMsg::newHandlerExtended();
 }
 
 QRXAtomicFile::QRXAtomicFile(const char* path, ByName) : mvByName(true) { create(path); }

@@ -1,9 +1,11 @@
 #include "QRXV6AssocFile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "QRXMsg.h"
 #include "QRXNumberText.h"
 
 namespace {
@@ -223,6 +225,7 @@ QRXV6AssocFile::QRXV6AssocFile(const char* p) {
   stream = std::fopen(p, "rb");
   if (stream == nullptr) {
     valid = 0;
+    if (errno == ENOMEM) QRXMsg::newHandlerExtended();  // no memory for its buffer
     return;
   }
   if (readHeader() < 0) {

@@ -20,6 +20,7 @@
 #include "QRXDataInput.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
+#include "QRXMsg.h"
 #include "QRXNumericField.h"
 
 namespace {
@@ -96,7 +97,12 @@ short MDL::readResult(QRXDClusteringResult*& result) {
     status = qrxDemWorse(status, qrxDemWarning(QRX_DEM_MSG_OLD_VERSION));
   }
   status = qrxDemWorse(status, splitFields(*result));
-  if (fromV6 && mvVersion >= QRX_DEM_V62) readV6Matrices(*v6);
+  if (fromV6 && mvVersion >= QRX_DEM_V62) {
+    readV6Matrices(*v6);
+    // The matrices end where the text ends, or where a stream swallowed
+    // the exhaustion of a number it read.
+    QRXMsg::checkStream(*v6);
+  }
   status = qrxDemWorse(status, takeUnits(*result, fromV6 ? 1 : 0));
   if (status < 0) return status;
   return qrxDemWorse(status, takeWeights(*result));

@@ -221,10 +221,7 @@ namespace {
 short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path) {
   const char* name = path != nullptr ? path : "";
   QRXAtomicFile out(name);
-  if (!out.isOpen()) {
-    QRXMsg::checkMemoryErrno();
-    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-  }
+  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
   std::ofstream& file = out.stream();
   file.imbue(std::locale::classic());
   file.precision(16);

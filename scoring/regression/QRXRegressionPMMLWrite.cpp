@@ -9,7 +9,6 @@
 
 #include "QRXAtomicFile.h"
 #include "QRXField.h"
-#include "QRXMsg.h"
 #include "QRXRegressionModel.h"
 #include "QRXRegressionTrace.h"
 #include "QRXRegressionXML.h"
@@ -111,10 +110,7 @@ short QRXRegressionModel::save(const char* fileName, const char* version, int ro
   }
   if (mvTables.empty()) return -2;
   QRXAtomicFile output(fileName);
-  if (!output.isOpen()) {
-    QRXMsg::checkMemoryErrno();  // a stream without its buffer
-    return qrxRegError(QRX_REG_MSG_FILE_OPEN);
-  }
+  if (!output.isOpen()) return qrxRegError(QRX_REG_MSG_FILE_OPEN);
   std::ofstream& file = output.stream();
   file.precision(16);
   const QRXRegressionTable& table = mvTables[0];

@@ -1,5 +1,6 @@
 #include "QRXStatResult.h"
 
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <new>
@@ -209,7 +210,9 @@ QRXStatResultReader::QRXStatResultReader()
 
 int QRXStatResultReader::open(const char* fileName) {
   mvIn.open(fileName, std::ios::in | std::ios::binary);
-  return mvIn.is_open() ? 1 : 0;
+  if (mvIn.is_open()) return 1;
+  if (errno == ENOMEM) QRXMsg::newHandlerExtended();  // no memory for its buffer
+  return 0;
 }
 
 void QRXStatResultReader::close() {

@@ -431,7 +431,6 @@ short qrxTreeClassConvertV6XML(const char* v6FileName, const char* pmmlFileName)
   }
   QRXAtomicFile out(outName, std::ios::out | std::ios::binary);
   if (!out.isOpen()) {
-    QRXMsg::checkMemoryErrno();
     in.close();
     return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgFileOpen, outName,
                              treekernel::convertV6Name);
