@@ -58,7 +58,14 @@ QRXDMError::QRXDMError(short& status, QRXCallType callType, const QRXString& cal
       mvErrorSeverity(0),
       mvInitialised(0),
       mvConverter(nullptr) {
-  status = startUp();
+  // A start-up that runs out of memory leaves no object whose destructor
+  // would close the converter it opened.
+  try {
+    status = startUp();
+  } catch (...) {
+    QRXString::deleteConverter(mvConverter);
+    throw;
+  }
 }
 
 QRXDMError::QRXDMError(short& status, QRXCallType callType, const QRXString& callName,
@@ -81,12 +88,14 @@ QRXDMError::QRXDMError(const QRXDMError& other)
       mvErrorNumber(other.mvErrorNumber),
       mvErrorSeverity(other.mvErrorSeverity),
       mvInitialised(0),
-      mvConverter(other.mvConverter != nullptr
-                      ? QRXString::createConverter(QRXString::getConverterName(other.mvConverter))
-                      : nullptr),
+      mvConverter(nullptr),
       mvErrorTable(other.mvErrorTable),
       mvProgressTable(other.mvProgressTable),
-      mvDbDescriptor(other.mvDbDescriptor) {}
+      mvDbDescriptor(other.mvDbDescriptor) {
+  // Opened last: nothing after it can fail and leave it open.
+  if (other.mvConverter != nullptr)
+    mvConverter = QRXString::createConverter(QRXString::getConverterName(other.mvConverter));
+}
 
 QRXDMError::~QRXDMError() {
   if (mvInitialised) QRXMsg::exit();

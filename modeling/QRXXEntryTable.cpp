@@ -1,5 +1,6 @@
 #include "QRXXEntryTable.h"
 
+#include <memory>
 #include <vector>
 
 #include "QRXEnvironmentProcedures.h"
@@ -72,14 +73,16 @@ constexpr Family kFamilies[] = {qrxxMiningDataRows, qrxxDataSpecRows, qrxxSettin
                                  qrxxTaskRows};
 
 const std::vector<const QRXXRow*>& allRows() {
+  // Owned while it fills: a first use that runs out of memory leaves nothing
+  // behind, and the next one fills it again.
   static const std::vector<const QRXXRow*>* rows = [] {
-    auto* v = new std::vector<const QRXXRow*>;
+    auto v = std::make_unique<std::vector<const QRXXRow*>>();
     for (Family f : kFamilies) {
       int32_t n = 0;
       const QRXXRow* r = f(&n);
       for (int32_t i = 0; i < n; ++i) v->push_back(&r[i]);
     }
-    return v;
+    return v.release();
   }();
   return *rows;
 }
@@ -165,10 +168,10 @@ const QRXXRow& qrxxRowAt(int32_t i) { return *allRows()[static_cast<size_t>(i)];
 
 const QRXUdfEntry* qrxxEntryTable(int32_t* count) {
   static const std::vector<QRXUdfEntry>* table = [] {
-    auto* v = new std::vector<QRXUdfEntry>;
+    auto v = std::make_unique<std::vector<QRXUdfEntry>>();
     for (const QRXXRow* r : allRows()) v->push_back(r->entry);
     for (const QRXUdfEntry& e : kOwnRows) v->push_back(e);
-    return v;
+    return v.release();
   }();
   *count = static_cast<int32_t>(table->size());
   return table->data();

@@ -12,6 +12,12 @@
 #include "QRXXEntryTable.h"
 #include "qrx_alloc_fail.h"
 
+// Under LeakSanitizer: what the loader and the XML library lose through the
+// injector, as sweep.sh's suppressions say (tests/support/allocfail).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:_dl_map_object_deps\nleak:libxerces-c-3.2.so\n";
+}
+
 namespace {
 
 const char kData[] =
