@@ -59,33 +59,38 @@ void raiseOpenFileLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The read tree as TreeNode::copyChildren copies it: a node whose first
+// child is missing becomes a leaf.
+bool copiedAsLeaf(const QRXDTreeNodeCl* node) { return node->numChildren() <= 0 || node->child(0) == nullptr; }
+
 // Whether every sum of class counts that one walk can add up fits a count.
 // The nodes a walk stops at lie in disjoint subtrees, so a subtree adds at
 // most (least) its own node's counts or its children's together.
-bool walkTotalsFit(const TreeNode* root) {
+bool walkTotalsFit(const QRXDTreeNodeCl* root) {
   const int32_t classes = root->classCount();
   struct Frame {
-    const TreeNode* node;
+    const QRXDTreeNodeCl* node;
     int32_t next;
     std::vector<int64_t> most, least;
   };
   std::vector<Frame> stack;
   std::vector<int64_t> most, least;  // the finished subtree's
-  const auto open = [&](const TreeNode* node) {
+  const auto open = [&](const QRXDTreeNodeCl* node) {
     stack.push_back({node, 0, std::vector<int64_t>(classes, 0), std::vector<int64_t>(classes, 0)});
   };
   open(root);
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (!f.node->isLeaf() && f.next < f.node->numChildren()) {
-      const TreeNode* child = f.node->childT(f.next++);
+    const bool leaf = copiedAsLeaf(f.node);
+    if (!leaf && f.next < f.node->numChildren()) {
+      const QRXDTreeNodeCl* child = f.node->child(f.next++);
       if (child != nullptr) open(child);
       continue;
     }
     const int32_t* own = f.node->modelClassCounts();
     for (int32_t c = 0; c < classes && own != nullptr; ++c) {
       const int64_t n = own[c];
-      if (f.node->isLeaf()) f.most[c] = f.least[c] = n;
+      if (leaf) f.most[c] = f.least[c] = n;
       f.most[c] = std::max(f.most[c], n);
       f.least[c] = std::min(f.least[c], n);
       if (f.most[c] > INT32_MAX || f.least[c] < INT32_MIN) return false;
@@ -101,6 +106,19 @@ bool walkTotalsFit(const TreeNode* root) {
     }
   }
   return true;
+}
+
+// The predicates of the nodes the copy will have, in the order
+// TreeNode::takePredicates hands them out: a node's own and last, then its
+// children's.
+void compileRead(const QRXDTreeNodeCl* node, TreePredicates& predicates, FeatureDOMList* list,
+                 const QRXDOMDocument& document, std::vector<int32_t>& handles) {
+  handles.push_back(node->predicate() ? predicates.compile(node->predicate(), list, document) : -1);
+  handles.push_back(node->lastPredicate() ? predicates.compile(node->lastPredicate(), list, document) : -1);
+  if (copiedAsLeaf(node)) return;
+  for (int32_t i = 0; i < node->numChildren(); ++i) {
+    if (node->child(i) != nullptr) compileRead(node->child(i), predicates, list, document, handles);
+  }
 }
 
 bool isTarget(const QRXDTreeFeature* f) {
@@ -158,20 +176,7 @@ short TreeClassifierBase::setScoringDefaults() {
 short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   QRXDTreeNodeCl* read = mvRoot;
   if (read == nullptr) return -2;
-  std::unique_ptr<TreeNode> made(new TreeNode(*read, mvTreeGlobal));
-  read->setBorrowed(true);
-  try {
-    made->copyChildren(*read);
-  } catch (...) {
-    read->deleteChildren();  // what was not copied yet
-    throw;
-  }
-  TreeNode* root = made.release();
-  setRoot(root);  // deletes the handed-over read root
-  mvTreeRoot = root;
-  if (!walkTotalsFit(root)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
-  root->adoptTests();
-  root->assignIds("1");
+  if (!walkTotalsFit(read)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
 
   // The input features: every feature before the target.
   const int32_t count = mvFeatures != nullptr ? mvFeatures->actSize() : 0;
@@ -202,14 +207,32 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   }
   mvMemos.assign(static_cast<size_t>(memos), Memo());
 
+  // The predicates are compiled from the read tree, so that the document
+  // is gone before the nodes are copied.
+  std::vector<int32_t> handles;
   if (mvOtherProducer) {
     mvPredicates.reset(new TreePredicates(mvPmmlVersion, mvFeatures, fields));
-    root->compilePredicates(*mvPredicates, mvFeatureDOMList, document);
+    compileRead(read, *mvPredicates, mvFeatureDOMList, document, handles);
     mvPredicates->finish(mvFeatureDOMList);
     if (mvPredicates->refused()) return -2;
   }
-  // Nothing reads the document from here on; the layout is made without it.
   document = QRXDOMDocument();
+
+  std::unique_ptr<TreeNode> made(new TreeNode(*read, mvTreeGlobal));
+  read->setBorrowed(true);
+  try {
+    made->copyChildren(*read);
+  } catch (...) {
+    read->deleteChildren();  // what was not copied yet
+    throw;
+  }
+  TreeNode* root = made.release();
+  setRoot(root);  // deletes the handed-over read root
+  mvTreeRoot = root;
+  root->adoptTests();
+  root->assignIds("1");
+  size_t next = 0;
+  root->takePredicates(handles, next);
 
   prepareWalk();
   root->keepResultsIn(mvKept);

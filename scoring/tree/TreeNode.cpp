@@ -181,15 +181,17 @@ void TreeNode::assignIds(const std::string& id) {
   }
 }
 
-void TreeNode::compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
-                                 const QRXDOMDocument& document) {
-  if (mvPredicate) mvPredicateHandle = predicates.compile(mvPredicate, list, document);
-  if (mvLastPredicate) mvLastPredicateHandle = predicates.compile(mvLastPredicate, list, document);
-  // The walk reads the handles; the elements go with the document.
+void TreeNode::takePredicates(const std::vector<int32_t>& handles, size_t& next) {
+  if (next + 2 <= handles.size()) {
+    mvPredicateHandle = handles[next];
+    mvLastPredicateHandle = handles[next + 1];
+    next += 2;
+  }
+  // The walk reads the handles; the elements went with the document.
   mvPredicate = TreeElement();
   mvLastPredicate = TreeElement();
   for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->compilePredicates(predicates, list, document);
+    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->takePredicates(handles, next);
   }
 }
 

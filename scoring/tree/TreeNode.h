@@ -219,10 +219,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // Node ids from this node's id down: ".1" for the first child, ".2" for
   // the second.
   void assignIds(const std::string& id);
-  // Compiles the PMML elements of this node and below (trees of another
-  // producer).
-  void compilePredicates(TreePredicates& predicates, FeatureDOMList* list,
-                         const QRXDOMDocument& document);
+  // Takes the compiled predicates of this node and below from handles,
+  // from next on: own and last, then the children's (none: no predicates,
+  // as for a tree of this system). The PMML elements are dropped.
+  void takePredicates(const std::vector<int32_t>& handles, size_t& next);
   void deleteChildrenT();
 
   // 2 when the split feature is missing, 0 when the test holds, else 1.
