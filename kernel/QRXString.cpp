@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <locale>
+#include <memory>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -359,32 +360,27 @@ int QRXString::repFromCache(UConverter* conv) {
 
 QRXString QRXString::repFromUCS(const UChar* units, uint32_t n, int bigEndian, UConverter* conv,
                                 int adopt) {
-  if (n == 0) {
-    if (adopt) delete[] units;
-    return QRXString();
-  }
+  // Both buffers are the new rep's once it exists; until then they are
+  // freed when memory runs out.
+  std::unique_ptr<char[]> cacheBuf(adopt ? reinterpret_cast<char*>(const_cast<UChar*>(units)) : nullptr);
+  if (n == 0) return QRXString();
   if (conv == nullptr) conv = getDefaultConverter();
-  char* cacheBuf;
-  if (adopt) {
-    cacheBuf = reinterpret_cast<char*>(const_cast<UChar*>(units));
-  } else {
-    cacheBuf = new char[QRXStringRep::capacity(2 * n)];
-    std::memcpy(cacheBuf, units, 2 * n);
+  if (!adopt) {
+    cacheBuf.reset(new char[QRXStringRep::capacity(2 * n)]);
+    std::memcpy(cacheBuf.get(), units, 2 * n);
   }
-  if (bigEndian) swapUnits(cacheBuf, n);
-  reinterpret_cast<UChar*>(cacheBuf)[n] = 0;
+  if (bigEndian) swapUnits(cacheBuf.get(), n);
+  reinterpret_cast<UChar*>(cacheBuf.get())[n] = 0;
   const uint32_t cap = QRXStringRep::capacity(qrxConvMaxCharSize(conv) * n);
-  char* text = nullptr;
-  try {
-    text = new char[cap];
-  } catch (...) {
-    delete[] cacheBuf;
-    throw;
-  }
-  int32_t produced = qrxConvFromUnits(conv, reinterpret_cast<const UChar*>(cacheBuf), n, text, cap);
+  std::unique_ptr<char[]> text(new char[cap]);
+  int32_t produced = qrxConvFromUnits(conv, reinterpret_cast<const UChar*>(cacheBuf.get()), n, text.get(), cap);
   if (produced < 0) produced = 0;
   text[produced] = '\0';
-  return QRXString(new QRXStringRep(qrxStrlen(text), text, 2 * n, cacheBuf, QRX_CACHE_UTF16LE, 1));
+  QRXStringRep* rep =
+      new QRXStringRep(qrxStrlen(text.get()), text.get(), 2 * n, cacheBuf.get(), QRX_CACHE_UTF16LE, 1);
+  text.release();
+  cacheBuf.release();
+  return QRXString(rep);
 }
 
 void QRXString::setUnits(const UChar* units, uint32_t n) {

@@ -69,13 +69,20 @@ void QRXDBasicDescrStatsResult::savePartitionXML(QRXUXMLostream& out, const QRXD
   out.endElem("Partition");
 }
 
+QRXPartitionStatistics::~QRXPartitionStatistics() {
+  for (int32_t i = 0; i < discrete.size(); ++i) delete discrete[i];
+  for (int32_t i = 0; i < continuous.size(); ++i) delete continuous[i];
+}
+
 short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOMElement* partition,
                                                   QRXArray<QRXDiscreteStatistics*>* discrete,
                                                   QRXArray<QRXContinuousStatistics*>* continuous, char*& partitionName) {
   partitionName = nullptr;
   if (!qrxresult::hasTag(doc, partition, "Partition")) return XWrongType(QRX_SEV_ERROR, partition, "Partition");
   QRXString n;
-  if (doc.getAttributeValue(partition, QRXString("name"), n) == 0) partitionName = qrxNewStr(n.c_str());
+  // The caller's only on success: freed when reading fails or memory runs out.
+  std::unique_ptr<char[]> name;
+  if (doc.getAttributeValue(partition, QRXString("name"), n) == 0) name.reset(qrxNewStr(n.c_str()));
   for (DOMElement* child = qrxresult::firstChild(doc, partition); child != nullptr;
        child = qrxresult::nextSibling(doc, child)) {
     if (!qrxresult::hasTag(doc, child, "PartitionFieldStats")) {
@@ -83,7 +90,7 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
       continue;
     }
     PartitionFieldStatsView v;
-    v.partition = partitionName;
+    v.partition = name.get();
     v.hasField = doc.getAttributeValue(child, QRXString("field"), v.field) >= 0;
     if (!v.hasField) v.found = qrxresult::foundTag(child);
     if (const DOMElement* counts = qrxresult::firstChildNamed(doc, child, "Counts")) {
@@ -108,20 +115,18 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
     QRXArray<double>* sums = nullptr;
     QRXArray<double>* squares = nullptr;
     if (!arrays.empty()) doc.getContentArray(arrays[0], frequencies, 0);
-    if (arrays.size() > 1) doc.getContentArray(arrays[1], sums, 0.0);
-    if (arrays.size() > 2) doc.getContentArray(arrays[2], squares, 0.0);
     const std::unique_ptr<QRXArray<int32_t>> ownedFrequencies(frequencies);
-    const std::unique_ptr<QRXArray<double>> ownedSums(sums), ownedSquares(squares);
+    if (arrays.size() > 1) doc.getContentArray(arrays[1], sums, 0.0);
+    const std::unique_ptr<QRXArray<double>> ownedSums(sums);
+    if (arrays.size() > 2) doc.getContentArray(arrays[2], squares, 0.0);
+    const std::unique_ptr<QRXArray<double>> ownedSquares(squares);
     v.frequencies = frequencies;
     v.sums = sums;
     v.squares = squares;
     const short rc = takePartitionFieldStats(v, discrete, continuous);
-    if (rc < 0) {
-      delete[] partitionName;
-      partitionName = nullptr;
-      return rc;
-    }
+    if (rc < 0) return rc;
   }
+  partitionName = name.release();
   return 0;
 }
 
@@ -157,7 +162,8 @@ short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldSta
     // Counts the statistics refuse are not dropped: the partition would
     // stand for other records than the document's.
     if (rc < 0) return rc;
-    delete discrete->replaceAtPosition(at, s.release());
+    delete discrete->replaceAtPosition(at, s.get());
+    s.release();  // held there now
     return 0;
   }
   const int32_t at = findIndexOfField(continuousFields, field);
@@ -202,6 +208,7 @@ short QRXDBasicDescrStatsResult::takePartitionFieldStats(const PartitionFieldSta
     s->setSums(sums.release());
     s->setSquareSums(squares.release());
   }
-  delete continuous->replaceAtPosition(at, s.release());
+  delete continuous->replaceAtPosition(at, s.get());
+  s.release();  // held there now
   return 0;
 }

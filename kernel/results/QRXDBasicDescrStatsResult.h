@@ -26,6 +26,17 @@ namespace qrxgPMML {
 class QRXGPartition;
 }  // namespace qrxgPMML
 
+// The statistics that reading a partition gives, deleted with their holder
+// (also when memory runs out before they reach their owner).
+struct QRX_EXPORT QRXPartitionStatistics {
+  QRXPartitionStatistics() : discrete(nullptr, 2), continuous(nullptr, 2) {}
+  QRXPartitionStatistics(const QRXPartitionStatistics&) = delete;
+  QRXPartitionStatistics& operator=(const QRXPartitionStatistics&) = delete;
+  ~QRXPartitionStatistics();
+  QRXArray<QRXDiscreteStatistics*> discrete;
+  QRXArray<QRXContinuousStatistics*> continuous;
+};
+
 class QRX_EXPORT QRXDBasicPartition {
  public:
   // Free-standing, empty.

@@ -428,7 +428,8 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
       std::unique_ptr<QRXDiscreteStatistics> s(new QRXDiscreteStatistics(status, &counts, outOfRange, total, field->getName()));
       if (status < 0) return status;
       if ((*discrete)[pi] == nullptr) (*discrete)[pi] = new QRXArray<QRXDiscreteStatistics*>(nullptr, capacityFor(f));
-      (*discrete)[pi]->addAsLast(s.release());
+      (*discrete)[pi]->addAsLast(s.get());
+      s.release();  // held there now
     }
   }
 
@@ -621,7 +622,8 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
             if ((*continuous)[k - 1] == nullptr) {
               (*continuous)[k - 1] = new QRXArray<QRXContinuousStatistics*>(nullptr, capacityFor(f));
             }
-            (*continuous)[k - 1]->addAsLast(s.release());
+            (*continuous)[k - 1]->addAsLast(s.get());
+            s.release();  // held there now
           }
         }
         if (status < 0) return status;
@@ -697,7 +699,8 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
       std::unique_ptr<QRXDiscreteStatistics> s(new QRXDiscreteStatistics(status, &counts, 0, total, field->getName()));
       if (status < 0) return status;
       if ((*discrete)[k - 1] == nullptr) (*discrete)[k - 1] = new QRXArray<QRXDiscreteStatistics*>(nullptr, capacityFor(f));
-      (*discrete)[k - 1]->addAsLast(s.release());
+      (*discrete)[k - 1]->addAsLast(s.get());
+      s.release();  // held there now
     }
   }
   if (in.fail()) {

@@ -664,17 +664,14 @@ short QRXDClusteringResult::takeCluster(const ClusterView& v, int32_t index, QRX
   QRXDCluster* cluster = nullptr;
   short rc = 0;
   if (v.readPartition) {
-    QRXArray<QRXDiscreteStatistics*> discrete(nullptr, 2);
-    QRXArray<QRXContinuousStatistics*> continuous(nullptr, 2);
+    QRXPartitionStatistics held;
     char* partitionName = nullptr;
-    rc = v.readPartition(&discrete, &continuous, partitionName);
+    rc = v.readPartition(&held.discrete, &held.continuous, partitionName);
+    const std::unique_ptr<char[]> ownedName(partitionName);
     if (rc >= 0) {
       if (!v.hasName) clusterName = partitionName != nullptr && *partitionName != '\0' ? partitionName : fallback;
-      cluster = new QRXDCluster(rc, clusterName.c_str(), this, &continuous, &discrete, mode);
+      cluster = new QRXDCluster(rc, clusterName.c_str(), this, &held.continuous, &held.discrete, mode);
     }
-    delete[] partitionName;
-    for (int32_t i = 0; i < discrete.size(); ++i) delete discrete[i];
-    for (int32_t i = 0; i < continuous.size(); ++i) delete continuous[i];
   } else {
     XWrongType(QRX_SEV_WARNING, nullptr, "Partition");
     if (!v.hasName) clusterName = fallback;

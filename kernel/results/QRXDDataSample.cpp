@@ -180,7 +180,8 @@ short QRXDDataSample::loadDataSamples(const char* resultFile, QRXArray<QRXDDataS
     sample->mvInput =
         new QRXFlatFileDataCursor(rc, in, sample->mvSampleName, QRX_CT_C_LOCALE, resultFile, base);
     if (rc < 0) return rc;
-    samples.addAsLast(sample.release());
+    samples.addAsLast(sample.get());
+    sample.release();  // held there now
   }
   return rc;
 }

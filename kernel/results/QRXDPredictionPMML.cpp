@@ -52,11 +52,6 @@ void writeArrayElement(QRXUXMLostream& out, const char* tag, const QRXArray<doub
   out.endElem(tag);
 }
 
-void freeStatistics(QRXArray<QRXDiscreteStatistics*>& d, QRXArray<QRXContinuousStatistics*>& c) {
-  for (int32_t i = 0; i < d.size(); ++i) delete d[i];
-  for (int32_t i = 0; i < c.size(); ++i) delete c[i];
-}
-
 bool hasAttributes(const DOMElement* e) { return e->getAttributes() != nullptr && e->getAttributes()->getLength() > 0; }
 
 }  // namespace
@@ -241,17 +236,15 @@ short QRXDPredictionResult::readRegionsXML(QRXDOMDocument& doc) {
     }
     const DOMElement* partition = firstChildNamed(doc, e, "Partition");
     if (partition == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Partition");
-    QRXArray<QRXDiscreteStatistics*> discrete(nullptr, 2);
-    QRXArray<QRXContinuousStatistics*> continuous(nullptr, 2);
+    QRXPartitionStatistics held;
     char* partitionName = nullptr;
-    rc = readPartitionXML(doc, partition, &discrete, &continuous, partitionName);
+    rc = readPartitionXML(doc, partition, &held.discrete, &held.continuous, partitionName);
     delete[] partitionName;
     if (rc >= 0) {
-      QRXDRegion* region = new QRXDRegion(rc, regionName.c_str(), this, &continuous, &discrete, arrays[0].get(),
+      QRXDRegion* region = new QRXDRegion(rc, regionName.c_str(), this, &held.continuous, &held.discrete, arrays[0].get(),
                                           arrays[2].get(), arrays[1].get(), parentName.c_str(), weight, type);
       if (rc < 0) delete region;
     }
-    freeStatistics(discrete, continuous);
     if (rc < 0) return rc;
   }
   return 0;
@@ -289,13 +282,12 @@ short QRXDPredictionResult::readQuantilesXML(QRXDOMDocument& doc) {
     }
     const DOMElement* partition = firstChildNamed(doc, e, "Partition");
     if (partition == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Partition");
-    QRXArray<QRXDiscreteStatistics*> discrete(nullptr, 2);
-    QRXArray<QRXContinuousStatistics*> continuous(nullptr, 2);
+    QRXPartitionStatistics held;
     char* partitionName = nullptr;
-    rc = readPartitionXML(doc, partition, &discrete, &continuous, partitionName);
+    rc = readPartitionXML(doc, partition, &held.discrete, &held.continuous, partitionName);
     delete[] partitionName;
     if (rc >= 0) {
-      QRXDRegion* region = new QRXDRegion(rc, regionName.c_str(), this, &continuous, &discrete, nullptr, nullptr,
+      QRXDRegion* region = new QRXDRegion(rc, regionName.c_str(), this, &held.continuous, &held.discrete, nullptr, nullptr,
                                           nullptr, "", 1.0, QRX_RGT_QUANTILE);
       if (rc < 0) {
         delete region;
@@ -306,7 +298,6 @@ short QRXDPredictionResult::readQuantilesXML(QRXDOMDocument& doc) {
         region->setNormalizedError(figures[3]);
       }
     }
-    freeStatistics(discrete, continuous);
     if (rc < 0) return rc;
   }
   return 0;

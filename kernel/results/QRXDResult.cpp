@@ -407,8 +407,10 @@ short QRXDResult::addCorrelations(const QRXArray<QRXField*>* fields,
     correlationFields = new QRXArray<QRXArray<QRXField*>*>(nullptr, 2);
     correlationKinds = new QRXArray<int32_t>(0, 2);
   }
-  correlationMatrices->addAsLast(matrixCopy.release());
-  correlationFields->addAsLast(fieldsCopy.release());
+  correlationMatrices->addAsLast(matrixCopy.get());
+  matrixCopy.release();  // held there now
+  correlationFields->addAsLast(fieldsCopy.get());
+  fieldsCopy.release();  // held there now
   correlationKinds->addAsLast(kind);
   return 0;
 }

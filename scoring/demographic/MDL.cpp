@@ -241,7 +241,8 @@ short MDL::buildDiscretizedMatrices() {
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < i; ++j) m->put(i, j, cyclicGauss((*values)[i], (*values)[j], u, cycle));
     }
-    mvDiscretizedMatrices.push_back(m.release());
+    mvDiscretizedMatrices.push_back(m.get());
+    m.release();  // held there now
   }
   return status;
 }

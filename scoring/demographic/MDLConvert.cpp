@@ -250,7 +250,8 @@ QRXArray<QRXDNormalizedField*>* MDL::buildCenterFields() const {
       }
       c->setNumMap(lo, 0.0);
       c->setNumMap(hi, 1.0);
-      fields->addAsLast(c.release());
+      fields->addAsLast(c.get());
+      c.release();  // held there now
     }
     for (const QRXNumericField* f : mvDiscretized) {
       std::unique_ptr<QRXDNormalizedField> c(new QRXDNormalizedField());
@@ -264,7 +265,8 @@ QRXArray<QRXDNormalizedField*>* MDL::buildCenterFields() const {
       }
       c->setNumMap(lo, 0.0);
       c->setNumMap(hi, 1.0);
-      fields->addAsLast(c.release());
+      fields->addAsLast(c.get());
+      c.release();  // held there now
     }
     for (size_t i = 0; i < mvCategorical.size(); ++i) {
       const QRXArray<char*>* values = categories[i].get();
@@ -272,7 +274,8 @@ QRXArray<QRXDNormalizedField*>* MDL::buildCenterFields() const {
         std::unique_ptr<QRXDNormalizedField> c(new QRXDNormalizedField());
         c->setField(mvCategorical[i]);
         c->linkToCategory((*values)[j]);
-        fields->addAsLast(c.release());
+        fields->addAsLast(c.get());
+        c.release();  // held there now
       }
     }
   } catch (...) {

@@ -343,7 +343,8 @@ short MDL::loadSegments(const QRXDClusteringResult& result) {
         mvSuppDiscretized, mvNumericUnits, mvDiscretizedUnits, this));
     const int64_t frequency = cluster->getFrequency();
     if (frequency >= 0) segment->setRecordCount(frequency > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frequency));
-    mvSegments.push_back(segment.release());
+    mvSegments.push_back(segment.get());
+    segment.release();  // held there now
   }
   return 0;
 }
