@@ -217,6 +217,22 @@ TEST_F(HeadedModelTest, lineBreaksAreStripped) {
     EXPECT_EQ(utf16Of(*m), c.out);
     auto back = fromMemory(stored(*m), 1);
     EXPECT_EQ(utf16Of(*back), c.out);
+    // Plain text, also after a byte-order mark, strips alike.
+    std::string utf8;
+    for (char16_t u : c.in) {
+      if (u < 0x80) {
+        utf8 += static_cast<char>(u);
+      } else {
+        utf8 += static_cast<char>(0xE0 | (u >> 12));
+        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+      auto plain = fromMemory(bytesOf(prefix + utf8), 1, "UTF-8");
+      ASSERT_EQ(lastRc, 0);
+      EXPECT_EQ(utf16Of(*plain), c.out) << prefix.size();
+    }
   }
 }
 
