@@ -718,7 +718,9 @@ int registrationError(int rc, const char* name, char** error) {
 int registerRows(Connection* conn, const QRXUdfEntry* entries, int32_t count, char** error) {
   for (int32_t i = 0; i < count; ++i) {
     const QRXUdfEntry& e = entries[i];
-    conn->slots.emplace_back(new Slot{conn, &e});
+    // Owned before the list grows: a list without memory frees it.
+    std::unique_ptr<Slot> made(new Slot{conn, &e});
+    conn->slots.push_back(std::move(made));
     Slot* slot = conn->slots.back().get();
     if (pairForms(conn, slot)) continue;
     const int rc =
