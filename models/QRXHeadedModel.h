@@ -12,7 +12,8 @@
 // Ownership: the model owns every buffer it made. A stored model given with
 // copy 0 is borrowed: the caller keeps those bytes unchanged and alive for
 // the life of the model. Buffers handed out (QRXDMemData, texts, the field
-// list) are lent and stay valid for the life of the model. The
+// list) are lent and stay valid for the life of the model (the UTF-16BE
+// text until releasePMMLUTF16BE). The
 // stored form is always one contiguous buffer (header, stored part,
 // trailing bytes).
 //

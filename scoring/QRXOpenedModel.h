@@ -41,7 +41,8 @@ class QRXScoringResult;
 // What construction reads of a stored model, in the order it reads it. Each
 // answer follows the stored model's own rules: a negative status (or
 // length) is a failure the stored model has reported. The buffers stay the
-// stored model's and valid while it lives.
+// stored model's and valid while it lives (the UTF-16BE text until
+// releasePMMLUTF16BE).
 class QRX_EXPORT QRXModelSource {
  public:
   virtual ~QRXModelSource() {}
