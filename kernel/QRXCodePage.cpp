@@ -165,6 +165,19 @@ const icu::Locale& qrxDefaultLocale() {
   return icu::Locale::getDefault();
 }
 
+bool qrxMakeUnicodeCaches() noexcept {
+  try {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(qrxDefaultLocale(), err);
+    const bool made = U_SUCCESS(err);
+    err = U_ZERO_ERROR;
+    ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
+    return made && U_SUCCESS(err);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // --- converters of the threads ---------------------------------------------------
 
 UConverter* QRXString::createConverter(int codePage) {

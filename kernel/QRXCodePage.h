@@ -20,6 +20,12 @@
 // wait on its own lock for good).
 QRX_EXPORT const icu::Locale& qrxDefaultLocale();
 
+// Makes the Unicode library's caches of resource bundles, data files and
+// converter names, which fail every later use in the process when memory
+// failed their first making. For a host to call while it loads, before any
+// statement runs; false when memory ran out (each is then made on first use).
+QRX_EXPORT bool qrxMakeUnicodeCaches() noexcept;
+
 class QRX_EXPORT QRXLocale {
  public:
   // The library's default locale with the separator '.', asking nothing.

@@ -23,9 +23,7 @@
 #include "QRXVersionMarker.h"
 #include "XkitInitializer.h"
 
-#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
-#include <unicode/ucnv.h>
 
 #include <new>
 
@@ -127,17 +125,11 @@ QRX_DEFINE_VERSION_MARKER();
 
 // 27. The Unicode library's default locale, made while the library loads:
 //     the library cannot recover when memory runs out at its first making
-//     (it waits on its own lock for good). So are its caches of resource
-//     bundles, data files and converter names: a cache that memory failed
-//     the first time fails every later use in the process.
+//     (it waits on its own lock for good).
 namespace {
 bool makeDefaultLocale() noexcept {
   try {
-    const icu::Locale& locale = qrxDefaultLocale();
-    UErrorCode err = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(locale, err);
-    err = U_ZERO_ERROR;
-    ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
+    qrxDefaultLocale();
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // made at its first use

@@ -14,6 +14,7 @@
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
+#include "QRXCodePage.h"
 #include "QRXEntryTable.h"
 #include "QRXLocatorRegistry.h"
 #include "QRXUdfCall.h"
@@ -45,6 +46,9 @@ bool readUserDatabase() noexcept {
   return getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0;
 }
 const bool gUserDatabaseRead = readUserDatabase();
+// So are the Unicode library's caches (a PostgreSQL backend loads the
+// kernel at its first call instead, and makes them then).
+const bool gUnicodeCachesMade = qrxMakeUnicodeCaches();
 
 std::string sqlStateText(const QRXUdfCall& call) {
   return std::string("SQLSTATE ") + call.sqlState() + ": " + qrxUdfWholeMessage(call.message());
