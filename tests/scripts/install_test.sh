@@ -6,7 +6,8 @@
 # model, a converter's output scores, qrxkernelcheck finds the installed
 # library's marker, qrxmkSQL writes a script, the database tools enable,
 # check and disable an SQLite file (tests/tools/dbtool), and the Java class
-# scores through the installed jar and library (tests/frontends/jif).
+# scores through the installed jar and library (tests/frontends/jif). No
+# installed library takes its thread-local storage dynamically.
 #   install_test.sh BUILD_DIR SAMPLES ODBC_SQLITE_DRIVER DBTOOL_QUERY JAVA JAVA_TEST_JAR
 set -euo pipefail
 build=$1 samples=$2 driver=$3 query=$4 java=${5:-} javajar=${6:-}
@@ -29,6 +30,11 @@ while read -r f; do
   [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
   if readelf -d "$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then fail "$f names the build tree"; fi
   if ldd "$f" 2>/dev/null | grep -q 'not found'; then fail "$f: $(ldd "$f" | grep 'not found' | head -1)"; fi
+  # A library loaded at run time must not take its thread-locals from
+  # malloc at a thread's first touch (glibc ends the process when that fails).
+  if nm -D --undefined-only "$f" 2>/dev/null | grep -qw __tls_get_addr; then
+    fail "$f takes thread-local storage dynamically"
+  fi
 done < <(find "$stage" -type f)
 
 export QRX_MX_FILE_DIR=$samples/ QRX_MX_ERRORFILE=$work/messages.log
