@@ -3,8 +3,9 @@
 // scores 2,000,000 rows beside the query that builds only their record
 // texts, serially and in parallel plans (see below). In both, one result of
 // a clustering model read by one getter and by seven, in the subquery form
-// that the hosts flatten into one apply call per getter, with the cache and
-// without it.
+// that the hosts flatten into one apply call per getter, and beside it the
+// same subquery kept whole by OFFSET 0 (one apply call per row: what the
+// getters alone cost), with the cache and without it.
 //
 // The PostgreSQL cases need a server with the extension, as the target
 // bench_hosts starts one:
@@ -109,8 +110,10 @@ const char* kGetterTable =
     "CREATE TABLE getter_model AS SELECT DM_impClusFile('v6/demo_clusters.res') AS model;";
 
 // The getters' sum over the rows, with `getters` getters of one result,
-// applied with the cache or without (each call site opens the model).
-std::string getterQuery(int getters, bool uncached) {
+// applied with the cache or without (each call site opens the model); kept
+// whole, the subquery is not flattened into the outer query (SQLite needs a
+// LIMIT for an OFFSET).
+std::string getterQuery(int getters, bool uncached, bool whole, bool sqlite) {
   const char* all[] = {"DM_getClusterID(r)",   "DM_getClusScore(r)",  "DM_getClusQuality(r)",
                        "DM_getClusterID2(r)",  "DM_getClusScore2(r)", "DM_getClusQuality2(r)",
                        "DM_getClusConfidence(r)"};
@@ -118,7 +121,8 @@ std::string getterQuery(int getters, bool uncached) {
   for (int g = 0; g < getters; ++g) sum += (g > 0 ? " + " : "") + std::string(all[g]);
   return "SELECT count(*), sum(" + sum + ") FROM (SELECT DM_applyClusModel" +
          (uncached ? "U" : "") + "(m.model, g.rec) AS r "
-         "FROM getter_rows g, getter_model m) s";
+         "FROM getter_rows g, getter_model m" +
+         (!whole ? "" : sqlite ? " LIMIT -1 OFFSET 0" : " OFFSET 0") + ") s";
 }
 
 void BM_SqliteGetters(benchmark::State& state) {
@@ -135,14 +139,16 @@ void BM_SqliteGetters(benchmark::State& state) {
     sqlite3_close(db);
     return;
   }
-  sqliteTimed(state, db, getterQuery(static_cast<int>(state.range(0)), state.range(1) != 0),
+  sqliteTimed(state, db,
+              getterQuery(static_cast<int>(state.range(0)), state.range(1) != 0,
+                          state.range(2) != 0, true),
               kGetterRows);
   state.counters["per_row"] = benchmark::Counter(
       kGetterRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SqliteGetters)
-    ->ArgNames({"getters", "uncached"})
-    ->ArgsProduct({{1, 7}, {0, 1}})
+    ->ArgNames({"getters", "uncached", "whole"})
+    ->ArgsProduct({{1, 7}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -295,7 +301,8 @@ void BM_PostgresGetters(benchmark::State& state) {
     return;
   }
   made = true;
-  const std::string query = getterQuery(static_cast<int>(state.range(0)), state.range(2) != 0);
+  const std::string query = getterQuery(static_cast<int>(state.range(0)), state.range(2) != 0,
+                                        state.range(3) != 0, false);
   if (!pgExec(conn, "SET jit = off; SET max_parallel_workers_per_gather = " +
                         std::to_string(state.range(1)), state)) {
     PQfinish(conn);
@@ -304,8 +311,8 @@ void BM_PostgresGetters(benchmark::State& state) {
   pgTimed(state, conn, query, kGetterRows);
 }
 BENCHMARK(BM_PostgresGetters)
-    ->ArgNames({"getters", "workers", "uncached"})
-    ->ArgsProduct({{1, 7}, {0, 4}, {0, 1}})
+    ->ArgNames({"getters", "workers", "uncached", "whole"})
+    ->ArgsProduct({{1, 7}, {0, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
