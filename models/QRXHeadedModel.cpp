@@ -59,6 +59,14 @@ void toBigEndian(UChar* units, uint32_t count) {
 
 bool isBlank(UChar u) { return u == 0x0009 || u == 0x0020; }
 
+bool isBreakStart(UChar u) { return u == 0x000A || u == 0x000D; }
+
+// Characters that follow a line break without the blank it becomes.
+bool joinsWithoutBlank(UChar u) { return u == 0x003C || u == 0x2039 || u == 0x2329 || u == 0x3008; }
+
+// Units converted or copied at a time.
+const uint32_t kPieceUnits = 16384;
+
 // An encoding told by the first bytes when the text declares none.
 const char* sniffEncoding(const unsigned char* p, uint32_t n) {
   if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return "UTF-16BE";
@@ -71,6 +79,140 @@ const char* sniffEncoding(const unsigned char* p, uint32_t n) {
 bool inRange(int32_t t, int32_t low, int32_t high) { return t >= low && t <= high; }
 
 }  // namespace
+
+// A text stripped of its line breaks as it comes in pieces: a line break
+// (LF or CR LF), the blanks before it and the blanks and line breaks after
+// it become one blank, or nothing before '<' (and its look-alikes) and at
+// the end of the text. A CR without LF is text.
+class QRXHeadedModel::LineBreakStripper {
+ public:
+  // Room for units more units in all; false without memory.
+  bool reserve(size_t units) {
+    if (units + 2 <= mvCapacity) return true;
+    std::unique_ptr<UChar[]> bigger(new (std::nothrow) UChar[units + 2]);
+    if (!bigger) return false;
+    if (mvWritten > 0) std::memcpy(bigger.get(), mvOut.get(), 2 * mvWritten);
+    mvOut = std::move(bigger);
+    mvCapacity = units + 2;
+    return true;
+  }
+
+  bool feed(const UChar* u, size_t m) {
+    // Stripping never lengthens a text: a piece adds at most its units and
+    // what a CR held from the piece before gives.
+    if (mvWritten + m + 2 > mvCapacity && !reserve(std::max(mvWritten + m, mvCapacity + mvCapacity / 2)))
+      return false;
+    size_t i = 0;
+    if (mvHeldCR && m > 0) {
+      mvHeldCR = false;
+      if (u[0] == 0x000A) {
+        lineBreak();
+        i = 1;
+      } else {
+        loneCR();
+      }
+    }
+    while (i < m) {
+      if (mvSkipping) {
+        while (i < m) {
+          const UChar c = u[i];
+          if (isBlank(c) || c == 0x000A) {
+            ++i;
+          } else if (c == 0x000D && i + 1 == m) {
+            mvHeldCR = true;
+            return true;
+          } else if (c == 0x000D && u[i + 1] == 0x000A) {
+            i += 2;
+          } else {
+            break;
+          }
+        }
+        if (i >= m) return true;
+        resume(u[i]);
+      }
+      // Runs without line breaks are most of a text: found, then copied whole.
+      const size_t k = static_cast<size_t>(std::find_if(u + i, u + m, isBreakStart) - u);
+      copyRun(u + i, k - i);
+      i = k;
+      if (i >= m) return true;
+      if (u[i] == 0x000A) {
+        lineBreak();
+        ++i;
+      } else if (i + 1 == m) {
+        mvHeldCR = true;
+        return true;
+      } else if (u[i + 1] == 0x000A) {
+        lineBreak();
+        i += 2;
+      } else {
+        put(0x000D);
+        ++i;
+      }
+    }
+    return true;
+  }
+
+  // The text, zero-terminated; null without memory (written tells the
+  // length).
+  std::unique_ptr<UChar[]> finish(size_t& written) {
+    written = mvWritten;
+    if (!reserve(mvWritten + 2)) return nullptr;
+    if (mvHeldCR) {
+      mvHeldCR = false;
+      loneCR();
+      written = mvWritten;
+    }
+    mvOut[mvWritten] = 0;
+    // The room was made for the unstripped text and is not cut to size: a
+    // copy would hold the text twice at once, while the room never written
+    // is never resident.
+    mvCapacity = 0;
+    mvWritten = 0;
+    return std::move(mvOut);
+  }
+
+ private:
+  void put(UChar c) {
+    mvOut[mvWritten++] = c;
+    mvTrailing = isBlank(c) ? mvTrailing + 1 : 0;
+  }
+  void copyRun(const UChar* run, size_t n) {
+    if (n == 0) return;
+    std::memcpy(mvOut.get() + mvWritten, run, 2 * n);
+    mvWritten += n;
+    size_t blanks = 0;
+    while (blanks < n && isBlank(run[n - 1 - blanks])) ++blanks;
+    mvTrailing = blanks == n ? mvTrailing + n : blanks;
+  }
+  // The blanks before a line break go with it.
+  void lineBreak() {
+    if (mvSkipping) return;
+    mvWritten -= mvTrailing;
+    mvTrailing = 0;
+    mvSkipping = true;
+  }
+  // The first character after line breaks: the blank they became, unless
+  // it joins without one.
+  void resume(UChar next) {
+    if (!joinsWithoutBlank(next)) mvOut[mvWritten++] = 0x0020;
+    mvTrailing = 0;
+    mvSkipping = false;
+  }
+  void loneCR() {
+    if (mvSkipping) resume(0x000D);
+    put(0x000D);
+  }
+
+  std::unique_ptr<UChar[]> mvOut;
+  size_t mvCapacity = 0;
+  size_t mvWritten = 0;
+  // Blanks at the end of what was written since the last other character.
+  size_t mvTrailing = 0;
+  // After a line break, before the next character that is no blank.
+  bool mvSkipping = false;
+  // The last piece ended in a CR that an LF may follow.
+  bool mvHeldCR = false;
+};
 
 // --- construction ------------------------------------------------------------------
 
@@ -297,91 +439,69 @@ short QRXHeadedModel::analyzeData(const unsigned char* data, int32_t length,
 }
 
 short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* data, int32_t length) {
+  // Converted a piece at a time and stripped as it comes: the whole text
+  // never exists twice in UTF-16. Most code pages give at most one unit a
+  // byte; a text that needs more makes the room grow.
+  LineBreakStripper strip;
+  std::unique_ptr<UChar[]> piece(new (std::nothrow) UChar[kPieceUnits]);
+  if (!piece || !strip.reserve(static_cast<size_t>(length) + 2)) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * (static_cast<uint64_t>(length) + 2)).c_str());
+    return -2;
+  }
+  ucnv_resetToUnicode(conv);
   const char* src = reinterpret_cast<const char*>(data);
-  // Most code pages give at most one unit a byte; a larger need is told by
-  // the first conversion.
-  int32_t capacity = length + 1;
-  std::unique_ptr<UChar[]> units;
-  int32_t count = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    units.reset(new (std::nothrow) UChar[static_cast<size_t>(capacity)]);
-    if (!units) {
-      exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(capacity * 2).c_str());
-      return -2;
-    }
+  const char* const srcEnd = src + length;
+  // Units up to the first zero unit, a leading byte-order mark not counted.
+  uint64_t n = 0;
+  bool first = true;
+  bool more = true;
+  while (more) {
+    UChar* target = piece.get();
     UErrorCode err = U_ZERO_ERROR;
-    count = ucnv_toUChars(conv, units.get(), capacity, src, length, &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR || err == U_STRING_NOT_TERMINATED_WARNING) {
-      capacity = count + 1;
-      continue;
-    }
+    ucnv_toUnicode(conv, &target, piece.get() + kPieceUnits, &src, srcEnd, nullptr, 1, &err);
+    more = err == U_BUFFER_OVERFLOW_ERROR;
+    if (more) err = U_ZERO_ERROR;
     if (U_FAILURE(err)) {
       exception(-2, QRX_MODELING, kMsgNoConverter, QRXString::getConverterName(conv).c_str());
       return -2;
     }
-    break;
+    const UChar* p = piece.get();
+    size_t got = static_cast<size_t>(target - p);
+    if (first && got > 0) {
+      first = false;
+      if (p[0] == 0xFEFF) {
+        ++p;
+        --got;
+      }
+    }
+    const UChar* zero = std::find(p, p + got, UChar(0));
+    if (zero != p + got) {
+      got = static_cast<size_t>(zero - p);
+      more = false;
+    }
+    n += got;
+    if (2 * n > kMaxPMMLLength) continue;  // counted to the end for the message
+    if (!strip.feed(p, got)) {
+      exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2 * n).c_str());
+      return -2;
+    }
   }
-  // Up to the first zero unit; a byte-order mark is no part of the text.
-  uint32_t n = QRXString::wcslen(units.get());
-  const UChar* start = units.get();
-  if (n > 0 && start[0] == 0xFEFF) {
-    ++start;
-    --n;
-  }
-  if (2ull * n > kMaxPMMLLength) {
-    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+  if (2 * n > kMaxPMMLLength) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2 * n).c_str());
     return -2;
   }
-  return copyAndStripPMML(start, n);
+  return takeStripped(strip);
 }
 
-short QRXHeadedModel::copyAndStripPMML(const UChar* u, uint32_t n) {
-  std::unique_ptr<UChar[]> out(new (std::nothrow) UChar[static_cast<size_t>(n) + 1]);
+short QRXHeadedModel::takeStripped(LineBreakStripper& strip) {
+  size_t written = 0;
+  std::unique_ptr<UChar[]> out = strip.finish(written);
   if (!out) {
-    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * written).c_str());
     return -2;
   }
   qrxmTrace(QRXTRC_ALL, "Allocated memory for PMML");
-  uint32_t written = 0;
-  auto copy = [&](uint32_t from, uint32_t to) {
-    std::copy(u + from, u + to, out.get() + written);
-    written += to - from;
-  };
-  uint32_t copyStart = 0;
-  uint32_t i = 0;
-  while (i < n) {
-    // Runs without line breaks are most of a text: found, then copied whole.
-    i = static_cast<uint32_t>(std::find_if(u + i, u + n, [](UChar c) { return c == 0x000A || c == 0x000D; }) - u);
-    if (i >= n) break;
-    const bool lf = u[i] == 0x000A;
-    const bool crlf = !lf && i + 1 < n && u[i + 1] == 0x000A;
-    if (!lf && !crlf) {
-      ++i;
-      continue;
-    }
-    uint32_t end = i;
-    while (end > copyStart && isBlank(u[end - 1])) --end;
-    copy(copyStart, end);
-    uint32_t j = i + (crlf ? 2 : 1);
-    while (j < n) {
-      if (isBlank(u[j]) || u[j] == 0x000A)
-        ++j;
-      else if (u[j] == 0x000D && j + 1 < n && u[j + 1] == 0x000A)
-        j += 2;
-      else
-        break;
-    }
-    if (j >= n) {
-      copyStart = n;
-      break;
-    }
-    const UChar next = u[j];
-    if (next != 0x003C && next != 0x2039 && next != 0x2329 && next != 0x3008) out[written++] = 0x0020;
-    copyStart = j;
-    i = j;
-  }
-  copy(copyStart, n);
-  toBigEndian(out.get(), written);
+  toBigEndian(out.get(), static_cast<uint32_t>(written));
   mvPMML = std::move(out);
   mvPMMLLength = static_cast<int32_t>(2 * written);
   return 0;
@@ -389,11 +509,23 @@ short QRXHeadedModel::copyAndStripPMML(const UChar* u, uint32_t n) {
 
 short QRXHeadedModel::buildFromUTF16BE(const unsigned char* pmml, uint32_t length) {
   const uint32_t n = length / 2;
-  std::unique_ptr<UChar[]> host(new UChar[static_cast<size_t>(n) + 1]);
-  for (uint32_t i = 0; i < n; ++i)
-    host[i] = static_cast<UChar>((pmml[2 * i] << 8) | pmml[2 * i + 1]);
-  host[n] = 0;
-  short rc = copyAndStripPMML(host.get(), n);
+  LineBreakStripper strip;
+  std::unique_ptr<UChar[]> piece(new (std::nothrow) UChar[kPieceUnits]);
+  if (!piece || !strip.reserve(static_cast<size_t>(n) + 2)) {
+    exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+    return -2;
+  }
+  for (uint32_t at = 0; at < n;) {
+    const uint32_t count = std::min<uint32_t>(n - at, kPieceUnits);
+    for (uint32_t i = 0; i < count; ++i)
+      piece[i] = static_cast<UChar>((pmml[2 * (at + i)] << 8) | pmml[2 * (at + i) + 1]);
+    if (!strip.feed(piece.get(), count)) {
+      exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * n).c_str());
+      return -2;
+    }
+    at += count;
+  }
+  short rc = takeStripped(strip);
   if (rc < 0) return rc;
   rc = createHeadedModel();
   if (rc < 0) return rc;

@@ -106,7 +106,9 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   short analyzeData(const unsigned char* data, int32_t length, std::unique_ptr<unsigned char[]> owned);
   // Converts plain text to stripped UTF-16BE.
   short convertPlainPMML(UConverter* conv, const unsigned char* data, int32_t length);
-  short copyAndStripPMML(const UChar* units, uint32_t count);
+  class LineBreakStripper;
+  // The stripped text becomes the model's UTF-16BE text.
+  short takeStripped(LineBreakStripper& strip);
   short buildFromUTF16BE(const unsigned char* pmml, uint32_t length);
   short createHeadedModel();
   short ensureUTF16BE();

@@ -236,6 +236,72 @@ TEST_F(HeadedModelTest, lineBreaksAreStripped) {
   }
 }
 
+// The stripping rule over a whole text at once, as a reader of the rule
+// would apply it: a line break (LF or CR LF) with the blanks before it and
+// the blanks and line breaks after it becomes one blank, none before '<'
+// and none at the end; a CR without LF is text.
+std::u16string strippedWhole(const std::u16string& u) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  const auto breakAt = [&](size_t i) -> size_t {
+    if (u[i] == u'\n') return 1;
+    return u[i] == u'\r' && i + 1 < u.size() && u[i + 1] == u'\n' ? 2 : 0;
+  };
+  std::u16string out;
+  size_t lineStart = 0;
+  size_t i = 0;
+  while (i < u.size()) {
+    size_t b = breakAt(i);
+    if (b == 0) {
+      out += u[i++];
+      continue;
+    }
+    while (out.size() > lineStart && blank(out.back())) out.pop_back();
+    while (i < u.size() && (blank(u[i]) || (b = breakAt(i)) > 0)) i += blank(u[i]) ? 1 : b;
+    if (i >= u.size()) break;
+    if (u[i] != u'<') out += u' ';
+    lineStart = out.size();
+  }
+  return out;
+}
+
+TEST_F(HeadedModelTest, lineBreaksAreStrippedAcrossPieces) {
+  // Long texts put every kind of character at the places where a converter
+  // or copier hands on a piece (every 16384 units, the first after a
+  // byte-order mark one unit later).
+  const char16_t alphabet[] = {u'a', u'<', u' ', u'\t', u'\n', u'\r', u'\r', u'\n'};
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const QRXString name("N");
+  for (int round = 0; round < 24; ++round) {
+    std::u16string text = u"<P>";
+    const size_t size = 16384 * 3 + static_cast<size_t>(next() % 64);
+    while (text.size() < size) {
+      // Runs of blanks and breaks long enough to span a piece now and then.
+      const size_t run = next() % 7 == 0 ? next() % 40 : 1;
+      const char16_t c = alphabet[next() % 8];
+      for (size_t k = 0; k < run && text.size() < size; ++k) text += c;
+    }
+    // A CR LF, a blank run and a lone CR exactly at a piece's end.
+    const size_t at = 16384 * (1 + round % 2) - 1 + static_cast<size_t>(round % 3);
+    text[at] = u'\r';
+    text[at + 1] = round % 4 < 2 ? u'\n' : u'a';
+    if (round % 5 == 0) text.back() = u'\r';
+    const std::u16string expected = strippedWhole(text);
+    auto m = fromPMML(text, &name);
+    ASSERT_EQ(lastRc, 0);
+    ASSERT_EQ(utf16Of(*m), expected) << round;
+    std::string utf8(text.begin(), text.end());
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+      auto plain = fromMemory(bytesOf(prefix + utf8), 1, "UTF-8");
+      ASSERT_EQ(lastRc, 0);
+      ASSERT_EQ(utf16Of(*plain), expected) << round << " " << prefix.size();
+    }
+  }
+}
+
 TEST_F(HeadedModelTest, borrowedStoredModelIsHandedOutAsGiven) {
   auto built = fromPMML(u16(kTree));
   ASSERT_EQ(lastRc, 0) << qrxText(built->getErrorMsg());
