@@ -7,8 +7,15 @@
 # mispredictions (cachegrind's own model of the caches and of a predictor).
 # Counted per row, the figures do not depend on the machine's load, so they
 # show a change even where the timed benchmark is too noisy to.
+# With "getters" the queries are instead those of the host benchmark's
+# getters: one clustering result read by one getter, by seven in the
+# flattened subquery form, and by seven with the subquery kept whole
+# (OFFSET 0).
 #
-#   bench/hosts/pg_row_cost.sh BUILD_DIR [N1 N2]
+#   bench/hosts/pg_row_cost.sh BUILD_DIR [N1 N2 [getters]]
+#
+# With QRX_COST_OUT set to a directory, cachegrind's files are kept there
+# (KIND.1 and KIND.2, for cg_annotate or cg_diff).
 #
 # Needs valgrind and the PostgreSQL 15 server programs; run as root it runs
 # the backend as the "postgres" system user.
@@ -17,6 +24,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 n1=${2:-50000}
 n2=${3:-150000}
+set=${4:-tree}
 pgbin=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 command -v valgrind >/dev/null || { echo "pg_row_cost: valgrind is not installed" >&2; exit 1; }
@@ -27,7 +35,8 @@ as_server() {
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/qrxpgcost.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-mkdir -m 0755 "$dir/lib" && mkdir -m 0700 "$dir/tmp"
+mkdir -m 0755 "$dir/lib" "$dir/files" && mkdir -m 0700 "$dir/tmp"
+cp -r "$src/samples/v6" "$dir/files/" && chmod -R a+rX "$dir/files"
 chmod 0755 "$dir"
 [ "$(id -u)" -ne 0 ] || chown postgres "$dir" "$dir/tmp"
 # The module and the libraries it loads from the build tree, where the
@@ -48,7 +57,8 @@ pmml=$("$build/bench/qrx_print_tree_pmml" 6)
 [ -n "$pmml" ] || { echo "pg_row_cost: qrx_print_tree_pmml gave no model" >&2; exit 1; }
 
 backend() {
-  as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp/" "$@" "$pgbin/postgres" --single -j \
+  as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp/" QRX_MX_FILE_DIR="$dir/files/" "$@" \
+    "$pgbin/postgres" --single -j \
     -D "$dir/data" postgres
 }
 
@@ -61,32 +71,50 @@ backend() {
   printf 'CREATE TABLE models (name text, model bytea);\n\n'
   printf "INSERT INTO models SELECT 'tree6', DM_impClasModel(\$pmml\$%s\$pmml\$);\n\n" "$pmml"
   printf 'ANALYZE customers;\n\nANALYZE models;\n\n'
+  # The getters' rows and model of the host benchmark.
+  printf '%s\n\n' "CREATE TABLE getter_rows AS SELECT i, '<row><column name=\"colour\">' || CASE i % 3 WHEN 0 THEN 'red' WHEN 1 THEN 'green' ELSE 'blue' END || '</column><column name=\"size\">' || CAST(i % 4 + 1 AS VARCHAR(10)) || '</column><column name=\"age\">' || CAST(15 + i % 50 AS VARCHAR(10)) || '</column></row>' AS rec FROM generate_series(1, $n2) AS i;" \
+    "CREATE TABLE getter_model AS SELECT DM_impClusFile('v6/demo_clusters.res') AS model;"
 } >"$dir/setup.sql"
 chmod a+r "$dir/setup.sql"
 backend <"$dir/setup.sql" >"$dir/setup.log" 2>&1
 if grep -q ERROR "$dir/setup.log"; then grep -m 3 ERROR "$dir/setup.log" >&2; exit 1; fi
 
-# run KIND N: the query over the rows id <= N under cachegrind, after one
-# scoring query over ten rows (the model opened, the caches warm).
+# run VALUE N OUT [FROM]: the query over the rows id <= N under cachegrind,
+# after one scoring query over ten rows (the model opened, the caches warm).
 run() {
-  local value=$1 n=$2 out=$3
-  printf '%s\n\n%s\n\n%s\n\n' "SET jit = off;" \
-    "SELECT count(*), sum(length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))) FROM customers c, models m WHERE m.name = 'tree6' AND c.id <= 10;" \
-    "SELECT count(*), sum($value) FROM customers c, models m WHERE m.name = 'tree6' AND c.id <= $n;" |
+  local value=$1 n=$2 out=$3 keep=/dev/null
+  [ -z "${QRX_COST_OUT:-}" ] || keep=$dir/cg.out
+  local from=${4:-"customers c, models m WHERE m.name = 'tree6' AND c.id <= $n"}
+  local warm="SELECT count(*), sum(length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))) FROM customers c, models m WHERE m.name = 'tree6' AND c.id <= 10;"
+  [ "$set" = tree ] || warm="SELECT count(*), sum(DM_getClusterID(DM_applyClusModel(m.model, g.rec))) FROM getter_rows g, getter_model m WHERE g.i <= 10;"
+  printf '%s\n\n%s\n\n%s\n\n' "SET jit = off;" "$warm" "SELECT count(*), sum($value) FROM $from;" |
     backend valgrind --tool=cachegrind --cache-sim=yes --branch-sim=yes \
-      --cachegrind-out-file=/dev/null >"$out" 2>&1
+      --cachegrind-out-file="$keep" >"$out" 2>&1
+  if [ -n "${QRX_COST_OUT:-}" ]; then cp "$dir/cg.out" "$QRX_COST_OUT/$(basename "$out")"; fi
 }
 
 figure() { grep -m 1 "$2" "$1" | sed 's/.*: *//; s/ .*//; s/,//g'; }
 
-for kind in text scoring; do
-  if [ $kind = text ]; then value="length($rec)"; else
-    value="length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))"; fi
-  run "$value" "$n1" "$dir/$kind.1"
-  run "$value" "$n2" "$dir/$kind.2"
+getters="DM_getClusterID(r) + DM_getClusScore(r) + DM_getClusQuality(r) + DM_getClusterID2(r) + DM_getClusScore2(r) + DM_getClusQuality2(r) + DM_getClusConfidence(r)"
+kinds="text scoring"
+[ "$set" = tree ] || kinds="getters1 getters7 getters7whole"
+for kind in $kinds; do
+  from=""
+  case $kind in
+    text) value="length($rec)" ;;
+    scoring) value="length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))" ;;
+    getters1|getters7|getters7whole)
+      value=$getters
+      [ $kind != getters1 ] || value="DM_getClusterID(r)"
+      whole=""
+      [ $kind != getters7whole ] || whole=" OFFSET 0"
+      from="(SELECT DM_applyClusModel(m.model, g.rec) AS r FROM getter_rows g, getter_model m WHERE g.i <= N$whole) s" ;;
+  esac
+  run "$value" "$n1" "$dir/$kind.1" "${from//N/$n1}"
+  run "$value" "$n2" "$dir/$kind.2" "${from//N/$n2}"
   for f in "I   refs" "I1  misses" "D1  misses" "Branches" "Mispredicts"; do
     a=$(figure "$dir/$kind.1" "$f:"); b=$(figure "$dir/$kind.2" "$f:")
     awk -v k=$kind -v f="$f" -v a="$a" -v b="$b" -v n=$((n2 - n1)) \
-      'BEGIN { printf "%-8s %-12s %9.1f per row\n", k, f, (b - a) / n }'
+      'BEGIN { printf "%-13s %-12s %9.1f per row\n", k, f, (b - a) / n }'
   done
 done
