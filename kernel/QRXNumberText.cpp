@@ -753,6 +753,19 @@ int32_t qrxStringToInteger(const char* text, int& status) {
     status = 0;
     return 0;
   }
+  // A sign and at most nine digits, the form of the integers in result
+  // texts, is read here: both readers below would give that value.
+  {
+    const char* p = text + (*text == '-' || *text == '+' ? 1 : 0);
+    int32_t v = 0;
+    int digits = 0;
+    while (digits < 9 && p[digits] >= '0' && p[digits] <= '9') v = v * 10 + (p[digits++] - '0');
+    if (digits > 0 && p[digits] == '\0') {
+      status = 1;
+      errno = 0;
+      return *text == '-' ? -v : v;
+    }
+  }
   // The run-time library's atoi: strtol cut to 32 bits.
   const int32_t value = static_cast<int32_t>(std::strtol(text, nullptr, 10));
   const RealRead r = readNeutral(text);
