@@ -212,16 +212,21 @@ QRXString QRXString::getConverterName(UConverter* conv) {
   if (conv == nullptr) return QRXString();
   UErrorCode err = U_ZERO_ERROR;
   const char* own = ucnv_getName(conv, &err);
+  QRXMsg::checkMemory(err);
   if (U_FAILURE(err) || own == nullptr) return QRXString();
+  // The alias table is loaded at the first look-up; a load without memory
+  // is exhaustion, not a name without standard names.
   for (const char* standard : {"MIME", "IANA"}) {
     UErrorCode e = U_ZERO_ERROR;
     const char* n = ucnv_getStandardName(own, standard, &e);
+    QRXMsg::checkMemory(e);
     if (U_SUCCESS(e) && n != nullptr) return QRXString(n);
   }
   // A standard name that carries the code-page number, e.g. "ibm-1252".
   for (const char* standard : {"WINDOWS", "IBM"}) {
     UErrorCode e = U_ZERO_ERROR;
     const char* n = ucnv_getStandardName(own, standard, &e);
+    QRXMsg::checkMemory(e);
     if (U_SUCCESS(e) && n != nullptr && std::strpbrk(n, "0123456789") != nullptr) return QRXString(n);
   }
   return QRXString(own);

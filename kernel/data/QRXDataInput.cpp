@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "QRXCategoricalField.h"
 #include "QRXMsg.h"
@@ -82,13 +83,21 @@ int answer(T* found, T*& out) {
 
 // --- QRXDataInput ----------------------------------------------------------------
 
-QRXDataInput::QRXDataInput(const char* name)
-    : mvName(copyText(name)),
-      mvNumericFields(newList<QRXNumericField*>()),
-      mvCategoricalFields(newList<QRXCategoricalField*>()),
-      mvMultiNumericFields(newList<QRXMultiNumericField*>()),
-      mvMultiCategoricalFields(newList<QRXMultiCategoricalField*>()),
-      mvAllFields(newList<QRXField*>()) {}
+QRXDataInput::QRXDataInput(const char* name) {
+  // Held here until all are made: the destructor does not run for a
+  // constructor that fails.
+  std::unique_ptr<char[]> copy(copyText(name));
+  std::unique_ptr<QRXArray<QRXNumericField*>> numeric(newList<QRXNumericField*>());
+  std::unique_ptr<QRXArray<QRXCategoricalField*>> categorical(newList<QRXCategoricalField*>());
+  std::unique_ptr<QRXArray<QRXMultiNumericField*>> multiNumeric(newList<QRXMultiNumericField*>());
+  std::unique_ptr<QRXArray<QRXMultiCategoricalField*>> multiCategorical(newList<QRXMultiCategoricalField*>());
+  mvAllFields = newList<QRXField*>();
+  mvName = copy.release();
+  mvNumericFields = numeric.release();
+  mvCategoricalFields = categorical.release();
+  mvMultiNumericFields = multiNumeric.release();
+  mvMultiCategoricalFields = multiCategorical.release();
+}
 
 QRXDataInput::~QRXDataInput() {
   delete mvAllFields;

@@ -45,8 +45,11 @@ std::string decimal(int64_t v) { return std::to_string(v); }
 QRXDBasicPartition::QRXDBasicPartition()
     : mvResult(nullptr), mvName(nullptr), mvDiscrete(nullptr), mvContinuous(nullptr) {}
 
+// The filling constructors start from the empty partition, so that what
+// they made is freed by the destructor when an allocation of theirs fails.
 QRXDBasicPartition::QRXDBasicPartition(short& rc, const char* name, QRXDBasicDescrStatsResult* result)
-    : mvResult(nullptr), mvName(copyOrNull(name)), mvDiscrete(nullptr), mvContinuous(nullptr) {
+    : QRXDBasicPartition() {
+  mvName = copyOrNull(name);
   if (result == nullptr) {
     rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2069, textOrEmpty(name));
     return;
@@ -69,7 +72,8 @@ QRXDBasicPartition::QRXDBasicPartition(short& rc, const char* name, QRXDBasicDes
 QRXDBasicPartition::QRXDBasicPartition(short& rc, const char* name, QRXDBasicDescrStatsResult* result,
                                        const QRXArray<QRXContinuousStatistics*>* continuous,
                                        const QRXArray<QRXDiscreteStatistics*>* discrete)
-    : mvResult(nullptr), mvName(copyOrNull(name)), mvDiscrete(nullptr), mvContinuous(nullptr) {
+    : QRXDBasicPartition() {
+  mvName = copyOrNull(name);
   if (result == nullptr) {
     rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2069, textOrEmpty(name));
     return;
@@ -87,13 +91,19 @@ QRXDBasicPartition::QRXDBasicPartition(short& rc, const char* name, QRXDBasicDes
   const QRXArray<QRXNumericField*>* cont = result->getContinuousFields();
   const QRXArray<QRXFieldResIndicator>* discInd = result->getDiscFieldIndicators();
   const QRXArray<QRXFieldResIndicator>* contInd = result->getContFieldIndicators();
-  std::unique_ptr<QRXArray<QRXDiscreteStatistics*>> ds(
-      new QRXArray<QRXDiscreteStatistics*>(nullptr, disc != nullptr ? disc->size() : 2));
-  std::unique_ptr<QRXArray<QRXContinuousStatistics*>> cs(
-      new QRXArray<QRXContinuousStatistics*>(nullptr, cont != nullptr ? cont->size() : 2));
-  auto cleanup = [&ds, &cs]() {
-    for (int32_t i = 0; i < ds->size(); ++i) delete (*ds)[i];
-    for (int32_t i = 0; i < cs->size(); ++i) delete (*cs)[i];
+  // The copies are the partition's own from the start (the destructor
+  // frees them); a partition that does not fit the result keeps none.
+  QRXArray<QRXDiscreteStatistics*>* ds = mvDiscrete =
+      new QRXArray<QRXDiscreteStatistics*>(nullptr, disc != nullptr ? disc->size() : 2);
+  QRXArray<QRXContinuousStatistics*>* cs = mvContinuous =
+      new QRXArray<QRXContinuousStatistics*>(nullptr, cont != nullptr ? cont->size() : 2);
+  auto cleanup = [this]() {
+    for (int32_t i = 0; i < mvDiscrete->size(); ++i) delete (*mvDiscrete)[i];
+    for (int32_t i = 0; i < mvContinuous->size(); ++i) delete (*mvContinuous)[i];
+    delete mvDiscrete;
+    delete mvContinuous;
+    mvDiscrete = nullptr;
+    mvContinuous = nullptr;
   };
   int32_t copied = 0;
   for (int32_t i = 0; disc != nullptr && i < disc->size(); ++i) {
@@ -168,8 +178,6 @@ QRXDBasicPartition::QRXDBasicPartition(short& rc, const char* name, QRXDBasicDes
     return;
   }
   mvResult = result;
-  mvDiscrete = ds.release();
-  mvContinuous = cs.release();
   attach();
   rc = 0;
 }

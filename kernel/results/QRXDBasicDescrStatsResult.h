@@ -201,6 +201,30 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   static void cleanup(int32_t fieldCount, QRXArray<char*>* names,
                       QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous,
                       QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete);
+  // The caller's lists of a load, freed (cleanup) at dispose or when the
+  // holder goes out of scope: also when an allocation fails on the way.
+  class LoadedLists {
+   public:
+    LoadedLists(int32_t& fieldCount, QRXArray<char*>*& names,
+                QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
+                QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete)
+        : mvFieldCount(fieldCount), mvNames(names), mvContinuous(continuous), mvDiscrete(discrete) {}
+    ~LoadedLists() { dispose(); }
+    LoadedLists(const LoadedLists&) = delete;
+    LoadedLists& operator=(const LoadedLists&) = delete;
+    void dispose() {
+      cleanup(mvFieldCount, mvNames, mvContinuous, mvDiscrete);
+      mvNames = nullptr;
+      mvContinuous = nullptr;
+      mvDiscrete = nullptr;
+    }
+
+   private:
+    int32_t& mvFieldCount;
+    QRXArray<char*>*& mvNames;
+    QRXArray<QRXArray<QRXContinuousStatistics*>*>*& mvContinuous;
+    QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& mvDiscrete;
+  };
   // A body as text: the result and one partition per name read.
   short loadFromBuffer(const char* text);
   // The result section (saveResults) in a new[] buffer sized by

@@ -358,11 +358,12 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
       if (own == nullptr) return exceptionRead(file, 675);
       field->setContStatistics(*own);
       for (int32_t pi = 0; pi < p; ++pi) {
-        QRXContinuousStatistics* s = readContinuousRecord(in, *shape, nb, nullptr, status);
+        std::unique_ptr<QRXContinuousStatistics> s(readContinuousRecord(in, *shape, nb, nullptr, status));
         if (status < 0) return status;
         if (s == nullptr) return exceptionRead(file, 675);
         if ((*continuous)[pi] == nullptr) (*continuous)[pi] = new QRXArray<QRXContinuousStatistics*>(nullptr, capacityFor(f));
-        (*continuous)[pi]->addAsLast(s);
+        (*continuous)[pi]->addAsLast(s.get());
+        s.release();  // held there now
       }
       continue;
     }
@@ -481,10 +482,11 @@ short QRXDBasicDescrStatsResult::loadFromBuffer(const char* text) {
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   QRXBuffer::clearAuxBuffer();
   short rc = loadResults(in, 2, value, names, continuous, discrete, fieldCount);
   if (rc >= 0) rc = buildPartitions(names, continuous, discrete);
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   return rc;
 }
 

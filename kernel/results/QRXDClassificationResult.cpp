@@ -361,8 +361,9 @@ short QRXDClassificationResult::loadResults(std::istream& in) {
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   rc = QRXDBasicDescrStatsResult::loadResults(in, 2, value, names, continuous, discrete, fieldCount);
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   if (rc < 0) return rc;
   initialized = 1;
   int32_t hasClassField = 0;

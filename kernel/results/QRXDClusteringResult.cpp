@@ -409,6 +409,7 @@ short QRXDClusteringResult::loadResultsV6(std::istream& in) {
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   rc = QRXDBasicDescrStatsResult::loadResults(in, 2, value, names, continuous, discrete, fieldCount);
   mvScore = value;
   initialized = 1;
@@ -467,7 +468,7 @@ short QRXDClusteringResult::loadResultsV6(std::istream& in) {
       }
     }
   }
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   if (rc < 0) return rc;
 
   // Older runs kept the similarity threshold in the settings text, on the
@@ -496,6 +497,7 @@ short QRXDClusteringResult::loadResultsV1(std::istream& in, int32_t subVersion) 
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   short rc = QRXDBasicDescrStatsResult::loadResultsV1(in, subVersion, value, names, continuous, discrete, fieldCount);
   mvScore = value;
   initialized = 1;
@@ -512,6 +514,6 @@ short QRXDClusteringResult::loadResultsV1(std::istream& in, int32_t subVersion) 
     }
     cluster->setScore(score);
   }
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   return rc;
 }

@@ -275,13 +275,14 @@ short QRXDDescrStatsQuantResult::loadResults(std::istream& in) {
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   rc = QRXDBasicDescrStatsResult::loadResults(in, 2, value, names, continuous, discrete, fieldCount);
   initialized = 1;
   for (int32_t i = 0; rc >= 0 && names != nullptr && i < names->size(); ++i) {
     QRXDPartition* partition = new QRXDPartition(rc, (*names)[i], this, (*continuous)[i], (*discrete)[i]);
     if (rc < 0) delete partition;
   }
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   if (rc < 0) return rc;
   int32_t flag = 0;
   if (!(in >> flag)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2038, textOrEmpty(resultFile));

@@ -48,20 +48,25 @@ bool atLineEnd(std::istream& in) {
 QRXDRegion::QRXDRegion() {}
 
 QRXDRegion::QRXDRegion(short& status, const char* name, QRXDPredictionResult* result, QRX_RegionType type)
-    : QRXDBasicPartition(status, name, result), mvParentName(qrxNewStr("")), mvType(type) {}
+    : QRXDBasicPartition(status, name, result), mvType(type) {
+  mvParentName = qrxNewStr("");
+}
 
 QRXDRegion::QRXDRegion(short& status, const char* name, QRXDPredictionResult* result,
                        const QRXArray<QRXContinuousStatistics*>* continuous,
                        const QRXArray<QRXDiscreteStatistics*>* discrete, const QRXArray<double>* centers,
                        const QRXArray<double>* coVariances, const QRXArray<double>* variances,
                        const char* parentName, double weight, QRX_RegionType type)
-    : QRXDBasicPartition(status, name, result, continuous, discrete),
-      mvWeight(weight),
-      mvParentName(qrxNewStr(textOrEmpty(parentName))),
-      mvType(type),
-      mvCenters(copyOrNull(centers)),
-      mvCoVariances(copyOrNull(coVariances)),
-      mvVariances(copyOrNull(variances)) {}
+    : QRXDBasicPartition(status, name, result, continuous, discrete), mvWeight(weight), mvType(type) {
+  // Held here until every copy is made: the destructor does not run for a
+  // constructor that fails.
+  std::unique_ptr<char[]> parent(qrxNewStr(textOrEmpty(parentName)));
+  std::unique_ptr<QRXArray<double>> c(copyOrNull(centers)), cv(copyOrNull(coVariances)), v(copyOrNull(variances));
+  mvParentName = parent.release();
+  mvCenters = c.release();
+  mvCoVariances = cv.release();
+  mvVariances = v.release();
+}
 
 QRXDRegion::~QRXDRegion() {
   delete mvCenters;
@@ -258,6 +263,7 @@ short QRXDPredictionResult::loadResultsV2up(std::istream& in, const std::string&
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   short rc = QRXDBasicDescrStatsResult::loadResults(in, 2, mvLegacyCategoryCount, names, continuous, discrete,
                                                     fieldCount);
   initialized = 1;
@@ -329,7 +335,7 @@ short QRXDPredictionResult::loadResultsV2up(std::istream& in, const std::string&
       break;
     }
   }
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   return rc;
 }
 
@@ -358,6 +364,7 @@ short QRXDPredictionResult::loadResultsV1(std::istream& in) {
   QRXArray<QRXArray<QRXContinuousStatistics*>*>* continuous = nullptr;
   QRXArray<QRXArray<QRXDiscreteStatistics*>*>* discrete = nullptr;
   int32_t fieldCount = 0;
+  LoadedLists owned(fieldCount, names, continuous, discrete);
   short rc = QRXDBasicDescrStatsResult::loadResultsV1(in, v, mvLegacyCategoryCount, names, continuous, discrete,
                                                       fieldCount);
   initialized = 1;
@@ -375,7 +382,7 @@ short QRXDPredictionResult::loadResultsV1(std::istream& in) {
     region->setScore(score);
     if (made != 0) break;
   }
-  cleanup(fieldCount, names, continuous, discrete);
+  owned.dispose();
   if (rc < 0) return rc;
   for (int32_t i = 0; i < getNbOfPartitions(); ++i) {
     QRXDRegion* region = getRegion(i);

@@ -81,20 +81,27 @@ bool containsReal(const QRXArray<double>& list, double v) {
   return false;
 }
 
+// A computed field that takes term, with the given values: the term until
+// the field holds it and the field until its values are set are freed when
+// memory runs out.
+template <class Field, class Value>
+Field* computedField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term, const QRXArray<Value>* values) {
+  std::unique_ptr<QRXFieldDescr> owned(term);
+  std::unique_ptr<Field> f(new Field(name.c_str(), type, term));
+  owned.release();  // the field's now
+  const QRXArray<Value> none(Value(), 2);
+  f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
+  return f.release();
+}
+
 // A text-valued computed field over term with the given value texts.
 QRXCategoricalField* textField(const QRXString& name, QRXFieldDescr* term, const QRXArray<char*>* values) {
-  QRXCategoricalField* f = new QRXCategoricalField(name.c_str(), QRX_FT_CATEGORICAL, term);
-  const QRXArray<char*> none(nullptr, 2);
-  f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
-  return f;
+  return computedField<QRXCategoricalField>(name, QRX_FT_CATEGORICAL, term, values);
 }
 
 QRXNumericField* realField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term,
                            const QRXArray<double>* values) {
-  QRXNumericField* f = new QRXNumericField(name.c_str(), type, term);
-  const QRXArray<double> none(0.0, 2);
-  f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
-  return f;
+  return computedField<QRXNumericField>(name, type, term, values);
 }
 
 void copyDescriptions(QRXField* from, QRXField* to) {
@@ -817,42 +824,48 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
   if (rows.empty()) return XWrongType(QRX_SEV_ERROR, s.shownFirstChild(table), "row");
   int32_t mstatus = 0;
   QRXMatrix<char*> matrix(mstatus, static_cast<int32_t>(rows.size()), columns.size(), nullptr, 0);
-  // The cursor takes the cell texts over; until it exists they are ours.
-  auto freeCells = [&matrix]() {
-    for (int32_t r = 1; r <= matrix.getNbRows(); ++r) {
-      for (int32_t c = 1; c <= matrix.getNbColumns(); ++c) delete[] matrix.getValue(r, c);
+  // The table is as large as the document's rows: no room for it is
+  // exhaustion.
+  if (mstatus == QRX_MATRIX_NO_STORAGE) QRXMsg::newHandlerExtended();
+  // The cursor takes the cell texts over; until it is made they are ours.
+  struct Cells {
+    QRXMatrix<char*>& matrix;
+    bool ours;
+    ~Cells() {
+      for (int32_t r = 1; ours && r <= matrix.getNbRows(); ++r) {
+        for (int32_t c = 1; c <= matrix.getNbColumns(); ++c) delete[] matrix.getValue(r, c);
+      }
     }
-  };
+  } cells{matrix, true};
   for (size_t r = 0; r < rows.size(); ++r) {
     for (int32_t c = 0; c < columns.size(); ++c) {
       QRXString text;
-      if (!s.cell(rows[r], columns[c], text)) {
-        freeCells();
-        return XWrongType(QRX_SEV_ERROR, s.shown(rows[r]), columns[c].c_str());
-      }
+      if (!s.cell(rows[r], columns[c], text)) return XWrongType(QRX_SEV_ERROR, s.shown(rows[r]), columns[c].c_str());
       matrix.setValue(static_cast<int32_t>(r) + 1, c + 1, qrxNewStr(text.c_str()));
     }
   }
   short status = 0;
-  QRXMatrixDataCursor* source = new QRXMatrixDataCursor(status, name, &columns, &types, matrix, QRX_CT_PLAIN);
-  if (status < 0) {
-    delete source;
-    return status;
-  }
+  cells.ours = false;
+  // Each takes over the one before, also when its status is negative.
+  std::unique_ptr<QRXMatrixDataCursor> source(
+      new QRXMatrixDataCursor(status, name, &columns, &types, matrix, QRX_CT_PLAIN));
+  if (status < 0) return status;
   columns.removeAtPosition(columns.size() - 1);
-  QRXDValueMapping* mapping = new QRXDValueMapping(status, source, &columns, outputColumn);
-  if (status < 0) {
-    delete mapping;
-    return status;
-  }
+  std::unique_ptr<QRXDValueMapping> mapping(new QRXDValueMapping(status, source.get(), &columns, outputColumn));
+  source.release();
+  if (status < 0) return status;
+  const QRXField* valueField = mapping->getValueField();
   const char* d = hasDefault ? defaultText.c_str() : nullptr;
   const char* m = hasMissing ? missingText.c_str() : nullptr;
   if (outputType == QRX_FT_NUMERIC) {
-    QRXValueMappingTerm<double>* term = new QRXValueMappingTerm<double>(status, mapping, d, m, &arguments, nullptr);
+    std::unique_ptr<QRXValueMappingTerm<double>> owner(
+        new QRXValueMappingTerm<double>(status, mapping.get(), d, m, &arguments, nullptr));
+    mapping.release();
+    QRXValueMappingTerm<double>* term = owner.get();
     for (int32_t i = 0; i < arguments.size(); ++i) {
       if (taken[i]) term->ownField(arguments[i]->getName(), 1);
     }
-    std::unique_ptr<QRXArray<double>> values(mapping->getValueField() != nullptr ? mapping->getValueField()->getAllRealValues() : nullptr);
+    std::unique_ptr<QRXArray<double>> values(valueField != nullptr ? valueField->getAllRealValues() : nullptr);
     QRXArray<double> range(0.0, 4);
     if (values != nullptr) range = *values;
     for (const char* extra : {d, m}) {
@@ -860,20 +873,23 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
       const double v = extra != nullptr ? QRXString(extra).asRealC(ok) : 0.0;
       if (ok && !containsReal(range, v)) range.addAsLast(v);
     }
-    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, owner.release(), &range);
   } else {
-    QRXValueMappingTerm<char*>* term = new QRXValueMappingTerm<char*>(status, mapping, d, m, &arguments, nullptr);
+    std::unique_ptr<QRXValueMappingTerm<char*>> owner(
+        new QRXValueMappingTerm<char*>(status, mapping.get(), d, m, &arguments, nullptr));
+    mapping.release();
+    QRXValueMappingTerm<char*>* term = owner.get();
     for (int32_t i = 0; i < arguments.size(); ++i) {
       if (taken[i]) term->ownField(arguments[i]->getName(), 1);
     }
-    QRXArray<char*>* values = mapping->getValueField() != nullptr ? mapping->getValueField()->getAllStringValues() : nullptr;
+    const std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(
+        valueField != nullptr ? valueField->getAllStringValues() : nullptr, freeTexts);
     QRXArray<char*> range(nullptr, 4);
     for (int32_t i = 0; values != nullptr && i < values->size(); ++i) range.addAsLast((*values)[i]);
     for (const char* extra : {d, m}) {
       if (extra != nullptr && !containsText(range, extra)) range.addAsLast(const_cast<char*>(extra));
     }
-    field = textField(name, term, &range);
-    freeTexts(values);
+    field = textField(name, owner.release(), &range);
   }
   return status;
 }

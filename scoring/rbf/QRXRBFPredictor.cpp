@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 
 #include "QRXCategoricalField.h"
@@ -116,7 +117,7 @@ short qrxRBFRemoveRegionByParent(int32_t number, QRXArray<QRXDRegion*>* regions,
 
 QRXRBFPredictor::QRXRBFPredictor(short& status, QRXRBFModel* model, QRXDPredictionResult* result,
                                  const QRXRBFVectorLayout& layout)
-    : mvModel(model) {
+    : QRXRBFPredictor(model) {
   status = build(result, layout);
 }
 
@@ -154,8 +155,8 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
   QRXDRegion* rootResult = nullptr;
   const short rooted = qrxRBFRemoveRegionByParent(0, &pending, rootResult);
   if (rooted < 0) return rooted;
-  mvRootRegion = new QRXRBFRegion(1, -1, mvModel);
-  mvRoot = new QRXRegionTreeNode(1, mvRootRegion);
+  mvRoot = QRXRegionTreeNode::make(1, new QRXRBFRegion(1, -1, mvModel));
+  mvRootRegion = mvRoot->getRegion();
   if (result->getVersion() == 2.0) mvModel->setMeanPredictedValue(rootResult->getScore());
   if (isCenterType(rootResult->getRegionType())) {
     mvRootRegion->setCenterIndex(0);
@@ -189,8 +190,9 @@ short QRXRBFPredictor::build(QRXDPredictionResult* result, const QRXRBFVectorLay
       if (removed < 0) return removed;
       --childrenNamed[parentID];
       const int32_t id = idOf(taken->getName());
-      QRXRBFRegion* region = new QRXRBFRegion(id, -1, mvModel);
-      parent->addChild(position, new QRXRegionTreeNode(id, region));
+      QRXRegionTreeNode* child = QRXRegionTreeNode::make(id, new QRXRBFRegion(id, -1, mvModel));
+      parent->addChild(position, child);
+      QRXRBFRegion* region = child->getRegion();
       const QRX_RegionType type = taken->getRegionType();
       if (isCenterType(type)) {
         region->setCenterIndex(mvCenters->size());
@@ -270,10 +272,11 @@ void QRXRBFPredictor::takeQuantiles(const QRXDPredictionResult* result, const st
   for (QRXRBFRegion* r : mvQuantileRegions) delete r;
   mvQuantileRegions.clear();
   for (QRXDRegion* from : regions) {
-    QRXRBFRegion* region = new QRXRBFRegion(nextRegionID(), -1, mvModel);
+    std::unique_ptr<QRXRBFRegion> region(new QRXRBFRegion(nextRegionID(), -1, mvModel));
     region->setWeight(from->getWeight());
-    loadRegionStats(region, from);
-    mvQuantileRegions.push_back(region);
+    loadRegionStats(region.get(), from);
+    mvQuantileRegions.push_back(region.get());
+    region.release();  // held there now
     delete from;
   }
 }

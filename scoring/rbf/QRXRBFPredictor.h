@@ -133,6 +133,9 @@ class QRX_EXPORT QRXRBFPredictor {
   // The result's quantile regions (destroyed) as the predictor's, with
   // their percentages and boundaries.
   void takeQuantiles(const QRXDPredictionResult* result, const std::vector<QRXDRegion*>& regions);
+  // Nothing built yet: the public constructors start here, so that what
+  // they built is freed when an allocation of theirs fails.
+  explicit QRXRBFPredictor(QRXRBFModel* model) : mvModel(model) {}
 
   QRXRBFModel* mvModel;
   QRXRegionTreeNode* mvRoot = nullptr;

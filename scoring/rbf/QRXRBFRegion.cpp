@@ -1,6 +1,7 @@
 #include "QRXRBFRegion.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "QRXMsg.h"
 #include "QRXRBFModel.h"
@@ -80,6 +81,13 @@ int QRXRBFRegion::side() const {
 // --- tree nodes ---------------------------------------------------------------------------
 
 QRXRegionTreeNode::QRXRegionTreeNode(int32_t number, QRXRBFRegion* region) : mvNumber(number), mvRegion(region) {}
+
+QRXRegionTreeNode* QRXRegionTreeNode::make(int32_t number, QRXRBFRegion* region) {
+  std::unique_ptr<QRXRBFRegion> owned(region);
+  QRXRegionTreeNode* node = new QRXRegionTreeNode(number, region);
+  owned.release();  // the node's now
+  return node;
+}
 
 QRXRegionTreeNode::~QRXRegionTreeNode() {
   // Leaves first, from the bottom up, so that no destructor recurses.

@@ -195,6 +195,9 @@ class QRX_EXPORT QRXRegionTreeNode {
 
   // Takes the region (may be null).
   QRXRegionTreeNode(int32_t number, QRXRBFRegion* region);
+  // A new node that takes the region, which is freed when the node cannot
+  // be made.
+  static QRXRegionTreeNode* make(int32_t number, QRXRBFRegion* region);
   ~QRXRegionTreeNode();
   QRXRegionTreeNode(const QRXRegionTreeNode&) = delete;
   QRXRegionTreeNode& operator=(const QRXRegionTreeNode&) = delete;

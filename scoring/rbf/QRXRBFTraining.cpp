@@ -31,10 +31,10 @@ void traceRBF(const QRXRBFModel& model, int32_t number, const char* a1) {
 
 // --- predictor ----------------------------------------------------------------------------
 
-QRXRBFPredictor::QRXRBFPredictor(QRXRBFModel* model, int32_t maxCenters) : mvModel(model) {
+QRXRBFPredictor::QRXRBFPredictor(QRXRBFModel* model, int32_t maxCenters) : QRXRBFPredictor(model) {
   mvCenters = new QRXArray<QRXRBFRegion*>(nullptr, maxCenters > 0 ? 2 * maxCenters : 2);
-  mvRootRegion = new QRXRBFRegion(1, 0, model);
-  mvRoot = new QRXRegionTreeNode(1, mvRootRegion);
+  mvRoot = QRXRegionTreeNode::make(1, new QRXRBFRegion(1, 0, model));
+  mvRootRegion = mvRoot->getRegion();
   mvCenters->addAsLast(mvRootRegion);
   mvRegionCounter = 1;
   mvConstantRegions = 0;
@@ -174,10 +174,11 @@ short QRXRBFPredictor::splitPass(int32_t a, int& nothingSplit) {
       for (int side = 1; side <= 2; ++side) {
         const int32_t id = nextRegionID();
         const int32_t centerIndex = mvCenters->size();
-        QRXRBFRegion* child = a < 0 ? new QRXRBFRegion(*region, id, centerIndex, mvModel)
-                                    : new QRXRBFRegion(*region, side, id, centerIndex, mvModel);
-        mvCenters->addAsLast(child);
-        node->addChild(side - 1, new QRXRegionTreeNode(id, child));
+        QRXRegionTreeNode* child = QRXRegionTreeNode::make(
+            id, a < 0 ? new QRXRBFRegion(*region, id, centerIndex, mvModel)
+                      : new QRXRBFRegion(*region, side, id, centerIndex, mvModel));
+        node->addChild(side - 1, child);
+        mvCenters->addAsLast(child->getRegion());
       }
       nothingSplit = 0;
       region->setOpen(0);

@@ -284,7 +284,11 @@ void reportCrashes(int fd) {
     p += w;
     left -= static_cast<size_t>(w);
   }
+  // A leak check or a crash at exit reports after the outcome, on the same
+  // pipe.
+  dup2(fd, 2);
   close(fd);
+  gReportFd = 2;
   std::exit(0);
 }
 
@@ -448,9 +452,9 @@ void runChildren(const Options& o, const std::vector<int64_t>& points, Tally& ta
           if (WIFSIGNALED(status)) {
             outcome = CRASH;
             detail = "signal " + std::to_string(WTERMSIG(status)) + "\n" + c.text;
-          } else if (WEXITSTATUS(status) == kLeakExit) {
+          } else if (WEXITSTATUS(status) == kLeakExit && c.text.find("LeakSanitizer") != std::string::npos) {
             outcome = LEAK;
-            detail = c.text;
+            detail = c.text.substr(c.text.find("LeakSanitizer"));
           } else if (c.text.empty() || WEXITSTATUS(status) != 0) {
             outcome = CRASH;
             detail = "exit " + std::to_string(WEXITSTATUS(status)) + " without a report";

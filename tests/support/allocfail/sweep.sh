@@ -57,8 +57,9 @@ sweep=$build/tests/support/allocfail/qrx_alloc_sweep
 preload=$build/tests/support/allocfail/libqrxallocfail.so
 export TMPDIR=$work QRX_MX_FILE_DIR=$work/samples/
 # An instrumented program loads the injector after its sanitizer runtime;
-# leaks are looked for with the project's suppressions and the injector's.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0
+# leaks are looked for with the project's suppressions and the injector's,
+# and a leak report ends it with its own status (the driver's leak outcome).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0:exitcode=23
 cat "$root/tests/lsan.supp" "$here/lsan.supp" >"$work/lsan.supp"
 export LSAN_OPTIONS=suppressions=$work/lsan.supp
 failed=0
