@@ -46,7 +46,9 @@ QRXCategoricalField::QRXCategoricalField(const char* text)
 }
 
 QRXCategoricalField::QRXCategoricalField(const char* name, int32_t width, QRX_FieldType type)
-    : QRXField(name, categoricalType(type), new QRXOutputFieldDescr(width > 0 ? width : cvDefaultWidth)) {
+    : QRXField(name, categoricalType(type), nullptr) {
+  // Made once the field is, whose destructor frees it.
+  mvFieldDescr = new QRXOutputFieldDescr(width > 0 ? width : cvDefaultWidth);
   mvHashTable = newTextTable(cvDictionarySlots);
   ensureBuffer(getFieldWidth());
 }

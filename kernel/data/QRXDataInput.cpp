@@ -289,9 +289,11 @@ void QRXDataInput::allValuesAreValid(int flag) const {
 // --- QRXDataSourceInput -----------------------------------------------------------
 
 QRXDataSourceInput::QRXDataSourceInput(const char* name)
-    : QRXDataInput(name),
-      mvComputedFields(newList<QRXField*>()),
-      mvMultiFields(newList<QRXMultiField*>()) {}
+    : QRXDataInput(name) {
+  std::unique_ptr<QRXArray<QRXField*>> computed(newList<QRXField*>());
+  mvMultiFields = newList<QRXMultiField*>();
+  mvComputedFields = computed.release();
+}
 
 QRXDataSourceInput::~QRXDataSourceInput() {
   delete mvRecordFilter;

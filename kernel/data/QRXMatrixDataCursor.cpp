@@ -145,14 +145,13 @@ QRXMatrixDataCursor::QRXMatrixDataCursor(short& status, const QRXString& name,
                                          const QRXArray<QRX_FieldType>* types,
                                          const QRXMatrix<char*>& matrix, QRX_CursorType type)
     : QRXMatrixDataCursor() {
-  mvMatrix = matrix;
   mvCursorType = type;
   if (name.length() > 0) setName(name.c_str());
   status = 0;
-  for (int32_t c = 1; c <= mvMatrix.getNbColumns(); ++c) {
+  for (int32_t c = 1; c <= matrix.getNbColumns(); ++c) {
     int32_t width = 0;
-    for (int32_t r = 1; r <= mvMatrix.getNbRows(); ++r) {
-      const char* text = mvMatrix.getValue(r, c);
+    for (int32_t r = 1; r <= matrix.getNbRows(); ++r) {
+      const char* text = matrix.getValue(r, c);
       if (text == nullptr) continue;
       const int32_t units = static_cast<int32_t>(
           QRXString(text, static_cast<uint32_t>(trimmedLength(text))).ulength());
@@ -165,10 +164,13 @@ QRXMatrixDataCursor::QRXMatrixDataCursor(short& status, const QRXString& name,
     const QRX_FieldType fieldType = types != nullptr ? (*types)[c - 1] : QRX_FT_CATEGORICAL;
     if (!isCategoricalType(fieldType) && !isNumericType(fieldType)) {
       status = raise(2003, std::to_string(static_cast<int32_t>(fieldType)).c_str());
-      return;
+      break;
     }
     addOwnField(newField(fieldName.c_str(), fieldType, new QRXMatrixFieldDescr(width, c)), c, true);
   }
+  // Last: the texts become the cursor's only once nothing else can fail (a
+  // copy without memory leaves the matrix empty and them the caller's).
+  mvMatrix = matrix;
 }
 
 QRXMatrixDataCursor::~QRXMatrixDataCursor() {

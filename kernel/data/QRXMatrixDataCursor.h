@@ -68,7 +68,8 @@ class QRX_EXPORT QRXMatrixDataCursor : public QRXMemoryDataCursor {
   // cardinality, its matrix column (from 1) and its field keywords
   // (QRXFieldParText.h). status -2 on failure.
   QRXMatrixDataCursor(short& status, std::istream& in, const char* name, QRX_CursorType type);
-  // From memory: the matrix is copied and its value texts are taken over.
+  // From memory: the matrix is copied and its value texts are taken over
+  // (also with a negative status; not when the constructor throws).
   // Column c (from 1) becomes a field named by the c-th name (or "c - 1"
   // without one) of the c-th type (the list's default without one). A column
   // of type unknown gives error 2003 and status -2.

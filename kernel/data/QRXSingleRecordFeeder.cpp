@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -91,7 +92,7 @@ size_t tableSizeFor(int32_t n) {
 
 }  // namespace
 
-QRXFieldCache::QRXFieldCache(const QRXArray<QRXField*>* fields) {
+QRXFieldCache::QRXFieldCache(const QRXArray<QRXField*>* fields) : QRXFieldCache() {
   const int32_t n = fields != nullptr ? fields->size() : 0;
   extendTo(0);
   mvFields = new QRXField*[static_cast<size_t>(n > 0 ? n : 1)];
@@ -233,16 +234,16 @@ void QRXFieldCache::extendTo(int32_t n) {
   }
   int32_t capacity = mvCapacity > 0 ? mvCapacity : 4;
   while (capacity < n) capacity *= 2;
-  QRXFieldListElt* lists = new QRXFieldListElt[static_cast<size_t>(capacity)];
-  int* flags = new int[static_cast<size_t>(capacity)]();
+  std::unique_ptr<QRXFieldListElt[]> lists(new QRXFieldListElt[static_cast<size_t>(capacity)]);
+  std::unique_ptr<int[]> flags(new int[static_cast<size_t>(capacity)]());
   for (int32_t i = 0; i < mvNbLists; ++i) {
     moveHead(lists[i], mvLists[i]);
     flags[i] = mvMatchByKey[i];
   }
   delete[] mvLists;
   delete[] mvMatchByKey;
-  mvLists = lists;
-  mvMatchByKey = flags;
+  mvLists = lists.release();
+  mvMatchByKey = flags.release();
   mvCapacity = capacity;
   if (n > mvNbLists) mvNbLists = n;
 }

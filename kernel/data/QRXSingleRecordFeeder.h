@@ -171,6 +171,9 @@ class QRX_EXPORT QRXFieldCache {
   void rebuildListTable();
   // The first field (slot) of that name, or -1; mvSameName links the rest.
   int32_t firstOfName(const char* name, int32_t length) const;
+  // Nothing made yet: the filling constructor starts here, so that what it
+  // made is freed when an allocation of it fails.
+  QRXFieldCache() = default;
 
   std::vector<int32_t> mvListTable;  // list indices, -1 for an empty entry
   int32_t mvListsInTable = 0;

@@ -827,7 +827,8 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
   // The table is as large as the document's rows: no room for it is
   // exhaustion.
   if (mstatus == QRX_MATRIX_NO_STORAGE) QRXMsg::newHandlerExtended();
-  // The cursor takes the cell texts over; until it is made they are ours.
+  // The cursor takes the cell texts over once it is made; until then they
+  // are ours.
   struct Cells {
     QRXMatrix<char*>& matrix;
     bool ours;
@@ -845,10 +846,10 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
     }
   }
   short status = 0;
-  cells.ours = false;
   // Each takes over the one before, also when its status is negative.
   std::unique_ptr<QRXMatrixDataCursor> source(
       new QRXMatrixDataCursor(status, name, &columns, &types, matrix, QRX_CT_PLAIN));
+  cells.ours = false;
   if (status < 0) return status;
   columns.removeAtPosition(columns.size() - 1);
   std::unique_ptr<QRXDValueMapping> mapping(new QRXDValueMapping(status, source.get(), &columns, outputColumn));

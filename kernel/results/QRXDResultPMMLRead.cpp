@@ -401,18 +401,18 @@ short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std:
   QRXString convType, convOrigin, convUnit;
   convertDataType(v.dataType, convType, convOrigin, convUnit);
 
-  QRXField* field;
+  std::unique_ptr<QRXField> owned;
   QRXNumericField* numericField = nullptr;
   if (discrete && !numeric) {
-    field = new QRXCategoricalField(fieldName.c_str(), 0, QRX_FT_CATEGORICAL);
+    owned.reset(new QRXCategoricalField(fieldName.c_str(), 0, QRX_FT_CATEGORICAL));
   } else {
     numericField = new QRXNumericField(fieldName.c_str(), 0, discrete ? QRX_FT_DISCRETE_NUMERIC : QRX_FT_NUMERIC);
+    owned.reset(numericField);
     numericField->setConvType(convType);
     numericField->setConvOrigin(convOrigin);
     numericField->setConvUnit(convUnit);
-    field = numericField;
   }
-  std::unique_ptr<QRXField> owned(field);
+  QRXField* const field = owned.get();
   if (!v.displayName.empty()) field->setAlias(v.displayName.c_str());
 
   v.readValues(field);

@@ -13,8 +13,7 @@ using namespace qrxrbf;
 // --- regions ------------------------------------------------------------------------------
 
 QRXRBFRegion::QRXRBFRegion(int32_t id, int32_t centerIndex, QRXRBFModel* model)
-    : mvModel(model), mvDirection(nullptr), mvCenter(nullptr), mvDistanceUnits(nullptr), mvID(id),
-      mvCenterIndex(centerIndex) {
+    : QRXRBFRegion(Bare(), id, centerIndex, model) {
   const int32_t n = model != nullptr ? model->getNbDimensions() : 0;
   mvDirection = new QRXArray<double>(0.0, n);
   mvCenter = new QRXArray<double>(0.0, n);

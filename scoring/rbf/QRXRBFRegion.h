@@ -107,6 +107,12 @@ class QRX_EXPORT QRXRBFRegion {
   [[gnu::cold]] static void noteZeroUnit(int32_t dimension);
 
   void createStatistics();
+  // Nothing made yet: the other constructors start here, so that what they
+  // made is freed when an allocation of theirs fails.
+  struct Bare {};
+  QRXRBFRegion(Bare, int32_t id, int32_t centerIndex, QRXRBFModel* model)
+      : mvModel(model), mvDirection(nullptr), mvCenter(nullptr), mvDistanceUnits(nullptr), mvID(id),
+        mvCenterIndex(centerIndex) {}
 
   QRXRBFModel* mvModel;
   QRXArray<double>* mvDirection;

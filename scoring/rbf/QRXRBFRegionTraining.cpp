@@ -35,8 +35,7 @@ void QRXRBFRegion::createStatistics() {
 }
 
 QRXRBFRegion::QRXRBFRegion(const QRXRBFRegion& parent, int side, int32_t id, int32_t centerIndex, QRXRBFModel* model)
-    : mvModel(model), mvDirection(nullptr), mvCenter(nullptr), mvDistanceUnits(nullptr), mvID(id),
-      mvCenterIndex(centerIndex) {
+    : QRXRBFRegion(Bare(), id, centerIndex, model) {
   const int32_t n = model->getNbDimensions();
   mvDirection = newFilled(n);
   mvCenter = newFilled(n);
@@ -52,8 +51,7 @@ QRXRBFRegion::QRXRBFRegion(const QRXRBFRegion& parent, int side, int32_t id, int
 }
 
 QRXRBFRegion::QRXRBFRegion(const QRXRBFRegion& parent, int32_t id, int32_t centerIndex, QRXRBFModel* model)
-    : mvModel(model), mvDirection(nullptr), mvCenter(nullptr), mvDistanceUnits(nullptr), mvID(id),
-      mvCenterIndex(centerIndex) {
+    : QRXRBFRegion(Bare(), id, centerIndex, model) {
   const int32_t a = parent.getDirection().size();
   const int32_t b = parent.getCenter().size();
   const int32_t c = parent.getDistanceUnits().size();
