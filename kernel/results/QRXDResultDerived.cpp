@@ -81,14 +81,12 @@ bool containsReal(const QRXArray<double>& list, double v) {
   return false;
 }
 
-// A computed field that takes term, with the given values: the term until
-// the field holds it and the field until its values are set are freed when
-// memory runs out.
+// A computed field that takes term, with the given values; the field is
+// freed when its values cannot be set. (A field whose construction fails
+// may already have freed the term with its base part: it is not freed here.)
 template <class Field, class Value>
 Field* computedField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term, const QRXArray<Value>* values) {
-  std::unique_ptr<QRXFieldDescr> owned(term);
   std::unique_ptr<Field> f(new Field(name.c_str(), type, term));
-  owned.release();  // the field's now
   const QRXArray<Value> none(Value(), 2);
   f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
   return f.release();
