@@ -25,10 +25,15 @@ const char* QRXMemoryException::what() const noexcept { return "bad allocation";
 
 namespace {
 
-QRXStringRep* makeEmptyRep() {
-  char* buf = new char[16];
-  buf[0] = '\0';
-  return new QRXStringRep(0, buf, 0, nullptr, QRX_CACHE_NONE, 1);
+// In static storage and never destroyed: the first string is made while
+// the library loads, where a failed allocation would end the process, and a
+// string destroyed at exit may still hold it. Its text is not its own, so
+// nothing frees it or writes into it.
+alignas(QRXStringRep) unsigned char gEmptyRepStorage[sizeof(QRXStringRep)];
+char gEmptyText[16];
+
+QRXStringRep* makeEmptyRep() noexcept {
+  return new (gEmptyRepStorage) QRXStringRep(0, gEmptyText, 0, nullptr, QRX_CACHE_NONE, 0);
 }
 
 const UChar kNoUnits[1] = {0};

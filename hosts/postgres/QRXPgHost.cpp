@@ -29,9 +29,15 @@ PG_MODULE_MAGIC;
 
 namespace {
 
+__attribute__((noreturn)) void outOfMemory() {
+  ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  pg_unreachable();
+}
+
 const QRXUdfEntry* findEntry(int32_t table, const char* symbol) {
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxPgEntries(table, &count);
+  if (count < 0) outOfMemory();
   for (int32_t i = 0; i < count; ++i)
     if (strcmp(rows[i].symbol, symbol) == 0) return &rows[i];
   return nullptr;
@@ -194,8 +200,7 @@ __attribute__((noinline, cold)) HostSite* newSite(FunctionCallInfo fcinfo, int32
   MemoryContextCallback* cleanup = static_cast<MemoryContextCallback*>(
       MemoryContextAlloc(flinfo->fn_mcxt, sizeof(MemoryContextCallback)));
   host->site = QRXPgSite::create(*entry, db != nullptr ? db : "", user != nullptr ? user : "");
-  if (host->site == nullptr)
-    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  if (host->site == nullptr) outOfMemory();
   cleanup->func = siteCleanup;
   cleanup->arg = host;
   MemoryContextRegisterResetCallback(flinfo->fn_mcxt, cleanup);

@@ -49,7 +49,8 @@ extern "C" {
 
 // The rows of table `table` the module serves, *count of them (in the
 // extension qrxdall's table 0 and qrxx's table 1; the host tests link their
-// own); null with *count 0 for a table it does not serve.
+// own); null with *count 0 for a table it does not serve, with *count -1
+// when memory ran out (the next call tries again).
 const QRXUdfEntry* qrxPgEntries(int32_t table, int32_t* count);
 
 // The body of every function: calls the entry point of the table's row whose

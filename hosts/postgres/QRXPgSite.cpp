@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "QRXCodePage.h"
 #include "QRXLocatorRegistry.h"
 #include "QRXUdfCall.h"
 #include "QRXUdfFrame.h"
@@ -63,6 +64,9 @@ bool isLocator(QRXSqlType t) {
 
 QRXPgSite* QRXPgSite::create(const QRXUdfEntry& entry, const char* dbName,
                              const char* authId) noexcept {
+  // A backend loads the kernel at its first call: the Unicode library's
+  // caches are made before any entry point runs.
+  if (!qrxMakeUnicodeCaches()) return nullptr;
   try {
     QRXPgSite* site = new QRXPgSite(entry);
     site->mvCall.setDbinfo(dbName, authId, kCcsidUtf8, kCcsidUtf8);

@@ -83,6 +83,7 @@ std::string drops(const char* kind, std::initializer_list<const char*> names) {
 int writeDbToolScripts(const std::string& dir) {
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxPgAllRows(&count);
+  if (count < 0) throw std::bad_alloc();
   int32_t xcount = 0;
   const QRXUdfEntry* xrows = qrxxEntryTable(&xcount);
   std::string scoringTables;
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   }
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxPgAllRows(&count);
+  if (count < 0) throw std::bad_alloc();
   int32_t xcount = 0;
   const QRXUdfEntry* xrows = qrxxEntryTable(&xcount);
   const bool ok =

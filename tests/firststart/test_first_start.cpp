@@ -13,10 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/dcfmtsym.h>
+#include <unicode/ucnv.h>
+#include <unicode/ures.h>
+
+#include "QRXCodePage.h"
 #include "QRXDMemData.h"
 #include "QRXDOMDocument.h"
 #include "QRXFunction.h"
 #include "QRXLangContext.h"
+#include "QRXPgRows.h"
 #include "QRXUdfFrame.h"
 #include "XkitInitializer.h"
 #include "qrx_alloc_fail.h"
@@ -113,6 +119,52 @@ TEST(FirstStart, builtInFunctionsAreAllThereAfterMemoryRanOutWhileDeclaringThem)
         } catch (...) {
           return false;
         }
+      });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+// The Unicode library keeps a cache that memory failed at its first making
+// failed for good: with the converter names' one, no converter opens by its
+// number again (1601 for ever after).
+TEST(FirstStart, unicodeCachesAreMadeOnTheNextCallAfterMemoryRanOutInTheirMaking) {
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] { qrxMakeUnicodeCaches(); },
+      [] {
+        if (!qrxMakeUnicodeCaches()) return false;
+        UErrorCode err = U_ZERO_ERROR;
+        const icu::DecimalFormatSymbols symbols(icu::Locale("de", "DE"), err);
+        UConverter* conv = ucnv_openCCSID(1252, UCNV_IBM, &err);
+        ucnv_close(conv);
+        UResourceBundle* bundle = ures_open(nullptr, "fr", &err);
+        ures_close(bundle);
+        return U_SUCCESS(err) && conv != nullptr && bundle != nullptr &&
+               symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) == u",";
+      });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+// The PostgreSQL module gathers its rows at its first call, in a frame that
+// no exception may leave: memory that ran out is told by the count.
+TEST(FirstStart, extensionRowsAreAllThereAfterMemoryRanOutWhileGatheringThem) {
+  int32_t dall = 0;
+  int32_t rec = 0;
+  qrxdallEntryTable(&dall);
+  qrxrecEntryTable(&rec);
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] {
+        int32_t n = 0;
+        try {
+          const QRXUdfEntry* rows = qrxPgAllRows(&n);
+          if ((rows == nullptr) != (n == -1)) _exit(4);
+        } catch (...) {
+          _exit(5);
+        }
+      },
+      [dall, rec] {
+        int32_t n = 0;
+        const QRXUdfEntry* rows = qrxPgAllRows(&n);
+        if (rows == nullptr || n != dall + rec) return false;
+        return std::strcmp(rows[dall].symbol, qrxrecEntryTable(&n)[0].symbol) == 0;
       });
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
