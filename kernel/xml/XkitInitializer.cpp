@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "QRXMsg.h"
 #include "QRXMutex.h"
+#include "QRXStartRoom.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -29,37 +29,17 @@ QRXMutexResource& initMutexResource() {
 // The library's allocations. Running out ends in the kernel's handler
 // (message 1003 when the thread has a message instance), whose exception the
 // library lets pass: its own out-of-memory exception would be taken for a
-// parse error on the way out.
-//
-// The library cannot undo an initialisation that failed half-way (its
-// termination touches what was never made), so its start must not fail once
-// begun: room for it is taken before it begins (failing there starts
-// nothing), and an allocation that fails while it runs, through the manager
-// or through operator new, is given that room and tried again.
-constexpr size_t kStartRoom = 512 * 1024;  // the library takes about 380 KB
-std::atomic<bool> gInitialising{false};
-std::atomic<void*> gStartRoom{nullptr};
-std::new_handler gOuterNewHandler = nullptr;
-
-bool spendStartRoom() {
-  void* room = gStartRoom.exchange(nullptr);
-  std::free(room);
-  return room != nullptr;
-}
-
-void startNewHandler() {
-  if (spendStartRoom()) return;  // operator new tries again
-  if (gOuterNewHandler != nullptr) gOuterNewHandler();
-  throw std::bad_alloc();
-}
-
+// parse error on the way out. The library cannot undo an initialisation that
+// failed half-way (its termination touches what was never made), so its
+// start runs with room (QRXStartRoom), which also reaches the Unicode
+// library's allocation of the local code page converter.
 class KernelMemoryManager : public MemoryManager {
  public:
   MemoryManager* getExceptionMemoryManager() override { return this; }
   void* allocate(XMLSize_t size) override {
     void* p = std::malloc(size > 0 ? size : 1);
     if (p != nullptr) return p;
-    if (gInitialising.load(std::memory_order_relaxed) && spendStartRoom()) {
+    if (QRXStartRoom::spend()) {
       p = std::malloc(size > 0 ? size : 1);
       if (p != nullptr) return p;
     }
@@ -91,35 +71,17 @@ KernelPanicHandler* panicHandler() {
   return handler;
 }
 
-// Set when an initialisation failed half-way even so: the library's
-// termination would touch what was never made, so it is left as it is and
-// every later start reports the exhaustion again.
+// Set when an initialisation failed half-way even with its room: the
+// library's termination would touch what was never made, so it is left as
+// it is and every later start reports the exhaustion again.
 std::atomic<bool> gLibraryBroken{false};
-
-// The SAX and DOM sides start the library under locks of their own.
-QRXMutexResource& startMutexResource() {
-  static QRXMutexResource* resource = new QRXMutexResource;
-  return *resource;
-}
 
 }  // namespace
 
 void XkitInitializer::initializeLibrary() {
-  QRXMutex lock(startMutexResource());
+  // The SAX and DOM sides start the library under the room's lock.
+  QRXStartRoom room;
   if (gLibraryBroken.load()) QRXMsg::newHandlerExtended();
-  gStartRoom.store(std::malloc(kStartRoom));
-  if (gStartRoom.load() == nullptr) QRXMsg::newHandlerExtended();
-  struct Starting {
-    Starting() {
-      gOuterNewHandler = std::set_new_handler(&startNewHandler);
-      gInitialising.store(true);
-    }
-    ~Starting() {
-      gInitialising.store(false);
-      std::set_new_handler(gOuterNewHandler);
-      spendStartRoom();
-    }
-  } starting;
   try {
     XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, panicHandler(),
                                  memoryManager());

@@ -12,14 +12,15 @@
 // Both sides start the library through initializeLibrary(), which gives it
 // the kernel's memory manager and panic handler: when the library cannot
 // allocate, the kernel's out-of-memory handler reports message 1003 and
-// QRXMemoryException is thrown. Room for the library's start is taken before
-// it begins (no room: nothing started, the next call tries again), and an
-// allocation that fails during the start is given that room. A start that
-// fails half-way even so cannot be undone: every later call reports 1003.
+// QRXMemoryException is thrown. The start runs with room (QRXStartRoom): no
+// room, nothing started and the next call tries again; an allocation that
+// fails during the start, the library's or the Unicode library's, is given
+// that room. A start that fails half-way even so cannot be undone: every
+// later call reports 1003.
 //
 // Thread safety: initialize() runs under a process-wide lock, so two first
 // parses at the same time initialise the library once; initializeLibrary()
-// takes a lock of its own.
+// takes the room's lock.
 #ifndef QRX_XKIT_INITIALIZER_H
 #define QRX_XKIT_INITIALIZER_H
 

@@ -34,15 +34,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_map_obje
 
 namespace {
 
-// A check's exit status for a retry that reported the exhaustion again.
-constexpr int kReportedAgain = 3;
-
 // The points n at which work, with its nth allocation failing, was not
-// followed by check holding (or the child did not end normally);
-// allowedAgain of them may end in kReportedAgain.
+// followed by check holding (or the child did not end normally).
 std::vector<int64_t> pointsWhereRetryFails(const std::function<void()>& work,
-                                           const std::function<bool()>& check, int allowedAgain = 0) {
-  int reportedAgain = 0;
+                                           const std::function<bool()>& check) {
   int fds[2];
   if (pipe(fds) != 0) return {-1};
   pid_t pid = fork();
@@ -72,7 +67,6 @@ std::vector<int64_t> pointsWhereRetryFails(const std::function<void()>& work,
       _exit(check() ? 0 : 1);
     }
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kReportedAgain && ++reportedAgain <= allowedAgain) continue;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failing.push_back(n);
   }
   return failing;
@@ -86,10 +80,9 @@ bool parses(const char* text) {
   return QRXDOMDocument::parseDocument(data, 0, &context, d) == 0;
 }
 
-// The next call starts the library, with one exception: a start that failed
-// in the Unicode library's own allocation of the parser's local code page
-// converter (one allocation, which no retry reaches) cannot be undone, and
-// the next call reports the exhaustion again.
+// The next call starts the library, also after a start that failed in the
+// Unicode library's own allocation of the parser's local code page converter
+// (which no room reaches: the half-made start is undone).
 TEST(FirstStart, xmlLibraryStartsOnTheNextCallAfterMemoryRanOutInItsStart) {
   const std::vector<int64_t> failing = pointsWhereRetryFails(
       [] { XkitInitializer::initialize(); },
@@ -97,13 +90,10 @@ TEST(FirstStart, xmlLibraryStartsOnTheNextCallAfterMemoryRanOutInItsStart) {
         try {
           XkitInitializer::initialize();
           return parses("<PMML version=\"2.1\"><Header/></PMML>");
-        } catch (const std::bad_alloc&) {
-          _exit(kReportedAgain);
         } catch (...) {
           return false;
         }
-      },
-      1);
+      });
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 
