@@ -4,21 +4,19 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <unicode/dcfmtsym.h>
-#include <unicode/uclean.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include "QRXConverters.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
+#include "QRXStartRoom.h"
 
 namespace {
 
@@ -168,67 +166,25 @@ const icu::Locale& qrxDefaultLocale() {
   return icu::Locale::getDefault();
 }
 
-namespace {
-
-// The library's heap is the C library's, but while its caches are first
-// made: it cannot undo a cache whose making failed, so room for them is
-// taken before they are begun (failing there begins nothing), and an
-// allocation that fails while they are made is given that room and tried
-// again.
-constexpr size_t kCachesRoom = 64 * 1024;  // the caches take about 15 KB
-std::atomic<bool> gMakingCaches{false};
-std::atomic<void*> gCachesRoom{nullptr};
-
-bool spendCachesRoom() {
-  void* room = gCachesRoom.exchange(nullptr);
-  std::free(room);
-  return room != nullptr;
-}
-
-bool mayRetry() { return gMakingCaches.load(std::memory_order_relaxed) && spendCachesRoom(); }
-
-void* U_CALLCONV unicodeAlloc(const void*, size_t size) {
-  void* p = std::malloc(size);
-  if (p == nullptr && mayRetry()) p = std::malloc(size);
-  return p;
-}
-
-void* U_CALLCONV unicodeRealloc(const void*, void* old, size_t size) {
-  void* p = std::realloc(old, size);
-  if (p == nullptr && mayRetry()) p = std::realloc(old, size);
-  return p;
-}
-
-void U_CALLCONV unicodeFree(const void*, void* p) { std::free(p); }
-
-std::mutex gCachesMutex;
-
-}  // namespace
-
 bool qrxMakeUnicodeCaches() noexcept {
   static std::atomic<bool> made{false};
   if (made.load(std::memory_order_acquire)) return true;
-  std::lock_guard<std::mutex> lock(gCachesMutex);
-  if (made.load(std::memory_order_relaxed)) return true;
-  gCachesRoom.store(std::malloc(kCachesRoom));
-  if (gCachesRoom.load() == nullptr) return false;
-  UErrorCode err = U_ZERO_ERROR;
-  u_setMemoryFunctions(nullptr, &unicodeAlloc, &unicodeRealloc, &unicodeFree, &err);
-  gMakingCaches.store(true);
-  bool ok = U_SUCCESS(err);
   try {
+    // A cache whose first making failed stays failed: they are made with
+    // room, under its lock.
+    const QRXStartRoom room;
+    if (made.load(std::memory_order_relaxed)) return true;
+    UErrorCode err = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(qrxDefaultLocale(), err);
-    ok = ok && U_SUCCESS(err);
+    bool ok = U_SUCCESS(err);
     err = U_ZERO_ERROR;
     ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
     ok = ok && U_SUCCESS(err);
+    made.store(ok, std::memory_order_release);
+    return ok;
   } catch (const std::bad_alloc&) {
-    ok = false;
+    return false;
   }
-  gMakingCaches.store(false);
-  spendCachesRoom();
-  made.store(ok, std::memory_order_release);
-  return ok;
 }
 
 // --- converters of the threads ---------------------------------------------------

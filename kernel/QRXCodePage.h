@@ -22,9 +22,9 @@ QRX_EXPORT const icu::Locale& qrxDefaultLocale();
 
 // Makes the Unicode library's caches of resource bundles, data files and
 // converter names, which fail every later use in the process when memory
-// failed their first making; room for them is taken first. For a host to
-// call while it loads or before its first statement; false when memory ran
-// out (the next call tries again). Once made, true at once.
+// failed their first making; they are made with room (QRXStartRoom). For a
+// host to call while it loads or before its first statement; false when
+// memory ran out (the next call tries again). Once made, true at once.
 QRX_EXPORT bool qrxMakeUnicodeCaches() noexcept;
 
 class QRX_EXPORT QRXLocale {

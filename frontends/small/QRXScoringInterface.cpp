@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "QRXCodePage.h"
 #include "QRXContextObject.h"
 #include "QRXDResTypeCheck.h"
 #include "QRXHeadedModel.h"
@@ -30,6 +31,10 @@ constexpr int32_t kMsgNotInitialised = 8809;  // (the object's name)
 constexpr int32_t kMsgV6Model = 8810;
 // What the result type check reads of a model's start.
 constexpr int32_t kTypeCheckBytes = 999;
+
+// The Unicode library's caches are made while the library loads, before a
+// member runs: their first making cannot be undone when memory runs out.
+const bool gUnicodeCachesMade = qrxMakeUnicodeCaches();
 
 // All threads share the kernel's per-thread state (the fixed thread id):
 // one call at a time in the whole process.
