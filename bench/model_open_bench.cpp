@@ -168,8 +168,10 @@ class Call {
     QRXHeadedModel model(rc, QRX_CALL_UDF, QRXString("DM_impClasModel"), QRXLocale(), QRXString("1208"),
                          reinterpret_cast<const unsigned char*>(pmml.data()),
                          static_cast<int32_t>(pmml.size()), QRXString("UTF-8"), 0);
+    if (rc < 0) return false;
+    qrxCheckAlongFacts(model);
     QRXDMemData bytes;
-    if (rc < 0 || model.getHeadedModelInBuffer(bytes) < 0) return false;
+    if (model.getHeadedModelInBuffer(bytes) < 0) return false;
     if (qrxCheckModel(*context, model, function) < 0) return false;
     stored.assign(bytes.data, bytes.data + bytes.length);
     return true;

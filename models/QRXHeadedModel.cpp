@@ -291,6 +291,7 @@ void QRXHeadedModel::freeInternalStructures() {
   mvPMML.reset();
   if (mvPMMLEncoded) qrxmTrace(QRXTRC_ALL, "Deleting pivPMMLEncoded");
   mvPMMLEncoded.reset();
+  mvParsedAhead.reset();
   if (mvInputConverter != nullptr) QRXString::deleteConverter(mvInputConverter);
   mvInputConverter = nullptr;
 }
@@ -685,7 +686,9 @@ short QRXHeadedModel::parsePMML() {
                                         : 2 * QRXString::wcslen(mvPMMLEncoded->asUTF16BE(getConverter())));
   QRXString encoding;
   int finished = 0;
-  const short rc = qrxParsePMMLFacts(*this, bytes, length, !detecting, mvFacts, encoding, finished);
+  const char* const keep[] = {mvAlongTag, mvAlongParent};
+  const short rc = qrxParsePMMLFacts(*this, bytes, length, !detecting, mvFacts, encoding, finished,
+                                     !detecting && mvAlongTag != nullptr ? keep : nullptr, &mvParsedAhead);
   mvFactsKnown = finished;
   mvErrorRateKnown = 0;
   if (rc < 0) return -2;

@@ -99,6 +99,17 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   int32_t copyHeadedModelIntoFile(const QRXString& fileName);
   int32_t copyPMMLModelIntoFile(const QRXString& fileName);
 
+  // The import's check opens the model next: its facts pass also makes the
+  // keeping parse (tag elements below parentTag elements, static texts)
+  // that the open takes, in the one scan.
+  void parseAlongFacts(const char* tag, const char* parentTag) {
+    mvAlongTag = tag;
+    mvAlongParent = parentTag;
+  }
+  // The parse made along the last facts pass, handed over once; null
+  // without one.
+  std::shared_ptr<QRXParsedAhead> takeParsedAhead() { return std::move(mvParsedAhead); }
+
  private:
   void construct(short& rc, const unsigned char* data, int32_t length, int copy);
   short setEncoding(const QRXString& encoding);
@@ -138,6 +149,9 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   int32_t mvPMMLLength = -1;
   UConverter* mvInputConverter = nullptr;
   std::unique_ptr<QRXString> mvPMMLEncoded;
+  const char* mvAlongTag = nullptr;
+  const char* mvAlongParent = nullptr;
+  std::shared_ptr<QRXParsedAhead> mvParsedAhead;
   // Plain input while its encoding is being detected.
   const unsigned char* mvRawInput = nullptr;
   uint32_t mvRawLength = 0;

@@ -17,6 +17,7 @@
 
 #include "QRXDMBase.h"
 #include "QRXDMError.h"
+#include "QRXDOMDocument.h"
 #include "QRXModelTexts.h"
 #include "QRXModelTrace.h"
 #include "QRXMsg.h"
@@ -527,20 +528,24 @@ void QRXHMDLHandler::fatalError(const xercesc::SAXParseException& exc) {
 
 // --- the pass ----------------------------------------------------------------------
 
-short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint32_t length,
-                        bool utf16BE, QRXHMDLTransferStruct& facts, QRXString& encoding,
-                        int& finished) {
+namespace {
+
+short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t length, bool utf16BE,
+                QRXHMDLTransferStruct& facts, QRXString& encoding, int& finished, const char* const* keep,
+                std::shared_ptr<QRXParsedAhead>* ahead) {
   facts.cleanup();
   finished = 0;
   encoding = QRXString();
+  const bool along = keep != nullptr && ahead != nullptr && utf16BE;
   UConverter* conv = owner.getConverter();
   try {
     XkitInitializer::initialize();
     xercesc::MemBufInputSource source(bytes, length, "", false);
     source.setCopyBufToStream(false);  // the text outlives the parse
     if (utf16BE) source.setEncoding(u"UTF-16BE");
-    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-    if (!reader) {
+    // Riding the document parse, the pass needs no reader of its own.
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(along ? nullptr : xercesc::XMLReaderFactory::createXMLReader());
+    if (!reader && !along) {
       owner.exception(-2, QRX_MODELING, kMsgNoReader);
       return -2;
     }
@@ -557,17 +562,30 @@ short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint
       owner.synchronizeWithKernelError();
       return -2;
     }
-    xercesc::SecurityManager security;
-    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    reader->installAdvDocHandler(&declaration);
-    reader->parse(source);
+    if (along) {
+      // The document parse is set up as this pass's reader is below.
+      *ahead = QRXDOMDocument::parseAlong(QRXDMemData(bytes, length, nullptr), keep[0], keep[1], handler, handler);
+      if (!*ahead) {
+        reader.reset(xercesc::XMLReaderFactory::createXMLReader());
+        if (!reader) {
+          owner.exception(-2, QRX_MODELING, kMsgNoReader);
+          return -2;
+        }
+      }
+    }
+    if (reader) {
+      xercesc::SecurityManager security;
+      reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+      reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+      reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+      reader->setContentHandler(&handler);
+      reader->setErrorHandler(&handler);
+      reader->installAdvDocHandler(&declaration);
+      reader->parse(source);
+    }
 
     handler.getData(facts);
     finished = 1;
@@ -605,4 +623,16 @@ short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint
   }
   owner.exception(-2, QRX_MODELING, kMsgParseFailed);
   return -2;
+}
+
+}  // namespace
+
+short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint32_t length,
+                        bool utf16BE, QRXHMDLTransferStruct& facts, QRXString& encoding,
+                        int& finished, const char* const* keep, std::shared_ptr<QRXParsedAhead>* ahead) {
+  if (ahead != nullptr) ahead->reset();
+  const short rc = factsPass(owner, bytes, length, utf16BE, facts, encoding, finished, keep, ahead);
+  // No open follows a pass that failed.
+  if (rc < 0 && ahead != nullptr) ahead->reset();
+  return rc;
 }

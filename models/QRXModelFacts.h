@@ -26,6 +26,7 @@
 #include "qrxexport.h"
 
 class QRXDMBase;
+class QRXParsedAhead;
 struct UConverter;
 
 // Usage of a model field: -11 until a MiningField sets it.
@@ -183,8 +184,13 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
 // declared encoding (empty when none), finished 1 when the pass reached the
 // end of the document (the facts then count as known, even after a
 // message). 0, or -2 with the message on owner's error object.
+// With keep (tag and parent tag) on a UTF-16BE text, the pass's scan also
+// makes the keeping parse of the text that an open will take (ahead; see
+// QRXDOMDocument::parseAlong); the pass's facts, messages and statuses stay
+// those of the pass alone.
 QRX_EXPORT short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes,
                                    uint32_t length, bool utf16BE, QRXHMDLTransferStruct& facts,
-                                   QRXString& encoding, int& finished);
+                                   QRXString& encoding, int& finished, const char* const* keep = nullptr,
+                                   std::shared_ptr<QRXParsedAhead>* ahead = nullptr);
 
 #endif

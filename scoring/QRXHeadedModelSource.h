@@ -26,6 +26,7 @@ class QRXHeadedModelSource : public QRXModelSource {
   short getPMMLInBuffer(QRXDMemData& data) override { return mvModel.getPMMLInBuffer(data); }
   short getPMMLVersion(double& version) override { return mvModel.getPMMLVersion(version); }
   void releasePMMLUTF16BE() override { mvModel.releasePMMLUTF16BE(); }
+  std::shared_ptr<QRXParsedAhead> takeParsedAhead() override { return mvModel.takeParsedAhead(); }
 
  private:
   QRXHeadedModel& mvModel;

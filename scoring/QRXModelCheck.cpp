@@ -6,6 +6,7 @@
 #include "QRXModelOpen.h"
 #include "QRXOpenedModel.h"
 #include "QRXHeadedModelSource.h"
+#include "QRXTreeTexts.h"
 
 using namespace qrxscoring;
 
@@ -118,6 +119,12 @@ int qrxHasCategoricalPredictor(QRXDOMDocument* document, QRXDOMDocument::DOMElem
     return qrxStrcmp(optype.c_str(), "categorical") == 0 && numeric == 0 ? 1 : 0;
   }
   return 0;
+}
+
+void qrxCheckAlongFacts(QRXHeadedModel& model) {
+  // The parse the tree kernels open with; the other kernels take it too
+  // when it kept nothing.
+  model.parseAlongFacts(tree::tagNode, tree::tagTreeModel);
 }
 
 short qrxCheckModel(QRXContextObject& context, QRXHeadedModel& model, QRX_MiningFunction function) {

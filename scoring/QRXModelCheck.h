@@ -21,6 +21,11 @@ QRX_EXPORT short qrxCheckModel(QRXContextObject& context, QRXHeadedModel& model,
 QRX_EXPORT short qrxCheckModel(QRXContextObject& context, QRXModelSource& model,
                                QRX_MiningFunction function);
 
+// An import that qrxCheckModel will check, before the model is asked for
+// anything: the check's open then takes the document parse that the
+// model's facts pass makes in its scan, instead of parsing once more.
+QRX_EXPORT void qrxCheckAlongFacts(QRXHeadedModel& model);
+
 // 1 when the model's predicted field is categorical and not numeric.
 QRX_EXPORT int qrxHasCategoricalPredictor(QRXDOMDocument* document,
                                           QRXDOMDocument::DOMElement* modelElement);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "QRXDOMDocument.h"
 #include "QRXKernelFactory.h"
 #include "QRXModelHeaderKey.h"
 #include "QRXMsg.h"
@@ -131,7 +132,11 @@ void QRXOpenedModel::construct(short& status, QRX_MiningFunction function, QRXMo
   // A large text need not outlive the kernel's parse of it.
   mvKernel->setTextDone([](void* source) { static_cast<QRXModelSource*>(source)->releasePMMLUTF16BE(); },
                         &model);
-  status = mvKernel->open(pmml, &mvContext);
+  {
+    // The kernel's parse of the text may have been made already.
+    const QRXParseOffer offer(model.takeParsedAhead());
+    status = mvKernel->open(pmml, &mvContext);
+  }
   mvKernel->setTextDone(nullptr, nullptr);
 }
 

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "QRXDMemData.h"
@@ -33,6 +34,8 @@
 #include "QRXMutex.h"
 #include "QRXScoringTypes.h"
 #include "qrxexport.h"
+
+class QRXParsedAhead;
 
 class QRXHeadedModel;
 class QRXScoringKernel;
@@ -56,6 +59,9 @@ class QRX_EXPORT QRXModelSource {
   // The UTF-16BE text is read no more: a source that can make it again may
   // free it (an earlier buffer of it is void then).
   virtual void releasePMMLUTF16BE() {}
+  // A document parse of the UTF-16BE text made ahead, handed over once
+  // (see QRXParseOffer); null without one.
+  virtual std::shared_ptr<QRXParsedAhead> takeParsedAhead() { return nullptr; }
 };
 
 class QRX_EXPORT QRXOpenedModel {

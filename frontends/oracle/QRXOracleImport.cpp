@@ -42,6 +42,7 @@ const QRXLocale& localeOf(const Import& im) {
 
 // The stored model checked and written into a new temporary BLOB.
 OCILobLocator* deliver(Import& im, QRXContextObject& object, QRXHeadedModel& model) {
+  qrxCheckAlongFacts(model);
   QRXDMemData stored;
   if (model.getHeadedModelInBuffer(stored) < 0) {
     qrxReportSQLError(model, object.getSqlState(), object.getMessageText());

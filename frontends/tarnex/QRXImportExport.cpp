@@ -61,6 +61,7 @@ void checkAndDeliver(QRXContextObject& context, QRXHeadedModel& model,
                      sqludf_locator* resultLocator, sqludf_lob* resultValue, int16_t* indResult,
                      char* sqlState, char* message, sqludf_dbinfo* dbinfo, const char* sqlName,
                      QRX_MiningFunction function) {
+  qrxCheckAlongFacts(model);
   QRXDMemData stored;
   if (model.getHeadedModelInBuffer(stored) < 0) {
     qrxReportSQLError(model, sqlState, message);

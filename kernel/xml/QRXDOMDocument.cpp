@@ -12,6 +12,8 @@
 #include <iterator>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/internal/VecAttributesImpl.hpp>
+#include <xercesc/sax2/ContentHandler.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -22,6 +24,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "QRXKeptElements.h"
@@ -131,7 +134,8 @@ class LibraryTerminator {
 };
 LibraryTerminator cvTerminator;
 
-short initLibrary(UConverter* conv) {
+// quiet: a failure is not reported, only answered.
+short initLibrary(UConverter* conv, bool quiet = false) {
   if (gInitialised.load(std::memory_order_acquire)) return 0;
   QRXMutex lock(initLock());
   if (gInitialised.load()) return 0;
@@ -139,6 +143,7 @@ short initLibrary(UConverter* conv) {
     XkitInitializer::initializeLibrary();
   } catch (const xercesc::XMLException& e) {
     gInitialised.store(0);
+    if (quiet) return QRX_SEV_ERROR;
     return raise(QRX_SEV_ERROR, kMsgInit, textOf(e.getMessage(), conv).c_str());
   }
   gInitialised.store(1, std::memory_order_release);
@@ -156,11 +161,59 @@ std::shared_ptr<xercesc::DOMDocument> holdTree(xercesc::DOMDocument* doc) {
 
 // --- parsing ----------------------------------------------------------------
 
+}  // namespace
+
+// A message 2497 of a parse, held until the parse is taken: with the
+// position of a parser diagnostic, or only a text (bare).
+struct QRXHeldReport {
+  short severity;
+  bool bare;
+  std::u16string system;
+  XMLFileLoc line;
+  XMLFileLoc column;
+  std::u16string text;
+};
+
+class QRXParsedAhead {
+ public:
+  const unsigned char* data = nullptr;
+  uint32_t length = 0;
+  std::string tag;
+  std::string parentTag;
+  bool taken = false;
+  short status = 0;
+  std::vector<QRXHeldReport> reports;
+  std::shared_ptr<xercesc::DOMDocument> tree;
+  std::shared_ptr<QRXKeptElements> kept;
+  QRXString encoding;
+};
+
+namespace {
+
+QRXString systemText(const XMLCh* id, UConverter* conv) {
+  // A text without a buffer id has the empty system id.
+  return id != nullptr && *id != 0 ? textOf(id, conv) : QRXString("0");
+}
+
+short reportHeld(const QRXHeldReport& held, UConverter* conv) {
+  if (held.bare) return raise(held.severity, kMsgXml, textOf(held.text.c_str(), conv).c_str());
+  return raise(held.severity, kMsgXml, systemText(held.system.c_str(), conv).c_str(),
+               decimal(held.line).c_str(), decimal(held.column).c_str(), textOf(held.text.c_str(), conv).c_str());
+}
+
+const XMLCh* orEmpty(const XMLCh* s) { return s != nullptr ? s : u""; }
+
 // Turns the parser's diagnostics into messages 2497: a recoverable error as a
-// warning, a fatal one as an error. Warnings are not reported.
+// warning, a fatal one as an error. Warnings are not reported. A reporter
+// that holds keeps the messages instead.
 class QRXDDOMErrorReporter : public xercesc::ErrorHandler {
  public:
   explicit QRXDDOMErrorReporter(UConverter* conv) : mvError(0), mvFatal(0), mvConverter(conv) {}
+  void hold(std::vector<QRXHeldReport>* held) { mvHeld = held; }
+  void holdBare(const XMLCh* text) {
+    mvFatal = 1;
+    mvHeld->push_back({QRX_SEV_ERROR, true, std::u16string(), 0, 0, std::u16string(orEmpty(text))});
+  }
   void warning(const xercesc::SAXParseException&) override {}
   void error(const xercesc::SAXParseException& e) override {
     mvError = 1;
@@ -176,16 +229,44 @@ class QRXDDOMErrorReporter : public xercesc::ErrorHandler {
 
  private:
   void report(short severity, const xercesc::SAXParseException& e) {
-    // A text without a buffer id has the empty system id.
-    const XMLCh* id = e.getSystemId();
-    const QRXString system = id != nullptr && *id != 0 ? textOf(id, mvConverter) : QRXString("0");
-    raise(severity, kMsgXml, system.c_str(), decimal(e.getLineNumber()).c_str(),
-          decimal(e.getColumnNumber()).c_str(), textOf(e.getMessage(), mvConverter).c_str());
+    QRXHeldReport held{severity, false, std::u16string(orEmpty(e.getSystemId())), e.getLineNumber(),
+                       e.getColumnNumber(), std::u16string(orEmpty(e.getMessage()))};
+    if (mvHeld != nullptr)
+      mvHeld->push_back(std::move(held));
+    else
+      reportHeld(held, mvConverter);
   }
 
   int mvError;
   int mvFatal;
   UConverter* mvConverter;
+  std::vector<QRXHeldReport>* mvHeld = nullptr;
+};
+
+// The diagnostics of a scan that a reader rides: the reader's handler hears
+// them all, the document's reporter those before the document ended.
+class RidingErrors : public xercesc::ErrorHandler {
+ public:
+  RidingErrors(xercesc::ErrorHandler& rider, QRXDDOMErrorReporter& reporter, const bool& ended)
+      : mvRider(rider), mvReporter(reporter), mvEnded(ended) {}
+  void warning(const xercesc::SAXParseException& e) override {
+    mvRider.warning(e);
+    if (!mvEnded) mvReporter.warning(e);
+  }
+  void error(const xercesc::SAXParseException& e) override {
+    mvRider.error(e);
+    if (!mvEnded) mvReporter.error(e);
+  }
+  void fatalError(const xercesc::SAXParseException& e) override {
+    mvRider.fatalError(e);
+    if (!mvEnded) mvReporter.fatalError(e);
+  }
+  void resetErrors() override { mvRider.resetErrors(); }
+
+ private:
+  xercesc::ErrorHandler& mvRider;
+  QRXDDOMErrorReporter& mvReporter;
+  const bool& mvEnded;
 };
 
 // Thrown out of the parse when the parser refuses the document (nesting
@@ -206,6 +287,31 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 
   const QRXString* getEncodingStr() const { return &mvEncoding; }
 
+  // A SAX reader's handlers ride the scan: they hear its events first, as
+  // a SAX2 reader without namespaces gives them, and the document's own
+  // refusal (or a DOM error) only ends the document, not the scan.
+  void ride(xercesc::ContentHandler* content, xercesc::ErrorHandler* errors) {
+    mvContent = content;
+    mvRidingErrors.reset(new RidingErrors(*errors, mvReporter, mvEnded));
+    setErrorHandler(mvRidingErrors.get());
+  }
+  // The document is given up; the scan goes on for the rider.
+  void endDocumentSide() { mvEnded = true; }
+  bool documentEnded() const { return mvEnded; }
+
+  void startDocument() override {
+    if (mvContent != nullptr) {
+      mvContent->setDocumentLocator(getScanner()->getLocator());
+      mvContent->startDocument();
+    }
+    documentSide([&] { xercesc::XercesDOMParser::startDocument(); });
+  }
+
+  void endDocument() override {
+    if (mvContent != nullptr) mvContent->endDocument();
+    documentSide([&] { xercesc::XercesDOMParser::endDocument(); });
+  }
+
   void XMLDecl(const XMLCh* const, const XMLCh* const encodingStr, const XMLCh* const,
                const XMLCh* const) override {
     mvEncoding = textOf(encodingStr, nullptr);
@@ -222,7 +328,31 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                     const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
-    if (mvDepth >= kMaxDepth) refuse(qrxxml::kNestingTooDeep);
+    if (mvContent == nullptr) {
+      startDocumentElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
+      return;
+    }
+    ++mvRiderDepth;
+    mvAttributes.setVector(&attrs, attrCount, getScanner());
+    mvContent->startElement(xercesc::XMLUni::fgZeroLenString, decl.getBaseName(), decl.getFullName(), mvAttributes);
+    documentSide([&] {
+      // The base class ends an empty element through endElement: the rider
+      // hears that end below.
+      mvInStart = true;
+      startDocumentElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
+      mvInStart = false;
+    });
+    mvInStart = false;
+    if (isEmpty) {
+      --mvRiderDepth;
+      mvContent->endElement(xercesc::XMLUni::fgZeroLenString, decl.getBaseName(), decl.getFullName());
+    }
+  }
+
+  void startDocumentElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
+                            const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                            const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
+    if (mvDepth >= kMaxDepth && refuse(qrxxml::kNestingTooDeep)) return;
     // The base class ends an empty element at once, through endElement.
     ++mvDepth;
     if (keeping(decl)) {
@@ -239,6 +369,21 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 
   void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
                   const XMLCh* const prefix) override {
+    if (mvContent == nullptr) {
+      endDocumentElement(decl, uriId, isRoot, prefix);
+      return;
+    }
+    if (mvInStart) {
+      endDocumentElement(decl, uriId, isRoot, prefix);
+      return;
+    }
+    --mvRiderDepth;
+    mvContent->endElement(xercesc::XMLUni::fgZeroLenString, decl.getBaseName(), decl.getFullName());
+    documentSide([&] { endDocumentElement(decl, uriId, isRoot, prefix); });
+  }
+
+  void endDocumentElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
+                          const XMLCh* const prefix) {
     if (mvKept != nullptr && mvKept->building()) {
       endKept();
       return;
@@ -248,6 +393,16 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+    if (mvContent != nullptr) {
+      // As a SAX2 reader: no text outside the root element.
+      if (mvRiderDepth > 0) mvContent->characters(chars, length);
+      documentSide([&] { documentCharacters(chars, length, cdataSection); });
+      return;
+    }
+    documentCharacters(chars, length, cdataSection);
+  }
+
+  void documentCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) {
     if (mvKept == nullptr || !mvKept->building()) {
       xercesc::XercesDOMParser::docCharacters(chars, length, cdataSection);
     } else if (cdataSection) {
@@ -258,6 +413,15 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+    if (mvContent != nullptr) {
+      if (mvRiderDepth > 0) mvContent->ignorableWhitespace(chars, length);
+      documentSide([&] { documentWhitespace(chars, length, cdataSection); });
+      return;
+    }
+    documentWhitespace(chars, length, cdataSection);
+  }
+
+  void documentWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) {
     if (mvKept == nullptr || !mvKept->building()) {
       xercesc::XercesDOMParser::ignorableWhitespace(chars, length, cdataSection);
     } else {
@@ -266,6 +430,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void docComment(const XMLCh* const comment) override {
+    if (mvEnded) return;
     if (mvKept == nullptr || !mvKept->building()) {
       xercesc::XercesDOMParser::docComment(comment);
     } else {
@@ -274,6 +439,15 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
+    if (mvContent != nullptr) {
+      mvContent->processingInstruction(target, data);
+      documentSide([&] { documentPI(target, data); });
+      return;
+    }
+    documentPI(target, data);
+  }
+
+  void documentPI(const XMLCh* const target, const XMLCh* const data) {
     if (mvKept == nullptr || !mvKept->building()) {
       xercesc::XercesDOMParser::docPI(target, data);
     } else {
@@ -282,14 +456,31 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
-    refuse(qrxxml::kEntityDeclaration);
+    if (!mvEnded) refuse(qrxxml::kEntityDeclaration);
   }
 
  private:
-  [[noreturn]] void refuse(const XMLCh* why) {
+  // Reported; without a rider the parse ends, with one the document.
+  // True when the caller is to stop.
+  bool refuse(const XMLCh* why) {
     const xercesc::SAXParseException e(why, *getScanner()->getLocator());
     mvReporter.fatalError(e);
-    throw ParseRefused();
+    if (mvContent == nullptr) throw ParseRefused();
+    mvEnded = true;
+    return true;
+  }
+
+  // Builds the document while it is not given up; a DOM error gives it up
+  // as the parse would have ended with it.
+  template <class Step>
+  void documentSide(Step step) {
+    if (mvEnded) return;
+    try {
+      step();
+    } catch (const DOMException& e) {
+      mvReporter.holdBare(e.getMessage());
+      mvEnded = true;
+    }
   }
 
   bool keeping(const xercesc::XMLElementDecl& decl) const {
@@ -315,6 +506,13 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   QRXKeptElements* mvKept = nullptr;
   std::u16string mvKeepTag;
   std::u16string mvKeepParent;
+  // Riding.
+  xercesc::ContentHandler* mvContent = nullptr;
+  std::unique_ptr<RidingErrors> mvRidingErrors;
+  xercesc::VecAttributesImpl mvAttributes;
+  int32_t mvRiderDepth = 0;
+  bool mvInStart = false;
+  bool mvEnded = false;
 };
 
 // --- serialising --------------------------------------------------------------
@@ -949,12 +1147,89 @@ short QRXDOMDocument::removeAttribute(DOMNode* node, const QRXString& name) {
 
 // --- parsing ----------------------------------------------------------------------
 
+namespace {
+
+// The parse offered on this thread, if any.
+thread_local QRXParsedAhead* tOffered = nullptr;
+
+// The offered parse when it is the one this parse would make.
+QRXParsedAhead* takeOffered(const QRXDMemData& text, int validate, const QRXLangContext* context,
+                            const char* const* keep) {
+  QRXParsedAhead* ahead = tOffered;
+  if (ahead == nullptr || ahead->taken || validate != 0 || !context->utf16BE) return nullptr;
+  if (text.bufferId != nullptr && *text.bufferId != 0) return nullptr;
+  if (text.data != ahead->data || text.length != ahead->length) return nullptr;
+  // A parse that keeps nothing takes one that kept nothing: its tree is the
+  // whole document.
+  const bool same = keep != nullptr ? ahead->tag == keep[0] && ahead->parentTag == keep[1]
+                                    : !ahead->kept || ahead->kept->roots().empty();
+  if (!same) return nullptr;
+  ahead->taken = true;
+  return ahead;
+}
+
+}  // namespace
+
+QRXParseOffer::QRXParseOffer(std::shared_ptr<QRXParsedAhead> ahead)
+    : mvAhead(std::move(ahead)), mvPrevious(tOffered) {
+  if (mvAhead) tOffered = mvAhead.get();
+}
+
+QRXParseOffer::~QRXParseOffer() { tOffered = mvPrevious; }
+
+std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& text, const char* tag,
+                                                          const char* parentTag,
+                                                          xercesc::ContentHandler& content,
+                                                          xercesc::ErrorHandler& errors) {
+  if (initLibrary(nullptr, true) < 0) return nullptr;
+  std::shared_ptr<QRXParsedAhead> ahead = std::make_shared<QRXParsedAhead>();
+  ahead->data = text.data;
+  ahead->length = text.length;
+  ahead->tag = tag;
+  ahead->parentTag = parentTag;
+  ahead->kept.reset(new QRXKeptElements);
+  QRXDDOMErrorReporter reporter(nullptr);
+  reporter.hold(&ahead->reports);
+  QRXDOMParser parser(reporter);
+  parser.keep(tag, parentTag, ahead->kept.get());
+  parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+  parser.ride(&content, &errors);
+  xercesc::MemBufInputSource source(text.data, text.length, u"", false);
+  source.setCopyBufToStream(false);
+  source.setEncoding(kUTF16BE);
+  qrxxml::NulPosition nul;
+  if (qrxxml::findEmbeddedNul(text.data, text.length, "UTF-16BE", nul)) {
+    reporter.fatalError(xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, u"", nul.line, nul.column));
+    parser.endDocumentSide();
+  }
+  // The rider's exceptions and a shortage of memory leave here.
+  parser.parse(source);
+  if (!parser.documentEnded()) {
+    ahead->encoding = *parser.getEncodingStr();
+    ahead->tree = holdTree(parser.adoptDocument());
+  } else {
+    ahead->kept.reset();
+  }
+  ahead->status = reporter.fatalErrorOccured() ? QRX_SEV_ERROR : reporter.errorOccured() ? QRX_SEV_WARNING : 0;
+  return ahead;
+}
+
 short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
                             std::shared_ptr<xercesc::DOMDocument>& tree, QRXString& encoding,
                             const char* const* keep, std::shared_ptr<QRXKeptElements>* kept) {
   UConverter* conv = context->converter;
   short rc = initLibrary(conv);
   if (rc < 0) return rc;
+
+  if (QRXParsedAhead* ahead = takeOffered(text, validate, context, keep)) {
+    // What the parse would have reported, reported now.
+    for (const QRXHeldReport& held : ahead->reports) reportHeld(held, conv);
+    encoding = ahead->encoding;
+    tree = std::move(ahead->tree);
+    if (keep != nullptr && kept != nullptr) *kept = std::move(ahead->kept);
+    ahead->kept.reset();
+    return ahead->status;
+  }
 
   QRXDDOMErrorReporter reporter(conv);
   QRXDOMParser parser(reporter);

@@ -40,6 +40,7 @@
 
 struct QRXKeptElement;
 class QRXKeptElements;
+class QRXParsedAhead;
 struct UConverter;
 template <class T>
 class QRXDSymmMatrix;
@@ -48,6 +49,8 @@ class QRXDNonSymmMatrix;
 
 XERCES_CPP_NAMESPACE_BEGIN
 class XMLFormatter;
+class ContentHandler;
+class ErrorHandler;
 XERCES_CPP_NAMESPACE_END
 
 class QRX_EXPORT QRXDOMDocument {
@@ -76,6 +79,17 @@ class QRX_EXPORT QRXDOMDocument {
   // and statuses unchanged.
   static short parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
                             const char* parentTag, QRXDOMDocument& out);
+  // The keeping parse of a UTF-16BE text without buffer id made in the scan
+  // of a SAX reader whose handlers ride it (they hear its events as a SAX2
+  // reader without namespaces gives them), for a later parse of the same
+  // text to take (see QRXParseOffer). Nothing is reported: the parse's
+  // messages are held for the parse that takes it, and its refusal (an
+  // entity declaration, a NUL) ends its document but not the scan. The
+  // handlers' exceptions and a shortage of memory leave the call. Null when
+  // the library cannot be started.
+  static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* tag,
+                                                    const char* parentTag, xercesc::ContentHandler& content,
+                                                    xercesc::ErrorHandler& errors);
   // An empty document with one root element; a null context means the
   // thread's default converter and its name as the encoding. 0 or -2 (out
   // unchanged then).
@@ -207,6 +221,23 @@ class QRX_EXPORT QRXDOMDocument {
   QRXString mvEncoding;
   // Backslash and double quote: the escape of a quote inside a quoted entry.
   QRXString mvQuotePattern;
+};
+
+// Offers a parse made ahead to the parses of this thread while it lives:
+// the first one that would make it (the same buffer and length, UTF-16BE,
+// no buffer id, no validation, the same kept elements, or none where none
+// were kept) takes it instead of parsing, reports its messages then and
+// answers its status. A null parse offers nothing.
+class QRX_EXPORT QRXParseOffer {
+ public:
+  explicit QRXParseOffer(std::shared_ptr<QRXParsedAhead> ahead);
+  ~QRXParseOffer();
+  QRXParseOffer(const QRXParseOffer&) = delete;
+  QRXParseOffer& operator=(const QRXParseOffer&) = delete;
+
+ private:
+  std::shared_ptr<QRXParsedAhead> mvAhead;
+  QRXParsedAhead* mvPrevious;
 };
 
 // The text of the document's first "X-QRXCheckSection" element (its CDATA

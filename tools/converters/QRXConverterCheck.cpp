@@ -23,5 +23,6 @@ short qrxCheckConvertedFile(const char* pmmlFile, int function) {
                        QRXString::getDefaultLocale(), QRXString::fromInt(kImportCodePage),
                        QRXString(pmmlFile != nullptr ? pmmlFile : ""));
   if (status < 0) return status;
+  qrxCheckAlongFacts(model);
   return qrxCheckModel(context, model, static_cast<QRX_MiningFunction>(function));
 }

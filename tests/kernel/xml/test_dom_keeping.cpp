@@ -2,10 +2,21 @@
 // the tree holds, where the kept elements stand, the value of a kept
 // element's first child as a DOM would give it, and failures reported as a
 // whole parse reports them.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
 #include "QRXKeptElements.h"
+#include "XkitInitializer.h"
 #include "test_dom_support.h"
 
 namespace {
@@ -124,5 +135,133 @@ TEST_F(DomKeepingTest, failuresAreReportedAsByAWholeParse) {
     EXPECT_EQ('-', got[0]) << text.substr(0, 80);
     EXPECT_EQ(nullptr, kept.getDOMDocument());
     EXPECT_EQ(nullptr, kept.keptElements());
+  }
+}
+
+namespace {
+
+// Every event and diagnostic a SAX handler hears, a line each.
+class DkEventLog : public xercesc::DefaultHandler {
+ public:
+  std::vector<std::string> lines;
+  void startDocument() override { lines.push_back("start"); }
+  void endDocument() override { lines.push_back("end"); }
+  void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
+                    const xercesc::Attributes& attrs) override {
+    std::string line = "<" + dkText(qname);
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+      line += " " + dkText(attrs.getQName(i)) + "=" + dkText(attrs.getValue(i)) + "/" +
+              dkText(attrs.getValue(attrs.getQName(i)));
+    lines.push_back(line);
+  }
+  void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override {
+    lines.push_back("</" + dkText(qname));
+  }
+  void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    lines.push_back("t:" + dkText(std::u16string(chars, length).c_str()));
+  }
+  void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+    lines.push_back("pi:" + dkText(target) + " " + dkText(data));
+  }
+  void warning(const xercesc::SAXParseException& e) override { note("w", e); }
+  void error(const xercesc::SAXParseException& e) override { note("e", e); }
+  void fatalError(const xercesc::SAXParseException& e) override { note("f", e); }
+
+ private:
+  void note(const char* kind, const xercesc::SAXParseException& e) {
+    lines.push_back(std::string(kind) + ":" + std::to_string(e.getLineNumber()) + ":" +
+                    std::to_string(e.getColumnNumber()) + " " + dkText(e.getMessage()));
+  }
+};
+
+std::string dkUTF16BE(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out += '\0';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The parse made along a SAX reader's scan: the reader hears what a SAX2
+// reader set up as the import's facts pass hears, whatever the document
+// side refuses; the parse that takes it answers, reports and keeps what
+// its own parse would.
+TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
+  XkitInitializer::initialize();
+  std::string deep = "<PMML><TreeModel><Node>";
+  for (int i = 0; i < 1001; ++i) deep += "<Node>";
+  for (int i = 0; i < 1001; ++i) deep += "</Node>";
+  deep += "</Node></TreeModel></PMML>";
+  const std::string texts[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><PMML version=\"2.0\"><?app do?>"
+      "<Header a=\"1\" b=\"x&amp;y\"/>t&#65;<TreeModel f=\"g\"><Node id=\"1\"><True/>in<![CDATA[<c>]]>"
+      "<Node id=\"2\" score=\"s\"/><!-- k --></Node>x<Node/></TreeModel><Node/></PMML>",
+      "<!DOCTYPE PMML [<!ENTITY e \"x\">]><PMML>&e;<TreeModel><Node>&e;</Node></TreeModel></PMML>",
+      "<PMML><TreeModel><Node score=\"a\"><True/></Nod></TreeModel></PMML>",
+      "<PMML><TreeModel><Node>&undeclared;</Node></TreeModel></PMML>",
+      std::string("<PMML>a\0b</PMML>", 16),
+      deep,
+  };
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  for (const std::string& ascii : texts) {
+    const std::string text = dkUTF16BE(ascii);
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                           nullptr);
+    // The reader as the facts pass sets it up.
+    DkEventLog alone;
+    {
+      std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+      xercesc::SecurityManager security;
+      reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+      reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+      reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+      reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+      reader->setContentHandler(&alone);
+      reader->setErrorHandler(&alone);
+      xercesc::MemBufInputSource source(data.data, data.length, "", false);
+      source.setEncoding(u"UTF-16BE");
+      reader->parse(source);
+    }
+    QRXDOMDocument own;
+    clearMessage();
+    const std::string expected = outcome(QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", own));
+
+    clearMessage();
+    DkEventLog riding;
+    std::shared_ptr<QRXParsedAhead> ahead =
+        QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding);
+    ASSERT_NE(nullptr, ahead);
+    EXPECT_EQ(9999 == lastNumber() || 0 == lastNumber(), true) << "nothing reported while riding";
+    EXPECT_EQ(alone.lines, riding.lines) << ascii.substr(0, 60);
+
+    QRXDOMDocument taken;
+    std::string got;
+    {
+      const QRXParseOffer offer(ahead);
+      // Another text, another keep rule: not taken.
+      QRXDOMDocument other;
+      const std::string copy = text;
+      const QRXDMemData elsewhere(reinterpret_cast<const unsigned char*>(copy.data()),
+                                  static_cast<uint32_t>(copy.size()), nullptr);
+      QRXDOMDocument::parseKeeping(elsewhere, &be, "Node", "TreeModel", other);
+      QRXDOMDocument::parseKeeping(data, &be, "Other", "TreeModel", other);
+      clearMessage();
+      got = outcome(QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", taken));
+    }
+    EXPECT_EQ(expected, got) << ascii.substr(0, 60);
+    ASSERT_EQ(own.getDOMDocument() == nullptr, taken.getDOMDocument() == nullptr);
+    if (own.getDOMDocument() == nullptr) continue;
+    QRXString ownText, takenText;
+    UConverter* conv = QRXString::getDefaultConverter();
+    ASSERT_EQ(0, own.writeIntoString(ownText, *conv));
+    ASSERT_EQ(0, taken.writeIntoString(takenText, *conv));
+    EXPECT_STREQ(ownText.c_str(), takenText.c_str());
+    EXPECT_EQ(own.keptElements()->roots().size(), taken.keptElements()->roots().size());
   }
 }
