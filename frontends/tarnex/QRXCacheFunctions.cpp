@@ -198,20 +198,20 @@ void udf_closeModelF(int64_t* modelId, int32_t* closed, int16_t* indModelId, int
   *indClosed = 0;
   const int32_t id = modelId2cacheId(*modelId);
   if (id < 0) return;
-  try {
+  QRXNewHandler handler;
+  qrxUdfGuard(kCloseModel, qrxCCSIDFromDBINFO(dbinfo), indClosed, sqlState, message, [&] {
     QRXModelCache* cache = QRXModelCache::getModelCache();
     if (!mayClose(cache, id, qrxAuthorFromDBINFO(dbinfo), sqlState, message,
                   qrxCCSIDFromDBINFO(dbinfo), kCloseModel))
       return;
     *closed = cache->removeCacheElement(id) >= 0 ? 1 : 0;
-  } catch (...) {
-    *indClosed = -1;
-  }
+  });
 }
 
 void stp_closeAllModelsF(int32_t* all, int16_t* indAll, char* sqlState, char*, char*,
                          char* message, sqludf_dbinfo* dbinfo) {
   const int everything = (*indAll >= 0 && *all == 1) ? 1 : 0;
+  QRXNewHandler handler;
   qrxUdfGuard(kCloseAllModels, qrxCCSIDFromDBINFO(dbinfo), nullptr, sqlState, message, [&] {
     QRXContextObject context(sqlState, message);
     if (context.initErrorAndTrace(kCloseAllModels, qrxCCSIDFromDBINFO(dbinfo), nullptr) < 0)

@@ -1,5 +1,7 @@
 -- A model opened pinned under an alias serves the alias apply; the list of
--- open models shows it; closing it by its id ends the alias.
+-- open models shows it; closing it by its id ends the alias. The script
+-- starts from an empty cache, even in a process that has run it before.
+SELECT DM_closeAllModels(1);
 CREATE TABLE models (name VARCHAR(20), model BLOB);
 INSERT INTO models VALUES ('lin', DM_impRegModel('<?xml version="1.0" encoding="UTF-8"?>
 <PMML version="2.1"><Header copyright="test"/>
