@@ -2,7 +2,8 @@
 # Allocation-failure sweeps (qrx_alloc_sweep) over the roads that must end
 # every failed allocation in a clean error or the right result:
 #   (a) SQLite: imports and scoring of every model kind (tests/sql/apply_*,
-#       the V6 file imports, import and export)
+#       the V6 file imports, import and export), the model cache, the
+#       getters, the inspection functions and the record texts
 #   (b) PostgreSQL: scoring queries in a backend that preloads the injector
 #   (c) SQLite: the modeling functions
 #   (d) the V6 converter programs and the Java scoring class
@@ -76,12 +77,14 @@ want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 chosen() { { [ -z "$pieces" ] || [[ "$pieces" == *" $1 "* ]]; } && [[ "$skipped" != *" $1 "* ]]; }
 
 if want a; then
-  for f in "$sql"/apply_*.sql "$sql"/import_v6_files.sql "$sql"/import_export.sql; do
+  for f in "$sql"/apply_*.sql "$sql"/import_v6_files.sql "$sql"/import_export.sql "$sql"/cache.sql \
+      "$sql"/getters.sql "$sql"/inspect.sql "$sql"/rec2xml.sql "$sql"/record_text.sql "$sql"/scoring_forms.sql; do
     run sqlite "$f" "${f%.sql}.expected" "a:sqlite:$(basename "$f" .sql)"
   done
 fi
 if want c; then
-  for f in "$sql"/modeling_documents.sql "$sql"/modeling_settings.sql; do
+  for f in "$sql"/modeling_documents.sql "$sql"/modeling_settings.sql "$sql"/modeling_text_characters.sql \
+      "$sql"/modeling_values.sql; do
     run sqlite "$f" "${f%.sql}.expected" "c:modeling:$(basename "$f" .sql)"
   done
 fi
