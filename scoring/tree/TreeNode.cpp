@@ -444,8 +444,11 @@ inline bool hasEnds(const TreeLayout& layout, uint32_t block) {
 // with the block, where it has any: in a large tree they lie far from the
 // block before, and are read and counted as soon as the walk stops. A small
 // tree's rows also replay kept texts: both lines of those of its bottom
-// blocks are asked for while the block's tests run.
-inline void prefetchEnds(const TreeLayout& layout, const TreeBlock* blocks, uint32_t block) {
+// blocks are asked for while the block's tests run. Inlined where it is
+// called: the compiler takes a function of prefetches alone for one without
+// effects and drops its calls.
+__attribute__((always_inline)) inline void prefetchEnds(const TreeLayout& layout, const TreeBlock* blocks,
+                                                        uint32_t block) {
   if (!hasEnds(layout, block)) return;
   __builtin_prefetch(&layout.visits[block], 1);
   if (layout.endsDecide) {
