@@ -466,6 +466,23 @@ __attribute__((always_inline)) inline void prefetchEnds(const TreeLayout& layout
   }
 }
 
+// A large tree's walk entering a block asks for the blocks below it, side
+// by side, the one it goes on to among them.
+__attribute__((always_inline)) inline void prefetchBelow(const TreeLayout& layout, const TreeBlock* blocks,
+                                                         uint32_t block) {
+  if (!layout.fetchesBelow) return;
+  const TreeBlock& b = blocks[block];
+  const uint32_t n = static_cast<uint32_t>(__builtin_popcount(b.exits & 0xFFu));
+  for (uint32_t i = 0; i < n; ++i) __builtin_prefetch(&blocks[b.below + i], 0);
+}
+
+// What a walk entering a block asks for ahead.
+__attribute__((always_inline)) inline void prefetchEntered(const TreeLayout& layout, const TreeBlock* blocks,
+                                                           uint32_t block) {
+  prefetchBelow(layout, blocks, block);
+  prefetchEnds(layout, blocks, block);
+}
+
 // Before a decision is read, those voided since are cleared.
 inline void clearVoided(TreeLayout& layout) {
   if (!layout.decisionsVoid) return;
@@ -697,6 +714,7 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
     }
   }
   layout.endsDecide = keptCount > kKeptInCache;
+  layout.fetchesBelow = layout.blocks.size() > kBlocksInCache;
   if (layout.endsDecide) {
     layout.decisions.assign(layout.blocks.size(), TreeBlockDecisions());
     layout.classTexts.assign(mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 0, TreeClassText());
@@ -759,7 +777,7 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     if (kOther && kind == TreeBlock::kPredicate) {
       const int k = layout.nodes[block * TreeBlock::kSlots + slot]->stepByPredicate(walk);
       if (k < 0 || !childPosition(blocks, block, slot, static_cast<uint32_t>(k))) break;
-      if (slot == 0) prefetchEnds(layout, blocks, block);
+      if (slot == 0) prefetchEntered(layout, blocks, block);
       continue;
     }
     const uint32_t f = word >> TreeBlock::kKindBits;
@@ -802,7 +820,7 @@ int32_t TreeNode::walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool 
     }
     if (!childPosition(blocks, block, slot, static_cast<uint32_t>(!holds))) break;
     // Slot 0 is reached only by entering a block below.
-    if (slot == 0) prefetchEnds(layout, blocks, block);
+    if (slot == 0) prefetchEntered(layout, blocks, block);
   }
   const uint32_t at = block * TreeBlock::kSlots + slot;
   const bool stops = kindOf(blocks[block].word[slot]) == TreeBlock::kStop;

@@ -161,6 +161,9 @@ struct TreeLayout {
   // A large tree: a record that asks for its class and confidence alone is
   // decided from its slot's decision, not replayed from its kept text.
   bool endsDecide = false;
+  // The blocks outgrow a core's first cache: a walk entering a block asks
+  // for the blocks below it while its tests run.
+  bool fetchesBelow = false;
   bool decisionsVoid = false;  // none made holds: they are cleared before the next is read
   int32_t endsFixed = -1;      // the fixed class the decisions were made with
 };
@@ -393,6 +396,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   bool compactable(const TreePredicates& predicates) const;
   // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
+  // Trees with more blocks than this ask for the blocks below ahead.
+  static constexpr size_t kBlocksInCache = 256;
   // Adds the counts the compact walks kept in layout to the visit and record
   // counts of the nodes they passed; until then the nodes lack them.
   static void settleCounts(TreeLayout& layout);
