@@ -8,11 +8,14 @@
 #   (c) SQLite: the modeling functions
 #   (d) the V6 converter programs and the Java scoring class
 #
-#   sweep.sh BUILD [--points N] [--jobs N] [--no-postgres] [--only a|b|c|d]
-#            [--piece NAME] [--skip NAME] [--point N] [--outcomes DIR]
+#   sweep.sh BUILD [--points N] [--pg-points N] [--jobs N] [--no-postgres]
+#            [--only a|b|c|d] [--piece NAME] [--skip NAME] [--point N]
+#            [--outcomes DIR]
 # BUILD is the build folder. Without --points every point of every road is
 # tried (the full sweep); with it, N points spread over each piece of work
-# (CTest runs a sample). One line per piece of work; exit status 1 when any
+# (CTest runs a sample); --pg-points N takes another N for each piece of
+# road (b), whose points run one after the other (a session each). One line
+# per piece of work; exit status 1 when any
 # point ended otherwise. --piece runs only the piece of that name (as the
 # report line names it; given again, those pieces), --skip leaves it out,
 # --point runs only that point with its whole report (QRX_ALLOCFAIL_STACK=1
@@ -32,10 +35,11 @@ if [ -z "${QRX_SWEEP_STAGED:-}" ]; then
     ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
     ${QRX_ALLOCFAIL_STACK:+QRX_ALLOCFAIL_STACK=$QRX_ALLOCFAIL_STACK} "$here/sweep.sh" "$build" "$@"
 fi
-points=all jobs=$(nproc) postgres=yes only="" outcomes="" pieces="" skipped="" point=""
+points=all pgpoints="" jobs=$(nproc) postgres=yes only="" outcomes="" pieces="" skipped="" point=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --points) points=$2; shift 2 ;;
+    --pg-points) pgpoints=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-postgres) postgres=no; shift ;;
     --only) only=$2; shift 2 ;;
@@ -130,6 +134,6 @@ if want b && [ "$postgres" = yes ] && [ -n "$databases" ]; then
                "$psql" -X -q -d postgres -c "CREATE DATABASE $f TEMPLATE qrxtest" || exit 1
                PGDATABASE=$f "$0" pg "$1/$f.sql" "$2/$f.expected" --name "b:postgres:$f" --points "$3" \
                  --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} ${6:+--only "$6"} || rc=1
-             done; exit $rc' "$sweep" "$work" "$sql" "$points" "$outcomes" "$databases" "$point" || failed=1
+             done; exit $rc' "$sweep" "$work" "$sql" "${pgpoints:-$points}" "$outcomes" "$databases" "$point" || failed=1
 fi
 exit $failed
