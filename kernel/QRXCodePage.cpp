@@ -166,14 +166,16 @@ const icu::Locale& qrxDefaultLocale() {
   return icu::Locale::getDefault();
 }
 
+// Room for the Unicode library's first caches or a locale's symbols, which
+// take about 15 KB.
+constexpr size_t kUnicodeRoom = 64 * 1024;
+
 bool qrxMakeUnicodeCaches() noexcept {
   static std::atomic<bool> made{false};
   if (made.load(std::memory_order_acquire)) return true;
   try {
-    // A cache whose first making failed stays failed: they are made with
-    // room, under its lock.
-    const QRXStartRoom room;
-    if (made.load(std::memory_order_relaxed)) return true;
+    // A cache whose first making failed stays failed: they are made with room.
+    const QRXStartRoom room(kUnicodeRoom);
     UErrorCode err = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(qrxDefaultLocale(), err);
     bool ok = U_SUCCESS(err);
@@ -527,14 +529,23 @@ QRXLocale::QRXLocale()
 
 QRXLocale::QRXLocale(icu::Locale* locale) : mvLocale(locale), mvSeparator(0) {
   UErrorCode err = U_ZERO_ERROR;
-  icu::DecimalFormatSymbols symbols(*mvLocale, err);
-  if (err == U_MEMORY_ALLOCATION_ERROR) {
+  try {
+    // The library's symbols crash on an allocation that fails while they
+    // look through the parent locales: they are made with room.
+    const QRXStartRoom room(kUnicodeRoom);
+    const icu::DecimalFormatSymbols symbols(*mvLocale, err);
+    if (U_SUCCESS(err)) {
+      const icu::UnicodeString& sep = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+      mvSeparator = sep.isEmpty() ? static_cast<char>(0xFF) : static_cast<char>(sep.charAt(0) & 0xFF);
+    }
+  } catch (...) {
     delete mvLocale;  // no destructor runs for a constructor that throws
+    throw;
+  }
+  if (err == U_MEMORY_ALLOCATION_ERROR) {
+    delete mvLocale;
     QRXMsg::newHandlerExtended();
   }
-  if (U_FAILURE(err)) return;
-  const icu::UnicodeString& sep = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-  mvSeparator = sep.isEmpty() ? static_cast<char>(0xFF) : static_cast<char>(sep.charAt(0) & 0xFF);
 }
 
 QRXLocale::QRXLocale(const QRXLocale& other)

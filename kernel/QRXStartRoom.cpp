@@ -2,30 +2,15 @@
 
 #include <unicode/uclean.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include "QRXMsg.h"
 
 namespace {
 
-constexpr size_t kRoom = 512 * 1024;  // the XML library's start takes about 380 KB
-std::atomic<void*> gRoom{nullptr};
-std::atomic<bool> gStarting{false};
-std::new_handler gOuterNewHandler = nullptr;
-
-// Never destroyed: a start made by another library's exit action still
-// finds it.
-QRXMutexResource& startMutexResource() {
-  static QRXMutexResource* resource = new QRXMutexResource;
-  return *resource;
-}
-
-void startNewHandler() {
-  if (QRXStartRoom::spend()) return;  // operator new tries again
-  if (gOuterNewHandler != nullptr) gOuterNewHandler();
-  throw std::bad_alloc();
-}
+// Plain pointers: nothing to destroy when a thread ends.
+thread_local void* tRoom = nullptr;
+thread_local bool tWorking = false;
 
 // The Unicode library's allocation functions. What it allocated before they
 // were handed over is freed by them too: they are the C library's.
@@ -49,25 +34,25 @@ bool handUnicodeAllocation() noexcept {
 
 }  // namespace
 
-QRXStartRoom::QRXStartRoom() : mvLock(startMutexResource()), mvOuterNewHandler(nullptr) {
+QRXStartRoom::QRXStartRoom(size_t bytes) : mvOuter(tWorking) {
   static const bool handed = handUnicodeAllocation();
   (void)handed;
-  gRoom.store(std::malloc(kRoom));
-  if (gRoom.load() == nullptr) QRXMsg::newHandlerExtended();
-  mvOuterNewHandler = std::set_new_handler(&startNewHandler);
-  gOuterNewHandler = mvOuterNewHandler;
-  gStarting.store(true);
+  if (mvOuter) return;
+  tRoom = std::malloc(bytes);
+  if (tRoom == nullptr) QRXMsg::newHandlerExtended();
+  tWorking = true;
 }
 
 QRXStartRoom::~QRXStartRoom() {
-  gStarting.store(false);
-  std::set_new_handler(mvOuterNewHandler);
-  std::free(gRoom.exchange(nullptr));
+  if (mvOuter) return;
+  tWorking = false;
+  std::free(tRoom);
+  tRoom = nullptr;
 }
 
 bool QRXStartRoom::spend() noexcept {
-  if (!gStarting.load(std::memory_order_relaxed)) return false;
-  void* room = gRoom.exchange(nullptr);
-  std::free(room);
-  return room != nullptr;
+  if (!tWorking || tRoom == nullptr) return false;
+  std::free(tRoom);
+  tRoom = nullptr;
+  return true;
 }

@@ -1,40 +1,39 @@
-// QRXStartRoom: room for a start that must not fail once begun: the XML
-// library's (it cannot undo a start that failed half-way) and the first
+// QRXStartRoom: room for work that must not fail once begun: the XML
+// library's start (it cannot undo a start that failed half-way), the first
 // making of the Unicode library's caches (a cache whose first making failed
-// fails every later use in the process).
+// fails every later use in the process) and that library's number symbols
+// (they crash on an allocation that fails while they look through the
+// parent locales).
 //
-// The room is taken before the start begins (no room: nothing begins, and
-// QRXMemoryException is thrown with message 1003). While the start runs, an
-// allocation that fails is given the room and tried again: through operator
-// new, through the XML library's memory manager (spend()) and through the
-// Unicode library's own allocation functions, which the first room hands to
-// that library for the rest of the process (they are the C library's, but
-// for that retry).
+// The room is taken before the work begins (no room: nothing begins, and
+// QRXMemoryException is thrown with message 1003). While it runs, an
+// allocation of the same thread that fails is given the room and tried
+// again: in the Unicode library's own allocation functions, which the first
+// room hands to that library for the rest of the process (they are the C
+// library's, but for that retry), and wherever spend() is asked.
 //
-// Thread safety: the object holds a process-wide lock, so one start runs at
-// a time; spend() may be called from any thread.
+// Thread safety: the room is the calling thread's; an object nested in
+// another on the same thread shares the outer room.
 #ifndef QRX_START_ROOM_H
 #define QRX_START_ROOM_H
 
-#include <new>
+#include <cstddef>
 
-#include "QRXMutex.h"
 #include "qrxexport.h"
 
 class QRX_EXPORT QRXStartRoom {
  public:
-  QRXStartRoom();
+  explicit QRXStartRoom(size_t bytes);
   ~QRXStartRoom();
   QRXStartRoom(const QRXStartRoom&) = delete;
   QRXStartRoom& operator=(const QRXStartRoom&) = delete;
 
-  // For an allocation that failed: frees the room of the running start, if
-  // one runs and its room is not spent yet; true when it did.
+  // For an allocation that failed: frees the calling thread's room, if its
+  // work runs and the room is not spent yet; true when it did.
   static bool spend() noexcept;
 
  private:
-  QRXMutex mvLock;
-  std::new_handler mvOuterNewHandler;
+  bool mvOuter;  // nested: the room is the outer object's
 };
 
 #endif

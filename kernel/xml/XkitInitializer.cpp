@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include "QRXMsg.h"
 #include "QRXMutex.h"
@@ -31,8 +32,18 @@ QRXMutexResource& initMutexResource() {
 // library lets pass: its own out-of-memory exception would be taken for a
 // parse error on the way out. The library cannot undo an initialisation that
 // failed half-way (its termination touches what was never made), so its
-// start runs with room (QRXStartRoom), which also reaches the Unicode
-// library's allocation of the local code page converter.
+// start runs with room (QRXStartRoom): an allocation that fails through the
+// manager, operator new or the Unicode library (the local code page
+// converter) is given the room and tried again.
+constexpr size_t kStartRoom = 512 * 1024;  // the library takes about 380 KB
+std::new_handler gOuterNewHandler = nullptr;
+
+void startNewHandler() {
+  if (QRXStartRoom::spend()) return;  // operator new tries again
+  if (gOuterNewHandler != nullptr) gOuterNewHandler();
+  throw std::bad_alloc();
+}
+
 class KernelMemoryManager : public MemoryManager {
  public:
   MemoryManager* getExceptionMemoryManager() override { return this; }
@@ -76,12 +87,22 @@ KernelPanicHandler* panicHandler() {
 // it is and every later start reports the exhaustion again.
 std::atomic<bool> gLibraryBroken{false};
 
+// The SAX and DOM sides start the library under this lock.
+QRXMutexResource& startMutexResource() {
+  static QRXMutexResource* resource = new QRXMutexResource;
+  return *resource;
+}
+
 }  // namespace
 
 void XkitInitializer::initializeLibrary() {
-  // The SAX and DOM sides start the library under the room's lock.
-  QRXStartRoom room;
+  QRXMutex lock(startMutexResource());
   if (gLibraryBroken.load()) QRXMsg::newHandlerExtended();
+  const QRXStartRoom room(kStartRoom);
+  struct Starting {
+    Starting() { gOuterNewHandler = std::set_new_handler(&startNewHandler); }
+    ~Starting() { std::set_new_handler(gOuterNewHandler); }
+  } starting;
   try {
     XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, panicHandler(),
                                  memoryManager());

@@ -20,7 +20,7 @@
 //
 // Thread safety: initialize() runs under a process-wide lock, so two first
 // parses at the same time initialise the library once; initializeLibrary()
-// takes the room's lock.
+// takes a lock of its own.
 #ifndef QRX_XKIT_INITIALIZER_H
 #define QRX_XKIT_INITIALIZER_H
 

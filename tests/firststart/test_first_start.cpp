@@ -22,6 +22,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXFunction.h"
 #include "QRXLangContext.h"
+#include "QRXMsg.h"
 #include "QRXPgRows.h"
 #include "QRXUdfFrame.h"
 #include "XkitInitializer.h"
@@ -129,6 +130,24 @@ TEST(FirstStart, unicodeCachesAreMadeOnTheNextCallAfterMemoryRanOutInTheirMaking
         ures_close(bundle);
         return U_SUCCESS(err) && conv != nullptr && bundle != nullptr &&
                symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) == u",";
+      });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+// A locale's number symbols made with memory running out at any point: the
+// Unicode library would crash on some of them (a bundle it looks up in the
+// parent locales finds no memory), and no cache may stay failed.
+TEST(FirstStart, localeIsMadeOnTheNextCallAfterMemoryRanOutInItsSymbols) {
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] { const QRXLocale en(QRXMsg::checkMade(new icu::Locale("en", "US"))); },
+      [] {
+        try {
+          const QRXLocale en(QRXMsg::checkMade(new icu::Locale("en", "US")));
+          const QRXLocale de(QRXMsg::checkMade(new icu::Locale("de", "DE")));
+          return en.getDecimalSeparator() == '.' && de.getDecimalSeparator() == ',';
+        } catch (...) {
+          return false;
+        }
       });
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
