@@ -727,7 +727,10 @@ int main(int argc, char** argv) {
   if (o.mode == "program" && (o.command.empty() || o.preload.empty())) return usage();
   if (o.mode == "program" && o.name == "program:") o.name = "program:" + o.command[0].substr(o.command[0].rfind('/') + 1);
   std::string expected = o.expectedFile == "-" ? std::string() : readFile(o.expectedFile);
-  const std::string sql = o.mode == "program" ? std::string() : readFile(o.script);
+  // As qrxsql runs a script: REC2XML calls over columns name them.
+  const std::string sql = o.mode == "program" ? std::string()
+                          : o.mode == "sqlite" ? qrxSqliteNameRec2XmlColumns(readFile(o.script))
+                                               : readFile(o.script);
 
   if (o.only > 0 && o.mode == "sqlite") sqliteChild(1, sql, expected, o.only);
   if (o.mode == "program") makeOutputFolder();
