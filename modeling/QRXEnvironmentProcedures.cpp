@@ -4,6 +4,7 @@
 // from SQL, it would let any caller point the server's files anywhere (and
 // read them back through the error log). Variables are set and removed with
 // setenv and unsetenv under the environment mutex; a NULL value removes.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,9 +49,15 @@ void runProcedure(const char* callName, const sqludf_dbinfo* dbinfo, bool parame
         qrxxCopyReport(error.getExternalMsgId(), error.getErrorMsg(), sqlState, message);
       qrxmTrace(QRXTRC_BASIC, leaving);
     } catch (const std::bad_alloc&) {
+      // Reported as by every modeling function, before the trace lines,
+      // which may find no memory either.
+      setOutOfMemoryError(sqlState, message);
       qrxmTrace(QRXTRC_BASIC, memory);
       qrxmTrace(QRXTRC_BASIC, leaving);
     }
+    return;
+  } catch (const std::bad_alloc&) {
+    setOutOfMemoryError(sqlState, message);
     return;
   } catch (...) {
   }
@@ -76,8 +83,11 @@ void stp_setEnv(char* name, char* value, int16_t* indicators, char* sqlState, ch
                    return -2;
                  }
                  // The environment may refuse (a name with "="): nothing is
-                 // reported then.
-                 qrxSetEnvironment(name, indicators[1] < 0 ? nullptr : value);
+                 // reported then. Its want of memory is the call's.
+                 errno = 0;
+                 if (qrxSetEnvironment(name, indicators[1] < 0 ? nullptr : value) != 0 &&
+                     errno == ENOMEM)
+                   throw std::bad_alloc();
                  return 0;
                });
 }

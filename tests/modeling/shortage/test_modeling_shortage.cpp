@@ -46,6 +46,7 @@ struct Outcome {
 // call itself is armed.
 Outcome call(const QRXUdfEntry& e, const std::vector<std::string>& inputs, int64_t nth = 0) {
   QRXUdfCall c(e);
+  const bool result = e.resultCount > 0;
   c.setDbinfo("TESTDB", "TESTER", 1208, 1208);
   for (size_t i = 0; i < inputs.size(); ++i)
     c.setText(static_cast<int32_t>(i), inputs[i].data(), inputs[i].size());
@@ -53,7 +54,7 @@ Outcome call(const QRXUdfEntry& e, const std::vector<std::string>& inputs, int64
   c.call();
   const bool fired = qrxAllocFailFired() != 0;
   qrxAllocFailDisarm();
-  return {c.sqlState(), c.message(), c.isNull(0) ? "<NULL>" : c.text(0), fired};
+  return {c.sqlState(), c.message(), !result ? "" : c.isNull(0) ? "<NULL>" : c.text(0), fired};
 }
 
 TEST(ModelingShortage, everyFailedAllocationEndsInTheRightResultOrTheOutOfMemoryError) {
@@ -103,3 +104,44 @@ TEST(ModelingShortage, everyFailedAllocationEndsInTheRightResultOrTheOutOfMemory
 }
 
 }  // namespace
+
+// The environment procedures make their error object before their work: a
+// failed allocation anywhere, also in its start, ends in the right result or
+// in the out-of-memory error, never in a list without the variable.
+TEST(ModelingShortage, theEnvironmentProceduresGiveTheirResultOrTheOutOfMemoryError) {
+  const QRXUdfEntry* set = entry("stp_setEnv");
+  const QRXUdfEntry* get = entry("stp_getEnv");
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  const std::vector<std::string> variable = {"QRX_SHORTAGE_VALUE", "abc"};
+  const auto listed = [&] { return call(*get, {}).out.find("QRX_SHORTAGE_VALUE=abc") != std::string::npos; };
+  ASSERT_EQ(call(*set, variable).state, "00000");
+  ASSERT_TRUE(listed());
+  int64_t failedAt = 0;
+  for (int64_t nth = 1;; ++nth) {
+    const Outcome armed = call(*get, {}, nth);
+    if (!armed.fired) break;
+    failedAt = nth;
+    if (armed.state == "00000") {
+      EXPECT_NE(armed.out.find("QRX_SHORTAGE_VALUE=abc"), std::string::npos) << "allocation " << nth;
+      continue;
+    }
+    EXPECT_EQ(armed.state + armed.message, std::string("38000") + "The system has an memory allocation error")
+        << "allocation " << nth;
+    EXPECT_TRUE(listed()) << "again after allocation " << nth;
+  }
+  EXPECT_GT(failedAt, 3);
+  for (int64_t nth = 1;; ++nth) {
+    call(*set, {"QRX_SHORTAGE_VALUE", ""});
+    const Outcome armed = call(*set, variable, nth);
+    if (!armed.fired) break;
+    if (armed.state == "00000") {
+      EXPECT_TRUE(listed()) << "allocation " << nth;
+      continue;
+    }
+    EXPECT_EQ(armed.state + armed.message, std::string("38000") + "The system has an memory allocation error")
+        << "allocation " << nth;
+    EXPECT_EQ(call(*set, variable).state, "00000") << "again after allocation " << nth;
+    EXPECT_TRUE(listed()) << "again after allocation " << nth;
+  }
+}
