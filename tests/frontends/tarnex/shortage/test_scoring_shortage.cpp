@@ -1,0 +1,85 @@
+// Every allocation of one cache call is made to fail in turn (the injector
+// is linked into this executable): the call ends in its right result or in
+// 8920 with a NULL result, and what it was to do can be done afterwards.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXUdfCall.h"
+#include "qrx_alloc_fail.h"
+#include "test_entry_support.h"
+
+// Under LeakSanitizer: what the loader and the XML library lose through the
+// injector, as sweep.sh's suppressions say (tests/support/allocfail).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:_dl_map_object_deps\nleak:libxerces-c-3.2.so\n";
+}
+
+namespace {
+
+const char kPmml[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\"><Header copyright=\"test\"/>"
+    "<DataDictionary numberOfFields=\"2\"><DataField name=\"x\" optype=\"continuous\"/>"
+    "<DataField name=\"y\" optype=\"continuous\"/></DataDictionary>"
+    "<RegressionModel modelName=\"lin\" functionName=\"regression\" modelType=\"linearRegression\" "
+    "targetFieldName=\"y\"><MiningSchema><MiningField name=\"x\"/><MiningField name=\"y\" "
+    "usageType=\"predicted\"/></MiningSchema><RegressionTable intercept=\"1\"><NumericPredictor "
+    "name=\"x\" exponent=\"1\" coefficient=\"2\"/></RegressionTable></RegressionModel></PMML>";
+
+struct Cache {
+  QRXUdfCall open{dallEntry("udf_openRegressModelF")};
+  QRXUdfCall close{dallEntry("udf_closeModelF")};
+  std::string model;
+
+  Cache() {
+    QRXUdfCall import(dallEntry("udf_impRegressModelF"));
+    import.setDbinfo("DB", "ALICE", 1208, 1208);
+    import.setText(0, kPmml, std::strlen(kPmml));
+    import.call();
+    if (!import.isNull(0)) model = import.text(0);
+    for (QRXUdfCall* c : {&open, &close}) c->setDbinfo("DB", "ALICE", 1208, 1208);
+  }
+  int64_t openModel() {
+    open.setText(0, model.data(), model.size());
+    open.setText(1, "a1", 2);
+    open.setInteger(2, 1);
+    open.call();
+    return open.isNull(0) ? -1 : open.integer(0);
+  }
+  // The call with its nth allocation made to fail (none for 0).
+  void closeModel(int64_t id, int64_t nth = 0) {
+    close.setInteger(0, id);
+    if (nth > 0) qrxAllocFailArm(nth);
+    close.call();
+  }
+};
+
+TEST(ScoringShortage, closingAModelEndsClosedOrInTheOutOfMemoryErrorWithTheModelStillOpen) {
+  Cache cache;
+  ASSERT_FALSE(cache.model.empty());
+  int64_t failedAt = 0;
+  for (int64_t nth = 1;; ++nth) {
+    const int64_t id = cache.openModel();
+    ASSERT_GE(id, 0) << cache.open.message();
+    cache.closeModel(id, nth);
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (std::strcmp(cache.close.sqlState(), "00000") == 0) {
+      ASSERT_FALSE(cache.close.isNull(0)) << "allocation " << nth;
+      EXPECT_EQ(cache.close.integer(0), 1) << "allocation " << nth;
+      if (!fired) break;  // every allocation of the call was tried
+      continue;
+    }
+    failedAt = nth;
+    EXPECT_STREQ(cache.close.sqlState(), "38M01") << "allocation " << nth;
+    EXPECT_EQ(std::strncmp(cache.close.message(), "E 8920", 6), 0) << cache.close.message();
+    EXPECT_TRUE(cache.close.isNull(0)) << "allocation " << nth;
+    cache.closeModel(id);
+    EXPECT_EQ(cache.close.integer(0), 1) << "again after allocation " << nth;
+  }
+  EXPECT_GT(failedAt, 0);
+}
+
+}  // namespace
