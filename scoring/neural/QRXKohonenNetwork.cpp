@@ -278,7 +278,9 @@ short QRXKohonenNetwork::rankClusters(QRXCluScoringResult*, int32_t* ids, double
   // The clusters' sums first, side by side and without a branch on any of
   // them; the ranking then decides the cut of each as partialSum would.
   const size_t nbClusters = mvClusters.size();
-  if (mvSums.size() != nbClusters) {
+  // Both sized again when either is not (memory may have run out between
+  // the two).
+  if (mvSums.size() != nbClusters || mvHasSum.size() != nbClusters) {
     mvSums.assign(nbClusters, 0.0);
     mvHasSum.assign(nbClusters, 0);
   }
@@ -374,12 +376,16 @@ void QRXKohonenNetwork::preparePairs() {
   for (const QRXClusterNeuron& c : mvClusters)
     if (!c.sumsPlainly(mvActivations.data(), n)) return;
   const size_t lanes = 2 * ((mvClusters.size() + 1) / 2);
-  mvPairCentres.resize(n * lanes);
-  mvPairSums.resize(lanes);
+  // Made aside and taken together: without memory for one, the network
+  // keeps neither and sums cluster by cluster.
+  std::vector<double> centres(n * lanes);
+  std::vector<double> sums(lanes);
   for (size_t c = 0; c < lanes; ++c) {
     const std::vector<double>& centre = mvClusters[std::min(c, mvClusters.size() - 1)].getCenter();
-    for (size_t i = 0; i < n; ++i) mvPairCentres[i * lanes + c] = centre[i];
+    for (size_t i = 0; i < n; ++i) centres[i * lanes + c] = centre[i];
   }
+  mvPairCentres.swap(centres);
+  mvPairSums.swap(sums);
 #endif
 }
 
