@@ -41,12 +41,12 @@ namespace {
 
 // 0 and the text when the attribute is present.
 short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QRXString& value) {
-  return doc.getAttributeValue(e, QRXString(name), value);
+  return doc.getAttributeValue(e, name, value);
 }
 
 int32_t attrInteger(const QRXDOMDocument& doc, const DOMNode* e, const char* name) {
   int32_t v = 0;
-  return doc.getAttributeValue(e, QRXString(name), v) == 0 ? v : 0;
+  return doc.getAttributeValue(e, name, v) == 0 ? v : 0;
 }
 
 std::vector<DOMElement*> childElements(const QRXDOMDocument& doc, const DOMElement* e) {

@@ -336,13 +336,12 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     mvAttributes.setVector(&attrs, attrCount, getScanner());
     mvContent->startElement(xercesc::XMLUni::fgZeroLenString, decl.getBaseName(), decl.getFullName(), mvAttributes);
     documentSide([&] {
-      // The base class ends an empty element through endElement: the rider
-      // hears that end below.
       mvInStart = true;
       startDocumentElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
       mvInStart = false;
     });
     mvInStart = false;
+    // The rider hears an empty element's end here.
     if (isEmpty) {
       --mvRiderDepth;
       mvContent->endElement(xercesc::XMLUni::fgZeroLenString, decl.getBaseName(), decl.getFullName());
@@ -369,11 +368,8 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 
   void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
                   const XMLCh* const prefix) override {
-    if (mvContent == nullptr) {
-      endDocumentElement(decl, uriId, isRoot, prefix);
-      return;
-    }
-    if (mvInStart) {
+    // An empty element's end from the base class is the document's only.
+    if (mvContent == nullptr || mvInStart) {
       endDocumentElement(decl, uriId, isRoot, prefix);
       return;
     }
@@ -905,6 +901,43 @@ short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& na
   const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
   if (a == nullptr) return -2;
   value = qrxNewStr(DOMStringToQRXString(a->getValue()).c_str());
+  return 0;
+}
+
+const xercesc::DOMAttr* QRXDOMDocument::attributeNamed(const DOMNode* node, const char* name) const {
+  XMLCh units[64];
+  size_t n = 0;
+  while (n + 1 < sizeof units / sizeof units[0] && name[n] != '\0' && static_cast<unsigned char>(name[n]) < 0x80) {
+    units[n] = static_cast<XMLCh>(name[n]);
+    ++n;
+  }
+  if (name[n] != '\0') return attributeOf(node, QRXStringToDOMString(QRXString(name)));
+  units[n] = 0;
+  return attributeOf(node, units);
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, int32_t& value) const {
+  const xercesc::DOMAttr* a = attributeNamed(node, name);
+  if (a == nullptr) return -2;
+  int ok = 0;
+  const int32_t v = toNumber<int32_t>(a->getValue(), mvContext.converter, ok);
+  if (!ok) return -2;
+  value = v;
+  return 0;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, double& value) const {
+  const xercesc::DOMAttr* a = attributeNamed(node, name);
+  if (a == nullptr) return -2;
+  int ok = 0;
+  value = toNumber<double>(a->getValue(), mvContext.converter, ok);
+  return ok ? 0 : -2;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, QRXString& value) const {
+  const xercesc::DOMAttr* a = attributeNamed(node, name);
+  if (a == nullptr) return -2;
+  value = DOMStringToQRXString(a->getValue());
   return 0;
 }
 

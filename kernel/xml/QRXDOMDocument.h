@@ -161,6 +161,11 @@ class QRX_EXPORT QRXDOMDocument {
   // value = a new[] copy of the text.
   short getAttributeValue(const DOMNode* node, const QRXString& name, char*& value) const;
   // The values of the element's attributes in the order of its attribute map.
+  // The same by a name in ASCII, as readers name attributes: no string
+  // object and no conversion for the name.
+  short getAttributeValue(const DOMNode* node, const char* name, int32_t& value) const;
+  short getAttributeValue(const DOMNode* node, const char* name, double& value) const;
+  short getAttributeValue(const DOMNode* node, const char* name, QRXString& value) const;
   short getAttributeNames(const DOMNode* node, QRXArray<QRXString>*& out) const;
 
   // PMML Array content. The attribute "n" is the expected count (0: an empty
@@ -214,6 +219,7 @@ class QRX_EXPORT QRXDOMDocument {
   template <class T>
   short readNumberArray(const DOMNode* node, QRXArray<T>*& out, T init) const;
   short domError(const xercesc::DOMException& e) const;
+  const xercesc::DOMAttr* attributeNamed(const DOMNode* node, const char* name) const;
 
   std::shared_ptr<xercesc::DOMDocument> mvDocument;
   std::shared_ptr<const QRXKeptElements> mvKept;

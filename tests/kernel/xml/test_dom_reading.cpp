@@ -482,3 +482,27 @@ TEST_F(DomTest, copiesShareTheTreeBeyondTheOriginal) {
 }
 
 }  // namespace
+
+// An attribute looked up by an ASCII name answers as by a string of it;
+// a name that is not ASCII is looked up all the same.
+TEST_F(DomReading, attributesByAsciiNamesAnswerAsByStrings) {
+  const xercesc::DOMElement* e = load("<r n=\"12\" x=\"2.5\" t=\"a b\" bad=\"1x\" \xC3\xA9=\"e\"/>");
+  for (const char* name : {"n", "x", "t", "bad", "missing", "\xC3\xA9", ""}) {
+    QRXString byString, byName;
+    int32_t i1 = -7, i2 = -7;
+    double d1 = -7, d2 = -7;
+    EXPECT_EQ(doc.getAttributeValue(e, QRXString(name), byString), doc.getAttributeValue(e, name, byName)) << name;
+    EXPECT_STREQ(byString.c_str(), byName.c_str()) << name;
+    EXPECT_EQ(doc.getAttributeValue(e, QRXString(name), i1), doc.getAttributeValue(e, name, i2)) << name;
+    EXPECT_EQ(i1, i2) << name;
+    EXPECT_EQ(doc.getAttributeValue(e, QRXString(name), d1), doc.getAttributeValue(e, name, d2)) << name;
+    EXPECT_EQ(d1, d2) << name;
+  }
+  int32_t n = 0;
+  EXPECT_EQ(0, doc.getAttributeValue(e, "n", n));
+  EXPECT_EQ(12, n);
+  QRXString accented;
+  EXPECT_EQ(0, doc.getAttributeValue(e, "\xC3\xA9", accented));
+  EXPECT_STREQ("e", accented.c_str());
+  EXPECT_EQ(-2, doc.getAttributeValue(e, "bad", n));
+}
