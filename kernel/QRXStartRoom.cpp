@@ -19,11 +19,20 @@ void* U_CALLCONV unicodeAllocate(const void*, size_t size) {
   if (p == nullptr && QRXStartRoom::spend()) p = std::malloc(size);
   return p;
 }
+// A realloc that fails leaves the block as it was, so it is tried again with
+// the same one (which the compiler cannot know).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void* U_CALLCONV unicodeReallocate(const void*, void* mem, size_t size) {
-  void* p = std::realloc(mem, size);  // a failed one leaves mem as it was
+  void* p = std::realloc(mem, size);
   if (p == nullptr && QRXStartRoom::spend()) p = std::realloc(mem, size);
   return p;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 void U_CALLCONV unicodeFree(const void*, void* mem) { std::free(mem); }
 
 bool handUnicodeAllocation() noexcept {
