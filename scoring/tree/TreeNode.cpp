@@ -470,9 +470,12 @@ __attribute__((always_inline)) inline void prefetchEnds(const TreeLayout& layout
 // by side, the one it goes on to among them.
 __attribute__((always_inline)) inline void prefetchBelow(const TreeLayout& layout, const TreeBlock* blocks,
                                                          uint32_t block) {
-  if (!layout.fetchesBelow) return;
   const TreeBlock& b = blocks[block];
-  const uint32_t n = static_cast<uint32_t>(__builtin_popcount(b.exits & 0xFFu));
+  const uint32_t exits = b.exits & 0xFFu;
+  if (!layout.fetchesBelow || exits == 0) return;
+  // As many as the last exit's offset and one (no population count
+  // instruction on every machine).
+  const uint32_t n = exitOffset(b.exits, 31u - static_cast<uint32_t>(__builtin_clz(exits))) + 1;
   for (uint32_t i = 0; i < n; ++i) __builtin_prefetch(&blocks[b.below + i], 0);
 }
 
