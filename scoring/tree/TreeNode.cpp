@@ -474,9 +474,18 @@ __attribute__((always_inline)) inline void prefetchBelow(const TreeLayout& layou
   const uint32_t exits = b.exits & 0xFFu;
   if (!layout.fetchesBelow || exits == 0) return;
   // As many as the last exit's offset and one (no population count
-  // instruction on every machine).
-  const uint32_t n = exitOffset(b.exits, 31u - static_cast<uint32_t>(__builtin_clz(exits))) + 1;
-  for (uint32_t i = 0; i < n; ++i) __builtin_prefetch(&blocks[b.below + i], 0);
+  // instruction on every machine), each asked for by one instruction.
+  const TreeBlock* below = blocks + b.below;
+  switch (exitOffset(b.exits, 31u - static_cast<uint32_t>(__builtin_clz(exits)))) {
+    case 7: __builtin_prefetch(below + 7, 0); [[fallthrough]];
+    case 6: __builtin_prefetch(below + 6, 0); [[fallthrough]];
+    case 5: __builtin_prefetch(below + 5, 0); [[fallthrough]];
+    case 4: __builtin_prefetch(below + 4, 0); [[fallthrough]];
+    case 3: __builtin_prefetch(below + 3, 0); [[fallthrough]];
+    case 2: __builtin_prefetch(below + 2, 0); [[fallthrough]];
+    case 1: __builtin_prefetch(below + 1, 0); [[fallthrough]];
+    default: __builtin_prefetch(below, 0);
+  }
 }
 
 // What a walk entering a block asks for ahead.
