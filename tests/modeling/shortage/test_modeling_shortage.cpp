@@ -11,12 +11,7 @@
 #include "QRXUdfCall.h"
 #include "QRXXEntryTable.h"
 #include "qrx_alloc_fail.h"
-
-// Under LeakSanitizer: what the loader and the XML library lose through the
-// injector, as sweep.sh's suppressions say (tests/support/allocfail).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:_dl_map_object_deps\nleak:libxerces-c-3.2.so\n";
-}
+#include "qrx_alloc_fail_lsan.h"
 
 namespace {
 

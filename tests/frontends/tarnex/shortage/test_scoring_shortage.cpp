@@ -9,13 +9,8 @@
 
 #include "QRXUdfCall.h"
 #include "qrx_alloc_fail.h"
+#include "qrx_alloc_fail_lsan.h"
 #include "test_entry_support.h"
-
-// Under LeakSanitizer: what the loader and the XML library lose through the
-// injector, as sweep.sh's suppressions say (tests/support/allocfail).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:_dl_map_object_deps\nleak:libxerces-c-3.2.so\n";
-}
 
 namespace {
 
