@@ -1,6 +1,7 @@
 #include "QRXHeadedModel.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,9 @@ bool joinsWithoutBlank(UChar u) { return u == 0x003C || u == 0x2039 || u == 0x23
 // Units converted or copied at a time.
 const uint32_t kPieceUnits = 16384;
 
+// Texts of this size and more get pages of their own.
+const size_t kOwnPagesBytes = 1u << 20;
+
 // An encoding told by the first bytes when the text declares none.
 const char* sniffEncoding(const unsigned char* p, uint32_t n) {
   if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return "UTF-16BE";
@@ -80,6 +84,29 @@ bool inRange(int32_t t, int32_t low, int32_t high) { return t >= low && t <= hig
 
 }  // namespace
 
+void QRXHeadedModel::UnitsFree::operator()(UChar* units) const {
+  if (bytes == 0)
+    delete[] units;
+  else
+    ::munmap(units, bytes);
+}
+
+QRXHeadedModel::Units QRXHeadedModel::newUnits(size_t count) {
+  const size_t bytes = 2 * count;
+  if (bytes < kOwnPagesBytes) return Units(new (std::nothrow) UChar[count]);
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return Units();
+  return Units(static_cast<UChar*>(pages), UnitsFree(bytes));
+}
+
+// As new[] fails: the new-handler, then std::bad_alloc.
+QRXHeadedModel::Units QRXHeadedModel::newUnitsOrFail(size_t count) {
+  Units units = newUnits(count);
+  if (units) return units;
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
 // A text stripped of its line breaks as it comes in pieces: a line break
 // (LF or CR LF), the blanks before it and the blanks and line breaks after
 // it become one blank, or nothing before '<' (and its look-alikes) and at
@@ -89,7 +116,7 @@ class QRXHeadedModel::LineBreakStripper {
   // Room for units more units in all; false without memory.
   bool reserve(size_t units) {
     if (units + 2 <= mvCapacity) return true;
-    std::unique_ptr<UChar[]> bigger(new (std::nothrow) UChar[units + 2]);
+    Units bigger = newUnits(units + 2);
     if (!bigger) return false;
     if (mvWritten > 0) std::memcpy(bigger.get(), mvOut.get(), 2 * mvWritten);
     mvOut = std::move(bigger);
@@ -154,7 +181,7 @@ class QRXHeadedModel::LineBreakStripper {
 
   // The text, zero-terminated; null without memory (written tells the
   // length).
-  std::unique_ptr<UChar[]> finish(size_t& written) {
+  Units finish(size_t& written) {
     written = mvWritten;
     if (!reserve(mvWritten + 2)) return nullptr;
     if (mvHeldCR) {
@@ -203,7 +230,7 @@ class QRXHeadedModel::LineBreakStripper {
     put(0x000D);
   }
 
-  std::unique_ptr<UChar[]> mvOut;
+  Units mvOut;
   size_t mvCapacity = 0;
   size_t mvWritten = 0;
   // Blanks at the end of what was written since the last other character.
@@ -406,7 +433,7 @@ short QRXHeadedModel::analyzeData(const unsigned char* data, int32_t length,
     mvFacts.pmmlVersion = info.version();
     if (mvMethod == kMethodStored) {
       const uint32_t units = (info.pmmlLength + 1) / 2;
-      mvPMML.reset(new UChar[units + 1]);
+      mvPMML = newUnitsOrFail(units + 1);
       std::memcpy(mvPMML.get(), data + info.headerLength, info.pmmlLength);
       mvPMMLLength = static_cast<int32_t>(info.pmmlLength);
     }
@@ -496,7 +523,7 @@ short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* da
 
 short QRXHeadedModel::takeStripped(LineBreakStripper& strip) {
   size_t written = 0;
-  std::unique_ptr<UChar[]> out = strip.finish(written);
+  Units out = strip.finish(written);
   if (!out) {
     exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * written).c_str());
     return -2;
@@ -626,13 +653,13 @@ short QRXHeadedModel::ensureUTF16BE() {
 short QRXHeadedModel::uncompressPMML() {
   if (mvMethod == kMethodStored) {
     const uint32_t units = (mvAnnouncedLength + 1) / 2;
-    mvPMML.reset(new UChar[units + 1]);
+    mvPMML = newUnitsOrFail(units + 1);
     std::memcpy(mvPMML.get(), mvStored + mvHeaderLength, mvAnnouncedLength);
     mvPMMLLength = static_cast<int32_t>(mvAnnouncedLength);
     return 0;
   }
   const uint32_t units = (mvAnnouncedLength + 1) / 2;
-  std::unique_ptr<UChar[]> out(new (std::nothrow) UChar[static_cast<size_t>(units) + 1]);
+  Units out = newUnits(static_cast<size_t>(units) + 1);
   if (!out) {
     exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(mvAnnouncedLength).c_str());
     return -2;

@@ -144,8 +144,21 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   int16_t mvMethod = qrxm::kMethodCompressed;
   uint32_t mvAnnouncedLength = 0;  // PMML length of block 2
   unsigned char mvAdler[4] = {0, 0, 0, 0};
+  // A text's units. A large text has pages of its own, given back whole
+  // when it goes: freed in the heap they would stay resident beside the
+  // next text.
+  struct UnitsFree {
+    UnitsFree() noexcept : bytes(0) {}
+    explicit UnitsFree(size_t pages) noexcept : bytes(pages) {}
+    void operator()(UChar* units) const;
+    size_t bytes;  // 0: from new[]
+  };
+  using Units = std::unique_ptr<UChar[], UnitsFree>;
+  // Null without memory.
+  static Units newUnits(size_t count);
+  static Units newUnitsOrFail(size_t count);
   // UTF-16BE text; UChar units so that a string can adopt it.
-  std::unique_ptr<UChar[]> mvPMML;
+  Units mvPMML;
   int32_t mvPMMLLength = -1;
   UConverter* mvInputConverter = nullptr;
   std::unique_ptr<QRXString> mvPMMLEncoded;
