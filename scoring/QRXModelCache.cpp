@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -238,10 +239,11 @@ int32_t QRXModelCache::addCacheElement(QRXOpenedModel* model, QRXString name, QR
   if (n >= maximum && unpinned > 0) evict(std::min(n - maximum + 1, unpinned));
 
   short status = 0;
-  QRXModelCacheElement* element =
-      new QRXModelCacheElement(status, model, name, alias, owner, pinned ? 1 : 0, pmmlSize);
+  std::unique_ptr<QRXModelCacheElement> element(
+      new QRXModelCacheElement(status, model, name, alias, owner, pinned ? 1 : 0, pmmlSize));
   const int32_t id = getNextCacheId();
-  mvEntries[id] = element;
+  mvEntries[id] = element.get();
+  element.release();  // the cache's now
   if (pinned) ++mvPinnedCount;
   model->setCached(1);
   if (alias.length() > 0) mvAliases.emplace(ownCopy(alias), id);

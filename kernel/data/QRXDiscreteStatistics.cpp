@@ -15,7 +15,11 @@ QRXDiscreteStatistics::QRXDiscreteStatistics() : mvFrequencies(newEmptyCounts())
 QRXDiscreteStatistics::QRXDiscreteStatistics(short& status, const QRXArray<int64_t>* frequencies,
                                              int64_t outOfRange, int64_t totalFrequency,
                                              const char* fieldName)
-    : mvComplete(1), mvFrequencies(newEmptyCounts()), mvOutOfRangeFrequency(outOfRange) {
+    : QRXDiscreteStatistics() {
+  // Started from the empty statistics: what a failing allocation here
+  // leaves is freed by the destructor.
+  mvComplete = 1;
+  mvOutOfRangeFrequency = outOfRange;
   using qrxstat::countText;
   int64_t sum = 0;
   if (frequencies != nullptr) {

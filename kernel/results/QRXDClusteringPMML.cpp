@@ -420,12 +420,10 @@ short QRXDClusteringResult::readClusteringFields(QRXDOMDocument& doc, const DOME
       const int32_t categories = field->getNbValues();
       // A field without a value table has no size to give the table.
       if (categories <= 0) return nullptr;
-      QRXDSymmMatrix<double>* table = new QRXDSymmMatrix<double>(categories);
-      if (doc.getContentMatrix(matrix, table) < 0) {
-        delete table;
-        return nullptr;
-      }
-      return table;
+      std::unique_ptr<QRXDSymmMatrix<double>> table(new QRXDSymmMatrix<double>(categories));
+      QRXDSymmMatrix<double>* filled = table.get();
+      if (doc.getContentMatrix(matrix, filled) < 0) return nullptr;
+      return table.release();
     };
     const short rc = takeClusteringField(v, j);
     if (rc < 0) return rc;

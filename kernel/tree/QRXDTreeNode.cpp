@@ -1,6 +1,7 @@
 #include "QRXDTreeNode.h"
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -35,9 +36,12 @@ QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTre
       mvClassFeature(classFeature), mvCounter(0), mvPruned(false), mvDistributions(nullptr),
       mvGlobal(global) {
   const int32_t n = mvClassCount > 0 ? mvClassCount : 1;
-  mvClassCounts = new int32_t[n]();
-  mvModelClassCounts = new int32_t[n]();
+  // Held here until all three are made: the destructor does not run for a
+  // constructor that fails.
+  std::unique_ptr<int32_t[]> counts(new int32_t[n]()), modelCounts(new int32_t[n]());
   mvClassFlags = new unsigned char[n]();
+  mvClassCounts = counts.release();
+  mvModelClassCounts = modelCounts.release();
 }
 
 QRXDTreeNodeCl::~QRXDTreeNodeCl() {
