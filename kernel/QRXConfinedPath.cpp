@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "QRXEnvironment.h"
@@ -36,10 +37,10 @@ std::vector<std::string> components(const std::string& path) {
 // The directory as the system resolves it (the setting itself may hold
 // links; it is the administrator's).
 std::string resolvedDirectory() {
-  char* real = ::realpath(qrxConfinementDirectory().c_str(), nullptr);
+  // Owned from the start: the copy below may run out of memory.
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(qrxConfinementDirectory().c_str(), nullptr), &std::free);
   if (real == nullptr) return std::string();
-  std::string result = real;
-  std::free(real);
+  std::string result = real.get();
   if (result.back() != '/') result += '/';
   return result;
 }

@@ -14,6 +14,7 @@
 
 #include "QRXModelFile.h"
 #include "qrx_alloc_fail.h"
+#include "qrx_alloc_fail_lsan.h"
 
 namespace {
 
