@@ -300,16 +300,16 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   bool documentEnded() const { return mvEnded; }
 
   void startDocument() override {
-    if (mvContent != nullptr) {
-      mvContent->setDocumentLocator(getScanner()->getLocator());
-      mvContent->startDocument();
-    }
-    documentSide([&] { xercesc::XercesDOMParser::startDocument(); });
+    toBoth(
+        [&] {
+          mvContent->setDocumentLocator(getScanner()->getLocator());
+          mvContent->startDocument();
+        },
+        [&] { xercesc::XercesDOMParser::startDocument(); });
   }
 
   void endDocument() override {
-    if (mvContent != nullptr) mvContent->endDocument();
-    documentSide([&] { xercesc::XercesDOMParser::endDocument(); });
+    toBoth([&] { mvContent->endDocument(); }, [&] { xercesc::XercesDOMParser::endDocument(); });
   }
 
   void XMLDecl(const XMLCh* const, const XMLCh* const encodingStr, const XMLCh* const,
@@ -389,13 +389,9 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
-    if (mvContent != nullptr) {
-      // As a SAX2 reader: no text outside the root element.
-      if (mvRiderDepth > 0) mvContent->characters(chars, length);
-      documentSide([&] { documentCharacters(chars, length, cdataSection); });
-      return;
-    }
-    documentCharacters(chars, length, cdataSection);
+    // As a SAX2 reader: no text outside the root element.
+    toBoth([&] { if (mvRiderDepth > 0) mvContent->characters(chars, length); },
+           [&] { documentCharacters(chars, length, cdataSection); });
   }
 
   void documentCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) {
@@ -409,12 +405,8 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
-    if (mvContent != nullptr) {
-      if (mvRiderDepth > 0) mvContent->ignorableWhitespace(chars, length);
-      documentSide([&] { documentWhitespace(chars, length, cdataSection); });
-      return;
-    }
-    documentWhitespace(chars, length, cdataSection);
+    toBoth([&] { if (mvRiderDepth > 0) mvContent->ignorableWhitespace(chars, length); },
+           [&] { documentWhitespace(chars, length, cdataSection); });
   }
 
   void documentWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) {
@@ -435,12 +427,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   }
 
   void docPI(const XMLCh* const target, const XMLCh* const data) override {
-    if (mvContent != nullptr) {
-      mvContent->processingInstruction(target, data);
-      documentSide([&] { documentPI(target, data); });
-      return;
-    }
-    documentPI(target, data);
+    toBoth([&] { mvContent->processingInstruction(target, data); }, [&] { documentPI(target, data); });
   }
 
   void documentPI(const XMLCh* const target, const XMLCh* const data) {
@@ -464,6 +451,17 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     if (mvContent == nullptr) throw ParseRefused();
     mvEnded = true;
     return true;
+  }
+
+  // An event for the rider (if any) and then for the document.
+  template <class RiderStep, class DocumentStep>
+  void toBoth(RiderStep rider, DocumentStep document) {
+    if (mvContent == nullptr) {
+      document();
+      return;
+    }
+    rider();
+    documentSide(document);
   }
 
   // Builds the document while it is not given up; a DOM error gives it up
