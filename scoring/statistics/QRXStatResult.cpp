@@ -224,6 +224,8 @@ int QRXStatResultReader::valueLine() {
   mvPosition = mvLimit = 0;
   // A read at the end leaves the stream failed, as a result's close sees.
   if (mvFailed || !std::getline(mvIn, mvLine)) {
+    // A line that found no memory leaves only the stream's bad bit.
+    QRXMsg::checkStream(mvIn);
     mvLine.clear();
     return 0;
   }
