@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +29,8 @@ void freeTexts(QRXArray<char*>* texts) {
   for (int32_t i = 0; i < texts->numberOfElements(); ++i) delete[] (*texts)[i];
   delete texts;
 }
+// A list of value texts freed however the scope ends.
+using OwnedTexts = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
 
 DOMString unitsOf(const QRXString& s) {
   const UChar* units = s.asUTF16(QRXString::getDefaultConverter());
@@ -296,21 +299,19 @@ short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
           std::strcmp(field->getName(), f->name().asQRXString().c_str()) != 0) {
         continue;
       }
-      QRXArray<char*>* texts = field->getAllStringValues();
+      const OwnedTexts texts(field->getAllStringValues(), freeTexts);
       for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
         static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert((*texts)[t], false);
       }
-      freeTexts(texts);
       break;
     }
   }
   QRXDTreeHashTable* classes = classDictionary();
   if (classes != nullptr) {
-    QRXArray<char*>* texts = classField != nullptr ? classField->getAllStringValues() : nullptr;
+    const OwnedTexts texts(classField != nullptr ? classField->getAllStringValues() : nullptr, freeTexts);
     for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
       classes->convert((*texts)[t], false);
     }
-    freeTexts(texts);
     mvClassCount = classes->size();
   }
   if (mvGlobal != nullptr) mvGlobal->classCount = mvClassCount;
