@@ -866,9 +866,7 @@ short QRXDOMDocument::getContent(const DOMNode* node, QRXString& value) const {
   return 0;
 }
 
-short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
-                                        int32_t& value) const {
-  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, int32_t& value) const {
   if (a == nullptr) return -2;
   int ok = 0;
   const int32_t v = toNumber<int32_t>(a->getValue(), mvContext.converter, ok);
@@ -877,21 +875,32 @@ short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& na
   return 0;
 }
 
-short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
-                                        double& value) const {
-  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, double& value) const {
   if (a == nullptr) return -2;
   int ok = 0;
   value = toNumber<double>(a->getValue(), mvContext.converter, ok);
   return ok ? 0 : -2;
 }
 
-short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
-                                        QRXString& value) const {
-  const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, QRXString& value) const {
   if (a == nullptr) return -2;
   value = DOMStringToQRXString(a->getValue());
   return 0;
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        int32_t& value) const {
+  return attributeValue(attributeOf(node, QRXStringToDOMString(name)), value);
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        double& value) const {
+  return attributeValue(attributeOf(node, QRXStringToDOMString(name)), value);
+}
+
+short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
+                                        QRXString& value) const {
+  return attributeValue(attributeOf(node, QRXStringToDOMString(name)), value);
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
@@ -915,28 +924,15 @@ const xercesc::DOMAttr* QRXDOMDocument::attributeNamed(const DOMNode* node, cons
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, int32_t& value) const {
-  const xercesc::DOMAttr* a = attributeNamed(node, name);
-  if (a == nullptr) return -2;
-  int ok = 0;
-  const int32_t v = toNumber<int32_t>(a->getValue(), mvContext.converter, ok);
-  if (!ok) return -2;
-  value = v;
-  return 0;
+  return attributeValue(attributeNamed(node, name), value);
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, double& value) const {
-  const xercesc::DOMAttr* a = attributeNamed(node, name);
-  if (a == nullptr) return -2;
-  int ok = 0;
-  value = toNumber<double>(a->getValue(), mvContext.converter, ok);
-  return ok ? 0 : -2;
+  return attributeValue(attributeNamed(node, name), value);
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const char* name, QRXString& value) const {
-  const xercesc::DOMAttr* a = attributeNamed(node, name);
-  if (a == nullptr) return -2;
-  value = DOMStringToQRXString(a->getValue());
-  return 0;
+  return attributeValue(attributeNamed(node, name), value);
 }
 
 short QRXDOMDocument::getAttributeNames(const DOMNode* node, QRXArray<QRXString>*& out) const {

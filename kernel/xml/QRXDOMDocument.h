@@ -220,6 +220,10 @@ class QRX_EXPORT QRXDOMDocument {
   short readNumberArray(const DOMNode* node, QRXArray<T>*& out, T init) const;
   short domError(const xercesc::DOMException& e) const;
   const xercesc::DOMAttr* attributeNamed(const DOMNode* node, const char* name) const;
+  // An attribute's value as a number or text; -2 when absent or no number.
+  short attributeValue(const xercesc::DOMAttr* a, int32_t& value) const;
+  short attributeValue(const xercesc::DOMAttr* a, double& value) const;
+  short attributeValue(const xercesc::DOMAttr* a, QRXString& value) const;
 
   std::shared_ptr<xercesc::DOMDocument> mvDocument;
   std::shared_ptr<const QRXKeptElements> mvKept;
