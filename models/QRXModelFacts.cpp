@@ -21,6 +21,7 @@
 #include "QRXModelTexts.h"
 #include "QRXModelTrace.h"
 #include "QRXMsg.h"
+#include "QRXParser.h"
 #include "XkitInitializer.h"
 
 using namespace qrxm;
@@ -575,12 +576,7 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
     }
     if (reader) {
       xercesc::SecurityManager security;
-      reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-      reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-      reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+      qrxSetPlainReading(*reader, security);
       reader->setContentHandler(&handler);
       reader->setErrorHandler(&handler);
       reader->installAdvDocHandler(&declaration);

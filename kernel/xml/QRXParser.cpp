@@ -96,6 +96,15 @@ struct QRXParser::ParseTexts {
   const char* done;     // null: no closing line
 };
 
+void qrxSetPlainReading(SAX2XMLReader& reader, SecurityManager& security) {
+  reader.setFeature(XMLUni::fgSAX2CoreValidation, false);
+  reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
+  reader.setFeature(XMLUni::fgXercesSchema, false);
+  reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  reader.setProperty(XMLUni::fgXercesSecurityManager, &security);
+}
+
 QRXParser::QRXParser()
     : currentElement(nullptr), ignoredDepth(0), passThrough(0), nestingDepth(0), locator(nullptr) {}
 
@@ -194,12 +203,7 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
 
   SecurityManager security;
   std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-  reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-  reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-  reader->setFeature(XMLUni::fgXercesSchema, false);
-  reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-  reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
+  qrxSetPlainReading(*reader, security);
   reader->setContentHandler(this);
   reader->setErrorHandler(this);
   reader->setDeclarationHandler(this);

@@ -46,6 +46,17 @@
 
 class QRXXMLElement;
 
+XERCES_CPP_NAMESPACE_BEGIN
+class SAX2XMLReader;
+class SecurityManager;
+XERCES_CPP_NAMESPACE_END
+
+// Sets a SAX2 reader up as every scan of ours reads: no validation,
+// namespaces or schema, no external DTD read, no default entity
+// resolution, and the limits of security, which must outlive the parse.
+QRX_EXPORT void qrxSetPlainReading(XERCES_CPP_NAMESPACE::SAX2XMLReader& reader,
+                                   XERCES_CPP_NAMESPACE::SecurityManager& security);
+
 class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
  public:
   // Deepest element nesting a document may have.

@@ -1,10 +1,10 @@
 -- The modeling functions the other scripts leave out: name mappings and
--- taxonomies of a data specification read back and removed, the common,
+-- taxonomies of a mining-data document read back and removed, the common,
 -- classification, clustering and rule values of settings set and read
 -- back, a regression build task and test task, and the routine process's
 -- variables and error log.
-CREATE TABLE spec (doc VARCHAR(4000));
-INSERT INTO spec VALUES (
+CREATE TABLE data_doc (doc VARCHAR(4000));
+INSERT INTO data_doc VALUES (
   DM_setFldOutlLim(
     DM_addTaxMap(
       DM_addTax(
@@ -18,12 +18,12 @@ INSERT INTO spec VALUES (
       'regions', 'COUNTRIES', 'region', 'country', 'states', 1),
     'income', 10, 250000));
 SELECT DM_getNumNmp(doc) || '|' || DM_getNmpName(doc, 2) || '|' || DM_getNmpValCol(doc, 'towns') || '|' || DM_getNmpMapValCol(doc, 'towns')
-       || '|' || DM_getNumNmp(DM_remNmp(doc, 'towns')) || '|' || DM_getNmpName(DM_remNmp(doc, 'towns'), 1) FROM spec;
+       || '|' || DM_getNumNmp(DM_remNmp(doc, 'towns')) || '|' || DM_getNmpName(DM_remNmp(doc, 'towns'), 1) FROM data_doc;
 SELECT DM_getNumTax(doc) || '|' || DM_getTaxName(doc, 1) || '|' || DM_getTaxTabName(doc, 'regions', 2) || '|' || DM_getTaxParentCol(doc, 'regions', 1)
        || '|' || DM_getTaxParentNmp(doc, 'regions', 2) || '|' || DM_getTaxMapType(doc, 'regions', 1) || '|' || DM_getTaxMapType(doc, 'regions', 2)
        || '|' || DM_getNumTaxMap(DM_remTaxMap(doc, 'regions', 1), 'regions') || '|' || DM_getTaxTabName(DM_remTaxMap(doc, 'regions', 1), 'regions', 1)
-       || '|' || DM_getNumTax(DM_remTax(doc, 'regions')) FROM spec;
-SELECT CAST(ROUND(DM_getFldOutlLimLo(doc, 'income') * 1000) AS INTEGER) FROM spec;
+       || '|' || DM_getNumTax(DM_remTax(doc, 'regions')) FROM data_doc;
+SELECT CAST(ROUND(DM_getFldOutlLimLo(doc, 'income') * 1000) AS INTEGER) FROM data_doc;
 
 CREATE TABLE settings (kind VARCHAR(10), doc VARCHAR(8000));
 INSERT INTO settings SELECT 'clas',
@@ -34,7 +34,7 @@ INSERT INTO settings SELECT 'clas',
         'income', 2),
       'age', 1.5),
     0.25)
-  FROM spec;
+  FROM data_doc;
 INSERT INTO settings SELECT 'clus',
   DM_setDClusFldPar(
     DM_setFldSimMat(
@@ -43,11 +43,11 @@ INSERT INTO settings SELECT 'clus',
         'far', 'FARTAB', 'a', 'b', 'c'),
       'city', 'near'),
     'city', 'ValueWeighting', 'log')
-  FROM spec;
-INSERT INTO settings SELECT 'reg', DM_useRegDataSpec('', doc) FROM spec;
+  FROM data_doc;
+INSERT INTO settings SELECT 'reg', DM_useRegDataSpec('', doc) FROM data_doc;
 INSERT INTO settings SELECT 'rule',
   DM_addConItem(DM_addConItem(DM_setConType(DM_setMaxLen(DM_useRuleDataSpec('', doc), 4), 0), 'bread'), 'milk')
-  FROM spec;
+  FROM data_doc;
 SELECT DM_getExecTime(doc) || '|' || CAST(ROUND(DM_getMinData(doc) * 1000) AS INTEGER) || '|' || DM_getPowerOptions(doc)
        || '|' || DM_getFldOutlTreat(doc, 'income') || '|' || CAST(ROUND(DM_getFldWeight(doc, 'age') * 1000) AS INTEGER)
        || '|' || CAST(ROUND(DM_getClasCostRate(doc) * 1000) AS INTEGER)

@@ -16,6 +16,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "QRXKeptElements.h"
+#include "QRXParser.h"
 #include "XkitInitializer.h"
 #include "test_dom_support.h"
 
@@ -216,12 +217,7 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
     {
       std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
       xercesc::SecurityManager security;
-      reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-      reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-      reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-      reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+      qrxSetPlainReading(*reader, security);
       reader->setContentHandler(&alone);
       reader->setErrorHandler(&alone);
       xercesc::MemBufInputSource source(data.data, data.length, "", false);
