@@ -498,26 +498,31 @@ void QRXDMatrix<T>::writeDefaults(QRXUXMLostream& out) const {
 
 template <class T>
 void QRXDMatrix<T>::saveXML(QRXUXMLostream& out) const {
+  // A reader may take a diagonal matrix to be square, so a non-square one
+  // is written by its cells.
+  const bool diagonalKind = state == diagonal && nbRows == nbCols;
   out.startElem("Matrix");
-  out.writeAttr("kind", state == diagonal ? "diagonal" : (symmetric ? "symmetric" : "any"), 1);
+  out.writeAttr("kind", diagonalKind ? "diagonal" : (symmetric ? "symmetric" : "any"), 1);
   out.writeAttr("nbRows", nbRows);
   out.writeAttr("nbCols", nbCols);
   switch (state) {
     case defaultsOnly:
       writeDefaults(out);
       break;
-    case diagonal: {
-      out.writeAttr("offDiagDefault", offDiagDefault);
-      QRXArray<T> values(T(), nbRows);
-      for (int32_t i = 0; i < nbRows; ++i) values.putAtPosition(i, data[i]);
-      values.setNumberOfElements(nbRows);
-      qrxWriteArrayXML(out, &values, 0);
-      break;
-    }
+    case diagonal:
+      if (diagonalKind) {
+        out.writeAttr("offDiagDefault", offDiagDefault);
+        QRXArray<T> values(T(), nbRows);
+        for (int32_t i = 0; i < nbRows; ++i) values.putAtPosition(i, data[i]);
+        values.setNumberOfElements(nbRows);
+        qrxWriteArrayXML(out, &values, 0);
+        break;
+      }
+      [[fallthrough]];
     case diagonalSparse:
     case sparse:
       writeDefaults(out);
-      if (state == diagonalSparse) {
+      if (state != sparse) {
         // Only cells of the matrix, and only those a reader would not give
         // their default.
         const int32_t n = std::min(nbRows, nbCols);

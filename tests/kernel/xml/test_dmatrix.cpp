@@ -426,6 +426,14 @@ TEST(DMatrixSave, aNonSquareDiagonalCellIsWrittenUnlessItReadsItsDefault) {
             "  <MatCell row=\"1\" col=\"1\">7</MatCell>\n"
             "  <MatCell row=\"0\" col=\"5\">2</MatCell>\n"
             "</Matrix>\n");
+  // Without other cells too: a reader may take a diagonal kind to be square.
+  Matrix wide(2, 4);
+  wide.setElement(0, 0, 1.0);
+  ASSERT_EQ(wide.getState(), State::diagonal);
+  EXPECT_EQ(xml(wide),
+            "<Matrix kind=\"any\" nbRows=\"2\" nbCols=\"4\" offDiagDefault=\"0\">\n"
+            "  <MatCell row=\"0\" col=\"0\">1</MatCell>\n"
+            "</Matrix>\n");
 }
 
 }  // namespace

@@ -423,6 +423,27 @@ TEST_F(SaxMatrixTest, whatTheWriterWritesReadsBackInEveryForm) {
   }
 }
 
+TEST_F(SaxMatrixTest, aNonSquareMatrixOfOneDiagonalCellKeepsItsShape) {
+  QRXDSAXMatrix<double> wide;
+  ASSERT_TRUE(saxParse(wide, "<Matrix nbRows='2' nbCols='4'/>"));
+  wide.setElement(0, 0, 1.0);
+  ASSERT_EQ(wide.getState(), State::diagonal);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::ostringstream out;
+    {
+      QRXUXMLostream xml(out, 2);
+      EXPECT_EQ(wide.buildXML(xml), 0);
+    }
+    QRXDSAXMatrix<double> back;
+    read(back, out.str(), false);
+    EXPECT_TRUE(back.compliesToDTD()) << out.str();
+    EXPECT_EQ(back.getNbRows(), 2) << out.str();
+    EXPECT_EQ(back.getNbCols(), 4) << out.str();
+    EXPECT_EQ(cells(back), cells(wide)) << out.str();
+    wide = back;
+  }
+}
+
 // --- through the element framework ------------------------------------------------
 
 // A root element that hands its whole subtree to an embedded matrix reader,
