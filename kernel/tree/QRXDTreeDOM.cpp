@@ -175,6 +175,13 @@ const XMLCh* TreeElement::attribute(const char* name) const {
   return value != nullptr ? value : u"";
 }
 
+const XMLCh* TreeElement::attributeIfAny(const char* name) const {
+  if (mvKept != nullptr) return mvKept->find(name);
+  if (!::isElement(mvDom)) return nullptr;
+  const xercesc::DOMAttr* a = static_cast<const DOMElement*>(mvDom)->getAttributeNode(NameUnits(name).c_str());
+  return a != nullptr ? a->getValue() : nullptr;
+}
+
 QRXString TreeElement::attributeText(const QRXDOMDocument& document, const char* name) const {
   return ::attributeText(document, attribute(name));
 }

@@ -125,6 +125,8 @@ class QRX_EXPORT TreeElement {
   TreeElement nextElement() const;
   // The attribute's value ("" without one); null for no element.
   const XMLCh* attribute(const char* name) const;
+  // The same, but null without one: an empty value is there.
+  const XMLCh* attributeIfAny(const char* name) const;
   QRXString attributeText(const QRXDOMDocument& document, const char* name) const;
   // The element's content as a PMML Array of strings (QRXDOMDocument::getContentArray).
   short contentArray(const QRXDOMDocument& document, QRXArray<QRXString>*& out) const;

@@ -866,26 +866,38 @@ short QRXDOMDocument::getContent(const DOMNode* node, QRXString& value) const {
   return 0;
 }
 
-short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, int32_t& value) const {
-  if (a == nullptr) return -2;
+short QRXDOMDocument::valueOf(const XMLCh* s, int32_t& value) const {
+  if (s == nullptr) return -2;
   int ok = 0;
-  const int32_t v = toNumber<int32_t>(a->getValue(), mvContext.converter, ok);
+  const int32_t v = toNumber<int32_t>(s, mvContext.converter, ok);
   if (!ok) return -2;
   value = v;
   return 0;
 }
 
-short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, double& value) const {
-  if (a == nullptr) return -2;
+short QRXDOMDocument::valueOf(const XMLCh* s, double& value) const {
+  if (s == nullptr) return -2;
   int ok = 0;
-  value = toNumber<double>(a->getValue(), mvContext.converter, ok);
+  value = toNumber<double>(s, mvContext.converter, ok);
   return ok ? 0 : -2;
 }
 
-short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, QRXString& value) const {
-  if (a == nullptr) return -2;
-  value = DOMStringToQRXString(a->getValue());
+short QRXDOMDocument::valueOf(const XMLCh* s, QRXString& value) const {
+  if (s == nullptr) return -2;
+  value = DOMStringToQRXString(s);
   return 0;
+}
+
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, int32_t& value) const {
+  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
+}
+
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, double& value) const {
+  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
+}
+
+short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, QRXString& value) const {
+  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
@@ -1186,10 +1198,12 @@ QRXParsedAhead* takeOffered(const QRXDMemData& text, int validate, const QRXLang
   if (ahead == nullptr || ahead->taken || validate != 0 || !context->utf16BE) return nullptr;
   if (text.bufferId != nullptr && *text.bufferId != 0) return nullptr;
   if (text.data != ahead->data || text.length != ahead->length) return nullptr;
-  // A parse that keeps nothing takes one that kept nothing: its tree is the
-  // whole document.
-  const bool same = keep != nullptr ? ahead->tag == keep[0] && ahead->parentTag == keep[1]
-                                    : !ahead->kept || ahead->kept->roots().empty();
+  // One that kept nothing has the whole document as its tree: a parse that
+  // keeps nothing takes it, and so does one whose readers read kept
+  // elements and tree alike.
+  const bool keptNothing = !ahead->kept || ahead->kept->roots().empty();
+  const bool same =
+      keptNothing || (keep != nullptr && ahead->tag == keep[0] && ahead->parentTag == keep[1]);
   if (!same) return nullptr;
   ahead->taken = true;
   return ahead;

@@ -76,7 +76,9 @@ class QRX_EXPORT QRXDOMDocument {
   // The same without validation, but the elements named tag whose parent
   // element is named parentTag stay out of the tree, with everything in
   // them: they become the document's kept elements. One parse, its messages
-  // and statuses unchanged.
+  // and statuses unchanged. A parse made ahead that kept nothing may answer
+  // it (QRXParseOffer): the tree is whole then, so its readers read kept
+  // elements and tree alike.
   static short parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
                             const char* parentTag, QRXDOMDocument& out);
   // The keeping parse of a UTF-16BE text without buffer id made in the scan
@@ -167,6 +169,11 @@ class QRX_EXPORT QRXDOMDocument {
   short getAttributeValue(const DOMNode* node, const char* name, double& value) const;
   short getAttributeValue(const DOMNode* node, const char* name, QRXString& value) const;
   short getAttributeNames(const DOMNode* node, QRXArray<QRXString>*& out) const;
+  // A value already looked up (a DOM attribute's or a kept element's), read
+  // as the attribute getters read it; -2 and out unchanged for null.
+  short valueOf(const XMLCh* value, int32_t& out) const;
+  short valueOf(const XMLCh* value, double& out) const;
+  short valueOf(const XMLCh* value, QRXString& out) const;
 
   // PMML Array content. The attribute "n" is the expected count (0: an empty
   // array, whatever the content). Numbers are separated by blanks; strings
@@ -237,7 +244,8 @@ class QRX_EXPORT QRXDOMDocument {
 // the first one that would make it (the same buffer and length, UTF-16BE,
 // no buffer id, no validation, the same kept elements, or none where none
 // were kept) takes it instead of parsing, reports its messages then and
-// answers its status. A null parse offers nothing.
+// answers its status; a keeping parse also takes one that kept nothing. A
+// null parse offers nothing.
 class QRX_EXPORT QRXParseOffer {
  public:
   explicit QRXParseOffer(std::shared_ptr<QRXParsedAhead> ahead);

@@ -31,6 +31,7 @@
 
 #include "QRXArray.h"
 #include "QRXDBasicDescrStatsResult.h"
+#include "QRXDTreeDOM.h"
 #include "QRXDMemData.h"
 #include "QRXLangContext.h"
 #include "QRXNumberText.h"
@@ -124,21 +125,13 @@ class QRX_EXPORT QRXRegressionModel {
   QRXRegressionModel& operator=(const QRXRegressionModel&) = delete;
 
   // --- reading and writing ----------------------------------------------------------
-  // PMML 1.1, 2.0 or 2.1; 0 or a negative status after a message.
+  // PMML 1.1, 2.0 or 2.1; 0 or a negative status after a message. The
+  // regression tables are kept out of the document's DOM while it is read.
   short loadPMML(const QRXDMemData* pmml, const QRXLangContext* context);
-  short loadPMML11(QRXDOMDocument& document);
-  short loadPMML20(QRXDOMDocument& document);
-  short loadPMML21(QRXDOMDocument& document);
-  short readRegressionTable20(QRXDOMDocument& document, const xercesc::DOMElement* table,
-                              const xercesc::DOMElement* dictionary,
-                              const xercesc::DOMElement* model, int ownModel);
-  short readRegressionTable21(QRXDOMDocument& document, const xercesc::DOMElement* table,
-                              const xercesc::DOMElement* dictionary);
-  // The x-significance of the named DataField; QRX_MISSING_REAL when none;
-  // -2.0 after message 7500 for a dictionary without DataField or a
-  // DataField without name.
-  double getDataFieldSignificance(QRXDOMDocument& document, const xercesc::DOMElement* dictionary,
-                                  const QRXString& fieldName);
+  // The same from a parsed document, a whole DOM or one whose tables were
+  // kept out of it (parseKeeping RegressionTable below RegressionModel):
+  // both read alike.
+  short readDocument(QRXDOMDocument& document);
 
   // Fills this empty model from a V6 linear-regression training result
   // (a statistics result file of kind 6); 0 or a negative status after a
@@ -214,14 +207,21 @@ class QRX_EXPORT QRXRegressionModel {
   void addOwnField(QRXField* field);
 
  private:
-  short applicationCheck(QRXDOMDocument& document, int& ownModel);
-  short readTarget(QRXDOMDocument& document, const xercesc::DOMElement* model,
-                   const char* attribute);
-  short readModelQuality(QRXDOMDocument& document, int v11);
-  short readVisualizerInfo(QRXDOMDocument& document, int v11);
+  // The document being read and its elements found by name.
+  struct Reading;
+  short loadPMML11(Reading& reading);
+  short loadPMML20(Reading& reading);
+  short loadPMML21(Reading& reading);
+  short applicationCheck(Reading& reading, int& ownModel);
+  short readTarget(Reading& reading, const TreeElement& model, const char* attribute);
+  short readModelQuality(Reading& reading, int v11);
+  short readVisualizerInfo(Reading& reading, int v11);
   short finish();
-  short readTargets21(QRXDOMDocument& document, const xercesc::DOMElement* model);
-  short readStatistics(QRXDOMDocument& document);
+  short readTargets21(Reading& reading, const TreeElement& model);
+  short readStatistics(Reading& reading);
+  // What the versions' tables differ in.
+  struct TableRules;
+  short readTable(Reading& reading, const TreeElement& table, const TableRules& rules);
   short save(const char* fileName, const char* version, int root);
   QRXField* ownField(const QRXString& name, int numeric);
 

@@ -1,26 +1,51 @@
 // The PMML RegressionModel readers of QRXRegressionModel: versions 1.1, 2.0
 // and 2.1. Elements of the document are found by tag name over the whole
-// document; children of an element one after the other by name.
+// document, all names in one walk; children of an element one after the
+// other by name. The open keeps the regression tables out of the DOM, and
+// every element is read through TreeElement, which reads a DOM node and a
+// kept element alike; the dictionary and the mining schema are the DOM's.
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "QRXCategoricalField.h"
 #include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
+#include "QRXKeptElements.h"
 #include "QRXNumericField.h"
 #include "QRXRegressionModel.h"
 #include "QRXRegressionTrace.h"
 #include "QRXRegressionXML.h"
 #include "QRXTargetElement.h"
 
-using namespace qrxreg;
-
 namespace {
 
 // The maker's name at the start of an Application name marks the system's
 // own documents.
 const char kMakerName[] = "Bralto";
+
+// The elements kept out of the DOM: the tables with what is in them.
+const char kKeptTag[] = "RegressionTable";
+const char kKeptParent[] = "RegressionModel";
+
+// The names looked up over the whole document, in the order of Tag.
+enum Tag : size_t {
+  tagPMML,
+  tagApplication,
+  tagRegressionModel,
+  tagDataDictionary,
+  tagRegressionTable,
+  tagModelQuality,
+  tagRSquared,
+  tagAdjustedRSquared,
+  tagVisualizerInfo,
+  tagFittingTable,
+  tagNumericPredictor,
+  tagCategoricalPredictor
+};
 
 template <class... A>
 void trc(QRXTRCLVL level, const A&... parts) {
@@ -33,16 +58,22 @@ void trc(QRXTRCLVL level, const A&... parts) {
 short missing(const char* what) { return qrxRegError(QRX_REG_MSG_MISSING, what); }
 short internal() { return qrxRegError(QRX_REG_MSG_INTERNAL); }
 
+// An attribute read as the DOM's getters read it: false when it is absent
+// or no number.
+template <class T>
+bool attr(const QRXDOMDocument& doc, const TreeElement& e, const char* name, T& value) {
+  return doc.valueOf(e.attributeIfAny(name), value) >= 0;
+}
+
 // An attribute that must be present and readable.
 template <class T>
-bool required(const QRXDOMDocument& doc, const DOMElement* e, const char* name, T& value) {
+bool required(const QRXDOMDocument& doc, const TreeElement& e, const char* name, T& value) {
   return attr(doc, e, name, value);
 }
 
-bool present(const QRXDOMDocument& doc, const DOMElement* e, const char* name) {
-  QRXString text;
-  return attr(doc, e, name, text);
-}
+bool present(const TreeElement& e, const char* name) { return e.attributeIfAny(name) != nullptr; }
+
+const xercesc::DOMElement* domElement(const TreeElement& e) { return QRXDOMDocument::castElement(e.dom()); }
 
 double power(double mean, int32_t exponent) {
   double r = 1.0;
@@ -50,7 +81,93 @@ double power(double mean, int32_t exponent) {
   return r;
 }
 
+// Kept elements are the tables' own: their terms, field references and
+// extensions. Any other element in a table is one the readers look for
+// in the DOM (a ModelStats, a fitting table): such a document is read
+// whole.
+bool onlyTableElements(const QRXKeptElements* kept) {
+  if (kept == nullptr) return true;
+  static const char* const kTableTags[] = {"RegressionTable", "NumericPredictor", "CategoricalPredictor",
+                                           "PredictorTerm", "FieldRef", "Extension"};
+  for (const QRXKeptElements::Root& root : kept->roots()) {
+    const QRXKeptElement* e = root.element;
+    while (e != nullptr) {
+      bool known = false;
+      for (const char* tag : kTableTags) known = known || e->named(tag);
+      if (!known) return false;
+      if (e->firstChild != nullptr) {
+        e = e->firstChild;
+        continue;
+      }
+      while (e != root.element && e->nextSibling == nullptr) e = e->parent;
+      e = e == root.element ? nullptr : e->nextSibling;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+struct QRXRegressionModel::TableRules {
+  int interceptRequired;
+  int exponentRequired;
+  int raiseMean;
+  int readInteractions;
+};
+
+struct QRXRegressionModel::Reading {
+  explicit Reading(QRXDOMDocument& document)
+      : doc(document),
+        found(elementsByTagNames(document, {"PMML", "Application", "RegressionModel", "DataDictionary",
+                                            "RegressionTable", "X-modelQuality", "x-rSquared",
+                                            "x-adjustedRSquared", "X-additionalVisualizerInformation",
+                                            "X-fittingTable", "NumericPredictor", "CategoricalPredictor"})) {}
+
+  // Every element of the name, in document order.
+  const std::vector<TreeElement>& all(Tag tag) const { return found[tag]; }
+  // The only element of the name in the document, else none.
+  TreeElement only(Tag tag) const { return found[tag].size() == 1 ? found[tag][0] : TreeElement(); }
+
+  // The x-significance of the dictionary's DataField of that name;
+  // QRX_MISSING_REAL when there is none; -2.0 after message 7500 for a
+  // dictionary without DataField or a DataField without name before it.
+  double significance(const TreeElement& dictionary, const QRXString& fieldName) {
+    if (!indexed) index(dictionary);
+    const auto it = significances.find(fieldName.c_str());
+    if (it != significances.end()) return it->second;
+    if (!anyField || nameless) {
+      missing(anyField ? "name" : "DataField");
+      return -2.0;
+    }
+    return QRX_MISSING_REAL;
+  }
+
+  QRXDOMDocument& doc;
+  std::vector<std::vector<TreeElement>> found;
+
+ private:
+  // The fields in order up to the first without a name: a lookup meets
+  // that one before any later field.
+  void index(const TreeElement& dictionary) {
+    indexed = true;
+    for (TreeElement f = dictionary.firstChildNamed("DataField"); f; f = f.nextSameName()) {
+      anyField = true;
+      QRXString name;
+      if (!attr(doc, f, "name", name)) {
+        nameless = true;
+        return;
+      }
+      double value = QRX_MISSING_REAL;
+      if (!attr(doc, f, "x-significance", value)) value = QRX_MISSING_REAL;
+      significances.emplace(name.c_str(), value);
+    }
+  }
+
+  bool indexed = false;
+  bool anyField = false;
+  bool nameless = false;
+  std::unordered_map<std::string, double> significances;
+};
 
 short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext* context) {
   if (pmml == nullptr) {
@@ -58,10 +175,19 @@ short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext
     return internal();
   }
   QRXDOMDocument doc;
-  if (QRXDOMDocument::parseDocument(*pmml, 0, context, doc) < 0)
+  if (QRXDOMDocument::parseKeeping(*pmml, context, kKeptTag, kKeptParent, doc) < 0)
     return qrxRegError(QRX_REG_MSG_PARSE);
-  const DOMElement* root = onlyElement(doc, "PMML");
-  if (root == nullptr) {
+  if (!onlyTableElements(doc.keptElements())) {
+    doc = QRXDOMDocument();
+    if (QRXDOMDocument::parseDocument(*pmml, 0, context, doc) < 0) return qrxRegError(QRX_REG_MSG_PARSE);
+  }
+  return readDocument(doc);
+}
+
+short QRXRegressionModel::readDocument(QRXDOMDocument& doc) {
+  Reading r(doc);
+  const TreeElement root = r.only(tagPMML);
+  if (!root) {
     qrxRegTrace(QRXTRC_MINIMUM, "no PMML version information, exiting!");
     return missing("PMML");
   }
@@ -72,13 +198,13 @@ short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext
   short status = 0;
   if (mvPMMLVersion == "1.1") {
     qrxRegTrace(QRXTRC_BASIC, "found PMML 1.1 model");
-    status = loadPMML11(doc);
+    status = loadPMML11(r);
   } else if (mvPMMLVersion == "2.0") {
     qrxRegTrace(QRXTRC_BASIC, "found PMML 2.0 model");
-    status = loadPMML20(doc);
+    status = loadPMML20(r);
   } else if (mvPMMLVersion == "2.1") {
     qrxRegTrace(QRXTRC_BASIC, "found PMML 2.1 model");
-    status = loadPMML21(doc);
+    status = loadPMML21(r);
   } else {
     qrxRegTrace(QRXTRC_BASIC, "unsupported PMML version, exiting!");
     return qrxRegError(QRX_REG_MSG_VERSION, mvPMMLVersion.c_str());
@@ -92,12 +218,12 @@ short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext
 
 // --- common steps -----------------------------------------------------------------------
 
-short QRXRegressionModel::applicationCheck(QRXDOMDocument& doc, int& ownModel) {
+short QRXRegressionModel::applicationCheck(Reading& r, int& ownModel) {
   ownModel = 0;
-  DOMNodeList* applications = allElements(doc, "Application");
-  if (countOf(applications) == 0) return 0;
+  const std::vector<TreeElement>& applications = r.all(tagApplication);
+  if (applications.empty()) return 0;
   QRXString name;
-  if (!attr(doc, itemOf(applications, 0), "name", name)) {
+  if (!attr(r.doc, applications[0], "name", name)) {
     qrxRegTrace(QRXTRC_MINIMUM, "no name entry in Apllication tag, exiting!");
     return missing("name");
   }
@@ -108,22 +234,22 @@ short QRXRegressionModel::applicationCheck(QRXDOMDocument& doc, int& ownModel) {
   return 0;
 }
 
-short QRXRegressionModel::readTarget(QRXDOMDocument& doc, const DOMElement* model,
-                                     const char* attribute) {
-  if (!attr(doc, model, attribute, mvTargetField)) return missing(attribute);
+short QRXRegressionModel::readTarget(Reading& r, const TreeElement& model, const char* attribute) {
+  if (!attr(r.doc, model, attribute, mvTargetField)) return missing(attribute);
   trc(QRXTRC_BASIC, "target variable: ", mvTargetField.c_str());
   return 0;
 }
 
-short QRXRegressionModel::readModelQuality(QRXDOMDocument& doc, int v11) {
-  if (onlyElement(doc, "X-modelQuality") == nullptr) return 0;
+short QRXRegressionModel::readModelQuality(Reading& r, int v11) {
+  if (!r.only(tagModelQuality)) return 0;
   qrxRegTrace(QRXTRC_BASIC, v11 ? "read model quality..." : "read model quality parameters...");
   static const char* const kFigures[2] = {"x-rSquared", "x-adjustedRSquared"};
+  static const Tag kTags[2] = {tagRSquared, tagAdjustedRSquared};
   for (int i = 0; i < 2; ++i) {
-    const DOMElement* e = onlyElement(doc, kFigures[i]);
-    if (e == nullptr) continue;
+    const TreeElement e = r.only(kTags[i]);
+    if (!e) continue;
     double value = 0.0;
-    if (!attr(doc, e, kFigures[i], value)) return missing(kFigures[i]);
+    if (!attr(r.doc, e, kFigures[i], value)) return missing(kFigures[i]);
     std::unique_ptr<double>& slot = i == 0 ? mvRSquared : mvAdjustedRSquared;
     if (slot == nullptr) {
       slot.reset(new (std::nothrow) double(0.0));
@@ -134,33 +260,33 @@ short QRXRegressionModel::readModelQuality(QRXDOMDocument& doc, int v11) {
   return 0;
 }
 
-short QRXRegressionModel::readVisualizerInfo(QRXDOMDocument& doc, int v11) {
-  const DOMElement* info = onlyElement(doc, "X-additionalVisualizerInformation");
-  if (info == nullptr) return 0;
+short QRXRegressionModel::readVisualizerInfo(Reading& r, int v11) {
+  const TreeElement info = r.only(tagVisualizerInfo);
+  if (!info) return 0;
   qrxRegTrace(QRXTRC_BASIC,
               v11 ? "read additional visualizer informations..." : "read visualizer info...");
-  if (!attr(doc, info, "x-standardError", mvStandardError)) return missing("x-standardError");
-  if (!attr(doc, info, "x-confidenceLevel", mvConfidenceLevel))
+  if (!attr(r.doc, info, "x-standardError", mvStandardError)) return missing("x-standardError");
+  if (!attr(r.doc, info, "x-confidenceLevel", mvConfidenceLevel))
     return missing("x-confidenceLevel");
-  if (!attr(doc, info, "x-durbinWatsonProbability", mvDurbinWatsonProbability))
+  if (!attr(r.doc, info, "x-durbinWatsonProbability", mvDurbinWatsonProbability))
     return missing("x-durbinWatsonProbability");
-  if (!attr(doc, info, "x-durbinWatsonLag", mvDurbinWatsonLag))
+  if (!attr(r.doc, info, "x-durbinWatsonLag", mvDurbinWatsonLag))
     return missing("x-durbinWatsonLag");
 
   qrxRegTrace(QRXTRC_BASIC, "read ANOVA table...");
   mvAnova.reset(new (std::nothrow) QRXAnovaTable());
   if (mvAnova == nullptr) return qrxRegError(QRX_REG_MSG_NO_MEMORY);
-  if (mvAnova->readXML(doc, info) < 0) return -2;
+  if (mvAnova->readXML(r.doc, domElement(info)) < 0) return -2;
 
   qrxRegTrace(QRXTRC_BASIC, "read fitting table...");
   mvFitting.reset(new (std::nothrow) QRXStatTable());
   if (mvFitting == nullptr) return qrxRegError(QRX_REG_MSG_NO_MEMORY);
-  const DOMElement* fitting = onlyElement(doc, "X-fittingTable");
-  if (fitting == nullptr) {
+  const TreeElement fitting = r.only(tagFittingTable);
+  if (!fitting) {
     mvFitting.reset();
     return missing("X-fittingTable");
   }
-  if (mvFitting->readXML(doc, fitting) < 0) {
+  if (mvFitting->readXML(r.doc, domElement(fitting)) < 0) {
     mvFitting.reset();
     return -2;
   }
@@ -172,47 +298,24 @@ short QRXRegressionModel::finish() {
   return 0;
 }
 
-short QRXRegressionModel::readStatistics(QRXDOMDocument& doc) {
+short QRXRegressionModel::readStatistics(Reading& r) {
   // Model statistics are read when the model has them; their absence is no
   // reason for a warning here.
-  const DOMElement* model = onlyElement(doc, "RegressionModel");
-  const int withStats = firstChild(doc, model, "ModelStats") != nullptr ? 1 : 0;
-  return mvStatistics.readDataDictionaryMiningSchemaModelStats(doc, 0, withStats) < 0 ? -2 : 0;
-}
-
-double QRXRegressionModel::getDataFieldSignificance(QRXDOMDocument& doc,
-                                                    const DOMElement* dictionary,
-                                                    const QRXString& fieldName) {
-  const DOMElement* field = firstChild(doc, dictionary, "DataField");
-  if (field == nullptr) {
-    missing("DataField");
-    return -2.0;
-  }
-  for (; field != nullptr; field = nextSibling(doc, field, "DataField")) {
-    QRXString name;
-    if (!attr(doc, field, "name", name)) {
-      missing("name");
-      return -2.0;
-    }
-    if (!(name == fieldName)) continue;
-    double significance = QRX_MISSING_REAL;
-    if (!attr(doc, field, "x-significance", significance)) return QRX_MISSING_REAL;
-    return significance;
-  }
-  return QRX_MISSING_REAL;
+  const int withStats = r.only(tagRegressionModel).firstChildNamed("ModelStats") ? 1 : 0;
+  return mvStatistics.readDataDictionaryMiningSchemaModelStats(r.doc, 0, withStats) < 0 ? -2 : 0;
 }
 
 // --- PMML 2.0 ---------------------------------------------------------------------------
 
-short QRXRegressionModel::loadPMML20(QRXDOMDocument& doc) {
-  if (readStatistics(doc) < 0) return -2;
+short QRXRegressionModel::loadPMML20(Reading& r) {
+  if (readStatistics(r) < 0) return -2;
   int own = 0;
-  if (applicationCheck(doc, own) < 0) return -2;
+  if (applicationCheck(r, own) < 0) return -2;
   qrxRegTrace(QRXTRC_BASIC, "read model type...");
-  const DOMElement* model = onlyElement(doc, "RegressionModel");
-  if (model == nullptr) return missing("RegressionModel");
+  const TreeElement model = r.only(tagRegressionModel);
+  if (!model) return missing("RegressionModel");
   QRXString modelType;
-  if (!attr(doc, model, "modelType", modelType)) return missing("modelType");
+  if (!attr(r.doc, model, "modelType", modelType)) return missing("modelType");
   if (modelType == "linearRegression") {
     mvKind = linearRegression;
     qrxRegTrace(QRXTRC_BASIC, "found a linear regression model");
@@ -228,11 +331,11 @@ short QRXRegressionModel::loadPMML20(QRXDOMDocument& doc) {
   }
   qrxRegTrace(QRXTRC_BASIC, "analyze regression model tag...");
   QRXString name;
-  if (attr(doc, model, "modelName", name) && setModelName(name) < 0) return -2;
-  if (readTarget(doc, model, "targetFieldName") < 0) return -2;
+  if (attr(r.doc, model, "modelName", name) && setModelName(name) < 0) return -2;
+  if (readTarget(r, model, "targetFieldName") < 0) return -2;
 
   QRXString method;
-  if (!attr(doc, model, "normalizationMethod", method) || method == "none") {
+  if (!attr(r.doc, model, "normalizationMethod", method) || method == "none") {
     mvNormalization = normNone;
     if (method == "none") qrxRegTrace(QRXTRC_BASIC, "no normalization method specified");
   } else if (method == "softmax") {
@@ -246,40 +349,30 @@ short QRXRegressionModel::loadPMML20(QRXDOMDocument& doc) {
     return qrxRegError(QRX_REG_MSG_VALUE, "normalizationMethod", method.c_str());
   }
   QRXString sasMode;
-  if (attr(doc, model, "x-sASMode", sasMode) && sasMode.toUpper() == "TRUE")
+  if (attr(r.doc, model, "x-sASMode", sasMode) && sasMode.toUpper() == "TRUE")
     return qrxRegError(QRX_REG_MSG_SAS_MODE);
 
   qrxRegTrace(QRXTRC_BASIC, "read regression table(s)...");
-  const DOMElement* dictionary = onlyElement(doc, "DataDictionary");
-  if (dictionary == nullptr) return missing("DataDictionary");
-  DOMNodeList* tables = allElements(doc, "RegressionTable");
-  if (countOf(tables) == 0) return missing("RegressionTable");
-  for (XMLSize_t i = 0; i < countOf(tables); ++i) {
-    if (readRegressionTable20(doc, itemOf(tables, i), dictionary, model, own) < 0) return -2;
+  if (!r.only(tagDataDictionary)) return missing("DataDictionary");
+  if (r.all(tagRegressionTable).empty()) return missing("RegressionTable");
+  // The system's own 2.0 documents carry the mean of x^k as it is.
+  const TableRules rules{1, 1, own ? 0 : 1, 0};
+  for (const TreeElement& table : r.all(tagRegressionTable)) {
+    if (readTable(r, table, rules) < 0) return -2;
   }
-  if (readModelQuality(doc, 0) < 0 || readVisualizerInfo(doc, 0) < 0) return -2;
+  if (readModelQuality(r, 0) < 0 || readVisualizerInfo(r, 0) < 0) return -2;
   return finish();
 }
 
 // --- the predictors of one table, shared by 2.0 and 2.1 ---------------------------------
 
-namespace {
-
-struct TableRules {
-  int interceptRequired;
-  int exponentRequired;
-  int raiseMean;
-  int readInteractions;
-};
-
-}  // namespace
-
-static short readTable(QRXRegressionModel& model, QRXDOMDocument& doc, const DOMElement* element,
-                       const DOMElement* dictionary, const TableRules& rules) {
+short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, const TableRules& rules) {
+  const QRXDOMDocument& doc = r.doc;
+  const TreeElement dictionary = r.only(tagDataDictionary);
   QRXRegressionTable table;
   qrxRegTrace(QRXTRC_BASIC, "read regression table header...");
   double intercept = 0.0;
-  if (present(doc, element, "intercept")) {
+  if (present(element, "intercept")) {
     if (!attr(doc, element, "intercept", intercept)) return missing("intercept");
   } else if (rules.interceptRequired) {
     return missing("intercept");
@@ -294,12 +387,11 @@ static short readTable(QRXRegressionModel& model, QRXDOMDocument& doc, const DOM
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read numeric predictors...");
-  for (const DOMElement* p = firstChild(doc, element, "NumericPredictor"); p != nullptr;
-       p = nextSibling(doc, p, "NumericPredictor")) {
+  for (TreeElement p = element.firstChildNamed("NumericPredictor"); p; p = p.nextSameName()) {
     QRXString name;
     if (!required(doc, p, "name", name)) return missing("name");
     int32_t exponent = 1;
-    if (present(doc, p, "exponent") || rules.exponentRequired) {
+    if (present(p, "exponent") || rules.exponentRequired) {
       if (!attr(doc, p, "exponent", exponent)) return missing("exponent");
     }
     if (exponent < 1) {
@@ -315,19 +407,18 @@ static short readTable(QRXRegressionModel& model, QRXDOMDocument& doc, const DOM
       continue;
     }
     double mean = 0.0;
-    if (present(doc, p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
+    if (present(p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
     if (rules.raiseMean) mean = std::pow(mean, exponent);
-    QRXField* field = model.findActiveField(name);
+    QRXField* field = findActiveField(name);
     if (field == nullptr) return internal();
-    const double significance = model.getDataFieldSignificance(doc, dictionary, name);
+    const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
     if (table.addTerm(QRXNumericTerm(field, coefficient, exponent, mean, 1.0 - significance)) < 0)
       return internal();
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read categorical predictors...");
-  for (const DOMElement* p = firstChild(doc, element, "CategoricalPredictor"); p != nullptr;
-       p = nextSibling(doc, p, "CategoricalPredictor")) {
+  for (TreeElement p = element.firstChildNamed("CategoricalPredictor"); p; p = p.nextSameName()) {
     QRXString name;
     QRXString value;
     double coefficient = 0.0;
@@ -339,9 +430,9 @@ static short readTable(QRXRegressionModel& model, QRXDOMDocument& doc, const DOM
           ", value ", value.c_str(), ", skipping");
       continue;
     }
-    QRXField* field = model.findActiveField(name);
+    QRXField* field = findActiveField(name);
     if (field == nullptr) return internal();
-    const double significance = model.getDataFieldSignificance(doc, dictionary, name);
+    const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
     if (table.addTerm(QRXCategoricalTerm(field, value, coefficient, 1.0 - significance)) < 0)
       return internal();
@@ -349,52 +440,36 @@ static short readTable(QRXRegressionModel& model, QRXDOMDocument& doc, const DOM
 
   if (rules.readInteractions) {
     qrxRegTrace(QRXTRC_BASIC, "read interaction terms...");
-    for (const DOMElement* p = firstChild(doc, element, "PredictorTerm"); p != nullptr;
-         p = nextSibling(doc, p, "PredictorTerm")) {
+    for (TreeElement p = element.firstChildNamed("PredictorTerm"); p; p = p.nextSameName()) {
       QRXInteractionTerm term;
       double coefficient = 0.0;
       if (!required(doc, p, "coefficient", coefficient)) return missing("coefficient");
       term.setCoefficient(coefficient);
-      for (const DOMElement* r = firstChild(doc, p, "FieldRef"); r != nullptr;
-           r = nextSibling(doc, r, "FieldRef")) {
+      for (TreeElement f = p.firstChildNamed("FieldRef"); f; f = f.nextSameName()) {
         QRXString name;
-        if (!required(doc, r, "field", name)) return missing("field");
-        QRXField* field = model.findActiveField(name);
+        if (!required(doc, f, "field", name)) return missing("field");
+        QRXField* field = findActiveField(name);
         if (field == nullptr || term.addField(field) < 0) return internal();
       }
       if (table.addTerm(term) < 0) return internal();
     }
   }
-  model.getTables().push_back(std::move(table));
+  mvTables.push_back(std::move(table));
   return 0;
-}
-
-short QRXRegressionModel::readRegressionTable20(QRXDOMDocument& doc, const DOMElement* table,
-                                                const DOMElement* dictionary,
-                                                const DOMElement* /*model*/, int ownModel) {
-  // The system's own 2.0 documents carry the mean of x^k as it is.
-  const TableRules rules{1, 1, ownModel ? 0 : 1, 0};
-  return readTable(*this, doc, table, dictionary, rules);
-}
-
-short QRXRegressionModel::readRegressionTable21(QRXDOMDocument& doc, const DOMElement* table,
-                                                const DOMElement* dictionary) {
-  const TableRules rules{0, 0, 1, 1};
-  return readTable(*this, doc, table, dictionary, rules);
 }
 
 // --- PMML 2.1 ---------------------------------------------------------------------------
 
-short QRXRegressionModel::loadPMML21(QRXDOMDocument& doc) {
-  if (readStatistics(doc) < 0) return -2;
+short QRXRegressionModel::loadPMML21(Reading& r) {
+  if (readStatistics(r) < 0) return -2;
   int own = 0;
-  if (applicationCheck(doc, own) < 0) return -2;
-  const DOMElement* model = onlyElement(doc, "RegressionModel");
-  if (model == nullptr) return missing("RegressionModel");
+  if (applicationCheck(r, own) < 0) return -2;
+  const TreeElement model = r.only(tagRegressionModel);
+  if (!model) return missing("RegressionModel");
   qrxRegTrace(QRXTRC_BASIC, "analyze regression model tag...");
   QRXString name;
-  if (attr(doc, model, "modelName", name) && setModelName(name) < 0) return -2;
-  if (readTarget(doc, model, "targetFieldName") < 0) return -2;
+  if (attr(r.doc, model, "modelName", name) && setModelName(name) < 0) return -2;
+  if (readTarget(r, model, "targetFieldName") < 0) return -2;
 
   static const struct {
     const char* name;
@@ -402,7 +477,7 @@ short QRXRegressionModel::loadPMML21(QRXDOMDocument& doc) {
   } kMethods[] = {{"softmax", normSoftmax}, {"simplemax", normSimplemax}, {"logit", normLogit},
                   {"cloglog", normCloglog}, {"probit", normProbit}};
   QRXString method;
-  if (!attr(doc, model, "normalizationMethod", method) || method == "none") {
+  if (!attr(r.doc, model, "normalizationMethod", method) || method == "none") {
     mvNormalization = normNone;
     if (method == "none") qrxRegTrace(QRXTRC_BASIC, "no normalization method specified");
   } else {
@@ -420,7 +495,7 @@ short QRXRegressionModel::loadPMML21(QRXDOMDocument& doc) {
     }
   }
   QRXString function;
-  if (!attr(doc, model, "functionName", function)) return missing("functionName");
+  if (!attr(r.doc, model, "functionName", function)) return missing("functionName");
   if (function == "classification") {
     mvKind = logisticRegression;
   } else if (function == "regression") {
@@ -430,34 +505,31 @@ short QRXRegressionModel::loadPMML21(QRXDOMDocument& doc) {
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read local derived fields...");
-  for (const DOMElement* d = firstChild(doc, model, "DerivedField"); d != nullptr;
-       d = nextSibling(doc, d, "DerivedField")) {
-    if (mvStatistics.readDerivedField(doc, d, nullptr) < 0) {
+  for (TreeElement d = model.firstChildNamed("DerivedField"); d; d = d.nextSameName()) {
+    if (mvStatistics.readDerivedField(r.doc, domElement(d), nullptr) < 0) {
       qrxRegTrace(QRXTRC_MINIMUM, "Error: cannot read DerivedFields, exiting!");
       return internal();
     }
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read regression table(s)...");
-  const DOMElement* dictionary = onlyElement(doc, "DataDictionary");
-  if (dictionary == nullptr) return missing("DataDictionary");
-  DOMNodeList* tables = allElements(doc, "RegressionTable");
-  if (countOf(tables) == 0) return missing("RegressionTable");
-  for (XMLSize_t i = 0; i < countOf(tables); ++i) {
-    if (readRegressionTable21(doc, itemOf(tables, i), dictionary) < 0) return -2;
+  if (!r.only(tagDataDictionary)) return missing("DataDictionary");
+  if (r.all(tagRegressionTable).empty()) return missing("RegressionTable");
+  const TableRules rules{0, 0, 1, 1};
+  for (const TreeElement& table : r.all(tagRegressionTable)) {
+    if (readTable(r, table, rules) < 0) return -2;
   }
-  if (readTargets21(doc, model) < 0) return -2;
-  if (readModelQuality(doc, 0) < 0 || readVisualizerInfo(doc, 0) < 0) return -2;
+  if (readTargets21(r, model) < 0) return -2;
+  if (readModelQuality(r, 0) < 0 || readVisualizerInfo(r, 0) < 0) return -2;
   return finish();
 }
 
-short QRXRegressionModel::readTargets21(QRXDOMDocument& doc, const DOMElement* model) {
-  for (const DOMElement* targets = firstChild(doc, model, "Targets"); targets != nullptr;
-       targets = nextSibling(doc, targets, "Targets")) {
-    const DOMElement* element = firstChild(doc, targets, "Target");
-    if (element == nullptr) continue;
+short QRXRegressionModel::readTargets21(Reading& r, const TreeElement& model) {
+  for (TreeElement targets = model.firstChildNamed("Targets"); targets; targets = targets.nextSameName()) {
+    const TreeElement element = targets.firstChildNamed("Target");
+    if (!element) continue;
     short status = 0;
-    QRXTargetElement target(status, doc, element);
+    QRXTargetElement target(status, r.doc, element.dom());
     if (status < 0) {
       qrxRegTrace(QRXTRC_BASIC, "Error while reading target element");
       return internal();
@@ -517,51 +589,49 @@ QRXField* QRXRegressionModel::ownField(const QRXString& name, int numeric) {
   return f;
 }
 
-short QRXRegressionModel::loadPMML11(QRXDOMDocument& doc) {
+short QRXRegressionModel::loadPMML11(Reading& r) {
   int own = 0;
-  if (applicationCheck(doc, own) < 0) return -2;
+  if (applicationCheck(r, own) < 0) return -2;
   qrxRegTrace(QRXTRC_BASIC, "analyze regression model tag...");
-  const DOMElement* model = onlyElement(doc, "RegressionModel");
-  if (model == nullptr) return missing("RegressionModel");
+  const TreeElement model = r.only(tagRegressionModel);
+  if (!model) return missing("RegressionModel");
   QRXString name;
-  if (attr(doc, model, "modelName", name) && setModelName(name) < 0) return -2;
-  if (readTarget(doc, model, "targetVariableName") < 0) return -2;
+  if (attr(r.doc, model, "modelName", name) && setModelName(name) < 0) return -2;
+  if (readTarget(r, model, "targetVariableName") < 0) return -2;
 
   qrxRegTrace(QRXTRC_BASIC, "read regression table...");
-  const DOMElement* element = onlyElement(doc, "RegressionTable");
-  if (element == nullptr) return missing("RegressionTable");
+  const TreeElement element = r.only(tagRegressionTable);
+  if (!element) return missing("RegressionTable");
   QRXRegressionTable table;
   double intercept = 0.0;
-  if (!attr(doc, element, "intercept", intercept)) return missing("intercept");
+  if (!attr(r.doc, element, "intercept", intercept)) return missing("intercept");
   table.setIntercept(intercept);
-  const DOMElement* dictionary = onlyElement(doc, "DataDictionary");
-  if (dictionary == nullptr) return missing("DataDictionary");
+  const TreeElement dictionary = r.only(tagDataDictionary);
+  if (!dictionary) return missing("DataDictionary");
   if (mvOwnFields == nullptr) mvOwnFields = new QRXArray<QRXField*>(nullptr, 2);
 
   qrxRegTrace(QRXTRC_BASIC, "read numeric predictors...");
-  DOMNodeList* numeric = allElements(doc, "NumericPredictor");
-  for (XMLSize_t i = 0; i < countOf(numeric); ++i) {
-    const DOMElement* p = itemOf(numeric, i);
+  for (const TreeElement& p : r.all(tagNumericPredictor)) {
     QRXString field;
-    if (!attr(doc, p, "name", field)) return missing("name");
+    if (!attr(r.doc, p, "name", field)) return missing("name");
     int32_t exponent = 0;
-    if (!attr(doc, p, "exponent", exponent)) return missing("exponent");
+    if (!attr(r.doc, p, "exponent", exponent)) return missing("exponent");
     if (exponent < 1) {
       trc(QRXTRC_MINIMUM, "kernel panic: exponent of numeric predictor ", field.c_str(), " is ",
           exponent);
       return missing("exponent");
     }
     double coefficient = 0.0;
-    if (!attr(doc, p, "coefficient", coefficient)) return missing("coefficient");
+    if (!attr(r.doc, p, "coefficient", coefficient)) return missing("coefficient");
     if (coefficient == 0.0) {
       trc(QRXTRC_BASIC, "coefficient 0 encountered for numeric predictor ", field.c_str(),
           " at exponent ", exponent, ", skipping");
       continue;
     }
     double mean = 0.0;
-    if (present(doc, p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
+    if (present(p, "mean") && !attr(r.doc, p, "mean", mean)) return missing("mean");
     if (!own) mean = power(mean, exponent);
-    const double significance = getDataFieldSignificance(doc, dictionary, field);
+    const double significance = r.significance(dictionary, field);
     if (significance == -2.0) return -2;
     if (table.addTerm(QRXNumericTerm(ownField(field, 1), coefficient, exponent, mean,
                                      1.0 - significance)) < 0)
@@ -569,27 +639,25 @@ short QRXRegressionModel::loadPMML11(QRXDOMDocument& doc) {
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read categorical predictors...");
-  DOMNodeList* categorical = allElements(doc, "CategoricalPredictor");
-  for (XMLSize_t i = 0; i < countOf(categorical); ++i) {
-    const DOMElement* p = itemOf(categorical, i);
+  for (const TreeElement& p : r.all(tagCategoricalPredictor)) {
     QRXString field;
     QRXString value;
     double coefficient = 0.0;
-    if (!attr(doc, p, "name", field)) return missing("name");
-    if (!attr(doc, p, "value", value)) return missing("value");
-    if (!attr(doc, p, "coefficient", coefficient)) return missing("coefficient");
+    if (!attr(r.doc, p, "name", field)) return missing("name");
+    if (!attr(r.doc, p, "value", value)) return missing("value");
+    if (!attr(r.doc, p, "coefficient", coefficient)) return missing("coefficient");
     if (coefficient == 0.0) {
       trc(QRXTRC_BASIC, "coefficient 0 encountered for categorical predictor ", field.c_str(),
           ", value ", value.c_str(), ", skipping");
       continue;
     }
-    const double significance = getDataFieldSignificance(doc, dictionary, field);
+    const double significance = r.significance(dictionary, field);
     if (significance == -2.0) return -2;
     if (table.addTerm(QRXCategoricalTerm(ownField(field, 0), value, coefficient,
                                          1.0 - significance)) < 0)
       return internal();
   }
-  if (readModelQuality(doc, 1) < 0 || readVisualizerInfo(doc, 1) < 0) return -2;
+  if (readModelQuality(r, 1) < 0 || readVisualizerInfo(r, 1) < 0) return -2;
   mvTables.push_back(std::move(table));
   mvKind = polynomialRegression;
   return finish();
