@@ -91,20 +91,28 @@ void QRXHeadedModel::UnitsFree::operator()(UChar* units) const {
     ::munmap(units, bytes);
 }
 
-QRXHeadedModel::Units QRXHeadedModel::newUnits(size_t count) {
+// A map that fails is exhaustion as a failed new[] is: the new-handler
+// (which reports it and may free memory for another try), then
+// std::bad_alloc.
+QRXHeadedModel::Units QRXHeadedModel::newUnitsOrFail(size_t count) {
   const size_t bytes = 2 * count;
-  if (bytes < kOwnPagesBytes) return Units(new (std::nothrow) UChar[count]);
-  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return Units();
-  return Units(static_cast<UChar*>(pages), UnitsFree(bytes));
+  if (bytes < kOwnPagesBytes) return Units(new UChar[count]);
+  for (;;) {
+    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) return Units(static_cast<UChar*>(pages), UnitsFree(bytes));
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
-// As new[] fails: the new-handler, then std::bad_alloc.
-QRXHeadedModel::Units QRXHeadedModel::newUnitsOrFail(size_t count) {
-  Units units = newUnits(count);
-  if (units) return units;
-  if (std::new_handler handler = std::get_new_handler()) handler();
-  throw std::bad_alloc();
+// As new (std::nothrow) fails: null once the new-handler has given up.
+QRXHeadedModel::Units QRXHeadedModel::newUnits(size_t count) noexcept {
+  try {
+    return newUnitsOrFail(count);
+  } catch (...) {
+    return Units();
+  }
 }
 
 // A text stripped of its line breaks as it comes in pieces: a line break

@@ -155,7 +155,7 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   };
   using Units = std::unique_ptr<UChar[], UnitsFree>;
   // Null without memory.
-  static Units newUnits(size_t count);
+  static Units newUnits(size_t count) noexcept;
   static Units newUnitsOrFail(size_t count);
   // UTF-16BE text; UChar units so that a string can adopt it.
   Units mvPMML;

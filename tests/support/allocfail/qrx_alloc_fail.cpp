@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -30,6 +32,7 @@ using ReallocFn = void* (*)(void*, size_t);
 using FreeFn = void (*)(void*);
 using MemalignFn = void* (*)(size_t, size_t);
 using UsableFn = size_t (*)(void*);
+using MmapFn = void* (*)(void*, size_t, int, int, int, off_t);
 
 struct Real {
   MallocFn malloc;
@@ -38,6 +41,7 @@ struct Real {
   FreeFn free;
   MemalignFn memalign;
   UsableFn usable;
+  MmapFn mmap;
 };
 Real gReal;
 std::atomic<int> gResolve{0};  // 0 not yet, 1 under way, 2 done
@@ -51,6 +55,7 @@ std::atomic<bool> gArmed{false};
 std::atomic<int64_t> gCount{0};
 std::atomic<int64_t> gNth{0};
 std::atomic<int> gFired{0};
+std::atomic<bool> gMapsOnly{false};  // qrxAllocFailArmMaps
 bool gShowStack = false;  // QRX_ALLOCFAIL_STACK: where the failed allocation was
 
 // QRX_ALLOCFAIL_WITHIN=LIB:HOST. Only the thread that armed counts, and only
@@ -134,13 +139,17 @@ bool resolved() {
   gReal.free = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "free"));
   gReal.memalign = reinterpret_cast<MemalignFn>(dlsym(RTLD_NEXT, "memalign"));
   gReal.usable = reinterpret_cast<UsableFn>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+  gReal.mmap = reinterpret_cast<MmapFn>(dlsym(RTLD_NEXT, "mmap"));
   gResolve.store(2, std::memory_order_release);
   return true;
 }
 
-// True for the one allocation that is to fail.
-inline bool injected() {
-  if (!gArmed.load(std::memory_order_relaxed) || !counted()) return false;
+// True for the one allocation that is to fail; map is true for an
+// anonymous mapping.
+inline bool injected(bool map = false) {
+  if (!gArmed.load(std::memory_order_relaxed) || (!map && gMapsOnly.load(std::memory_order_relaxed)) ||
+      !counted())
+    return false;
   const int64_t n = gCount.fetch_add(1, std::memory_order_relaxed) + 1;
   if (n != gNth.load(std::memory_order_relaxed)) return false;
   gFired.store(1, std::memory_order_relaxed);
@@ -249,6 +258,7 @@ extern "C" {
 QRX_AF_API void qrxAllocFailArm(int64_t nth) {
   gArmed.store(false);
   gFiltered.store(false);
+  gMapsOnly.store(false);
   gCount.store(0);
   gFired.store(0);
   gNth.store(nth > 0 ? nth : 0);
@@ -262,6 +272,13 @@ QRX_AF_API void qrxAllocFailArmThread(void) {
   gArmed.store(false);
   gThread.store(pthread_self());
   gFiltered.store(true);
+  gArmed.store(true);
+}
+
+QRX_AF_API void qrxAllocFailArmMaps(int64_t nth) {
+  qrxAllocFailArm(nth);
+  gArmed.store(false);
+  gMapsOnly.store(true);
   gArmed.store(true);
 }
 
@@ -322,6 +339,22 @@ QRX_AF_API void* valloc(size_t n) { return allocateAligned(static_cast<size_t>(g
 QRX_AF_API void* pvalloc(size_t n) {
   const size_t page = static_cast<size_t>(getpagesize());
   return allocateAligned(page, (n + page - 1) / page * page);
+}
+
+// Anonymous mappings are memory as the heap's is; a mapping of a file is not
+// counted.
+QRX_AF_API void* mmap(void* at, size_t n, int protection, int flags, int fd, off_t offset) {
+  if ((flags & MAP_ANONYMOUS) != 0 && injected(true)) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  if (gResolve.load(std::memory_order_acquire) != 2 && !resolved())
+    return reinterpret_cast<void*>(syscall(SYS_mmap, at, n, protection, flags, fd, offset));
+  return gReal.mmap(at, n, protection, flags, fd, offset);
+}
+
+QRX_AF_API void* mmap64(void* at, size_t n, int protection, int flags, int fd, off_t offset) {
+  return mmap(at, n, protection, flags, fd, offset);
 }
 
 QRX_AF_API size_t malloc_usable_size(void* p) {

@@ -1,6 +1,7 @@
 // An allocation-failure injector for tests: once armed, the nth allocation
-// (malloc, calloc, realloc, the aligned forms, operator new) from the arming
-// point fails as if memory were exhausted; every other allocation succeeds.
+// (malloc, calloc, realloc, the aligned forms, operator new, an anonymous
+// mmap) from the arming point fails as if memory were exhausted; every other
+// allocation succeeds.
 // Armed with nth 0 it only counts, which gives the number of points a sweep
 // over the same work has to try.
 //
@@ -32,6 +33,8 @@ extern "C" {
 
 // nth >= 1: the nth allocation from now fails; 0: allocations are counted.
 void qrxAllocFailArm(int64_t nth);
+// As qrxAllocFailArm, counting anonymous mappings only.
+void qrxAllocFailArmMaps(int64_t nth);
 // With QRX_ALLOCFAIL_WITHIN: arms for this thread and LIB (see above);
 // otherwise nothing.
 void qrxAllocFailArmThread(void);
