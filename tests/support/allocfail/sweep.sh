@@ -3,7 +3,8 @@
 # every failed allocation in a clean error or the right result:
 #   (a) SQLite: imports and scoring of every model kind (tests/sql/apply_*,
 #       the V6 file imports, import and export), the model cache, the
-#       getters, the inspection functions and the record texts
+#       getters, the inspection functions and the record texts, and a
+#       model text large enough for mapped pages (large_text.sql here)
 #   (b) PostgreSQL: scoring queries in a backend that preloads the injector
 #   (c) SQLite: the modeling functions
 #   (d) the V6 converter programs and the Java scoring class
@@ -82,7 +83,8 @@ chosen() { { [ -z "$pieces" ] || [[ "$pieces" == *" $1 "* ]]; } && [[ "$skipped"
 
 if want a; then
   for f in "$sql"/apply_*.sql "$sql"/import_v6_files.sql "$sql"/import_export.sql "$sql"/cache.sql \
-      "$sql"/getters.sql "$sql"/inspect.sql "$sql"/rec2xml.sql "$sql"/record_text.sql "$sql"/scoring_forms.sql; do
+      "$sql"/getters.sql "$sql"/inspect.sql "$sql"/rec2xml.sql "$sql"/record_text.sql "$sql"/scoring_forms.sql \
+      "$here"/large_text.sql; do
     run sqlite "$f" "${f%.sql}.expected" "a:sqlite:$(basename "$f" .sql)"
   done
 fi
