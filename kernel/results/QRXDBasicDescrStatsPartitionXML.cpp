@@ -95,11 +95,9 @@ short QRXDBasicDescrStatsResult::readPartitionXML(QRXDOMDocument& doc, const DOM
     if (!v.hasField) v.found = qrxresult::foundTag(child);
     if (const DOMElement* counts = qrxresult::firstChildNamed(doc, child, "Counts")) {
       v.hasCounts = 1;
-      double x = 0;
-      v.hasTotal = doc.getAttributeValue(counts, QRXString("totalFreq"), x) == 0;
-      if (v.hasTotal) v.total = static_cast<int64_t>(x);
-      if (doc.getAttributeValue(counts, QRXString("missingFreq"), x) == 0) v.missing = static_cast<int64_t>(x);
-      if (doc.getAttributeValue(counts, QRXString("invalidFreq"), x) == 0) v.invalid = static_cast<int64_t>(x);
+      v.hasTotal = qrxresult::countAttribute(doc, counts, "totalFreq", v.total);
+      qrxresult::countAttribute(doc, counts, "missingFreq", v.missing);
+      qrxresult::countAttribute(doc, counts, "invalidFreq", v.invalid);
     }
     if (const DOMElement* info = qrxresult::firstChildNamed(doc, child, "NumericInfo")) {
       v.hasInfo = 1;

@@ -898,13 +898,9 @@ QRXDResult::CountsView readCounts(const QRXDOMDocument& doc, const DOMElement* u
   const DOMElement* counts = firstChildNamed(doc, univariate, "Counts");
   if (counts == nullptr) return c;
   c.present = 1;
-  double v = 0;
-  if (doc.getAttributeValue(counts, QRXString("totalFreq"), v) == 0) {
-    c.hasTotal = 1;
-    c.total = static_cast<int64_t>(v);
-  }
-  if (doc.getAttributeValue(counts, QRXString("missingFreq"), v = 0) == 0) c.missing = static_cast<int64_t>(v);
-  if (doc.getAttributeValue(counts, QRXString("invalidFreq"), v = 0) == 0) c.invalid = static_cast<int64_t>(v);
+  c.hasTotal = qrxresult::countAttribute(doc, counts, "totalFreq", c.total);
+  qrxresult::countAttribute(doc, counts, "missingFreq", c.missing);
+  qrxresult::countAttribute(doc, counts, "invalidFreq", c.invalid);
   return c;
 }
 

@@ -3,6 +3,7 @@
 #ifndef QRX_RESULT_DOM_H
 #define QRX_RESULT_DOM_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument& doc, const xer
                                             const char* tag) {
   xercesc::DOMElement* c = nullptr;
   return e != nullptr && doc.getFirstElementChildWithName(e, QRXString(tag), c) >= 0 ? c : nullptr;
+}
+
+// A frequency attribute, read as a number (a producer may write "12.0").
+// A value no 64-bit count holds is taken as unreadable, as text would be.
+inline bool countAttribute(const QRXDOMDocument& doc, const xercesc::DOMElement* e, const char* name,
+                           int64_t& count) {
+  constexpr double kBound = 9223372036854775808.0;  // 2^63
+  double x = 0;
+  if (doc.getAttributeValue(e, name, x) != 0 || !(x >= -kBound && x < kBound)) return false;
+  count = static_cast<int64_t>(x);
+  return true;
 }
 
 inline xercesc::DOMElement* nextSibling(const QRXDOMDocument& doc, const xercesc::DOMElement* e) {

@@ -334,6 +334,53 @@ TEST_F(PmmlReadTest, modelStatisticsAndBucketLimits) {
   EXPECT_EQ(2556, lastNumber());
 }
 
+// A count is read as a number; one no 64-bit count holds is unreadable,
+// so the statistics read as without it.
+TEST_F(PmmlReadTest, countsBeyondSixtyFourBitsAreUnreadable) {
+  struct Read {
+    int32_t warnings;
+    int64_t frequency, total;
+  };
+  const auto readWith = [this](const std::string& counts) {
+    ReadResult r;
+    load(pmml("<DataField name=\"k\" optype=\"categorical\"><Value value=\"a\"/></DataField>",
+              "<TreeModel><ModelStats><UnivariateStats field=\"k\">" + counts +
+                  "<DiscrStats><Array type=\"string\" n=\"1\">a</Array>"
+                  "<Array type=\"int\" n=\"1\">5</Array></DiscrStats></UnivariateStats></ModelStats></TreeModel>"));
+    EXPECT_EQ(0, r.readDataDictionary(doc, first("DataDictionary"))) << counts;
+    const int32_t before = raisedCount("W 2531");
+    EXPECT_EQ(0, r.readModelStats(doc, first("ModelStats"))) << counts;
+    const QRXDiscreteStatistics* k = r.findFieldByName("k")->getDiscrStatistics();
+    EXPECT_NE(nullptr, k) << counts;
+    if (k == nullptr) return Read{-1, -1, -1};
+    return Read{raisedCount("W 2531") - before, k->getFrequency(0), k->getTotalFrequency()};
+  };
+  const Read without = readWith("<Counts/>");
+  EXPECT_EQ(1, without.warnings);
+  const struct {
+    const char* total;
+    int64_t expected;  // -1: unreadable
+  } cases[] = {
+      {"12.0", 12},
+      {"9.2233720368547748e18", 9223372036854774784},  // the largest double below 2^63
+      {"9.2233720368547758e18", -1},  // 2^63
+      {"8.88889e+99", -1},
+      {"-1e300", -1},
+  };
+  for (const auto& c : cases) {
+    const Read got = readWith(std::string("<Counts totalFreq=\"") + c.total + "\"/>");
+    if (c.expected == -1) {
+      EXPECT_EQ(without.warnings, got.warnings) << c.total;
+      EXPECT_EQ(without.frequency, got.frequency) << c.total;
+      EXPECT_EQ(without.total, got.total) << c.total;
+    } else {
+      EXPECT_EQ(0, got.warnings) << c.total;
+      EXPECT_EQ(5, got.frequency) << c.total;
+      EXPECT_EQ(c.expected, got.total) << c.total;
+    }
+  }
+}
+
 // The tolerance for a last bucket open to the top is relative to the size
 // of the limit, also below zero.
 TEST_F(PmmlReadTest, nearlyContiguousBucketsPass) {
