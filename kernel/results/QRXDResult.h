@@ -272,7 +272,7 @@ class QRX_EXPORT QRXDResult {
                                                    const QRXField* field) const;
   // The Value elements of one DataField; without valid ones the values come
   // from the model statistics (searchDiscrValues). 0, 1 nothing found.
-  short readDiscrValues(QRXDOMDocument& document, const xercesc::DOMNodeList* values,
+  short readDiscrValues(QRXDOMDocument& document, const std::vector<xercesc::DOMElement*>& values,
                         QRXField* field);
   short searchDiscrValues(QRXDOMDocument& document, QRXField* field);
   // Derived fields: every DerivedField below the dictionary, in order.

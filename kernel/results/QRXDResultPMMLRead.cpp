@@ -186,7 +186,7 @@ short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) 
   // The typed access of the DOM gives 0 for a version that is no number;
   // only a positive version is taken.
   double v = 0;
-  const int hasVersion = doc.getAttributeValue(application, QRXString("version"), v) == 0 && v > 0;
+  const int hasVersion = doc.getAttributeValue(application, "version", v) == 0 && v > 0;
   takeApplication(appName, hasVersion, v);
   return 0;
 }
@@ -360,9 +360,8 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
   v.numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
   v.hasTaxonomy = attrText(doc, dataField, "taxonomy", v.taxonomy) == 0 && !v.taxonomy.empty();
   attrText(doc, dataField, "dataType", v.dataType);
-  DOMNodeList* values = nullptr;
-  if (doc.getElementsByTagName(dataField, QRXString("Value"), values) < 0) values = nullptr;
-  v.hasValues = values != nullptr && values->getLength() > 0;
+  const std::vector<DOMElement*> values = elementsBelow(doc, dataField, "Value");
+  v.hasValues = !values.empty();
   v.readValues = [&](QRXField* field) {
     if (v.hasValues) {
       readDiscrValues(doc, values, field);
@@ -376,7 +375,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
     return static_cast<int32_t>(intervals.size());
   };
   v.warnValuesBesideIntervals = [&]() {
-    XWrongType(QRX_SEV_WARNING, QRXDOMDocument::castElement(values->item(0)), "Interval");
+    XWrongType(QRX_SEV_WARNING, values[0], "Interval");
   };
   v.readInterval = [&](int32_t k, QRXDInterval& out) {
     readInterval(doc, intervals[static_cast<size_t>(k)], out);
@@ -532,14 +531,11 @@ bool containsNumber(const QRXArray<double>& list, double v) {
 
 }  // namespace
 
-short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const DOMNodeList* values, QRXField* field) {
-  if (values == nullptr || field == nullptr) return 1;
+short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const std::vector<DOMElement*>& values, QRXField* field) {
+  if (field == nullptr) return 1;
   std::vector<ValueView> views;
-  const XMLSize_t count = values->getLength();
-  views.reserve(count);
-  for (XMLSize_t i = 0; i < count; ++i) {
-    const DOMElement* e = QRXDOMDocument::castElement(values->item(i));
-    if (e == nullptr) continue;
+  views.reserve(values.size());
+  for (const DOMElement* e : values) {
     ValueView v;
     QRXString property;
     if (attrText(doc, e, "property", property) == 0 && property != "valid") {
@@ -817,8 +813,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     const bool hasReplacement = attrText(doc, child, "missingValueReplacement", replacement) == 0;
     double low = cvNoLimit;
     double high = cvNoLimit;
-    const int hasLow = doc.getAttributeValue(child, QRXString("lowValue"), low) == 0;
-    const int hasHigh = doc.getAttributeValue(child, QRXString("highValue"), high) == 0;
+    const int hasLow = doc.getAttributeValue(child, "lowValue", low) == 0;
+    const int hasHigh = doc.getAttributeValue(child, "highValue", high) == 0;
     const short status =
         takeMiningField(hasName, hasName ? std::string() : foundTag(child), fieldName,
                         cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),

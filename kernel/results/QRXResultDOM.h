@@ -14,22 +14,49 @@
 
 namespace qrxresult {
 
-inline bool hasTag(const QRXDOMDocument& doc, const xercesc::DOMElement* e, const char* tag) {
-  return e != nullptr && doc.elementHasTagName(e, QRXString(tag));
+// A tag name of the readers (ASCII) as the tree's UTF-16 text, without a
+// string object or a conversion.
+class TagUnits {
+ public:
+  explicit TagUnits(const char* tag) {
+    size_t n = 0;
+    for (; tag[n] != '\0' && n + 1 < sizeof mvUnits / sizeof mvUnits[0]; ++n) {
+      mvUnits[n] = static_cast<XMLCh>(static_cast<unsigned char>(tag[n]));
+    }
+    mvUnits[n] = 0;
+  }
+  TagUnits(const TagUnits&) = delete;
+  TagUnits& operator=(const TagUnits&) = delete;
+  const XMLCh* c_str() const { return mvUnits; }
+
+ private:
+  XMLCh mvUnits[64];
+};
+
+inline bool hasTag(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
+  return e != nullptr && xercesc::XMLString::equals(e->getTagName(), TagUnits(tag).c_str());
 }
 
-// The elements of the tag anywhere below e, in document order (none when
-// the search fails). The list is walked once: asking a live list for its
-// length between items restarts its walk.
-inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument& doc, const xercesc::DOMElement* e,
+// The elements of the tag anywhere below e, in document order, as the DOM's
+// getElementsByTagName finds them (none for a null element).
+inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, const xercesc::DOMElement* e,
                                                        const char* tag) {
   std::vector<xercesc::DOMElement*> out;
-  xercesc::DOMNodeList* list = nullptr;
-  if (e == nullptr || doc.getElementsByTagName(e, QRXString(tag), list) < 0 || list == nullptr) return out;
-  const XMLSize_t n = list->getLength();
-  out.reserve(n);
-  for (XMLSize_t i = 0; i < n; ++i) {
-    if (xercesc::DOMElement* x = QRXDOMDocument::castElement(list->item(i))) out.push_back(x);
+  if (e == nullptr) return out;
+  const TagUnits name(tag);
+  const bool any = tag[0] == '*' && tag[1] == '\0';
+  const xercesc::DOMNode* n = e->getFirstChild();
+  while (n != nullptr) {
+    if (n->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
+        (any || xercesc::XMLString::equals(n->getNodeName(), name.c_str()))) {
+      out.push_back(QRXDOMDocument::castElement(n));
+    }
+    if (const xercesc::DOMNode* child = n->getFirstChild()) {
+      n = child;
+      continue;
+    }
+    while (n != e && n->getNextSibling() == nullptr) n = n->getParentNode();
+    n = n == e ? nullptr : n->getNextSibling();
   }
   return out;
 }
@@ -39,10 +66,12 @@ inline xercesc::DOMElement* firstChild(const QRXDOMDocument& doc, const xercesc:
   return e != nullptr && doc.getFirstElementChild(e, c) >= 0 ? c : nullptr;
 }
 
-inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument& doc, const xercesc::DOMElement* e,
-                                            const char* tag) {
-  xercesc::DOMElement* c = nullptr;
-  return e != nullptr && doc.getFirstElementChildWithName(e, QRXString(tag), c) >= 0 ? c : nullptr;
+inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
+  if (e == nullptr) return nullptr;
+  const TagUnits name(tag);
+  xercesc::DOMElement* c = e->getFirstElementChild();
+  while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
+  return c;
 }
 
 // A frequency attribute, read as a number (a producer may write "12.0").
