@@ -15,6 +15,7 @@
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXResultDOM.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
 
@@ -382,25 +383,22 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
   resetResult();
   mvModelElement = nullptr;
   const DOMElement* root = doc.getDOMDocumentElement();
-  DOMElement* header = nullptr;
-  if (root == nullptr || doc.getFirstElementChildWithName(root, QRXString("Header"), header) < 0) header = nullptr;
+  const DOMElement* header = qrxresult::firstChildNamed(doc, root, "Header");
   if (header == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Header");
   short status = readPMMLHeader(doc, header);
   if (status < 0) return status;
-  DOMElement* task = nullptr;
-  if (doc.getNextElementSiblingWithName(header, QRXString("MiningBuildTask"), task) >= 0 && task != nullptr) {
+  if (const DOMElement* task = qrxresult::nextSiblingNamed(header, "MiningBuildTask")) {
     status = readSettings(doc, task);
     if (status < 0) return status;
   }
-  DOMElement* dictionary = nullptr;
-  if (doc.getFirstElementChildWithName(root, QRXString("DataDictionary"), dictionary) < 0) dictionary = nullptr;
+  const DOMElement* dictionary = qrxresult::firstChildNamed(doc, root, "DataDictionary");
   if (dictionary == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "DataDictionary");
   status = readDataDictionary(doc, dictionary);
   if (status < 0) return status;
   DOMElement* model = nullptr;
   if (doc.getNextElementSibling(dictionary, model) < 0) model = nullptr;
   const DOMElement* transformations = nullptr;
-  if (model != nullptr && doc.elementHasTagName(model, QRXString("TransformationDictionary"))) {
+  if (qrxresult::hasTag(doc, model, "TransformationDictionary")) {
     transformations = model;
     if (doc.getNextElementSibling(transformations, model) < 0) model = nullptr;
   }
@@ -408,7 +406,7 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
     DOMElement* next = nullptr;
     model = doc.getNextElementSibling(model, next) < 0 ? nullptr : next;
   }
-  if (model == nullptr || doc.elementHasTagName(model, QRXString("Extension"))) {
+  if (model == nullptr || qrxresult::hasTag(doc, model, "Extension")) {
     return XWrongType(QRX_SEV_ERROR, model, "Model");
   }
   mvModelElement = model;
@@ -416,8 +414,7 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
     status = readTransfoDictionary(doc, transformations);
     if (status < 0) return status;
   }
-  DOMElement* schema = nullptr;
-  if (doc.getFirstElementChildWithName(model, QRXString("MiningSchema"), schema) < 0) schema = nullptr;
+  const DOMElement* schema = qrxresult::firstChildNamed(doc, model, "MiningSchema");
   if (schema != nullptr) {
     status = readMiningSchema(doc, schema);
     if (status < 0) return status;
@@ -425,8 +422,7 @@ short QRXDBasicDescrStatsResult::readDataDictionaryMiningSchemaModelStats(QRXDOM
     return XWrongType(QRX_SEV_ERROR, nullptr, "MiningSchema");
   }
   if (withModelStats) {
-    DOMElement* stats = nullptr;
-    if (doc.getFirstElementChildWithName(model, QRXString("ModelStats"), stats) < 0) stats = nullptr;
+    const DOMElement* stats = qrxresult::firstChildNamed(doc, model, "ModelStats");
     status = stats != nullptr ? readModelStats(doc, stats) : XWrongType(QRX_SEV_WARNING, nullptr, "ModelStats");
   }
   return status;

@@ -85,6 +85,15 @@ inline bool countAttribute(const QRXDOMDocument& doc, const xercesc::DOMElement*
   return true;
 }
 
+// The next sibling element with that tag, or null.
+inline xercesc::DOMElement* nextSiblingNamed(const xercesc::DOMElement* e, const char* tag) {
+  if (e == nullptr) return nullptr;
+  const TagUnits name(tag);
+  xercesc::DOMElement* c = e->getNextElementSibling();
+  while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
+  return c;
+}
+
 inline xercesc::DOMElement* nextSibling(const QRXDOMDocument& doc, const xercesc::DOMElement* e) {
   xercesc::DOMElement* c = nullptr;
   return e != nullptr && doc.getNextElementSibling(e, c) >= 0 ? c : nullptr;
