@@ -416,12 +416,12 @@ void QRXCategoricalField::releasingDictionary() {
 void QRXCategoricalField::setValueRange(const QRXArray<char*>* valid, const QRXArray<char*>* invalid,
                                         const QRXArray<char*>* missing) {
   const int32_t n = valid != nullptr ? valid->size() : 0;
-  QRXHashTable* table = newTextTable(n + 1);
+  std::unique_ptr<QRXHashTable> table(newTextTable(n + 1));
   for (int32_t i = 0; i < n; ++i) table->convert((*valid)[i]);
-  carryFrequencies(mvHashTable, table);
+  carryFrequencies(mvHashTable, table.get());
   releasingDictionary();
   delete mvHashTable;
-  mvHashTable = table;
+  mvHashTable = table.release();
 
   delete mvValidityList;
   mvValidityList = nullptr;

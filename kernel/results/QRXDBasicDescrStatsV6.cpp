@@ -27,8 +27,11 @@
 
 using qrxv6::capacityFor;
 using qrxv6::textOrEmpty;
+using qrxv6::addCopy;
 using qrxv6::deleteTexts;
 using qrxv6::freeTexts;
+using qrxv6::newTextList;
+using qrxv6::TextList;
 using qrxv6::skipRest;
 using qrxv6::skipOne;
 using qrxv6::wholeLine;
@@ -308,7 +311,7 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
   skipRest(in, 100);
   for (int32_t i = 0; i < p; ++i) {
     if (!wholeLine(in, line)) return exceptionRead(file, 6);
-    names->addAsLast(qrxNewStr(trimmed(line).c_str()));
+    addCopy(*names, trimmed(line).c_str());
     continuous->addAsLast(nullptr);
     discrete->addAsLast(nullptr);
   }
@@ -325,8 +328,8 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
     if (!(in >> type)) return exceptionRead(file, 8);
     if (type == QRX_FT_CONTINUOUS) {
       QRXNumericField* field = new QRXNumericField(fieldName.c_str(), 0, QRX_FT_CONTINUOUS);
-      continuousFields->addAsLast(field);
       addOwnField(field);
+      continuousFields->addAsLast(field);
       int32_t k = 0;
       // Buckets are numbered with the two outer ones as 32-bit numbers.
       if (!(in >> k) || (k < 0 ? -int64_t{k} - 1 : k) > INT32_MAX - 2) return exceptionRead(file, 642);
@@ -372,25 +375,21 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
     if (type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY) {
       QRXCategoricalField* cf = new QRXCategoricalField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
       field = cf;
-      discreteFields->addAsLast(field);
       addOwnField(field);
+      discreteFields->addAsLast(field);
       if (!(in >> n) || n < 0) return exceptionRead(file, 462);
       skipRest(in, 100);
-      QRXArray<char*> values(nullptr, capacityFor(n));
+      const TextList values = newTextList(capacityFor(n));
       for (int32_t i = 0; i < n; ++i) {
-        if (!wholeLine(in, line)) {
-          for (int32_t v = 0; v < values.size(); ++v) delete[] values[v];
-          return exceptionRead(file, 462);
-        }
-        values.addAsLast(qrxNewStr(line.c_str()));
+        if (!wholeLine(in, line)) return exceptionRead(file, 462);
+        addCopy(*values, line.c_str());
       }
-      cf->setValueRange(&values, nullptr, nullptr);
-      for (int32_t v = 0; v < values.size(); ++v) delete[] values[v];
+      cf->setValueRange(values.get(), nullptr, nullptr);
     } else if (type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
       QRXNumericField* nf = new QRXNumericField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
       field = nf;
-      discreteFields->addAsLast(field);
       addOwnField(field);
+      discreteFields->addAsLast(field);
       if (!(in >> n) || n < 0) return exceptionRead(file, 519);
       QRXArray<double> values(0.0, capacityFor(n));
       for (int32_t i = 0; i < n; ++i) {
@@ -408,15 +407,12 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
     if (!(in >> m) || m < 0) return exceptionRead(file, position);
     skipRest(in, 100);
     if (m > 0) {
-      QRXArray<char*> descriptions(nullptr, capacityFor(m));
-      int ok = 1;
-      for (int32_t i = 0; i < m && ok; ++i) {
-        ok = wholeLine(in, line);
-        if (ok) descriptions.addAsLast(qrxNewStr(line.c_str()));
+      const TextList descriptions = newTextList(capacityFor(m));
+      for (int32_t i = 0; i < m; ++i) {
+        if (!wholeLine(in, line)) return exceptionRead(file, position);
+        addCopy(*descriptions, line.c_str());
       }
-      if (ok) field->setDescriptions(&descriptions);
-      for (int32_t v = 0; v < descriptions.size(); ++v) delete[] descriptions[v];
-      if (!ok) return exceptionRead(file, position);
+      field->setDescriptions(descriptions.get());
     }
     int64_t total = 0, outOfRange = 0;
     QRXArray<int64_t> counts(0, capacityFor(n));
@@ -446,10 +442,9 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
   }
   char* settings = nullptr;
   QRXBuffer::clearAuxBuffer();
-  if (QRXBuffer::getText(in, settings) >= 0 && settings != nullptr) {
-    setMiningSettings(settings);
-  }
-  delete[] settings;
+  const short got = QRXBuffer::getText(in, settings);
+  const std::unique_ptr<char[]> ownedSettings(settings);
+  if (got >= 0 && settings != nullptr) setMiningSettings(settings);
   if (in.fail()) {
     // A stream keeps a failed allocation to itself: the bad bit.
     if (in.bad()) QRXMsg::checkMemoryErrno();
@@ -575,7 +570,7 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
   skipRest(in, 100);
   for (int32_t i = 0; i < p; ++i) {
     if (!wholeLine(in, line)) return exceptionRead(file, 6);
-    names->addAsLast(qrxNewStr(trimmed(line).c_str()));
+    addCopy(*names, trimmed(line).c_str());
     continuous->addAsLast(nullptr);
     discrete->addAsLast(nullptr);
   }
@@ -594,8 +589,8 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
     if (!(in >> type)) return exceptionRead(file, 8);
     if (type == QRX_FT_CONTINUOUS) {
       QRXNumericField* field = new QRXNumericField(fieldName.c_str(), 0, QRX_FT_CONTINUOUS);
-      continuousFields->addAsLast(field);
       addOwnField(field);
+      continuousFields->addAsLast(field);
       int32_t nb = 0;
       double lowest = 0, highest = 0;
       if (!(in >> nb >> lowest >> highest) || nb < 0) return exceptionRead(file, 642);
@@ -638,24 +633,21 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
     if (categorical) {
       QRXCategoricalField* cf = new QRXCategoricalField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
       field = cf;
-      discreteFields->addAsLast(field);
       addOwnField(field);
+      discreteFields->addAsLast(field);
       if (!(in >> n) || n < 0) return exceptionRead(file, 462);
       skipRest(in, 100);
-      QRXArray<char*> values(nullptr, capacityFor(n));
-      int ok = 1;
-      for (int32_t i = 0; i < n && ok; ++i) {
-        ok = wholeLine(in, line);
-        if (ok) values.addAsLast(qrxNewStr(line.c_str()));
+      const TextList values = newTextList(capacityFor(n));
+      for (int32_t i = 0; i < n; ++i) {
+        if (!wholeLine(in, line)) return exceptionRead(file, 462);
+        addCopy(*values, line.c_str());
       }
-      if (ok) cf->setValueRange(&values, nullptr, nullptr);
-      for (int32_t i = 0; i < values.size(); ++i) delete[] values[i];
-      if (!ok) return exceptionRead(file, 462);
+      cf->setValueRange(values.get(), nullptr, nullptr);
     } else if (type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
       QRXNumericField* nf = new QRXNumericField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
       field = nf;
-      discreteFields->addAsLast(field);
       addOwnField(field);
+      discreteFields->addAsLast(field);
       if (!(in >> n) || n < 0) return exceptionRead(file, 519);
       QRXArray<double> values(0.0, capacityFor(n));
       for (int32_t i = 0; i < n; ++i) {
@@ -673,15 +665,12 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
     if (!(in >> m) || m < 0) return exceptionRead(file, position);
     skipRest(in, 100);
     if (m > 0) {
-      QRXArray<char*> descriptions(nullptr, capacityFor(m));
-      int ok = 1;
-      for (int32_t i = 0; i < m && ok; ++i) {
-        ok = wholeLine(in, line);
-        if (ok) descriptions.addAsLast(qrxNewStr(line.c_str()));
+      const TextList descriptions = newTextList(capacityFor(m));
+      for (int32_t i = 0; i < m; ++i) {
+        if (!wholeLine(in, line)) return exceptionRead(file, position);
+        addCopy(*descriptions, line.c_str());
       }
-      if (ok) field->setDescriptions(&descriptions);
-      for (int32_t i = 0; i < descriptions.size(); ++i) delete[] descriptions[i];
-      if (!ok) return exceptionRead(file, position);
+      field->setDescriptions(descriptions.get());
     }
     for (int32_t k = 0; k <= p; ++k) {
       int64_t total = totals[k];

@@ -440,6 +440,10 @@ short QRXDClassificationResult::loadOldClustering(std::istream& in) {
   if (rc < 0) return rc;
   // The fields were the clustering result's: this result keeps them alive.
   std::unique_ptr<QRXArray<QRXField*>> fields(clustering->releaseOwnFields());
-  for (int32_t i = 0; fields != nullptr && i < fields->size(); ++i) addOwnField((*fields)[i]);
+  if (fields == nullptr) return rc;
+  // Room for all first: the fields are all kept, none lost halfway.
+  if (ownFields == nullptr) ownFields = new QRXArray<QRXField*>(nullptr, 8);
+  ownFields->resize(ownFields->size() + fields->size());
+  for (int32_t i = 0; i < fields->size(); ++i) addOwnField((*fields)[i]);
   return rc;
 }

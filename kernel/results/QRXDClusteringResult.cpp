@@ -40,6 +40,11 @@ void replaceCopy(QRXArray<T>*& member, const QRXArray<T>* given) {
   member = copy;
 }
 
+template <class T>
+void replaceCopy(std::unique_ptr<QRXArray<T>>& member, const QRXArray<T>* given) {
+  member.reset(copyOrNull(given));
+}
+
 }  // namespace
 
 std::istream& operator>>(std::istream& in, QRX_WeightingType& type) {
@@ -106,11 +111,25 @@ QRXDCluster::QRXDCluster(short& rc, const char* name, QRXDClusteringResult* resu
 }
 
 void QRXDCluster::enterUseLists(short rc, QRXDClusteringResult* result) {
-  mvDiscrCondorcet = new QRXArray<double>(0.0, 2);
-  mvContCondorcet = new QRXArray<double>(0.0, 2);
+  mvDiscrCondorcet.reset(new QRXArray<double>(0.0, 2));
+  mvContCondorcet.reset(new QRXArray<double>(0.0, 2));
   if (rc < 0 || result == nullptr) return;
-  if (mvUseMode != QRX_CUM_VISUALIZATION) result->addToClustersForApplication(this);
-  if (mvUseMode != QRX_CUM_APPLICATION) result->addToClustersForVisualization(this);
+  // Room in each list first: the cluster enters all the lists its mode
+  // names or none, since a constructor that fails runs no destructor to
+  // take it out again.
+  QRXArray<QRXDCluster*>* lists[2] = {nullptr, nullptr};
+  if (mvUseMode != QRX_CUM_VISUALIZATION) {
+    result->addToClustersForApplication(nullptr);
+    lists[0] = result->mvForApplication;
+  }
+  if (mvUseMode != QRX_CUM_APPLICATION) {
+    result->addToClustersForVisualization(nullptr);
+    lists[1] = result->mvForVisualization;
+  }
+  for (QRXArray<QRXDCluster*>* list : lists)
+    if (list != nullptr) list->resize(list->size() + 1);
+  for (QRXArray<QRXDCluster*>* list : lists)
+    if (list != nullptr) list->addAsLast(this);
 }
 
 QRXDCluster::~QRXDCluster() {
@@ -123,9 +142,6 @@ QRXDCluster::~QRXDCluster() {
       if (at >= 0) list->removeAtPosition(at);
     }
   }
-  delete mvDiscrCondorcet;
-  delete mvContCondorcet;
-  delete mvCenter;
 }
 
 void QRXDCluster::setCenterVector(const QRXArray<double>* center) { replaceCopy(mvCenter, center); }
@@ -141,15 +157,13 @@ short QRXDCluster::setContFieldCondorcetValues(const QRXArray<double>* values) {
 }
 
 void QRXDCluster::takeCondorcetValues(QRXArray<double>* continuous, QRXArray<double>* discrete) {
-  delete mvContCondorcet;
-  mvContCondorcet = continuous;
-  delete mvDiscrCondorcet;
-  mvDiscrCondorcet = discrete;
+  mvContCondorcet.reset(continuous);
+  mvDiscrCondorcet.reset(discrete);
 }
 
 short QRXDCluster::saveCenterVector(QRXUXMLostream& out) const {
   if (mvCenter == nullptr) return 1;
-  qrxWriteArrayXML(out, mvCenter, 0);
+  qrxWriteArrayXML(out, mvCenter.get(), 0);
   return 0;
 }
 
@@ -162,8 +176,13 @@ QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* modelName, con
   version = 8.1;
 }
 
-QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* path) : QRXDBasicDescrStatsResult(rc, path) {
+QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* path, Unread)
+    : QRXDBasicDescrStatsResult(rc, path) {
   version = 8.1;
+}
+
+QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* path)
+    : QRXDClusteringResult(rc, path, Unread()) {
   if (rc < 0) return;
   std::ifstream in(path);
   rc = loadResultsV6(in);
@@ -172,8 +191,7 @@ QRXDClusteringResult::QRXDClusteringResult(short& rc, const char* path) : QRXDBa
 }
 
 QRXDClusteringResult::QRXDClusteringResult(short& rc, std::istream& in, const char* path)
-    : QRXDBasicDescrStatsResult(rc, path) {
-  version = 8.1;
+    : QRXDClusteringResult(rc, path, Unread()) {
   if (rc >= 0) rc = loadResultsV6(in);
 }
 
@@ -459,9 +477,9 @@ short QRXDClusteringResult::loadResultsV6(std::istream& in) {
         break;
       }
       cluster->setScore(score);
-      QRXArray<double>* cont = QRXArrayIO<double>::loadNumeric(in);
-      QRXArray<double>* disc = QRXArrayIO<double>::loadNumeric(in);
-      cluster->takeCondorcetValues(cont, disc);
+      std::unique_ptr<QRXArray<double>> cont(QRXArrayIO<double>::loadNumeric(in));
+      std::unique_ptr<QRXArray<double>> disc(QRXArrayIO<double>::loadNumeric(in));
+      cluster->takeCondorcetValues(cont.release(), disc.release());
       if (in.fail()) {
         rc = exceptionRead(file, 730);
         break;

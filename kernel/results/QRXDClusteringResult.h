@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXMatrix.h"
@@ -77,11 +78,11 @@ class QRX_EXPORT QRXDCluster : public QRXDBasicPartition {
   void setScore(double score) { mvScore = score; }
   // Copies; a null or empty array leaves none.
   void setCenterVector(const QRXArray<double>* center);
-  const QRXArray<double>* getCenterVector() const { return mvCenter; }
+  const QRXArray<double>* getCenterVector() const { return mvCenter.get(); }
   short setDiscrFieldCondorcetValues(const QRXArray<double>* values);
   short setContFieldCondorcetValues(const QRXArray<double>* values);
-  const QRXArray<double>* getDiscrFieldCondorcetValues() const { return mvDiscrCondorcet; }
-  const QRXArray<double>* getContFieldCondorcetValues() const { return mvContCondorcet; }
+  const QRXArray<double>* getDiscrFieldCondorcetValues() const { return mvDiscrCondorcet.get(); }
+  const QRXArray<double>* getContFieldCondorcetValues() const { return mvContCondorcet.get(); }
   // The center as a PMML Array; 1 and nothing without one.
   short saveCenterVector(QRXUXMLostream& out) const;
 
@@ -93,9 +94,10 @@ class QRX_EXPORT QRXDCluster : public QRXDBasicPartition {
 
   QRX_ClusterUseMode mvUseMode = QRX_CUM_BOTH;
   double mvScore = 0;
-  QRXArray<double>* mvDiscrCondorcet = nullptr;
-  QRXArray<double>* mvContCondorcet = nullptr;
-  QRXArray<double>* mvCenter = nullptr;
+  // Members, so that a constructor that fails frees them.
+  std::unique_ptr<QRXArray<double>> mvDiscrCondorcet;
+  std::unique_ptr<QRXArray<double>> mvContCondorcet;
+  std::unique_ptr<QRXArray<double>> mvCenter;
 };
 
 class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
@@ -206,6 +208,10 @@ class QRX_EXPORT QRXDClusteringResult : public QRXDBasicDescrStatsResult {
 
  private:
   friend class QRXDCluster;
+  // The reading constructors start from the result with nothing read, so
+  // that the destructor frees what a read that fails has made.
+  struct Unread {};
+  QRXDClusteringResult(short& rc, const char* path, Unread);
   // What the DOM and the object-model readers take from the elements
   // (QRXResultReadViews.h); the take functions are the one place that turns
   // them into the result (QRXDClusteringPMML.cpp).

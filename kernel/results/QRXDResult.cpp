@@ -1,6 +1,7 @@
 #include "QRXDResult.h"
 
 #include <cstring>
+#include <memory>
 
 #include "QRXContinuousStatistics.h"
 #include "QRXDMatrix.h"
@@ -179,8 +180,10 @@ short QRXDResult::exceptionMessageNL(const char* text) {
 }
 
 void QRXDResult::addOwnField(QRXField* field) {
+  std::unique_ptr<QRXField> owned(field);
   if (ownFields == nullptr) ownFields = new QRXArray<QRXField*>(nullptr, 8);
   ownFields->addAsLast(field);
+  owned.release();
 }
 
 // --- fields and indicators ----------------------------------------------------

@@ -383,7 +383,8 @@ class QRX_EXPORT QRXDResult {
   static int32_t findIndexOfField(const QRXArray<QRXNumericField*>* list, const char* fieldName);
   // The first data (not computed) field of the name.
   QRXField* findDataFieldByName(const char* fieldName) const;
-  // Takes a field the result created (null ownFields is created).
+  // Takes a field the result created (null ownFields is created), also
+  // when it cannot keep it: then the field is deleted.
   void addOwnField(QRXField* field);
 
   QRXArray<int32_t>* dataSampleOffsets;

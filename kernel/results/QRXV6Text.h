@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -36,6 +37,19 @@ inline void deleteTexts(QRXArray<char*>* list) {
 inline void freeTexts(QRXArray<char*>*& list) {
   deleteTexts(list);
   list = nullptr;
+}
+
+// A list of texts that frees them however a read ends.
+using TextList = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
+inline TextList newTextList(int32_t capacity) {
+  return TextList(new QRXArray<char*>(nullptr, capacity), deleteTexts);
+}
+
+// Adds a copy of text; nothing is lost when the list cannot grow.
+inline void addCopy(QRXArray<char*>& list, const char* text) {
+  std::unique_ptr<char[]> copy(qrxNewStr(text));
+  list.addAsLast(copy.get());
+  copy.release();
 }
 
 inline void skipRest(std::istream& in, std::streamsize most) {
