@@ -355,15 +355,16 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
   QRXString table;
   const char* tableArg = errorTable;
   void* descriptor = dbDescriptor;
-  QRXMsg* fresh = nullptr;
+  // The thread's instance until the map holds it.
+  std::unique_ptr<QRXMsg> fresh;
   InstanceMap::iterator it = cvInstances->find(tid);
   if (it == cvInstances->end()) {
-    fresh = new QRXMsg(1);
+    fresh.reset(new QRXMsg(1));
   } else {
     QRXMsg* old = it->second;
     {
       QRXMsgGuard oldLock(old, old->mvLock);
-      fresh = new QRXMsg(old->mvRefCount + 1);
+      fresh.reset(new QRXMsg(old->mvRefCount + 1));
       // A different database means a different caller: nothing carries over.
       if (dbDescriptor == nullptr || dbDescriptor == old->mvDbDescriptor) {
         descriptor = old->mvDbDescriptor;
@@ -381,11 +382,12 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
   if (traceOn(QRX_DACC, QRXTRC_ALL))
     traceText(QRX_DACC, QRXTRC_ALL,
               QRXString("QRXMsg::init() called, RefCount set to ") + qdecimal(fresh->mvRefCount));
-  (*cvInstances)[tid] = fresh;
+  QRXMsg* made = cvInstances->emplace(tid, fresh.get()).first->second;
+  fresh.release();
   noteChange();
-  QRXMsgGuard lock(fresh, fresh->mvLock);
-  return fresh->iinit(callType, callName, id, catalogName, messageFile, tableArg, descriptor,
-                      converter, locale);
+  QRXMsgGuard lock(made, made->mvLock);
+  return made->iinit(callType, callName, id, catalogName, messageFile, tableArg, descriptor,
+                     converter, locale);
 }
 
 short QRXMsg::init(const char* catalogName, const char* messageFile, const char*, int32_t,

@@ -434,8 +434,9 @@ short QRXHeadedModel::analyzeData(const unsigned char* data, int32_t length,
       }
       std::unique_ptr<UChar[]> units(new UChar[static_cast<size_t>(info.nameUnits) + 1]);
       std::memcpy(units.get(), info.name, 2u * static_cast<uint32_t>(info.nameUnits));
-      mvFacts.modelName = std::make_unique<QRXString>(
-          QRXUTF16BEptr(units.release()), static_cast<uint32_t>(info.nameUnits), conv, 1);
+      // The text adopts the units at once; the name's own object comes after.
+      const QRXString name(QRXUTF16BEptr(units.release()), static_cast<uint32_t>(info.nameUnits), conv, 1);
+      mvFacts.modelName = std::make_unique<QRXString>(name);
     }
     mvFacts.modelType = info.modelType;
     mvFacts.pmmlVersion = info.version();

@@ -96,6 +96,10 @@ bool isRow(int found, short rc, QRXDMModel& reader, char* sqlState, char* messag
 
 bool utf8(const sqludf_dbinfo* dbinfo) { return qrxUdfTextIsUTF8(dbinfo); }
 
+struct ClearModels {
+  void operator()(QRXScratchPadBase* pad) const { pad->clearModels(); }
+};
+
 // One call of a driver-based table function: first and final call make and
 // free the scratchpad object, open runs the driver, fetch gives a row.
 template <class Pad, class Fetch>
@@ -362,8 +366,10 @@ void qrxRuleGetNumTransacts(sqludf_lob* modelValue, sqludf_locator* modelLocator
   if (*callType == SQLUDF_FINAL_CALL) return;
   qrxUdfGuard(kNumTransactsName, qrxCCSIDFromDBINFO(dbinfo), indResult, sqlState, message, [&] {
     QRXScratchPadView<QRXScratchPadBase> pad(scratchpad);
-    // Nothing is kept between calls; this frees what an interrupted call left.
+    // Nothing is kept between calls: what the call makes goes when it ends,
+    // also in an exception (the final call reads no model to free it).
     pad->clearModels();
+    const std::unique_ptr<QRXScratchPadBase, ClearModels> cleared(&*pad);
     int32_t count = -1;
     if (qrxTableModelHandling(*pad, kNumTransactsName, QRX_TK_TRANSACTIONS, modelValue,
                               modelLocator, indValue, indLocator, sqlState, functionName,
@@ -375,7 +381,6 @@ void qrxRuleGetNumTransacts(sqludf_lob* modelValue, sqludf_locator* modelLocator
         count = -1;
       }
     }
-    pad->clearModels();
     if (count >= 0) {
       *result = count;
       *indResult = 0;

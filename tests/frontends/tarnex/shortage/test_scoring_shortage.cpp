@@ -1,6 +1,8 @@
-// Every allocation of one cache call is made to fail in turn (the injector
-// is linked into this executable): the call ends in its right result or in
-// 8920 with a NULL result, and what it was to do can be done afterwards.
+// Every allocation of one scoring or model call is made to fail in turn
+// (the injector is linked into this executable): the call ends in its right
+// result or in 8920 with a NULL result, and what it was to do can be done
+// afterwards; what a failed call made is freed (the leak checker of the
+// sanitizer build sees to that).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -75,6 +77,62 @@ TEST(ScoringShortage, closingAModelEndsClosedOrInTheOutOfMemoryErrorWithTheModel
     EXPECT_EQ(cache.close.integer(0), 1) << "again after allocation " << nth;
   }
   EXPECT_GT(failedAt, 0);
+}
+
+// An association model's transaction count reads the model in a scalar
+// call that keeps nothing for the next: also a call that failed.
+TEST(ScoringShortage, countingTransactionsEndsInTheCountOrTheOutOfMemoryError) {
+  QRXUdfCall import(dallEntry("udf_impRuleModelF"));
+  import.setDbinfo("DB", "ALICE", 1208, 1208);
+  const std::string pmml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\">"
+      "<DataDictionary><DataField name=\"item\" optype=\"categorical\"/></DataDictionary>"
+      "<AssociationModel modelName=\"basket\" functionName=\"associationRules\" "
+      "numberOfTransactions=\"50\" minimumSupport=\"0.1\" minimumConfidence=\"0.1\" "
+      "numberOfItems=\"2\" numberOfItemsets=\"2\" numberOfRules=\"1\">"
+      "<MiningSchema><MiningField name=\"item\"/></MiningSchema>"
+      "<Item id=\"1\" value=\"bread\"/><Item id=\"2\" value=\"milk\"/>"
+      "<Itemset id=\"s1\" support=\"0.3\"><ItemRef itemRef=\"1\"/></Itemset>"
+      "<Itemset id=\"s2\" support=\"0.4\"><ItemRef itemRef=\"2\"/></Itemset>"
+      "<AssociationRule support=\"0.2\" confidence=\"0.8\" antecedent=\"s1\" consequent=\"s2\"/>"
+      "</AssociationModel></PMML>";
+  import.setText(0, pmml.data(), pmml.size());
+  import.call();
+  ASSERT_FALSE(import.isNull(0)) << import.message();
+  const std::string model = import.text(0);
+  // The count, or -1 for a NULL result; only the count's own call is armed.
+  const auto count = [&](int64_t nth, std::string& state, std::string& message) {
+    QRXUdfCall c(dallEntry("udf_getNumTransactsF"));
+    c.setDbinfo("DB", "ALICE", 1208, 1208);
+    c.setText(0, model.data(), model.size());
+    if (nth > 0) qrxAllocFailArm(nth);
+    c.call();
+    state = c.sqlState();
+    message = c.message();
+    return c.isNull(0) ? int64_t{-1} : c.integer(0);
+  };
+  std::string state, message;
+  ASSERT_EQ(count(0, state, message), 50) << message;
+  int64_t failedAt = 0;
+  for (int64_t nth = 1;; ++nth) {
+    const int64_t armed = count(nth, state, message);
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    if (state == "00000") {
+      EXPECT_EQ(armed, 50) << "allocation " << nth;
+      continue;
+    }
+    failedAt = nth;
+    EXPECT_EQ(state, "38M01") << "allocation " << nth << ": " << message;
+    // The stored model reports memory it could not get with its own numbers.
+    const std::string number = message.substr(0, 6);
+    EXPECT_TRUE(number == "E 8920" || number == "E 1802" || number == "E 1809")
+        << "allocation " << nth << ": " << message;
+    EXPECT_EQ(armed, -1) << "allocation " << nth;
+    EXPECT_EQ(count(0, state, message), 50) << "again after allocation " << nth;
+  }
+  EXPECT_GT(failedAt, 10);
 }
 
 }  // namespace
