@@ -32,6 +32,7 @@
 #include "QRXMutex.h"
 #include "XkitInitializer.h"
 #include "QRXNumberText.h"
+#include "QRXThreadLocal.h"
 #include "QRXXMLInputCheck.h"
 #include "QRXXMLTexts.h"
 
@@ -275,14 +276,41 @@ struct ParseRefused {};
 
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
-// encoding is kept, and nothing else of the declaration.
+// encoding is kept, and nothing else of the declaration. One parser serves
+// one parse after another (begin starts each one afresh).
 class QRXDOMParser : public xercesc::XercesDOMParser {
  public:
-  explicit QRXDOMParser(QRXDDOMErrorReporter& reporter) : mvReporter(reporter), mvDepth(0) {
-    setErrorHandler(&reporter);
+  QRXDOMParser() {
     setLoadExternalDTD(false);
     setDisableDefaultEntityResolution(true);
     setSecurityManager(&mvSecurity);
+  }
+
+  // A parse reported through reporter, validating or not, keeping nothing
+  // and without rider until told otherwise.
+  void begin(QRXDDOMErrorReporter& reporter, bool validate) {
+    mvReporter = &reporter;
+    setErrorHandler(&reporter);
+    setValidationScheme(validate ? Val_Always : Val_Never);
+    mvEncoding = QRXString();
+    mvDepth = 0;
+    mvKept = nullptr;
+    mvContent = nullptr;
+    mvRidingErrors.reset();
+    mvRiderDepth = 0;
+    mvInStart = false;
+    mvEnded = false;
+  }
+
+  // After the parse: nothing of it stays with the parser (a tree that was
+  // not adopted is released) and no handler of the caller is held.
+  void finish() {
+    resetDocumentPool();
+    setErrorHandler(nullptr);
+    mvRidingErrors.reset();
+    mvReporter = nullptr;
+    mvContent = nullptr;
+    mvKept = nullptr;
   }
 
   const QRXString* getEncodingStr() const { return &mvEncoding; }
@@ -292,7 +320,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   // refusal (or a DOM error) only ends the document, not the scan.
   void ride(xercesc::ContentHandler* content, xercesc::ErrorHandler* errors) {
     mvContent = content;
-    mvRidingErrors.reset(new RidingErrors(*errors, mvReporter, mvEnded));
+    mvRidingErrors.reset(new RidingErrors(*errors, *mvReporter, mvEnded));
     setErrorHandler(mvRidingErrors.get());
   }
   // The document is given up; the scan goes on for the rider.
@@ -447,7 +475,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   // True when the caller is to stop.
   bool refuse(const XMLCh* why) {
     const xercesc::SAXParseException e(why, *getScanner()->getLocator());
-    mvReporter.fatalError(e);
+    mvReporter->fatalError(e);
     if (mvContent == nullptr) throw ParseRefused();
     mvEnded = true;
     return true;
@@ -472,7 +500,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     try {
       step();
     } catch (const DOMException& e) {
-      mvReporter.holdBare(e.getMessage());
+      mvReporter->holdBare(e.getMessage());
       mvEnded = true;
     }
   }
@@ -493,10 +521,10 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     if (!mvKept->building()) fCurrentNode = fCurrentParent;
   }
 
-  QRXDDOMErrorReporter& mvReporter;
+  QRXDDOMErrorReporter* mvReporter = nullptr;
   xercesc::SecurityManager mvSecurity;
   QRXString mvEncoding;
-  int32_t mvDepth;
+  int32_t mvDepth = 0;
   QRXKeptElements* mvKept = nullptr;
   std::u16string mvKeepTag;
   std::u16string mvKeepParent;
@@ -507,6 +535,47 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   int32_t mvRiderDepth = 0;
   bool mvInStart = false;
   bool mvEnded = false;
+};
+
+// Making a parser (its scanner, grammar and tables) costs as much as parsing
+// a small document, so each thread keeps one for its next parse. A parse
+// borrows it and gives it back only when the parse came back by itself: an
+// exception (a shortage of memory, a rider's) may leave the parser half-way,
+// and it is dropped then. A parse while another one has the thread's parser
+// makes one of its own. A parser grows its buffers to the text it scanned:
+// one that scanned a large text is not kept.
+const size_t kKeptParserTextLimit = 1u << 20;
+
+struct ThreadParser {
+  std::unique_ptr<QRXDOMParser> parser;
+};
+
+class ParserLoan {
+ public:
+  ParserLoan(QRXDDOMErrorReporter& reporter, bool validate, size_t textLength)
+      : mvShelf(QRXThreadLocal<ThreadParser>::get()), mvParser(std::move(mvShelf.parser)),
+        mvKeepable(textLength < kKeptParserTextLimit) {
+    if (!mvParser) mvParser.reset(new QRXDOMParser);
+    mvParser->begin(reporter, validate);
+  }
+  ~ParserLoan() {
+    if (!mvReturned) return;
+    mvParser->finish();
+    if (mvKeepable && !mvShelf.parser) mvShelf.parser = std::move(mvParser);
+  }
+  ParserLoan(const ParserLoan&) = delete;
+  ParserLoan& operator=(const ParserLoan&) = delete;
+
+  QRXDOMParser& operator*() const { return *mvParser; }
+  QRXDOMParser* operator->() const { return mvParser.get(); }
+  // The parse came back by itself: the parser is whole.
+  void returned() { mvReturned = true; }
+
+ private:
+  ThreadParser& mvShelf;
+  std::unique_ptr<QRXDOMParser> mvParser;
+  bool mvKeepable;
+  bool mvReturned = false;
 };
 
 // --- serialising --------------------------------------------------------------
@@ -1231,23 +1300,23 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
-  QRXDOMParser parser(reporter);
-  parser.keep(tag, parentTag, ahead->kept.get());
-  parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
-  parser.ride(&content, &errors);
+  ParserLoan parser(reporter, false, text.length);
+  parser->keep(tag, parentTag, ahead->kept.get());
+  parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);
   source.setCopyBufToStream(false);
   source.setEncoding(kUTF16BE);
   qrxxml::NulPosition nul;
   if (qrxxml::findEmbeddedNul(text.data, text.length, "UTF-16BE", nul)) {
     reporter.fatalError(xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, u"", nul.line, nul.column));
-    parser.endDocumentSide();
+    parser->endDocumentSide();
   }
   // The rider's exceptions and a shortage of memory leave here.
-  parser.parse(source);
-  if (!parser.documentEnded()) {
-    ahead->encoding = *parser.getEncodingStr();
-    ahead->tree = holdTree(parser.adoptDocument());
+  parser->parse(source);
+  parser.returned();
+  if (!parser->documentEnded()) {
+    ahead->encoding = *parser->getEncodingStr();
+    ahead->tree = holdTree(parser->adoptDocument());
   } else {
     ahead->kept.reset();
   }
@@ -1273,13 +1342,11 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   }
 
   QRXDDOMErrorReporter reporter(conv);
-  QRXDOMParser parser(reporter);
+  ParserLoan parser(reporter, validate == 1, text.length);
   if (keep != nullptr && kept != nullptr) {
     kept->reset(new QRXKeptElements);
-    parser.keep(keep[0], keep[1], kept->get());
+    parser->keep(keep[0], keep[1], kept->get());
   }
-  parser.setValidationScheme(validate == 1 ? xercesc::XercesDOMParser::Val_Always
-                                           : xercesc::XercesDOMParser::Val_Never);
   const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
   const XMLCh* systemId = id.asUTF16(conv);
   xercesc::MemBufInputSource source(text.data, text.length, systemId, false);
@@ -1297,11 +1364,13 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   if (qrxxml::findEmbeddedNul(text.data, text.length, forced, nul)) {
     reporter.fatalError(
         xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, systemId, nul.line, nul.column));
+    parser.returned();
     return QRX_SEV_ERROR;
   }
 
   try {
-    parser.parse(source);
+    parser->parse(source);
+    parser.returned();
   } catch (const xercesc::XMLException& e) {
     return raise(QRX_SEV_ERROR, kMsgXml, textOf(e.getMessage(), conv).c_str());
   } catch (const DOMException& e) {
@@ -1314,8 +1383,8 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   } catch (const std::bad_alloc&) {
     QRXMsg::passOutOfMemory();
   }
-  encoding = *parser.getEncodingStr();
-  tree = holdTree(parser.adoptDocument());
+  encoding = *parser->getEncodingStr();
+  tree = holdTree(parser->adoptDocument());
   if (reporter.fatalErrorOccured()) return QRX_SEV_ERROR;
   return reporter.errorOccured() ? QRX_SEV_WARNING : 0;
 }

@@ -3,6 +3,7 @@
 // element's first child as a DOM would give it, and failures reported as a
 // whole parse reports them.
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,105 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
     EXPECT_STREQ(ownText.c_str(), takenText.c_str());
     EXPECT_EQ(own.keptElements()->roots().size(), taken.keptElements()->roots().size());
   }
+}
+
+namespace {
+
+// Throws out of the scan at its second element, as a rider short of memory.
+class DkStarvedRider : public xercesc::DefaultHandler {
+ public:
+  void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+    if (++mvSeen == 2) throw std::bad_alloc();
+  }
+
+ private:
+  int mvSeen = 0;
+};
+
+// Parses another document when it hears its first element.
+class DkNestingRider : public xercesc::DefaultHandler {
+ public:
+  explicit DkNestingRider(const QRXLangContext& context) : mvContext(context) {}
+  void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+    if (inner.getDOMDocument() != nullptr) return;
+    static const char text[] = "<Inner><A/><A/></Inner>";
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text), sizeof text - 1, "inner");
+    status = QRXDOMDocument::parseDocument(data, 0, &mvContext, inner);
+  }
+  QRXDOMDocument inner;
+  short status = -9;
+
+ private:
+  const QRXLangContext& mvContext;
+};
+
+std::string dkRepeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+// The parses of a thread share what they can of the parser library's set-up;
+// none of them inherits anything of the parse before it, however that one
+// ended.
+TEST_F(DomKeepingTest, eachParseStartsAfreshWhateverTheParseBefore) {
+  XkitInitializer::initialize();
+  const std::string nodes600 = "<PMML><TreeModel>" + dkRepeat("<Node>", 600) + dkRepeat("</Node>", 600) +
+                               "</TreeModel></PMML>";
+  // A parse that stopped 600 levels down counts from the top again after it.
+  QRXDOMDocument d;
+  EXPECT_EQ(-2, keep("<PMML><TreeModel>" + dkRepeat("<Node>", 600), d));
+  EXPECT_EQ(0, keep(nodes600, d));
+  EXPECT_EQ(-2, parse(dkRepeat("<a>", 600), d));
+  EXPECT_EQ(0, parse(nodes600, d));
+  // What was kept and validated before is not kept or validated after.
+  EXPECT_EQ(0, keep(nodes600, d));
+  ASSERT_EQ(0, parse("<PMML><TreeModel><Node/></TreeModel></PMML>", d));
+  EXPECT_EQ(nullptr, d.keptElements());
+  EXPECT_EQ(1u, d.getDOMDocument()->getElementsByTagName(u"Node")->getLength());
+  const std::string invalid = "<!DOCTYPE r [<!ELEMENT r EMPTY>]><r><x/></r>";
+  EXPECT_EQ(1, parse(invalid, d, 1));
+  EXPECT_EQ(0, parse(invalid, d, 0));
+  // The encoding is the one the text declares, or none.
+  ASSERT_EQ(0, parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>", d));
+  EXPECT_EQ("ISO-8859-1", str(*d.getEncodingStr()));
+  ASSERT_EQ(0, parse("<r/>", d));
+  EXPECT_EQ("", str(*d.getEncodingStr()));
+
+  const std::string text = dkUTF16BE("<PMML><Header/><TreeModel><Node id=\"1\"/></TreeModel></PMML>");
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                         nullptr);
+  // A rider hears its own parse only.
+  DkEventLog first;
+  ASSERT_NE(nullptr, QRXDOMDocument::parseAlong(data, "Node", "TreeModel", first, first));
+  const std::vector<std::string> heard = first.lines;
+  EXPECT_EQ(0, parse("<r><s/></r>", d));
+  EXPECT_EQ(heard, first.lines);
+  // A rider's exception leaves the call; the next parses are whole.
+  DkStarvedRider starved;
+  EXPECT_THROW(QRXDOMDocument::parseAlong(data, "Node", "TreeModel", starved, starved), std::bad_alloc);
+  DkEventLog again;
+  std::shared_ptr<QRXParsedAhead> ahead = QRXDOMDocument::parseAlong(data, "Node", "TreeModel", again, again);
+  ASSERT_NE(nullptr, ahead);
+  EXPECT_EQ(heard, again.lines);
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  {
+    const QRXParseOffer offer(ahead);
+    ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", d));
+  }
+  EXPECT_EQ(1u, d.keptElements()->roots().size());
+  EXPECT_EQ(1u, d.getDOMDocument()->getElementsByTagName(u"Header")->getLength());
+  // A parse inside a parse has a parser of its own.
+  DkNestingRider nesting(ctx);
+  ahead = QRXDOMDocument::parseAlong(data, "Node", "TreeModel", nesting, nesting);
+  ASSERT_NE(nullptr, ahead);
+  EXPECT_EQ(0, nesting.status);
+  ASSERT_NE(nullptr, nesting.inner.getDOMDocument());
+  EXPECT_EQ(2u, nesting.inner.getDOMDocument()->getElementsByTagName(u"A")->getLength());
+  const QRXParseOffer offer(ahead);
+  ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", d));
+  EXPECT_EQ(1u, d.keptElements()->roots().size());
 }

@@ -3,8 +3,10 @@
 // result or in 8920 with a NULL result, and what it was to do can be done
 // afterwards; what a failed call made is freed (the leak checker of the
 // sanitizer build sees to that).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,101 @@ TEST(ScoringShortage, countingTransactionsEndsInTheCountOrTheOutOfMemoryError) {
     EXPECT_EQ(count(0, state, message), 50) << "again after allocation " << nth;
   }
   EXPECT_GT(failedAt, 10);
+}
+
+const char kTree[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\"><Header copyright=\"test\"/>"
+    "<DataDictionary numberOfFields=\"2\"><DataField name=\"age\" optype=\"continuous\"/>"
+    "<DataField name=\"risk\" optype=\"categorical\"><Value value=\"high\"/><Value value=\"low\"/>"
+    "</DataField></DataDictionary><TreeModel modelName=\"t\" functionName=\"classification\">"
+    "<MiningSchema><MiningField name=\"age\"/><MiningField name=\"risk\" usageType=\"predicted\"/>"
+    "</MiningSchema><Node score=\"low\" recordCount=\"10\"><True/>"
+    "<ScoreDistribution value=\"high\" recordCount=\"4\"/><ScoreDistribution value=\"low\" recordCount=\"6\"/>"
+    "<Node score=\"high\" recordCount=\"4\"><SimplePredicate field=\"age\" operator=\"lessThan\" value=\"30\"/>"
+    "<ScoreDistribution value=\"high\" recordCount=\"4\"/><ScoreDistribution value=\"low\" recordCount=\"0\"/>"
+    "</Node><Node score=\"low\" recordCount=\"6\"><SimplePredicate field=\"age\" operator=\"greaterOrEqual\" "
+    "value=\"30\"/><ScoreDistribution value=\"high\" recordCount=\"0\"/>"
+    "<ScoreDistribution value=\"low\" recordCount=\"6\"/></Node></Node></TreeModel></PMML>";
+
+// One call made with its nth allocation failing, again and again: each ends
+// in what the unfailed call gives or in the out-of-memory error with a NULL
+// result, and the call made again right after gives what the unfailed one
+// gives. call(nth, fired) makes the call and answers its outcome ("" for
+// the error).
+template <class Call>
+void everyAllocationInTurn(const std::string& unfailed, Call call) {
+  int64_t failedAt = 0;
+  for (int64_t nth = 1;; ++nth) {
+    bool fired = false;
+    const std::string got = call(nth, fired);
+    if (!got.empty()) {
+      EXPECT_EQ(got, unfailed) << "allocation " << nth;
+      if (!fired) break;  // every allocation of the call was tried
+      continue;
+    }
+    failedAt = nth;
+    bool again = false;
+    EXPECT_EQ(call(0, again), unfailed) << "again after allocation " << nth;
+  }
+  EXPECT_GT(failedAt, 0);
+}
+
+// The outcome of one call: its result as text, or "" after the out-of-memory
+// error (checked).
+std::string outcomeOf(QRXUdfCall& call, int64_t nth, bool& fired, const std::function<std::string()>& result) {
+  if (nth > 0) qrxAllocFailArm(nth);
+  call.call();
+  fired = qrxAllocFailFired() != 0;
+  qrxAllocFailDisarm();
+  if (std::strcmp(call.sqlState(), "00000") == 0) return call.isNull(0) ? "NULL" : result();
+  EXPECT_STREQ(call.sqlState(), "38M01") << "allocation " << nth;
+  // 8920 or 1003, or the stored model's own messages for memory it could
+  // not get.
+  const std::string start(call.message(), std::min<size_t>(6, std::strlen(call.message())));
+  EXPECT_TRUE(start == "E 8920" || start == "S 1003" || start == "E 1802" || start == "E 1806" || start == "E 1809")
+      << call.message() << " allocation " << nth;
+  EXPECT_TRUE(call.isNull(0)) << "allocation " << nth;
+  return "";
+}
+
+// The parser that a thread keeps from one parse to the next serves the
+// next call whether the call before ran out of memory inside its parse or
+// after it.
+TEST(ScoringShortage, importingAndOpeningATreeEndRightOrInTheOutOfMemoryErrorAndRightAgainAfter) {
+  QRXUdfCall import(dallEntry("udf_impClassifModelF"));
+  QRXUdfCall exported(dallEntry("udf_expClasModelF"));
+  for (QRXUdfCall* c : {&import, &exported}) c->setDbinfo("DB", "ALICE", 1208, 1208);
+  import.setText(0, kTree, std::strlen(kTree));
+  std::string model;
+  // A stored model holds the time of its import: what it is, is its PMML.
+  const auto imported = [&](int64_t nth, bool& fired) {
+    return outcomeOf(import, nth, fired, [&] {
+      model = import.text(0);
+      exported.setText(0, model.data(), model.size());
+      exported.call();
+      return std::string(exported.sqlState()) + " " + exported.text(0);
+    });
+  };
+  bool fired = false;
+  const std::string pmml = imported(0, fired);
+  ASSERT_EQ(pmml.rfind("00000 <?xml", 0), 0u) << pmml.substr(0, 80) << import.message();
+  everyAllocationInTurn(pmml, imported);
+
+  QRXUdfCall open(dallEntry("udf_openClassifModelF"));
+  QRXUdfCall close(dallEntry("udf_closeModelF"));
+  for (QRXUdfCall* c : {&open, &close}) c->setDbinfo("DB", "ALICE", 1208, 1208);
+  open.setText(0, model.data(), model.size());
+  open.setText(1, "t1", 2);
+  open.setInteger(2, 1);
+  const auto opened = [&](int64_t nth, bool& fired) {
+    const std::string got = outcomeOf(open, nth, fired, [&] {
+      close.setInteger(0, open.integer(0));
+      close.call();
+      return std::string("opened and closed ") + std::to_string(close.integer(0));
+    });
+    return got;
+  };
+  everyAllocationInTurn(opened(0, fired), opened);
 }
 
 }  // namespace
