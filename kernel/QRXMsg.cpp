@@ -365,6 +365,7 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
     {
       QRXMsgGuard oldLock(old, old->mvLock);
       fresh.reset(new QRXMsg(old->mvRefCount + 1));
+      fresh->takeCatalogFrom(*old);
       // A different database means a different caller: nothing carries over.
       if (dbDescriptor == nullptr || dbDescriptor == old->mvDbDescriptor) {
         descriptor = old->mvDbDescriptor;
@@ -399,6 +400,13 @@ short QRXMsg::init(const char* catalogName, const char* messageFile, const char*
 short QRXMsg::initForScoringConverter() {
   return init(QRX_CALL_PROGRAM, "PMML Conversion", QRXCallId(), nullptr, nullptr, nullptr,
               nullptr, nullptr, nullptr);
+}
+
+void QRXMsg::takeCatalogFrom(QRXMsg& old) {
+  mvCatalog = old.mvCatalog;
+  old.mvCatalog = nullptr;
+  mvCatalogKey.swap(old.mvCatalogKey);
+  mvOutOfMemoryText = old.mvOutOfMemoryText;
 }
 
 void QRXMsg::takeProgressFrom(QRXMsg& old) {
@@ -486,24 +494,36 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
 
   const char* catalog = catalogName != nullptr ? catalogName : kDefaultCatalog;
   const QRXString locName = localeName();
-  if (mvCatalog != nullptr) ures_close(mvCatalog);
-  mvCatalog = nullptr;
+  // The catalog of the instance this one replaces, with the out-of-memory
+  // text made from it, serves again when it is the same catalog for the same
+  // locale and converter: opening it again would answer the same.
+  UErrorCode nameErr = U_ZERO_ERROR;
+  const char* converterName = mvConverter != nullptr ? ucnv_getName(mvConverter, &nameErr) : nullptr;
+  std::string catalogKey(catalog);
+  catalogKey.append(1, '\n').append(locName.c_str()).append(1, '\n');
+  if (U_SUCCESS(nameErr) && converterName != nullptr) catalogKey.append(converterName);
+  const bool carried = mvCatalog != nullptr && converterName != nullptr && catalogKey == mvCatalogKey;
   int catalogFailed = 0;
-  UErrorCode err = U_ZERO_ERROR;
-  udata_setAppData(catalog, qrxmsg82_dat, &err);
-  if (U_SUCCESS(err)) {
-    err = U_ZERO_ERROR;
-    mvCatalog = ures_open(catalog, locName.c_str(), &err);
-  }
-  checkMemory(err);
-  if (U_FAILURE(err) || mvCatalog == nullptr) {
+  if (!carried) {
     if (mvCatalog != nullptr) ures_close(mvCatalog);
     mvCatalog = nullptr;
-    catalogFailed = 1;
-    if (traceOn(QRX_DACC, QRXTRC_MINIMUM))
-      traceText(QRX_DACC, QRXTRC_MINIMUM,
-                QRXString("Error opening message catalog, status code ") +
-                    qdecimal(static_cast<int32_t>(err)));
+    mvCatalogKey.clear();
+    UErrorCode err = U_ZERO_ERROR;
+    udata_setAppData(catalog, qrxmsg82_dat, &err);
+    if (U_SUCCESS(err)) {
+      err = U_ZERO_ERROR;
+      mvCatalog = ures_open(catalog, locName.c_str(), &err);
+    }
+    checkMemory(err);
+    if (U_FAILURE(err) || mvCatalog == nullptr) {
+      if (mvCatalog != nullptr) ures_close(mvCatalog);
+      mvCatalog = nullptr;
+      catalogFailed = 1;
+      if (traceOn(QRX_DACC, QRXTRC_MINIMUM))
+        traceText(QRX_DACC, QRXTRC_MINIMUM,
+                  QRXString("Error opening message catalog, status code ") +
+                      qdecimal(static_cast<int32_t>(err)));
+    }
   }
 
   mvErrorTable = textOf(errorTable);
@@ -517,7 +537,10 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
   const int codepageFailed = system == nullptr;
   if (system != nullptr) QRXString::deleteConverter(system);
 
-  mvOutOfMemoryText = igetMessage(kMsgOutOfMemory, kOutOfMemoryText);
+  if (!carried) {
+    mvOutOfMemoryText = igetMessage(kMsgOutOfMemory, kOutOfMemoryText);
+    if (mvCatalog != nullptr) mvCatalogKey.swap(catalogKey);
+  }
 
   int32_t tableMessage = 0;
   QRXString tableName;

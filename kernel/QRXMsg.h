@@ -373,6 +373,8 @@ class QRX_EXPORT QRXMsg {
               void* dbDescriptor, UConverter* converter, const QRXLocale* locale);
   // Moves the progress status and the call facts of init's carry-over rule.
   void takeProgressFrom(QRXMsg& old);
+  // Moves the opened catalog and the out-of-memory text made with it.
+  void takeCatalogFrom(QRXMsg& old);
   QRXString localeName() const;
   void writeRecord(const QRXString& fullMessage);
   QRXString timestamp();
@@ -396,6 +398,9 @@ class QRX_EXPORT QRXMsg {
   QRXString mvOutOfMemoryText;
   int32_t mvRefCount;
   UResourceBundle* mvCatalog;
+  // What mvCatalog and mvOutOfMemoryText were made with: the catalog's,
+  // the locale's and the converter's names (empty without catalog).
+  std::string mvCatalogKey;
   UConverter* mvConverter;
   icu::Locale* mvLocale;
   std::FILE* mvMessageStream;  // stderr, a file, or null for "NONE"

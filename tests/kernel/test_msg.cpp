@@ -238,6 +238,27 @@ TEST_F(MsgTest, renewalKeepsProgressUnlessTheDatabaseChanges) {
   EXPECT_EQ(30u, readLines(file("progress")).size());
 }
 
+// A renewed instance reads the catalog it names, whatever the one before
+// read: the same catalog, none, or the default again.
+TEST_F(MsgTest, renewedInstanceReadsTheCatalogItNames) {
+  const auto catalogText = [] { return str(QRXMsg::getMessage(2186, "fallback", "prog.txt", "13", "denied")); };
+  ASSERT_EQ(0, start());
+  const std::string text = catalogText();
+  ASSERT_EQ(std::string::npos, text.find("fallback")) << text;
+  ASSERT_EQ(0, start());
+  EXPECT_EQ(text, catalogText());
+  EXPECT_EQ(-2, start("NONE", "nosuchcatalog"));
+  EXPECT_EQ(2499, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ("fallback (prog.txt, 13, denied)", catalogText());
+  EXPECT_EQ(-2, start("NONE", "nosuchcatalog"));
+  EXPECT_EQ(2499, QRXMsg::getLastMessageNumber());
+  ASSERT_EQ(0, start());
+  EXPECT_EQ(0, QRXMsg::getLastMessageNumber());
+  EXPECT_EQ(text, catalogText());
+  EXPECT_EQ(-2, start("NONE", "nosuchcatalog"));
+  EXPECT_EQ("fallback (prog.txt, 13, denied)", catalogText());
+}
+
 // --- message file -----------------------------------------------------------------------
 
 TEST_F(MsgTest, everyReportAppendsATwoLineRecord) {
