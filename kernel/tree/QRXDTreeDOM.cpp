@@ -193,24 +193,30 @@ short TreeElement::contentArray(const QRXDOMDocument& document, QRXArray<QRXStri
 
 namespace {
 
+// A tree's name equals an ASCII name.
+bool equalsAscii(const XMLCh* name, const char* ascii) {
+  while (*ascii != '\0' && *name == static_cast<unsigned char>(*ascii)) {
+    ++name;
+    ++ascii;
+  }
+  return *ascii == '\0' && *name == 0;
+}
+
 // Collects the elements of the names in document order.
 class TagCollector {
  public:
-  TagCollector(std::initializer_list<const char*> tagNames) : mvFound(tagNames.size()) {
-    for (const char* tag : tagNames) mvNames.emplace_back(NameUnits(tag).c_str());
-  }
+  TagCollector(std::initializer_list<const char*> tagNames) : mvNames(tagNames), mvFound(tagNames.size()) {}
 
   void visit(const DOMNode* n) {
     const XMLCh* name = n->getNodeName();
     for (size_t k = 0; k < mvNames.size(); ++k) {
-      if (XMLString::equals(name, mvNames[k].c_str())) mvFound[k].push_back(n);
+      if (equalsAscii(name, mvNames[k])) mvFound[k].push_back(n);
     }
   }
 
-  // A kept subtree in pre-order.
-  void visit(const QRXKeptElement* root, const QRXKeptElements& kept) {
-    std::vector<const XMLCh*> held;
-    for (const DOMString& name : mvNames) held.push_back(kept.heldName(name.c_str()));
+  // A kept subtree in pre-order; held are the names as the kept elements
+  // hold them (heldNames).
+  void visit(const QRXKeptElement* root, const std::vector<const XMLCh*>& held) {
     const QRXKeptElement* e = root;
     while (e != nullptr) {
       for (size_t k = 0; k < held.size(); ++k) {
@@ -225,10 +231,16 @@ class TagCollector {
     }
   }
 
+  std::vector<const XMLCh*> heldNames(const QRXKeptElements& kept) const {
+    std::vector<const XMLCh*> held;
+    for (const char* name : mvNames) held.push_back(kept.heldName(NameUnits(name).c_str()));
+    return held;
+  }
+
   std::vector<std::vector<TreeElement>>& found() { return mvFound; }
 
  private:
-  std::vector<DOMString> mvNames;
+  std::vector<const char*> mvNames;
   std::vector<std::vector<TreeElement>> mvFound;
 };
 
@@ -244,11 +256,13 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
   std::unordered_multimap<const DOMNode*, const QRXKeptElement*> first;
   std::unordered_multimap<const DOMNode*, const QRXKeptElement*> after;
   size_t keptLeft = 0;
+  std::vector<const XMLCh*> held;
   if (const QRXKeptElements* kept = document.keptElements()) {
     for (const QRXKeptElements::Root& r : kept->roots()) {
       (r.after != nullptr ? after.emplace(r.after, r.element) : first.emplace(r.parent, r.element));
     }
     keptLeft = kept->roots().size();
+    if (keptLeft > 0) held = collector.heldNames(*kept);
   }
   // Roots of one place in the order they were kept.
   auto visitKept = [&](std::unordered_multimap<const DOMNode*, const QRXKeptElement*>& at, const DOMNode* n) {
@@ -259,13 +273,13 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
     if (here.empty()) return;
     const auto& order = document.keptElements()->roots();
     for (const auto& r : order) {
-      if (std::find(here.begin(), here.end(), r.element) != here.end()) {
-        collector.visit(r.element, *document.keptElements());
-      }
+      if (std::find(here.begin(), here.end(), r.element) != here.end()) collector.visit(r.element, held);
     }
     keptLeft -= here.size();
   };
-  // Pre-order over every node below the document, as a node list walks it.
+  // Pre-order over every node below the document, as a node list walks it;
+  // the way down is held, not asked of each node again.
+  std::vector<const DOMNode*> parents;
   const DOMNode* n = root->getFirstChild();
   while (n != nullptr) {
     if (n->getNodeType() == DOMNode::ELEMENT_NODE) {
@@ -273,18 +287,23 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
       visitKept(first, n);
     }
     if (const DOMNode* child = n->getFirstChild()) {
+      parents.push_back(n);
       n = child;
       continue;
     }
-    while (n != nullptr && n != root) {
+    while (n != nullptr) {
       visitKept(after, n);
       if (const DOMNode* next = n->getNextSibling()) {
         n = next;
         break;
       }
-      n = n->getParentNode();
+      if (parents.empty()) {
+        n = nullptr;
+      } else {
+        n = parents.back();
+        parents.pop_back();
+      }
     }
-    if (n == root) break;
   }
   return std::move(collector.found());
 }
