@@ -45,6 +45,8 @@ inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, co
   if (e == nullptr) return out;
   const TagUnits name(tag);
   const bool any = tag[0] == '*' && tag[1] == '\0';
+  // The way down is held: asking a node for its parent costs casts.
+  std::vector<const xercesc::DOMNode*> parents;
   const xercesc::DOMNode* n = e->getFirstChild();
   while (n != nullptr) {
     if (n->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
@@ -52,11 +54,19 @@ inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, co
       out.push_back(QRXDOMDocument::castElement(n));
     }
     if (const xercesc::DOMNode* child = n->getFirstChild()) {
+      parents.push_back(n);
       n = child;
       continue;
     }
-    while (n != e && n->getNextSibling() == nullptr) n = n->getParentNode();
-    n = n == e ? nullptr : n->getNextSibling();
+    while (n != nullptr && n->getNextSibling() == nullptr) {
+      if (parents.empty()) {
+        n = nullptr;
+      } else {
+        n = parents.back();
+        parents.pop_back();
+      }
+    }
+    if (n != nullptr) n = n->getNextSibling();
   }
   return out;
 }

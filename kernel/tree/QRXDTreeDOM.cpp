@@ -86,7 +86,8 @@ DOMNode* getNextElementSibling(const DOMNode* node, DOMNode*& out) {
 
 const XMLCh* getElementAttribute(const DOMNode* node, const XMLCh* name) {
   if (!isElement(node)) return nullptr;
-  return static_cast<const DOMElement*>(node)->getAttribute(name);
+  const XMLCh* value = QRXDOMDocument::valueOf(static_cast<const DOMElement*>(node)->getAttributeNode(name));
+  return value != nullptr ? value : u"";
 }
 
 const XMLCh* getElementAttribute(const DOMNode* node, const char* name) {
@@ -179,7 +180,7 @@ const XMLCh* TreeElement::attributeIfAny(const char* name) const {
   if (mvKept != nullptr) return mvKept->find(name);
   if (!::isElement(mvDom)) return nullptr;
   const xercesc::DOMAttr* a = static_cast<const DOMElement*>(mvDom)->getAttributeNode(NameUnits(name).c_str());
-  return a != nullptr ? a->getValue() : nullptr;
+  return QRXDOMDocument::valueOf(a);
 }
 
 QRXString TreeElement::attributeText(const QRXDOMDocument& document, const char* name) const {

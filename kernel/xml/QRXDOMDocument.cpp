@@ -957,16 +957,24 @@ short QRXDOMDocument::valueOf(const XMLCh* s, QRXString& value) const {
   return 0;
 }
 
+const XMLCh* QRXDOMDocument::valueOf(const xercesc::DOMAttr* a) {
+  if (a == nullptr) return nullptr;
+  const DOMNode* text = a->getFirstChild();
+  if (text == nullptr) return u"";
+  if (text->getNextSibling() == nullptr && text->getNodeType() == DOMNode::TEXT_NODE) return text->getNodeValue();
+  return a->getValue();
+}
+
 short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, int32_t& value) const {
-  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
+  return valueOf(valueOf(a), value);
 }
 
 short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, double& value) const {
-  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
+  return valueOf(valueOf(a), value);
 }
 
 short QRXDOMDocument::attributeValue(const xercesc::DOMAttr* a, QRXString& value) const {
-  return valueOf(a != nullptr ? a->getValue() : nullptr, value);
+  return valueOf(valueOf(a), value);
 }
 
 short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& name,
@@ -988,7 +996,7 @@ short QRXDOMDocument::getAttributeValue(const DOMNode* node, const QRXString& na
                                         char*& value) const {
   const xercesc::DOMAttr* a = attributeOf(node, QRXStringToDOMString(name));
   if (a == nullptr) return -2;
-  value = qrxNewStr(DOMStringToQRXString(a->getValue()).c_str());
+  value = qrxNewStr(DOMStringToQRXString(valueOf(a)).c_str());
   return 0;
 }
 

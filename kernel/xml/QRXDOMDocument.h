@@ -174,6 +174,10 @@ class QRX_EXPORT QRXDOMDocument {
   short valueOf(const XMLCh* value, int32_t& out) const;
   short valueOf(const XMLCh* value, double& out) const;
   short valueOf(const XMLCh* value, QRXString& out) const;
+  // An attribute's value as its getValue gives it, straight from its one
+  // text node where it has just that (getValue casts its way there); null
+  // for null.
+  static const XMLCh* valueOf(const xercesc::DOMAttr* attribute);
 
   // PMML Array content. The attribute "n" is the expected count (0: an empty
   // array, whatever the content). Numbers are separated by blanks; strings
