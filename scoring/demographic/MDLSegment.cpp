@@ -41,27 +41,32 @@ MDLSegment::MDLSegment(short& status, const std::vector<QRXNumericField*>& numer
   };
   for (size_t i = 0; i < categorical.size(); ++i) {
     MDLValueWeights* w = weightOf(model->getCategoricalWeights(), i);
-    mvCategorical.emplace_back(new MDLCategoricalStats(status, model, w, w != nullptr));
+    mvCategorical.emplace_back(
+        std::unique_ptr<MDLCategoricalStats>(new MDLCategoricalStats(status, model, w, w != nullptr)));
   }
   for (size_t i = 0; i < discretized.size(); ++i) {
     MDLValueWeights* w = weightOf(model->getDiscretizedWeights(), i);
-    mvDiscretized.emplace_back(new MDLDiscretizedStats(status, model, w, discretized[i],
-                                                       at(discretizedUnits, i, -1.0), w != nullptr));
+    mvDiscretized.emplace_back(std::unique_ptr<MDLDiscretizedStats>(new MDLDiscretizedStats(
+        status, model, w, discretized[i], at(discretizedUnits, i, -1.0), w != nullptr)));
   }
-  auto newNumeric = [&](const QRXNumericField* field, MDLValueWeights* w, double unit) {
+  auto newNumeric = [&](const QRXNumericField* field, MDLValueWeights* w,
+                        double unit) -> std::unique_ptr<MDLNumericStats> {
     const QRXContinuousStatistics* c = field != nullptr ? field->getContStatistics() : nullptr;
     if (c == nullptr) {
-      return new MDLNumericStats(status, model, 10, 0.0, 0.0, 0.0, 0.0, 0.0, w, unit, w != nullptr);
+      return std::unique_ptr<MDLNumericStats>(
+          new MDLNumericStats(status, model, 10, 0.0, 0.0, 0.0, 0.0, 0.0, w, unit, w != nullptr));
     }
     if (c->getBucketLimits() != nullptr) {
-      return new MDLNumericStats(status, model, *c->getBucketLimits(), c->getBucketWidthUnit(), c->getMin(),
-                                 c->getMax(), w, unit, w != nullptr);
+      return std::unique_ptr<MDLNumericStats>(new MDLNumericStats(status, model, *c->getBucketLimits(),
+                                                                  c->getBucketWidthUnit(), c->getMin(),
+                                                                  c->getMax(), w, unit, w != nullptr));
     }
     double lower = 0.0;
     double upper = 0.0;
     c->getBucketLimits(1, lower, upper);
-    return new MDLNumericStats(status, model, c->getNumberOfBuckets(), upper - lower, c->getLowestLimit(),
-                               c->getHighestLimit(), c->getMin(), c->getMax(), w, unit, w != nullptr);
+    return std::unique_ptr<MDLNumericStats>(
+        new MDLNumericStats(status, model, c->getNumberOfBuckets(), upper - lower, c->getLowestLimit(),
+                            c->getHighestLimit(), c->getMin(), c->getMax(), w, unit, w != nullptr));
   };
   for (size_t i = 0; i < numeric.size(); ++i) {
     mvNumeric.emplace_back(newNumeric(numeric[i], weightOf(model->getNumericWeights(), i),
@@ -69,10 +74,12 @@ MDLSegment::MDLSegment(short& status, const std::vector<QRXNumericField*>& numer
   }
   for (QRXField* field : suppCategorical) {
     (void)field;
-    mvSuppCategorical.emplace_back(new MDLCategoricalStats(status, model, nullptr, 0));
+    mvSuppCategorical.emplace_back(
+        std::unique_ptr<MDLCategoricalStats>(new MDLCategoricalStats(status, model, nullptr, 0)));
   }
   for (QRXNumericField* field : suppDiscretized) {
-    mvSuppDiscretized.emplace_back(new MDLDiscretizedStats(status, model, nullptr, field, -10.0, 0));
+    mvSuppDiscretized.emplace_back(std::unique_ptr<MDLDiscretizedStats>(
+        new MDLDiscretizedStats(status, model, nullptr, field, -10.0, 0)));
   }
   for (QRXNumericField* field : suppNumeric) mvSuppNumeric.emplace_back(newNumeric(field, nullptr, -10.0));
   mvCategoricalHomogeneity.reset(new QRXArray<double>(-1.0, static_cast<int32_t>(categorical.size())));
@@ -102,34 +109,35 @@ MDLSegment::MDLSegment(short& status, const std::vector<const QRXContinuousStati
   for (size_t i = 0; i < categorical.size(); ++i) {
     MDLValueWeights* w = weightOf(model->getCategoricalWeights(), i);
     const QRXDiscreteStatistics& c = categorical[i] != nullptr ? *categorical[i] : emptyDiscrete;
-    mvCategorical.emplace_back(new MDLCategoricalStats(status, model, w, c, w != nullptr));
+    mvCategorical.emplace_back(
+        std::unique_ptr<MDLCategoricalStats>(new MDLCategoricalStats(status, model, w, c, w != nullptr)));
   }
   for (size_t i = 0; i < discretized.size(); ++i) {
     MDLValueWeights* w = weightOf(model->getDiscretizedWeights(), i);
     const QRXDiscreteStatistics& c = discretized[i] != nullptr ? *discretized[i] : emptyDiscrete;
     QRXNumericField* field = i < discretizedFields.size() ? discretizedFields[i] : nullptr;
-    mvDiscretized.emplace_back(
-        new MDLDiscretizedStats(status, model, w, c, field, at(discretizedUnits, i, -1.0), w != nullptr));
+    mvDiscretized.emplace_back(std::unique_ptr<MDLDiscretizedStats>(
+        new MDLDiscretizedStats(status, model, w, c, field, at(discretizedUnits, i, -1.0), w != nullptr)));
   }
   for (size_t i = 0; i < numeric.size(); ++i) {
     MDLValueWeights* w = weightOf(model->getNumericWeights(), i);
     const QRXContinuousStatistics& c = numeric[i] != nullptr ? *numeric[i] : emptyContinuous;
-    mvNumeric.emplace_back(new MDLNumericStats(status, model, w, c, at(numericUnits, i, -1.0), w != nullptr,
-                                               static_cast<int32_t>(i)));
+    mvNumeric.emplace_back(std::unique_ptr<MDLNumericStats>(new MDLNumericStats(
+        status, model, w, c, at(numericUnits, i, -1.0), w != nullptr, static_cast<int32_t>(i))));
   }
   for (const QRXDiscreteStatistics* c : suppCategorical) {
-    mvSuppCategorical.emplace_back(
-        new MDLCategoricalStats(status, model, nullptr, c != nullptr ? *c : emptyDiscrete, 0));
+    mvSuppCategorical.emplace_back(std::unique_ptr<MDLCategoricalStats>(
+        new MDLCategoricalStats(status, model, nullptr, c != nullptr ? *c : emptyDiscrete, 0)));
   }
   for (size_t i = 0; i < suppDiscretized.size(); ++i) {
     const QRXDiscreteStatistics* c = suppDiscretized[i];
     QRXNumericField* field = i < suppDiscretizedFields.size() ? suppDiscretizedFields[i] : nullptr;
-    mvSuppDiscretized.emplace_back(
-        new MDLDiscretizedStats(status, model, nullptr, c != nullptr ? *c : emptyDiscrete, field, -10.0, 0));
+    mvSuppDiscretized.emplace_back(std::unique_ptr<MDLDiscretizedStats>(
+        new MDLDiscretizedStats(status, model, nullptr, c != nullptr ? *c : emptyDiscrete, field, -10.0, 0)));
   }
   for (const QRXContinuousStatistics* c : suppNumeric) {
-    mvSuppNumeric.emplace_back(
-        new MDLNumericStats(status, model, nullptr, c != nullptr ? *c : emptyContinuous, -10.0, 0, -1));
+    mvSuppNumeric.emplace_back(std::unique_ptr<MDLNumericStats>(
+        new MDLNumericStats(status, model, nullptr, c != nullptr ? *c : emptyContinuous, -10.0, 0, -1)));
   }
   mvCategoricalHomogeneity.reset(new QRXArray<double>(-1.0, static_cast<int32_t>(categorical.size())));
   mvDiscretizedHomogeneity.reset(new QRXArray<double>(-1.0, static_cast<int32_t>(discretized.size())));

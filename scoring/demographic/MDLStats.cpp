@@ -282,9 +282,6 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, int32_t buckets, dou
       weights(w),
       useWeights(use),
       distanceUnit(unit),
-      widths(nullptr),
-      inverseWidths(nullptr),
-      densities(nullptr),
       model(owner) {
   // The observed extremes span the outer buckets before anything is counted.
   statistics.set(nullptr, 0, 0, minimum, maximum, 0.0, 0.0, nullptr, nullptr, nullptr);
@@ -299,9 +296,6 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, const QRXArray<doubl
       weights(w),
       useWeights(use),
       distanceUnit(distance),
-      widths(nullptr),
-      inverseWidths(nullptr),
-      densities(nullptr),
       model(owner) {
   statistics.set(nullptr, 0, 0, minimum, maximum, 0.0, 0.0, nullptr, nullptr, nullptr);
   buildWidths();
@@ -314,9 +308,6 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, const MDLValueWeight
       weights(w),
       useWeights(use),
       distanceUnit(unit),
-      widths(nullptr),
-      inverseWidths(nullptr),
-      densities(nullptr),
       model(owner) {
   buildWidths();
   const int32_t n = statistics.getNumberOfBuckets();
@@ -327,11 +318,7 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, const MDLValueWeight
   status = 0;
 }
 
-MDLNumericStats::~MDLNumericStats() {
-  delete widths;
-  delete inverseWidths;
-  delete densities;
-}
+MDLNumericStats::~MDLNumericStats() {}
 
 int32_t MDLNumericStats::getNumberOfBuckets() const { return statistics.getNumberOfBuckets(); }
 int64_t MDLNumericStats::getFrequency(int32_t bucket) const { return statistics.getFrequency(bucket); }
@@ -343,15 +330,9 @@ int MDLNumericStats::getBucketLimits(int32_t bucket, double& lower, double& uppe
 void MDLNumericStats::buildWidths() {
   const int32_t n = statistics.getNumberOfBuckets();
   const int32_t slots = n + 2;
-  delete widths;
-  delete inverseWidths;
-  delete densities;
-  widths = nullptr;
-  inverseWidths = nullptr;
-  densities = nullptr;
-  widths = new QRXArray<double>(0.0, slots);
-  inverseWidths = new QRXArray<double>(0.0, slots);
-  densities = new QRXArray<double>(0.0, slots);
+  widths.reset(new QRXArray<double>(0.0, slots));
+  inverseWidths.reset(new QRXArray<double>(0.0, slots));
+  densities.reset(new QRXArray<double>(0.0, slots));
   mvFrequency.assign(static_cast<size_t>(slots), 0.0);
   mvLower.assign(static_cast<size_t>(slots), 0.0);
   mvUpper.assign(static_cast<size_t>(slots), 0.0);

@@ -19,6 +19,7 @@
 #define MDL_STATS_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "QRXContinuousStatistics.h"
@@ -160,9 +161,10 @@ class QRX_EXPORT MDLNumericStats {
   double distanceUnit;
   double weightedTotal = 0.0;
   double mismatchTotal = 0.0;
-  QRXArray<double>* widths;
-  QRXArray<double>* inverseWidths;
-  QRXArray<double>* densities;
+  // Members, so that a constructor that fails frees them.
+  std::unique_ptr<QRXArray<double>> widths;
+  std::unique_ptr<QRXArray<double>> inverseWidths;
+  std::unique_ptr<QRXArray<double>> densities;
   MDL* model;
   // Per bucket 0 .. n + 1, kept with the counts: frequency and limits, read
   // by the terms of every record.

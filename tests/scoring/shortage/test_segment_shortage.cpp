@@ -1,0 +1,49 @@
+// A demographic segment made from its statistics with each allocation made
+// to fail in turn (the injector is linked into this executable): a failure
+// frees what the segment had made, its numeric statistics' widths and
+// densities among them (the leak checker of the sanitizer build sees to
+// that), and the segment made afterwards is whole.
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "demographic_fixture.h"
+#include "qrx_alloc_fail.h"
+#include "qrx_alloc_fail_lsan.h"
+
+namespace {
+
+TEST(SegmentShortage, aSegmentThatCannotBeMadeFreesWhatItMade) {
+  DemographicFixture fx;
+  fx.assemble(QRX_DEM_V81, 0, 0, 0.5, QRX_OT_AS_IS);
+  const QRXDiscreteStatistics colour = counts({3, 1}), size = counts({3, 1});
+  const QRXContinuousStatistics age = ages({15, 22, 25, 38});
+  const auto make = [&] {
+    short status = 0;
+    return std::unique_ptr<MDLSegment>(new MDLSegment(status, {&age}, {&size}, {&colour}, {&age}, {&size},
+                                                      {&colour}, {fx.size.get()}, {fx.size.get()}, {8.0}, {1.5},
+                                                      fx.model.get()));
+  };
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    qrxAllocFailArm(nth);
+    try {
+      make();
+    } catch (const std::bad_alloc&) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 20);
+  const std::unique_ptr<MDLSegment> made = make();
+  ASSERT_EQ(1u, made->getNumericStats().size());
+  // Four buckets of 10 from 20 and the two outer ones.
+  EXPECT_EQ(6, made->getNumericStats()[0]->keptBuckets());
+  EXPECT_EQ(10.0, made->getNumericStats()[0]->getWidth(2));
+}
+
+}  // namespace
