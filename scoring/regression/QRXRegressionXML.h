@@ -1,6 +1,6 @@
 // Small helpers of the regression PMML readers and writers: the document's
-// elements by tag name, children by name, attributes by C text, reals with
-// 16 significant digits in neutral notation, and the kernel's messages.
+// elements by tag name, children by name, attributes by ASCII name, reals
+// with 16 significant digits in neutral notation, and the kernel's messages.
 #ifndef QRX_REGRESSION_XML_H
 #define QRX_REGRESSION_XML_H
 
@@ -75,17 +75,17 @@ inline DOMElement* nextSibling(const QRXDOMDocument& doc, const DOMElement* elem
 
 inline bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name,
                  QRXString& value) {
-  return doc.getAttributeValue(e, QRXString(name), value) >= 0;
+  return doc.getAttributeValue(e, name, value) >= 0;
 }
 
 inline bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name,
                  double& value) {
-  return doc.getAttributeValue(e, QRXString(name), value) >= 0;
+  return doc.getAttributeValue(e, name, value) >= 0;
 }
 
 inline bool attr(const QRXDOMDocument& doc, const DOMElement* e, const char* name,
                  int32_t& value) {
-  return doc.getAttributeValue(e, QRXString(name), value) >= 0;
+  return doc.getAttributeValue(e, name, value) >= 0;
 }
 
 // The element's text with the blanks at both ends removed; empty when it
