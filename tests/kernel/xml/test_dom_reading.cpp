@@ -506,3 +506,28 @@ TEST_F(DomReading, attributesByAsciiNamesAnswerAsByStrings) {
   EXPECT_STREQ("e", accented.c_str());
   EXPECT_EQ(-2, doc.getAttributeValue(e, "bad", n));
 }
+
+// An attribute's value read from its text node answers as the DOM's own
+// getter: character and entity references, blanks, an empty value, a value
+// set by editing and a value set empty.
+TEST_F(DomReading, attributeValuesAnswerAsTheDomsGetter) {
+  xercesc::DOMElement* e = load(
+      "<r a=\"x&amp;y&#233;&lt;\" b=\"\" c=\"  two  words \" d=\"&#x31;&#x32;\" e=\"&quot;q&apos;\"/>");
+  ASSERT_NE(nullptr, e);
+  ASSERT_EQ(0, doc.setAttribute(e, QRXString("f"), QRXString("set")));
+  ASSERT_EQ(0, doc.setAttribute(e, QRXString("g"), QRXString("")));
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
+    const xercesc::DOMAttr* a = e->getAttributeNode(QRXString(name).asUTF16(nullptr));
+    ASSERT_NE(nullptr, a) << name;
+    EXPECT_TRUE(xercesc::XMLString::equals(a->getValue(), QRXDOMDocument::valueOf(a))) << name;
+  }
+  EXPECT_EQ(nullptr, QRXDOMDocument::valueOf(static_cast<const xercesc::DOMAttr*>(nullptr)));
+  int32_t n = 0;
+  EXPECT_EQ(0, doc.getAttributeValue(e, "d", n));
+  EXPECT_EQ(12, n);
+  QRXString text;
+  EXPECT_EQ(0, doc.getAttributeValue(e, "a", text));
+  EXPECT_STREQ("x&y\xC3\xA9<", text.c_str());
+  EXPECT_EQ(0, doc.getAttributeValue(e, "g", text));
+  EXPECT_STREQ("", text.c_str());
+}
