@@ -10,6 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
+#include <xercesc/dom/impl/DOMCasts.hpp>
+#include <xercesc/dom/impl/DOMCommentImpl.hpp>
+#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
+#include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/internal/VecAttributesImpl.hpp>
@@ -391,7 +398,10 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       if (isEmpty) endKept();
       return;
     }
-    xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
+    if (!startPlainElement(decl, attrs, attrCount))
+      xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
+    else if (isEmpty)
+      endElement(decl, uriId, isRoot, prefix);
   }
 
   void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
@@ -505,6 +515,74 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
   }
 
+  // The base class's start of an element below an element, where the
+  // element has only the attributes the text gives (no validation, no
+  // namespaces, no declared attributes): the same nodes, linked to each other
+  // here. The library finds the parts of a node by a cross cast at every
+  // link, which costs more than the rest of the element. False (nothing
+  // done) for any other element.
+  bool startPlainElement(const xercesc::XMLElementDecl& decl, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
+                         const XMLSize_t attrCount) {
+    if (fCurrentParent == nullptr || fCurrentParent->getNodeType() != DOMNode::ELEMENT_NODE ||
+        getValidationScheme() != Val_Never || getDoNamespaces() || fCreateSchemaInfo || decl.hasAttDefs())
+      return false;
+    // Without namespaces every element of the parse is of this class.
+    auto* parent = static_cast<xercesc::DOMElementImpl*>(fCurrentParent);
+    auto* element = static_cast<xercesc::DOMElementImpl*>(createElement(decl.getFullName()));
+    if (attrCount > 0) {
+      xercesc::DOMAttrMapImpl* map = element->fAttributes;
+      map->reserve(attrCount);
+      for (XMLSize_t i = 0; i < attrCount; ++i) {
+        const xercesc::XMLAttr* given = attrs.elementAt(i);
+        auto* attr = static_cast<xercesc::DOMAttrImpl*>(createAttr(given->getName()));
+        map->setNamedItemFast(attr);
+        // Its value is its one text child.
+        if (given->getValue() != nullptr) {
+          auto* value = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(given->getValue()));
+          value->fNode.fOwnerNode = attr;
+          value->fNode.isOwned(true);
+          value->fNode.isFirstChild(true);
+          value->fChild.previousSibling = value;
+          attr->fParent.fFirstChild = value;
+        }
+        attr->setSpecified(given->getSpecified());
+      }
+    }
+    element->fNode.fOwnerNode = parent;
+    element->fNode.isOwned(true);
+    xercesc::DOMNode* first = parent->fParent.fFirstChild;
+    if (first == nullptr) {
+      parent->fParent.fFirstChild = element;
+      element->fNode.isFirstChild(true);
+      element->fChild.previousSibling = element;
+    } else {
+      xercesc::DOMChildNode* firstLinks = childLinks(first);
+      xercesc::DOMNode* last = firstLinks->previousSibling;
+      childLinks(last)->nextSibling = element;
+      element->fChild.previousSibling = last;
+      firstLinks->previousSibling = element;
+    }
+    fDocument->changed();
+    fCurrentParent = element;
+    fCurrentNode = element;
+    fWithinElement = true;
+    return true;
+  }
+
+  // The sibling links of a child of an element of this parse.
+  static xercesc::DOMChildNode* childLinks(xercesc::DOMNode* node) {
+    switch (node->getNodeType()) {
+      case DOMNode::ELEMENT_NODE:
+        return &static_cast<xercesc::DOMElementImpl*>(node)->fChild;
+      case DOMNode::TEXT_NODE:
+        return &static_cast<xercesc::DOMTextImpl*>(node)->fChild;
+      case DOMNode::COMMENT_NODE:
+        return &static_cast<xercesc::DOMCommentImpl*>(node)->fChild;
+      default:
+        return xercesc::castToChildImpl(node);
+    }
+  }
+
   bool keeping(const xercesc::XMLElementDecl& decl) const {
     if (mvKept == nullptr) return false;
     if (mvKept->building()) return true;
@@ -566,7 +644,6 @@ class ParserLoan {
   ParserLoan(const ParserLoan&) = delete;
   ParserLoan& operator=(const ParserLoan&) = delete;
 
-  QRXDOMParser& operator*() const { return *mvParser; }
   QRXDOMParser* operator->() const { return mvParser.get(); }
   // The parse came back by itself: the parser is whole.
   void returned() { mvReturned = true; }

@@ -2,9 +2,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "QRXDXMLInputSource.h"
 #include "test_dom_support.h"
@@ -502,6 +507,86 @@ TEST_F(DomParse, fileInputSourceStreamsTheFileUnchanged) {
   delete stream;
   QRXDXMLInputSource missing((path + ".missing").c_str());
   EXPECT_EQ(nullptr, missing.makeStream());
+}
+
+// Where two trees differ, as a path of node names; "" when they are alike in
+// every node, attribute and link a reader or an edit follows.
+std::string treeDifference(const xercesc::DOMNode* a, const xercesc::DOMNode* b, const std::string& path) {
+  const auto text = [](const XMLCh* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s) out += static_cast<char>(*s);
+    return out;
+  };
+  const std::string here = path + "/" + text(a->getNodeName());
+  if (a->getNodeType() != b->getNodeType() || text(a->getNodeName()) != text(b->getNodeName()) ||
+      text(a->getNodeValue()) != text(b->getNodeValue()))
+    return here + " (node)";
+  const xercesc::DOMNamedNodeMap* aa = a->getAttributes();
+  const xercesc::DOMNamedNodeMap* ba = b->getAttributes();
+  if ((aa == nullptr) != (ba == nullptr)) return here + " (attributes)";
+  for (XMLSize_t i = 0; aa != nullptr && i < std::max(aa->getLength(), ba->getLength()); ++i) {
+    const auto* x = static_cast<const xercesc::DOMAttr*>(aa->item(i));
+    const auto* y = static_cast<const xercesc::DOMAttr*>(ba->item(i));
+    if (x == nullptr || y == nullptr || text(x->getName()) != text(y->getName()) ||
+        text(x->getValue()) != text(y->getValue()) || x->getSpecified() != y->getSpecified() ||
+        x->getOwnerElement() != a || y->getOwnerElement() != b ||
+        (x->getFirstChild() == nullptr) != (y->getFirstChild() == nullptr) ||
+        (x->getFirstChild() != nullptr && (x->getFirstChild()->getParentNode() != x ||
+                                           x->getFirstChild()->getNextSibling() != nullptr)))
+      return here + " (attribute " + std::to_string(i) + ")";
+  }
+  const xercesc::DOMNode* x = a->getFirstChild();
+  const xercesc::DOMNode* y = b->getFirstChild();
+  const xercesc::DOMNode* before = nullptr;
+  for (; x != nullptr && y != nullptr; before = x, x = x->getNextSibling(), y = y->getNextSibling()) {
+    if (x->getParentNode() != a || x->getPreviousSibling() != before || y->getParentNode() != b)
+      return here + " (links)";
+    const std::string below = treeDifference(x, y, here);
+    if (!below.empty()) return below;
+  }
+  if (x != nullptr || y != nullptr || a->getLastChild() != before ||
+      a->getChildNodes()->getLength() != b->getChildNodes()->getLength())
+    return here + " (children)";
+  return "";
+}
+
+// The elements of a parse are linked by the document's own code; the tree is
+// the library's in every node and link, also when it is changed afterwards.
+TEST_F(DomParse, parsedTreeIsTheLibrarysTreeAlsoAfterEdits) {
+  const std::string text =
+      "<?xml version=\"1.0\"?><!DOCTYPE PMML [<!ATTLIST Defaulted kind CDATA \"fixed\">]>"
+      "<PMML version=\"2.1\"><!--c--><Header a=\"\" b=\"x&amp;y&#65;\" c=\"3\"/>t1<?pi d?>"
+      "<DataDictionary><DataField name=\"f\"><Value value=\"v\"/><Value value=\"w\"/></DataField>"
+      "<![CDATA[<z>]]><DataField name=\"g\"/>tail</DataDictionary><Defaulted/><Defaulted kind=\"own\" x=\"1\"/>"
+      "<?pi2?><E><F><G h=\"i\">deep</G></F></E><!--d--><Last/></PMML>";
+  ASSERT_EQ(0, parse(text, doc));
+  xercesc::XercesDOMParser plain;
+  plain.setLoadExternalDTD(false);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "plain", false);
+  plain.parse(source);
+  xercesc::DOMDocument* library = plain.getDocument();
+  ASSERT_NE(nullptr, library);
+  EXPECT_EQ("", treeDifference(library->getDocumentElement(), doc.getDOMDocumentElement(), ""));
+  EXPECT_TRUE(library->getDocumentElement()->isEqualNode(doc.getDOMDocumentElement()));
+  EXPECT_EQ(library->getElementsByTagName(u"Value")->getLength(),
+            doc.getDOMDocument()->getElementsByTagName(u"Value")->getLength());
+
+  // The same edits on both trees.
+  for (xercesc::DOMDocument* d : {library, doc.getDOMDocument()}) {
+    xercesc::DOMElement* root = d->getDocumentElement();
+    xercesc::DOMNode* dictionary = d->getElementsByTagName(u"DataDictionary")->item(0);
+    dictionary->removeChild(dictionary->getFirstChild()->getNextSibling());
+    dictionary->removeChild(dictionary->getFirstChild());
+    dictionary->insertBefore(d->createElement(u"Inserted"), dictionary->getFirstChild());
+    dictionary->appendChild(d->createElement(u"Appended"));
+    root->removeChild(root->getLastChild());
+    root->appendChild(d->createTextNode(u"end"));
+    auto* header = static_cast<xercesc::DOMElement*>(d->getElementsByTagName(u"Header")->item(0));
+    header->removeAttribute(u"a");
+    header->setAttribute(u"b", u"new");
+    static_cast<xercesc::DOMAttr*>(header->getAttributes()->item(1))->setValue(u"three");
+  }
+  EXPECT_EQ("", treeDifference(library->getDocumentElement(), doc.getDOMDocumentElement(), ""));
 }
 
 TEST_F(DomParse, threadsParseConcurrently) {
