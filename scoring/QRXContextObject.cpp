@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "QRXDMError.h"
@@ -133,15 +134,17 @@ template <class Map>
 typename Map::iterator QRXContextObject::storeTask(Map& map, const typename Map::key_type& key,
                                                    QRXScoringTask* task) {
   auto it = map.find(key);
+  if (it != map.end() && it->second == task) return it;
+  // Held first: from there the task is the context's, also when no key can
+  // be made for it; the oldest task goes only when the new one is stored.
+  hold(task);
   if (it != map.end()) {
-    if (it->second == task) return it;
     release(it->second);
     it->second = task;
   } else {
     it = map.emplace(key, task).first;
   }
-  // The new task is the most recent: hold never releases it.
-  hold(task);
+  trim();
   return it;
 }
 
@@ -149,6 +152,7 @@ void QRXContextObject::addScoringTask(const QRXModelHeaderKey& key, QRXScoringTa
   if (task == nullptr) return;
   if (!key.isValid()) {
     hold(task);
+    trim();
     return;
   }
   mvLastByHeader = storeTask(mvTasksByHeader, key, task);
@@ -208,9 +212,13 @@ void QRXContextObject::hold(QRXScoringTask* task) {
     touch(task);
     return;
   }
-  mvRecent.push_front(task);
-  mvHeld.emplace(task, Held{mvRecent.begin(), 1});
-  trim();
+  // A new task is the context's from here: one it cannot hold for want of
+  // memory is deleted. Its place in the list is made apart, then moved in.
+  std::unique_ptr<QRXScoringTask> owned(task);
+  std::list<QRXScoringTask*> place(1, task);
+  mvHeld.emplace(task, Held{place.begin(), 1});
+  mvRecent.splice(mvRecent.begin(), place);
+  owned.release();
 }
 
 void QRXContextObject::release(QRXScoringTask* replaced) {

@@ -77,7 +77,8 @@ class QRX_EXPORT QRXContextObject {
   // PMML's content key too). Finding a task counts as its use. The task found
   // or added last by header is found again by comparing with its key in
   // place, without a map lookup (a statement scores row after row with one
-  // model).
+  // model). A new task is the context's also when adding it fails for want
+  // of memory: then it is deleted, or kept under no key.
   void addScoringTask(const signed char* header, QRXScoringTask* task);
   void addScoringTask(const signed char* header, int32_t available, QRXScoringTask* task);
   void addScoringTask(const QRXModelHeaderKey& key, QRXScoringTask* task);
@@ -116,8 +117,9 @@ class QRX_EXPORT QRXContextObject {
 
  private:
   void report();
-  // Enters a task the context now holds (under one more key), or forgets
-  // one no key names any more; the least recently used beyond kMaxTasks go.
+  // Enters a task the context now holds (under one more key); a new one
+  // that cannot be entered is deleted. trim then lets the least recently
+  // used beyond kMaxTasks go.
   void hold(QRXScoringTask* task);
   // Stores task under key, replacing (and releasing) another one there.
   template <class Map>

@@ -171,4 +171,11 @@ class QRX_EXPORT QRXOpenedModel {
   std::atomic<int64_t> mvWallOffsetTick;
 };
 
+// One use of an opened model (a reservation or a task's), released when it
+// goes: a caller holds it so until it hands it over.
+struct QRXOpenedModelRelease {
+  void operator()(QRXOpenedModel* model) const { model->decrementUseCount(); }
+};
+using QRXOpenedModelUse = std::unique_ptr<QRXOpenedModel, QRXOpenedModelRelease>;
+
 #endif

@@ -1,6 +1,7 @@
 #include "QRXScoringTask.h"
 
 #include <sstream>
+#include <utility>
 
 #include "QRXMsg.h"
 #include "QRXOpenedModel.h"
@@ -41,8 +42,12 @@ void traceTask(const char* what, const QRXOpenedModel* model) {
 
 }  // namespace
 
-QRXScoringTask::QRXScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec)
-    : mvModel(model), mvFeeder(nullptr), mvLockCount(0), mvResult(nullptr) {
+QRXScoringTask::QRXScoringTask(QRXOpenedModel* model) noexcept
+    : mvModel(model), mvFeeder(nullptr), mvLockCount(0), mvResult(nullptr) {}
+
+QRXScoringTask::QRXScoringTask(short& status, QRXOpenedModelUse&& use, const char* resultSpec)
+    : QRXScoringTask(use.release()) {
+  QRXOpenedModel* model = mvModel;
   traceTask(kTrcCreatingTask, model);
   if (model == nullptr) {
     status = QRX_SEV_ERROR;
@@ -51,10 +56,10 @@ QRXScoringTask::QRXScoringTask(short& status, QRXOpenedModel* model, const char*
   switch (resultKindOf(model->getModelType())) {
     case kClassification: {
       QRXClaScoringResult* result = new QRXClaScoringResult(resultSpec, nullptr, 0);
+      mvResult = result;
       const QRXClaScoringKernel* kernel =
           dynamic_cast<const QRXClaScoringKernel*>(model->getKernelPtr());
       if (kernel != nullptr) result->indexAllClasses(kernel->getClassLabels());
-      mvResult = result;
       break;
     }
     case kClustering:
@@ -133,7 +138,10 @@ short QRXScoringTask::scoreUnderLock(Fetch fetch, const char* failureTrace, int 
 }
 
 QRXXMLScoringTask::QRXXMLScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec)
-    : QRXScoringTask(status, model, resultSpec) {
+    : QRXXMLScoringTask(status, QRXOpenedModelUse(model), resultSpec) {}
+
+QRXXMLScoringTask::QRXXMLScoringTask(short& status, QRXOpenedModelUse&& model, const char* resultSpec)
+    : QRXScoringTask(status, std::move(model), resultSpec) {
   if (status < 0) return;
   status = attachFeeder(new QRXDXMLFeeder);
 }
@@ -151,7 +159,10 @@ short QRXXMLScoringTask::scoring_fetch(char* record, char** resultText, bool tra
 }
 
 QRXArgScoringTask::QRXArgScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec)
-    : QRXScoringTask(status, model, resultSpec) {
+    : QRXArgScoringTask(status, QRXOpenedModelUse(model), resultSpec) {}
+
+QRXArgScoringTask::QRXArgScoringTask(short& status, QRXOpenedModelUse&& model, const char* resultSpec)
+    : QRXScoringTask(status, std::move(model), resultSpec) {
   if (status < 0) return;
   status = attachFeeder(new QRXDArgFeeder);
 }

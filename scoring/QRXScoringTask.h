@@ -7,7 +7,10 @@
 //
 // Ownership: the task owns its feeder and its result; its destructor
 // releases its use of the model (which deletes a model neither cached nor
-// used). The creator must have raised the model's use count for the task.
+// used). The creator must have raised the model's use count for the task:
+// the task takes that use as its construction begins, so a task that fails
+// to be made releases it; given as a QRXOpenedModelUse, a use whose task
+// cannot even be allocated stays the creator's.
 //
 // Thread safety: a task is used by one thread at a time; each record is
 // scored under the opened model's scoring lock, never held between calls.
@@ -17,11 +20,11 @@
 #include <cstdint>
 
 #include "QRXArray.h"
+#include "QRXOpenedModel.h"
 #include "qrxexport.h"
 
 class QRXDataInput;
 class QRXDSingleRecordFeeder;
-class QRXOpenedModel;
 class QRXScoringResult;
 class QRXXMLScoringTask;
 
@@ -41,7 +44,7 @@ class QRX_EXPORT QRXScoringTask {
 
  protected:
   // Requires: model is not null. resultSpec null: the result's default set.
-  QRXScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  QRXScoringTask(short& status, QRXOpenedModelUse&& model, const char* resultSpec);
   // Makes feeder the task's (replacing one it had) over the kernel's active
   // fields, every value tested as it is read; its open status.
   short attachFeeder(QRXDSingleRecordFeeder* feeder);
@@ -56,11 +59,17 @@ class QRX_EXPORT QRXScoringTask {
   QRXDataInput* mvFeeder;
   int mvLockCount;
   QRXScoringResult* mvResult;
+
+ private:
+  // The task with the use and nothing else: the constructors start from
+  // it, so that the destructor undoes what they did when they fail.
+  explicit QRXScoringTask(QRXOpenedModel* model) noexcept;
 };
 
 class QRX_EXPORT QRXXMLScoringTask : public QRXScoringTask {
  public:
   QRXXMLScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  QRXXMLScoringTask(short& status, QRXOpenedModelUse&& model, const char* resultSpec);
   // One record as XML row text; on success resultText points to the
   // result's text, valid until the next call or the task's deletion.
   short scoring_fetch(char* record, char** resultText);
@@ -72,6 +81,7 @@ class QRX_EXPORT QRXXMLScoringTask : public QRXScoringTask {
 class QRX_EXPORT QRXArgScoringTask : public QRXScoringTask {
  public:
   QRXArgScoringTask(short& status, QRXOpenedModel* model, const char* resultSpec);
+  QRXArgScoringTask(short& status, QRXOpenedModelUse&& model, const char* resultSpec);
   // One record as the texts of the categorical active fields and the reals
   // of the others, each in the order of the active fields.
   short scoring_fetch(QRXArray<char*>* texts, QRXArray<double>* reals, char** resultText);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "QRXContextObject.h"
 #include "QRXHeadedModel.h"
@@ -131,11 +132,10 @@ bool readKey(const Call& c, QRXContextObject* context, Key& key) {
   return true;
 }
 
-// Reads, builds and opens the model (offering it to the cache); the opened
-// model with one use counted for the caller, or null after a reported
-// failure.
-QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t codePage,
-                          const Key& key) {
+// Reads, builds and opens the model (offering it to the cache); the
+// caller's use of the opened model, or none after a reported failure.
+QRXOpenedModelUse openModel(const Call& c, QRXContextObject* context, int32_t codePage,
+                            const Key& key) {
   const QRXApplyModel& m = *c.model;
   std::unique_ptr<char[]> owned;
   const unsigned char* bytes = nullptr;
@@ -158,16 +158,18 @@ QRXOpenedModel* openModel(const Call& c, QRXContextObject* context, int32_t code
     qrxReportSQLError(stored, c.sqlState, c.message);
     return nullptr;
   }
-  QRXOpenedModel* opened = qrxModelOpen(status, context, stored, c.function, nullptr);
-  if (opened == nullptr || status < 0) return nullptr;
-  if (key.key.isContent()) opened->setHeaderKey(key.key);
-  opened->incrementUseCount();
+  // The model is ours until its use is counted, then that use is.
+  std::unique_ptr<QRXOpenedModel> made(qrxModelOpen(status, context, stored, c.function, nullptr));
+  if (made == nullptr || status < 0) return nullptr;
+  if (key.key.isContent()) made->setHeaderKey(key.key);
+  made->incrementUseCount();
+  QRXOpenedModelUse opened(made.release());
   if (c.useCache) {
     QRXString name;
     int notAvailable = 0;
     if (stored.getName(name, notAvailable) < 0) name = QRXString();
     const int32_t id = QRXModelCache::getModelCache()->addCacheElement(
-        opened, name, QRXString(), qrxAuthorFromDBINFO(c.dbinfo), 0, stored.getPMMLLength());
+        opened.get(), name, QRXString(), qrxAuthorFromDBINFO(c.dbinfo), 0, stored.getPMMLLength());
     if (qrxScoringTraceOn(QRXTRC_ALL)) {
       std::ostringstream line;
       line << kTrcNewCacheId << id;
@@ -194,10 +196,12 @@ __attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObjec
     return task;
   }
   const QRXString alias(byAlias ? m.alias : "");
-  QRXOpenedModel* opened = nullptr;
+  // The use of the model is held until the task takes it, and the task
+  // until the context does.
+  QRXOpenedModelUse opened;
   if (c.useCache) {
-    opened = byAlias ? qrxModelReserve(status, context, alias, c.function)
-                     : qrxModelReserve(status, context, key.key, c.function);
+    opened.reset(byAlias ? qrxModelReserve(status, context, alias, c.function)
+                         : qrxModelReserve(status, context, key.key, c.function));
     if (status < 0) return nullptr;
     status = QRX_SEV_ERROR;
   }
@@ -208,22 +212,19 @@ __attribute__((noinline)) QRXScoringTask* taskFor(const Call& c, QRXContextObjec
     if (opened == nullptr) return nullptr;
   }
   const bool withSpec = *c.indSpec1 >= 0 && *c.indSpec2 >= 0 && c.resultSpec != nullptr;
+  const char* spec = withSpec ? c.resultSpec : nullptr;
   status = 0;
-  QRXScoringTask* made =
-      c.record.arrays()
-          ? static_cast<QRXScoringTask*>(
-                new QRXArgScoringTask(status, opened, withSpec ? c.resultSpec : nullptr))
-          : new QRXXMLScoringTask(status, opened, withSpec ? c.resultSpec : nullptr);
+  std::unique_ptr<QRXScoringTask> made(
+      c.record.arrays() ? static_cast<QRXScoringTask*>(new QRXArgScoringTask(status, std::move(opened), spec))
+                        : new QRXXMLScoringTask(status, std::move(opened), spec));
   status = context->generateKernelMessage(status, 0);
-  if (status < 0) {
-    delete made;
-    return nullptr;
-  }
+  if (status < 0) return nullptr;
+  task = made.get();
   if (byAlias)
-    context->addScoringTask(alias, made);
+    context->addScoringTask(alias, made.release());
   else
-    context->addScoringTask(key.key, made);
-  return made;
+    context->addScoringTask(key.key, made.release());
+  return task;
 }
 
 // A text within the bound is copied whole; a longer one is cut where a

@@ -109,7 +109,7 @@ void QRXRegressionTable::copyFrom(const QRXRegressionTable& other) {
   mvHighestExponent = other.mvHighestExponent;
   mvTargetCategory = other.mvTargetCategory;
   mvOwnsFields = other.mvOwnsFields;
-  for (const auto& t : other.mvTerms) mvTerms.emplace_back(t->clone());
+  for (const auto& t : other.mvTerms) mvTerms.push_back(std::unique_ptr<QRXRegressionTerm>(t->clone()));
   if (other.mvInputFields == nullptr) return;
   mvInputFields = new QRXArray<QRXField*>(nullptr, 2);
   if (!other.mvOwnsFields) {
@@ -177,7 +177,8 @@ short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) {
       break;
     }
   }
-  if (merged == nullptr) mvTerms.emplace_back(term.clone());
+  // Owned before the list grows for it.
+  if (merged == nullptr) mvTerms.push_back(std::unique_ptr<QRXRegressionTerm>(term.clone()));
   if (kind == QRXRegressionTerm::numeric) {
     const int32_t h = static_cast<const QRXNumericTerm&>(term).getHighestExponent();
     if (h > mvHighestExponent) mvHighestExponent = h;

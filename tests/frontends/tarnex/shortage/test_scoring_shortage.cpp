@@ -11,12 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXModelCache.h"
 #include "QRXUdfCall.h"
 #include "qrx_alloc_fail.h"
 #include "qrx_alloc_fail_lsan.h"
 #include "test_entry_support.h"
 
 namespace {
+
+// The entry point's error, or the own message of the kernel, the stored
+// model or the regression reader for memory it could not get.
+bool outOfMemory(const std::string& message) {
+  const std::string number = message.substr(0, 6);
+  for (const char* n : {"E 8920", "S 1003", "E 1802", "E 1809", "E 7219"})
+    if (number == n) return true;
+  return false;
+}
 
 const char kPmml[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\"><Header copyright=\"test\"/>"
@@ -81,6 +91,67 @@ TEST(ScoringShortage, closingAModelEndsClosedOrInTheOutOfMemoryErrorWithTheModel
   EXPECT_GT(failedAt, 0);
 }
 
+// A scoring statement's first row opens the model (offering it to the cache
+// or not) and makes its task: a row that fails for want of memory ends in
+// the out-of-memory error and frees what it made, the use of the model
+// among it; the next row scores.
+TEST(ScoringShortage, aFirstRowEndsInItsPredictionOrTheOutOfMemoryError) {
+  Cache cache;
+  ASSERT_FALSE(cache.model.empty());
+  const std::string record = "<row><column name=\"x\">3</column></row>";
+  for (const char* symbol : {"udf_applyRegressMdlF", "udf_applyRegressMdlU"}) {
+    SCOPED_TRACE(symbol);
+    // The prediction of the row, or "" for a NULL result.
+    const auto score = [&](QRXUdfCall& call, int64_t nth) {
+      call.setText(0, cache.model.data(), cache.model.size());
+      call.setText(1, record.data(), record.size());
+      if (nth > 0) qrxAllocFailArm(nth);
+      call.call(call.nextScalarCall());
+      if (nth > 0) qrxAllocFailDisarm();
+      return call.isNull(0) ? std::string() : std::string(call.text(0));
+    };
+    std::string right;
+    {
+      QRXUdfCall call(dallEntry(symbol));
+      call.setDbinfo("DB", "ALICE", 1208, 1208);
+      right = score(call, 0);
+      call.finishScalar();
+    }
+    // 1 + 2 * 3.
+    ASSERT_NE(right.find(">7<"), std::string::npos) << right;
+    int64_t failedAt = 0;
+    for (int64_t nth = 1;; ++nth) {
+      QRXModelCache::getModelCache()->clearCache(1);
+      QRXUdfCall call(dallEntry(symbol));
+      call.setDbinfo("DB", "ALICE", 1208, 1208);
+      call.setText(0, cache.model.data(), cache.model.size());
+      call.setText(1, record.data(), record.size());
+      qrxAllocFailArm(nth);
+      call.call(call.nextScalarCall());
+      const bool fired = qrxAllocFailFired() != 0;
+      qrxAllocFailDisarm();
+      const std::string state = call.sqlState();
+      const std::string out = call.isNull(0) ? std::string() : std::string(call.text(0));
+      if (!fired) {
+        EXPECT_EQ(out, right);
+        call.finishScalar();
+        break;
+      }
+      if (state == "00000") {
+        EXPECT_EQ(out, right) << "allocation " << nth;
+      } else {
+        failedAt = nth;
+        EXPECT_EQ(state, "38M01") << "allocation " << nth << ": " << call.message();
+        EXPECT_TRUE(outOfMemory(call.message())) << "allocation " << nth << ": " << call.message();
+        EXPECT_EQ(score(call, 0), right) << "again after allocation " << nth;
+      }
+      call.finishScalar();
+    }
+    EXPECT_GT(failedAt, 10);
+  }
+  QRXModelCache::getModelCache()->clearCache(1);
+}
+
 // An association model's transaction count reads the model in a scalar
 // call that keeps nothing for the next: also a call that failed.
 TEST(ScoringShortage, countingTransactionsEndsInTheCountOrTheOutOfMemoryError) {
@@ -127,10 +198,7 @@ TEST(ScoringShortage, countingTransactionsEndsInTheCountOrTheOutOfMemoryError) {
     }
     failedAt = nth;
     EXPECT_EQ(state, "38M01") << "allocation " << nth << ": " << message;
-    // The stored model reports memory it could not get with its own numbers.
-    const std::string number = message.substr(0, 6);
-    EXPECT_TRUE(number == "E 8920" || number == "E 1802" || number == "E 1809")
-        << "allocation " << nth << ": " << message;
+    EXPECT_TRUE(outOfMemory(message)) << "allocation " << nth << ": " << message;
     EXPECT_EQ(armed, -1) << "allocation " << nth;
     EXPECT_EQ(count(0, state, message), 50) << "again after allocation " << nth;
   }
