@@ -298,14 +298,12 @@ UConverter* QRXString::temporarilyReplaceDefaultConverter(short& status, int cod
 
 namespace {
 
-QRXLocale* createLocale(const QRXString& language, const QRXString& country) {
-  icu::Locale* loc = QRXMsg::checkMade(
-      new icu::Locale(language.c_str(), country.empty() ? nullptr : country.c_str()));
-  QRXLocale* result = new QRXLocale(loc);
-  if (result->getDecimalSeparator() == 0) {
-    delete result;
-    return nullptr;
-  }
+// The ICU locale is made within the new-expression: when the room for the
+// QRXLocale cannot be had, nothing else was made.
+std::unique_ptr<QRXLocale> createLocale(const QRXString& language, const QRXString& country) {
+  std::unique_ptr<QRXLocale> result(new QRXLocale(QRXMsg::checkMade(
+      new icu::Locale(language.c_str(), country.empty() ? nullptr : country.c_str()))));
+  if (result->getDecimalSeparator() == 0) return nullptr;
   return result;
 }
 
@@ -317,23 +315,25 @@ QRXLocale& QRXString::getDefaultLocale() {
   const int32_t tid = QRXMutex::getCurrentThreadID();
   auto it = r.locales.find(tid);
   if (it != r.locales.end()) return *it->second;
-  QRXLocale* loc = new QRXLocale(QRXMsg::checkMade(new icu::Locale(qrxDefaultLocale())));
-  r.locales.emplace(tid, loc);
-  return *loc;
+  // Owned here until the registry holds it (its entry may find no memory).
+  std::unique_ptr<QRXLocale> loc(new QRXLocale(QRXMsg::checkMade(new icu::Locale(qrxDefaultLocale()))));
+  r.locales.emplace(tid, loc.get());
+  return *loc.release();
 }
 
 short QRXString::setDefaultLocale(const QRXString& language, const QRXString& country) {
-  QRXLocale* loc = createLocale(language, country);
-  if (loc == nullptr) return -2;
+  std::unique_ptr<QRXLocale> loc = createLocale(language, country);
+  if (!loc) return -2;
   Registries& r = registries();
   QRXMutex lock(r.mutex);
   const int32_t tid = QRXMutex::getCurrentThreadID();
   auto it = r.locales.find(tid);
   if (it != r.locales.end()) {
     delete it->second;
-    it->second = loc;
+    it->second = loc.release();
   } else {
-    r.locales.emplace(tid, loc);
+    r.locales.emplace(tid, loc.get());
+    loc.release();
   }
   return 0;
 }
