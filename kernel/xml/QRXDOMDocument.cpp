@@ -423,7 +423,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       return;
     }
     --mvDepth;
-    xercesc::XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
+    if (!endPlainElement()) xercesc::XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
   }
 
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
@@ -566,6 +566,25 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     fCurrentParent = element;
     fCurrentNode = element;
     fWithinElement = true;
+    return true;
+  }
+
+  // The base class's end of an element without inclusions: its parent is
+  // current again, read from the element itself (the library's getter finds
+  // it by a cross cast). False (nothing done) for any other end.
+  bool endPlainElement() {
+    if (fDoXInclude || fCurrentParent == nullptr || fCurrentParent->getNodeType() != DOMNode::ELEMENT_NODE ||
+        getDoNamespaces())
+      return false;
+    auto* element = static_cast<xercesc::DOMElementImpl*>(fCurrentParent);
+    fCurrentNode = element;
+    fCurrentParent = element->fNode.isOwned() ? element->fNode.fOwnerNode : nullptr;
+    // More ends than starts (a document that goes on after an error).
+    if (fCurrentParent == nullptr && fDocument != nullptr) {
+      fCurrentNode = fDocument->getDocumentElement();
+      fCurrentParent = fCurrentNode;
+    }
+    if (fCurrentParent == fDocument) fWithinElement = false;
     return true;
   }
 

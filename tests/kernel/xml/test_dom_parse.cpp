@@ -550,15 +550,16 @@ std::string treeDifference(const xercesc::DOMNode* a, const xercesc::DOMNode* b,
   return "";
 }
 
-// The elements of a parse are linked by the document's own code; the tree is
-// the library's in every node and link, also when it is changed afterwards.
+// The elements of a parse are linked, and their ends followed, by the
+// document's own code; the tree is the library's in every node and link,
+// also when it is changed afterwards.
 TEST_F(DomParse, parsedTreeIsTheLibrarysTreeAlsoAfterEdits) {
   const std::string text =
       "<?xml version=\"1.0\"?><!DOCTYPE PMML [<!ATTLIST Defaulted kind CDATA \"fixed\">]>"
       "<PMML version=\"2.1\"><!--c--><Header a=\"\" b=\"x&amp;y&#65;\" c=\"3\"/>t1<?pi d?>"
       "<DataDictionary><DataField name=\"f\"><Value value=\"v\"/><Value value=\"w\"/></DataField>"
       "<![CDATA[<z>]]><DataField name=\"g\"/>tail</DataDictionary><Defaulted/><Defaulted kind=\"own\" x=\"1\"/>"
-      "<?pi2?><E><F><G h=\"i\">deep</G></F></E><!--d--><Last/></PMML>";
+      "<?pi2?><E><F><G h=\"i\">deep</G></F></E><!--d--><Last/></PMML>\n<!--after-->\n";
   ASSERT_EQ(0, parse(text, doc));
   xercesc::XercesDOMParser plain;
   plain.setLoadExternalDTD(false);
@@ -566,7 +567,7 @@ TEST_F(DomParse, parsedTreeIsTheLibrarysTreeAlsoAfterEdits) {
   plain.parse(source);
   xercesc::DOMDocument* library = plain.getDocument();
   ASSERT_NE(nullptr, library);
-  EXPECT_EQ("", treeDifference(library->getDocumentElement(), doc.getDOMDocumentElement(), ""));
+  EXPECT_EQ("", treeDifference(library, doc.getDOMDocument(), ""));
   EXPECT_TRUE(library->getDocumentElement()->isEqualNode(doc.getDOMDocumentElement()));
   EXPECT_EQ(library->getElementsByTagName(u"Value")->getLength(),
             doc.getDOMDocument()->getElementsByTagName(u"Value")->getLength());
@@ -586,7 +587,7 @@ TEST_F(DomParse, parsedTreeIsTheLibrarysTreeAlsoAfterEdits) {
     header->setAttribute(u"b", u"new");
     static_cast<xercesc::DOMAttr*>(header->getAttributes()->item(1))->setValue(u"three");
   }
-  EXPECT_EQ("", treeDifference(library->getDocumentElement(), doc.getDOMDocumentElement(), ""));
+  EXPECT_EQ("", treeDifference(library, doc.getDOMDocument(), ""));
 }
 
 TEST_F(DomParse, threadsParseConcurrently) {
