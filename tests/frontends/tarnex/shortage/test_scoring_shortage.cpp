@@ -3,7 +3,6 @@
 // result or in 8920 with a NULL result, and what it was to do can be done
 // afterwards; what a failed call made is freed (the leak checker of the
 // sanitizer build sees to that).
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -23,7 +22,7 @@ namespace {
 // model or the regression reader for memory it could not get.
 bool outOfMemory(const std::string& message) {
   const std::string number = message.substr(0, 6);
-  for (const char* n : {"E 8920", "S 1003", "E 1802", "E 1809", "E 7219"})
+  for (const char* n : {"E 8920", "S 1003", "E 1802", "E 1806", "E 1809", "E 7219"})
     if (number == n) return true;
   return false;
 }
@@ -251,11 +250,7 @@ std::string outcomeOf(QRXUdfCall& call, int64_t nth, bool& fired, const std::fun
   qrxAllocFailDisarm();
   if (std::strcmp(call.sqlState(), "00000") == 0) return call.isNull(0) ? "NULL" : result();
   EXPECT_STREQ(call.sqlState(), "38M01") << "allocation " << nth;
-  // 8920 or 1003, or the stored model's own messages for memory it could
-  // not get.
-  const std::string start(call.message(), std::min<size_t>(6, std::strlen(call.message())));
-  EXPECT_TRUE(start == "E 8920" || start == "S 1003" || start == "E 1802" || start == "E 1806" || start == "E 1809")
-      << call.message() << " allocation " << nth;
+  EXPECT_TRUE(outOfMemory(call.message())) << call.message() << " allocation " << nth;
   EXPECT_TRUE(call.isNull(0)) << "allocation " << nth;
   return "";
 }
