@@ -242,11 +242,16 @@ int32_t QRXModelCache::addCacheElement(QRXOpenedModel* model, QRXString name, QR
   std::unique_ptr<QRXModelCacheElement> element(
       new QRXModelCacheElement(status, model, name, alias, owner, pinned ? 1 : 0, pmmlSize));
   const int32_t id = getNextCacheId();
+  // Whatever may run out of memory comes before the cache holds the model:
+  // until it does, its maker frees it. The alias's node is made apart and
+  // moved in without allocating.
+  std::multimap<QRXString, int32_t> named;
+  if (alias.length() > 0) named.emplace(ownCopy(alias), id);
   mvEntries[id] = element.get();
   element.release();  // the cache's now
+  if (!named.empty()) mvAliases.insert(named.extract(named.begin()));
   if (pinned) ++mvPinnedCount;
   model->setCached(1);
-  if (alias.length() > 0) mvAliases.emplace(ownCopy(alias), id);
   return id;
 }
 

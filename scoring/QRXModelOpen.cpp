@@ -1,5 +1,6 @@
 #include "QRXModelOpen.h"
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,18 +24,17 @@ QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context, QRXModelS
       qrxScoringTrace(QRXTRC_MOST, line);
     }
   }
-  QRXOpenedModel* opened = new QRXOpenedModel(status, function, model, locator);
+  // Ours until it is handed back: reporting the open's messages may run out
+  // of memory.
+  std::unique_ptr<QRXOpenedModel> opened(new QRXOpenedModel(status, function, model, locator));
   if (context != nullptr) status = context->generateKernelMessage(status, 0);
   if (qrxScoringTraceOn(QRXTRC_ALL)) {
     std::ostringstream line;
     line << kTrcOpenFinished << status << ")";
     qrxScoringTrace(QRXTRC_ALL, line);
   }
-  if (status < 0) {
-    delete opened;
-    return nullptr;
-  }
-  return opened;
+  if (status < 0) return nullptr;
+  return opened.release();
 }
 
 QRXOpenedModel* qrxModelOpen(short& status, QRXContextObject* context, QRXHeadedModel& model,

@@ -99,8 +99,9 @@ void openModel(sqludf_lob* model, char* alias, int32_t* pinned, int64_t* modelId
     qrxReportSQLError(stored, sqlState, message);
     return;
   }
-  QRXOpenedModel* opened =
-      qrxModelOpen(status, &context, stored, static_cast<QRX_MiningFunction>(function), nullptr);
+  // Ours until the cache holds it.
+  std::unique_ptr<QRXOpenedModel> opened(
+      qrxModelOpen(status, &context, stored, static_cast<QRX_MiningFunction>(function), nullptr));
   if (opened == nullptr || status < 0) return;
   // Plain PMML is found again by its whole text, as the apply functions key it.
   const QRXModelHeaderKey key = QRXModelHeaderKey::ofModel(
@@ -111,8 +112,10 @@ void openModel(sqludf_lob* model, char* alias, int32_t* pinned, int64_t* modelId
   int notAvailable = 0;
   if (stored.getName(name, notAvailable) < 0) name = QRXString();
   const QRXString aliasText(*indAlias >= 0 && alias != nullptr ? alias : "");
-  const int32_t id = cache->addCacheElement(opened, name, aliasText, qrxAuthorFromDBINFO(dbinfo),
+  const int32_t id = cache->addCacheElement(opened.get(), name, aliasText, qrxAuthorFromDBINFO(dbinfo),
                                             pin, stored.getPMMLLength());
+  // Once the cache's, another call may evict it at any time.
+  if (id >= 0) opened.release();
   if (qrxScoringTraceOn(QRXTRC_ALL)) {
     std::ostringstream line;
     line << kTrcNewCacheIdFor << name.c_str() << "(alias: " << aliasText.c_str() << "): " << id;
@@ -123,8 +126,7 @@ void openModel(sqludf_lob* model, char* alias, int32_t* pinned, int64_t* modelId
     *indModelId = 0;
     return;
   }
-  // Nothing refers to a refused model: it goes now.
-  delete opened;
+  // Nothing refers to a refused model: it goes as this call ends.
   if (pin) context.generateSqlQrxException(kMsgPinnedAlias, QRX_SEV_ERROR, aliasText.c_str(), nullptr);
 }
 

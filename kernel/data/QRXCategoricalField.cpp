@@ -135,11 +135,16 @@ QRXArray<char*>* QRXCategoricalField::getAllStringValues() const {
   if (mvHashTable == nullptr) return nullptr;
   int32_t n = mvHashTable->size();
   if (mvLimited && n > mvMaxNbOfDiscreteValues) n = mvMaxNbOfDiscreteValues;
-  QRXArray<char*>* texts = new QRXArray<char*>(nullptr, n);
+  // The texts made so far go with the list when memory runs out.
+  std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> texts(new QRXArray<char*>(nullptr, n),
+                                                                     qrxfield::deleteTexts);
   for (int32_t i = 0; i < n; ++i) {
-    if (getValidityOfIndex(i) == QRX_VT_VALID) texts->addAsLast(qrxfield::copyText(mvHashTable->original(i)));
+    if (getValidityOfIndex(i) != QRX_VT_VALID) continue;
+    std::unique_ptr<char[]> text(qrxfield::copyText(mvHashTable->original(i)));
+    texts->addAsLast(text.get());
+    text.release();
   }
-  return texts;
+  return texts.release();
 }
 
 QRXArray<double>* QRXCategoricalField::getAllRealValues() const {

@@ -18,18 +18,13 @@
 
 using qrxfield::copyText;
 using qrxfield::nameText;
+using qrxfield::deleteTexts;
 using qrxfield::report;
 
 namespace {
 
 const double cvLoadFactor = 0.6;
 const char* const cvRealTableText = "use hashtable of QRXREAL";
-
-void deleteTexts(QRXArray<char*>* texts) {
-  if (texts == nullptr) return;
-  for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
-  delete texts;
-}
 
 // The index of entry i of one dictionary in another (looked up or inserted).
 int32_t indexIn(QRXHashTable& target, const QRXHashTable& source, int32_t i, int insert) {

@@ -7,9 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "QRXArray.h"
 #include "QRXMsg.h"
 
 namespace qrxfield {
+
+// A list of new[] texts, with its texts.
+inline void deleteTexts(QRXArray<char*>* texts) {
+  if (texts == nullptr) return;
+  for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
+  delete texts;
+}
 
 // A new[] copy, or null for null.
 inline char* copyText(const char* text) {

@@ -379,9 +379,6 @@ FeatureDOMList::~FeatureDOMList() {
     for (int32_t k = 0; k < values->numberOfElements(); ++k) delete[] (*values)[k];
     delete values;
   }
-  delete mvNames;
-  delete mvFields;
-  delete mvValueLists;
 }
 
 void FeatureDOMList::insert(const DOMString& name) {

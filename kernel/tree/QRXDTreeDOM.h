@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 #include <xercesc/dom/DOM.hpp>
@@ -177,9 +178,9 @@ class QRX_EXPORT FeatureDOMList {
   DOMString mvLastName;
   bool mvHasLastName;
   int32_t mvLastIndex;
-  QRXDTreeArray<DOMString>* mvNames;
-  QRXDTreeArray<const QRXField*>* mvFields;
-  QRXDTreeArray<const QRXArray<char*>*>* mvValueLists;
+  std::unique_ptr<QRXDTreeArray<DOMString>> mvNames;
+  std::unique_ptr<QRXDTreeArray<const QRXField*>> mvFields;
+  std::unique_ptr<QRXDTreeArray<const QRXArray<char*>*>> mvValueLists;
   int32_t mvLastInserted;
 };
 

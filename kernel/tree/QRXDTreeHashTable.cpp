@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <unordered_set>
@@ -15,8 +16,9 @@ QRXDTreeHashTable::QRXDTreeHashTable() : QRXDTreeHashTable(50, 0.8f) {}
 QRXDTreeHashTable::QRXDTreeHashTable(int32_t capacity, float loadFactor)
     : mvCount(0), mvKeys(nullptr), mvValues(nullptr), mvCapacity(capacity > 0 ? capacity : 1),
       mvLoadFactor(loadFactor), mvNumberText() {
-  mvKeys = new char*[mvCapacity]();
+  std::unique_ptr<char*[]> keys(new char*[mvCapacity]());
   mvValues = new int32_t[mvCapacity]();
+  mvKeys = keys.release();
 }
 
 QRXDTreeHashTable::QRXDTreeHashTable(const QRXDTreeHashTable& other)

@@ -1,13 +1,18 @@
 #include "QRXDTreeMatrix.h"
 
 #include <cstdio>
+#include <memory>
 
+// Both arrays or, when memory runs out, neither and the matrix unchanged.
 void QRXDTreeMatrix::allocate(int32_t rows, int32_t columns) {
-  mvRowCount = rows > 0 ? rows : 0;
-  mvColumnCount = columns > 0 ? columns : 0;
-  const int64_t cells = static_cast<int64_t>(mvRowCount) * mvColumnCount;
-  mvCells = new double[cells > 0 ? cells : 1]();
-  mvRows = new double*[mvRowCount > 0 ? mvRowCount : 1]();
+  rows = rows > 0 ? rows : 0;
+  columns = columns > 0 ? columns : 0;
+  const int64_t cells = static_cast<int64_t>(rows) * columns;
+  std::unique_ptr<double[]> madeCells(new double[cells > 0 ? cells : 1]());
+  mvRows = new double*[rows > 0 ? rows : 1]();
+  mvCells = madeCells.release();
+  mvRowCount = rows;
+  mvColumnCount = columns;
   for (int32_t r = 0; r < mvRowCount; ++r) mvRows[r] = mvCells + static_cast<int64_t>(r) * mvColumnCount;
 }
 
@@ -30,9 +35,11 @@ QRXDTreeMatrix::QRXDTreeMatrix(const QRXDTreeMatrix& other)
 
 QRXDTreeMatrix& QRXDTreeMatrix::operator=(const QRXDTreeMatrix& other) {
   if (this == &other) return *this;
-  delete[] mvRows;
-  delete[] mvCells;
+  double** const oldRows = mvRows;
+  double* const oldCells = mvCells;
   allocate(other.mvRowCount, other.mvColumnCount);
+  delete[] oldRows;
+  delete[] oldCells;
   for (int32_t r = 0; r < mvRowCount; ++r) {
     for (int32_t c = 0; c < mvColumnCount; ++c) mvRows[r][c] = other.mvRows[r][c];
   }
