@@ -135,14 +135,9 @@ QRXArray<char*>* QRXCategoricalField::getAllStringValues() const {
   if (mvHashTable == nullptr) return nullptr;
   int32_t n = mvHashTable->size();
   if (mvLimited && n > mvMaxNbOfDiscreteValues) n = mvMaxNbOfDiscreteValues;
-  // The texts made so far go with the list when memory runs out.
-  std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> texts(new QRXArray<char*>(nullptr, n),
-                                                                     qrxfield::deleteTexts);
+  qrxfield::TextList texts = qrxfield::newTextList(n);
   for (int32_t i = 0; i < n; ++i) {
-    if (getValidityOfIndex(i) != QRX_VT_VALID) continue;
-    std::unique_ptr<char[]> text(qrxfield::copyText(mvHashTable->original(i)));
-    texts->addAsLast(text.get());
-    text.release();
+    if (getValidityOfIndex(i) == QRX_VT_VALID) qrxfield::addCopy(*texts, mvHashTable->original(i));
   }
   return texts.release();
 }

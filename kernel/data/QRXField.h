@@ -135,6 +135,8 @@ class QRX_EXPORT QRXField : public QRXGeneralField {
 
   // --- descriptor, validity, replacement --------------------------------------
   QRXFieldDescr* getFieldDescr() const { return mvFieldDescr; }
+  // Takes descr over. Requires: the field has no descriptor.
+  void adoptFieldDescr(QRXFieldDescr* descr) { mvFieldDescr = descr; }
   // The descriptor's width, 0 without descriptor.
   int32_t getFieldWidth() const;
   int nonLocalCompField() const;

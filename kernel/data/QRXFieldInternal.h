@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "QRXArray.h"
@@ -26,6 +27,19 @@ inline char* copyText(const char* text) {
   char* copy = new char[n + 1];
   std::memcpy(copy, text, n + 1);
   return copy;
+}
+
+// A list of texts that frees them however its maker ends.
+using TextList = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
+inline TextList newTextList(int32_t capacity) {
+  return TextList(new QRXArray<char*>(nullptr, capacity), deleteTexts);
+}
+
+// Adds a copy of text; nothing is lost when the list cannot grow.
+inline void addCopy(QRXArray<char*>& list, const char* text) {
+  std::unique_ptr<char[]> copy(copyText(text));
+  list.addAsLast(copy.get());
+  copy.release();
 }
 
 // Names compare byte for byte; two absent names are equal.

@@ -227,12 +227,12 @@ QRXArray<double>* QRXNumericField::getAllRealValues() const {
 QRXArray<char*>* QRXNumericField::getAllStringValues() const {
   std::unique_ptr<QRXArray<double>> values(getAllRealValues());
   if (!values) return nullptr;
-  QRXArray<char*>* texts = new QRXArray<char*>(nullptr, values->size());
+  qrxfield::TextList texts = qrxfield::newTextList(values->size());
   char text[32];
   for (int32_t i = 0; i < values->size(); ++i) {
-    texts->addAsLast(qrxfield::copyText(qrxfield::realText((*values)[i], 15, text, sizeof text)));
+    qrxfield::addCopy(*texts, qrxfield::realText((*values)[i], 15, text, sizeof text));
   }
-  return texts;
+  return texts.release();
 }
 
 int32_t QRXNumericField::getIndexValue() const {

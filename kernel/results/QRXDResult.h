@@ -463,7 +463,8 @@ class QRX_EXPORT QRXDResult {
   void storeIndicator(const QRXField* field, QRXFieldResIndicator indicator);
   QRXFieldResIndicator storedIndicator(const QRXField* field) const;
   void createFieldLists();
-  // Appends a field the result created to its typed list and ownFields.
+  // Appends a field the result created to ownFields (see addOwnField) and
+  // its typed list.
   void addReadField(QRXField* field);
   // Empty statistics for fields without any.
   void giveEmptyStatistics();

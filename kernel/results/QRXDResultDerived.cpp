@@ -17,6 +17,7 @@
 #include "QRXDResult.h"
 #include "QRXDValueMapping.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXFunction.h"
 #include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
@@ -61,11 +62,6 @@ int isNumericType(QRX_FieldType t) {
   return t == QRX_FT_CONTINUOUS || t == QRX_FT_DISCRETE_NUMERIC || t == QRX_FT_NUMERIC;
 }
 
-void freeTexts(QRXArray<char*>* list) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
-  delete list;
-}
 
 bool containsText(const QRXArray<char*>& list, const char* t) {
   for (int32_t i = 0; i < list.size(); ++i) {
@@ -81,12 +77,21 @@ bool containsReal(const QRXArray<double>& list, double v) {
   return false;
 }
 
-// A computed field that takes term, with the given values; the field is
-// freed when its values cannot be set. (A field whose construction fails
-// may already have freed the term with its base part: it is not freed here.)
+void takeTerm(QRXCategoricalField& field, QRXFieldDescr* term) { field.adoptFieldDescr(term); }
+void takeTerm(QRXNumericField& field, QRXFieldDescr* term) {
+  field.adoptFieldDescr(term);
+  const char* type = term != nullptr ? term->getType() : nullptr;
+  field.setConvType(QRXString(type != nullptr ? type : ""));
+}
+
+// A computed field that takes term, with the given values. The term is
+// held here until the field exists and takes it, so that a failure
+// anywhere frees it once: here before, with the field after.
 template <class Field, class Value>
 Field* computedField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term, const QRXArray<Value>* values) {
-  std::unique_ptr<Field> f(new Field(name.c_str(), type, term));
+  std::unique_ptr<QRXFieldDescr> owned(term);
+  std::unique_ptr<Field> f(new Field(name.c_str(), type, nullptr));
+  takeTerm(*f, owned.release());
   const QRXArray<Value> none(Value(), 2);
   f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
   return f.release();
@@ -102,10 +107,19 @@ QRXNumericField* realField(const QRXString& name, QRX_FieldType type, QRXFieldDe
   return computedField<QRXNumericField>(name, type, term, values);
 }
 
+// The field a reader makes, deleted unless the result takes it.
+struct MadeField {
+  QRXField* field = nullptr;
+  MadeField() = default;
+  MadeField(const MadeField&) = delete;
+  MadeField& operator=(const MadeField&) = delete;
+  ~MadeField() { delete field; }
+};
+
 void copyDescriptions(QRXField* from, QRXField* to) {
   QRXArray<char*>* d = from->getAllDescriptionsOnly();
   if (d != nullptr) to->setDescriptions(d);
-  freeTexts(d);
+  qrxfield::deleteTexts(d);
 }
 
 }  // namespace
@@ -401,18 +415,17 @@ short QRXDResult::deriveDerivedField(const S& s, typename S::Node derived, const
   }
   typename S::Node expression = s.expressionOf(derived);
   if (expression == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
-  QRXField* field = nullptr;
-  const short status = deriveCompField(s, expression, name, type, field, nullptr, nullptr);
-  if (status < 0) {
-    delete field;
-    return status;
-  }
-  if (field == nullptr) return report(QRX_SEV_WARNING, 2555, name.c_str());
-  if (!alias.empty()) field->setAlias(alias.c_str());
-  if (field->getName() == nullptr || field->getName()[0] == '\0') {
-    delete field;
+  // What the expression makes is the reader's until the result takes it.
+  MadeField made;
+  const short status = deriveCompField(s, expression, name, type, made.field, nullptr, nullptr);
+  if (status < 0) return status;
+  if (made.field == nullptr) return report(QRX_SEV_WARNING, 2555, name.c_str());
+  if (!alias.empty()) made.field->setAlias(alias.c_str());
+  if (made.field->getName() == nullptr || made.field->getName()[0] == '\0') {
     return report(QRX_SEV_ERROR, 2170, s.found(derived).c_str());
   }
+  QRXField* field = made.field;
+  made.field = nullptr;
   addReadField(field);
   QRXArray<QRXFieldResIndicator>* own = isDiscreteType(field) ? discreteIndicators : continuousIndicators;
   if (own != nullptr) {
@@ -534,42 +547,38 @@ short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField
   short status = 0;
   const QRX_FieldType rt = referenced->getFieldType();
   if (isNumericType(rt) && type != QRX_FT_CATEGORICAL) {
-    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "ref", &fields, &marks);
+    std::unique_ptr<QRXFunctionTerm<double>> term(new QRXFunctionTerm<double>(status, "ref", &fields, &marks));
     std::unique_ptr<QRXArray<double>> values(referenced->getAllRealValues());
-    QRXNumericField* nf = realField(name, rt, term, values.get());
+    QRXNumericField* nf = realField(name, rt, term.release(), values.get());
+    field = nf;
     const QRXNumericField* from = static_cast<const QRXNumericField*>(referenced);
     nf->setConvType(QRXString(from->getConvTypeStr()));
     nf->setConvOrigin(from->getConvOriginStr());
     nf->setConvUnit(QRXString(from->getConvUnitStr()));
-    field = nf;
   } else if (isNumericType(rt)) {
-    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "realToString", &fields, &marks);
-    QRXArray<char*>* texts = referenced->getAllStringValues();
-    field = textField(name, term, texts);
-    freeTexts(texts);
+    std::unique_ptr<QRXFunctionTerm<char*>> term(
+        new QRXFunctionTerm<char*>(status, "realToString", &fields, &marks));
+    const qrxfield::TextList texts(referenced->getAllStringValues(), qrxfield::deleteTexts);
+    field = textField(name, term.release(), texts.get());
   } else if (type == QRX_FT_NUMERIC) {
-    QRXArray<char*>* texts = referenced->getAllStringValues();
+    const qrxfield::TextList texts(referenced->getAllStringValues(), qrxfield::deleteTexts);
     std::unique_ptr<QRXArray<double>> reals(texts != nullptr ? new QRXArray<double>(0.0, texts->size()) : nullptr);
     for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) {
       int ok = 0;
       const double v = QRXString((*texts)[i] != nullptr ? (*texts)[i] : "").asRealC(ok);
-      if (!ok) {
-        const short rc = report(QRX_SEV_ERROR, 2537, (*texts)[i], name.c_str());
-        freeTexts(texts);
-        return rc;
-      }
+      if (!ok) return report(QRX_SEV_ERROR, 2537, (*texts)[i], name.c_str());
       reals->addAsLast(v);
     }
-    freeTexts(texts);
-    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks);
-    QRXNumericField* nf = new QRXNumericField(name.c_str(), QRX_FT_DISCRETE_NUMERIC, term);
-    if (reals != nullptr) nf->setValueRange(reals.get(), nullptr, nullptr);
+    std::unique_ptr<QRXFunctionTerm<double>> term(
+        new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks));
+    QRXNumericField* nf = new QRXNumericField(name.c_str(), QRX_FT_DISCRETE_NUMERIC, nullptr);
     field = nf;
+    takeTerm(*nf, term.release());
+    if (reals != nullptr) nf->setValueRange(reals.get(), nullptr, nullptr);
   } else {
-    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "ref", &fields, &marks);
-    QRXArray<char*>* texts = referenced->getAllStringValues();
-    field = textField(name, term, texts);
-    freeTexts(texts);
+    std::unique_ptr<QRXFunctionTerm<char*>> term(new QRXFunctionTerm<char*>(status, "ref", &fields, &marks));
+    const qrxfield::TextList texts(referenced->getAllStringValues(), qrxfield::deleteTexts);
+    field = textField(name, term.release(), texts.get());
   }
   copyDescriptions(referenced, field);
   return status;
@@ -881,8 +890,8 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
     for (int32_t i = 0; i < arguments.size(); ++i) {
       if (taken[i]) term->ownField(arguments[i]->getName(), 1);
     }
-    const std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)> values(
-        valueField != nullptr ? valueField->getAllStringValues() : nullptr, freeTexts);
+    const qrxfield::TextList values(valueField != nullptr ? valueField->getAllStringValues() : nullptr,
+                                    qrxfield::deleteTexts);
     QRXArray<char*> range(nullptr, 4);
     for (int32_t i = 0; values != nullptr && i < values->size(); ++i) range.addAsLast((*values)[i]);
     for (const char* extra : {d, m}) {

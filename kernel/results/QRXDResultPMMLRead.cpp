@@ -302,13 +302,14 @@ void QRXDResult::createFieldLists() {
 }
 
 void QRXDResult::addReadField(QRXField* field) {
+  // Owned first: the typed lists only lend it.
+  addOwnField(field);
   const QRX_FieldType t = field->getFieldType();
   if (t == QRX_FT_CONTINUOUS || t == QRX_FT_UNKNOWN) {
     continuousFields->addAsLast(static_cast<QRXNumericField*>(field));
   } else {
     discreteFields->addAsLast(field);
   }
-  ownFields->addAsLast(field);
 }
 
 short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {

@@ -12,6 +12,7 @@
 
 #include "QRXArray.h"
 #include "QRXBuffer.h"
+#include "QRXFieldInternal.h"
 #include "QRXString.h"
 
 namespace qrxv6 {
@@ -27,29 +28,15 @@ inline int32_t capacityFor(int64_t n) {
 
 inline const char* textOrEmpty(const char* t) { return t != nullptr ? t : ""; }
 
-// A list of texts made with qrxNewStr, with its texts.
-inline void deleteTexts(QRXArray<char*>* list) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
-  delete list;
-}
+// Lists of new[] texts (QRXFieldInternal.h).
+using qrxfield::addCopy;
+using qrxfield::deleteTexts;
+using qrxfield::newTextList;
+using qrxfield::TextList;
 
 inline void freeTexts(QRXArray<char*>*& list) {
   deleteTexts(list);
   list = nullptr;
-}
-
-// A list of texts that frees them however a read ends.
-using TextList = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
-inline TextList newTextList(int32_t capacity) {
-  return TextList(new QRXArray<char*>(nullptr, capacity), deleteTexts);
-}
-
-// Adds a copy of text; nothing is lost when the list cannot grow.
-inline void addCopy(QRXArray<char*>& list, const char* text) {
-  std::unique_ptr<char[]> copy(qrxNewStr(text));
-  list.addAsLast(copy.get());
-  copy.release();
 }
 
 inline void skipRest(std::istream& in, std::streamsize most) {

@@ -1,0 +1,84 @@
+// The derived fields of a dictionary read with each allocation made to fail
+// in turn (the injector is linked into this executable): a computed field's
+// term is freed once whatever fails, its field's own allocation among them,
+// and so is the field the result has not taken yet (the leak checker of the
+// sanitizer build sees to that, and to a term freed twice); the read made
+// afterwards is whole.
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QRXDBasicDescrStatsResult.h"
+#include "QRXDOMDocument.h"
+#include "QRXLangContext.h"
+#include "QRXMsg.h"
+#include "QRXNumericField.h"
+#include "qrx_alloc_fail.h"
+
+namespace {
+
+// Fields computed from a field by reference: a number as a number and as a
+// text, a category as a category and as a number.
+const char kDerived[] =
+    "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"age\" optype=\"continuous\"/>"
+    "<DataField name=\"code\" optype=\"categorical\"><Value value=\"1\"/><Value value=\"2\"/>"
+    "</DataField></DataDictionary><TransformationDictionary>"
+    "<DerivedField name=\"years\" optype=\"continuous\"><FieldRef field=\"age\"/></DerivedField>"
+    "<DerivedField name=\"ageText\" optype=\"categorical\"><FieldRef field=\"age\"/></DerivedField>"
+    "<DerivedField name=\"codeText\" optype=\"categorical\"><FieldRef field=\"code\"/></DerivedField>"
+    "<DerivedField name=\"codeNumber\" optype=\"continuous\"><FieldRef field=\"code\"/></DerivedField>"
+    "</TransformationDictionary><TreeModel><MiningSchema><MiningField name=\"age\"/>"
+    "<MiningField name=\"code\"/></MiningSchema></TreeModel></PMML>";
+
+TEST(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
+  UConverter* utf8 = QRXString::createConverter("UTF-8");
+  ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, utf8,
+                            nullptr));
+  QRXString::deleteConverter(utf8);
+  QRXLangContext context;
+  context.converter = QRXString::getDefaultConverter();
+  QRXDOMDocument document;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(kDerived), sizeof kDerived - 1, "test");
+  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &context, document));
+  {
+    QRXDBasicDescrStatsResult first;
+    ASSERT_EQ(0, first.readDataDictionaryMiningSchemaModelStats(document, 0, 0))
+        << QRXMsg::getLastMessageNumber() << " " << QRXMsg::getLastMessageArg1().c_str();
+  }
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    QRXDBasicDescrStatsResult result;
+    qrxAllocFailArm(nth);
+    try {
+      result.readDataDictionaryMiningSchemaModelStats(document, 0, 0);
+    } catch (const std::bad_alloc&) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 50);
+  QRXDBasicDescrStatsResult result;
+  ASSERT_EQ(0, result.readDataDictionaryMiningSchemaModelStats(document, 0, 0))
+      << QRXMsg::getLastMessageNumber() << " " << QRXMsg::getLastMessageArg1().c_str();
+  QRXField* age = result.findFieldByName("age");
+  QRXField* years = result.findFieldByName("years");
+  QRXField* codeNumber = result.findFieldByName("codeNumber");
+  ASSERT_NE(nullptr, age);
+  ASSERT_NE(nullptr, years);
+  ASSERT_NE(nullptr, codeNumber);
+  ASSERT_NE(nullptr, result.findFieldByName("ageText"));
+  ASSERT_NE(nullptr, result.findFieldByName("codeText"));
+  static_cast<QRXNumericField*>(age)->setValue(16.0);
+  years->updateComputedValue(QRX_CS_RECORD_READ);
+  double value = 0;
+  EXPECT_EQ(1, years->getRealValue(value));
+  EXPECT_EQ(16.0, value);
+  EXPECT_EQ(QRX_FT_DISCRETE_NUMERIC, codeNumber->getFieldType());
+  QRXMsg::exit();
+}
+
+}  // namespace
