@@ -20,9 +20,10 @@ void qrxRegisterKernels_neural() {
 namespace {
 
 // A copy of the network's active-field array (the same fields); null when
-// there is none or memory runs out.
+// there is none. Without memory for it the open fails: a kernel without its
+// fields would score every record as all missing.
 QRXArray<QRXField*>* copyOf(const QRXArray<QRXField*>* fields) {
-  return fields != nullptr ? new (std::nothrow) QRXArray<QRXField*>(*fields) : nullptr;
+  return fields != nullptr ? new QRXArray<QRXField*>(*fields) : nullptr;
 }
 
 }  // namespace
