@@ -2,6 +2,7 @@
 // Xerces SAX2 parse of the same bytes with a handler that does nothing; and
 // one large text node (6, 12, 24 MB) read into the DOM and into the object
 // model, whose cost must grow linearly with its size (the fitted complexity).
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,15 @@ void setUp() {
   XkitInitializer::initialize();
 }
 
+// The C library keeps a freed tree's small blocks apart and merges them at
+// the next large request, which would be the next parse's first allocation:
+// a large request here does that merge as part of the destruction.
+void finishFrees() {
+  void* large = std::malloc(64 * 1024);
+  benchmark::DoNotOptimize(large);
+  std::free(large);
+}
+
 void BM_ParseIntoObjectModel(benchmark::State& state) {
   setUp();
   const std::string& doc = document();
@@ -66,6 +76,7 @@ void BM_ParseIntoObjectModel(benchmark::State& state) {
     // Only the parse is timed, not the destruction of the tree.
     state.PauseTiming();
     root.reset();
+    finishFrees();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
