@@ -78,19 +78,14 @@ QRXStringRep::QRXStringRep(uint32_t length, char* txt, uint32_t cacheLength, cha
     : refCount(1), ownsText(owns), len(length), text(txt), cacheLen(cacheLength), cache(cacheBuf),
       cacheKind(kind) {}
 
+// The shared empty text is never counted: it never goes, and a count that
+// every thread changed cost a locked instruction per empty string.
 void QRXStringRep::addRef() {
-  if (this == cvEmpty)
-    __atomic_add_fetch(&refCount, 1, __ATOMIC_RELAXED);
-  else
-    ++refCount;
+  if (this != cvEmpty) ++refCount;
 }
 
 void QRXStringRep::removeRef() {
-  if (this == cvEmpty) {
-    // The process keeps its own reference: the shared empty text never goes.
-    __atomic_sub_fetch(&refCount, 1, __ATOMIC_RELAXED);
-    return;
-  }
+  if (this == cvEmpty) return;
   if (--refCount == 0) {
     if (ownsText) delete[] text;
     delete[] cache;
