@@ -135,8 +135,9 @@ class QRX_EXPORT QRXField : public QRXGeneralField {
 
   // --- descriptor, validity, replacement --------------------------------------
   QRXFieldDescr* getFieldDescr() const { return mvFieldDescr; }
-  // Takes descr over. Requires: the field has no descriptor.
-  void adoptFieldDescr(QRXFieldDescr* descr) { mvFieldDescr = descr; }
+  // Takes descr over, as the constructors do (a maker holds it until the
+  // field exists). Requires: the field has no descriptor.
+  virtual void adoptFieldDescr(QRXFieldDescr* descr) { mvFieldDescr = descr; }
   // The descriptor's width, 0 without descriptor.
   int32_t getFieldWidth() const;
   int nonLocalCompField() const;

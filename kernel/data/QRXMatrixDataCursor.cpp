@@ -1,6 +1,7 @@
 #include "QRXMatrixDataCursor.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "QRXBuffer.h"
@@ -22,9 +23,14 @@ bool isNumericType(QRX_FieldType type) {
 }
 
 // A new field of that type over the descriptor, which it takes over.
+// The descriptor is held until the field exists and takes it.
 QRXField* newField(const char* name, QRX_FieldType type, QRXFieldDescr* descr) {
-  if (isCategoricalType(type)) return new QRXCategoricalField(name, type, descr);
-  return new QRXNumericField(name, type, descr);
+  std::unique_ptr<QRXFieldDescr> held(descr);
+  std::unique_ptr<QRXField> field(isCategoricalType(type)
+                                      ? static_cast<QRXField*>(new QRXCategoricalField(name, type, nullptr))
+                                      : new QRXNumericField(name, type, nullptr));
+  field->adoptFieldDescr(held.release());
+  return field.release();
 }
 
 // Bytes of the text without its trailing spaces.
@@ -194,7 +200,11 @@ void QRXMatrixDataCursor::releaseTexts() {
 }
 
 void QRXMatrixDataCursor::addOwnField(QRXField* field, int32_t column, bool inAllFields) {
+  // Owned first (a field that cannot be kept is deleted); the other lists
+  // lend it.
+  std::unique_ptr<QRXField> owned(field);
   mvOwnFields.addAsLast(field);
+  owned.release();
   mvColumns.addAsLast(column);
   addTypedField(field);
   if (inAllFields) mvAllFields->addAsLast(field);

@@ -170,6 +170,12 @@ QRXNumericField::QRXNumericField(const char* name, QRX_FieldType type, QRXFieldD
   setConvType(QRXString(typeName != nullptr ? typeName : ""));
 }
 
+void QRXNumericField::adoptFieldDescr(QRXFieldDescr* descr) {
+  QRXField::adoptFieldDescr(descr);
+  const char* typeName = descr != nullptr ? descr->getType() : nullptr;
+  setConvType(QRXString(typeName != nullptr ? typeName : ""));
+}
+
 QRXNumericField::~QRXNumericField() {
   delete mvContStatistics;
   delete mvBucketLimits;

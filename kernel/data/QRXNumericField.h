@@ -130,6 +130,8 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // "DATE", "TIME", "DATETIME", "TIMESTAMP", "TIMESTMP" (any case), else a
   // plain number; the origin becomes 0.
   void setConvType(const QRXString& type);
+  // Also the conversion type the descriptor names.
+  void adoptFieldDescr(QRXFieldDescr* descr) override;
   const char* getConvTypeStr() const;  // "date", "time", "dateTime" or ""
   // Read by the conversion type in neutral notation; 0, or -2 unchanged.
   short setConvOrigin(const QRXString& origin);

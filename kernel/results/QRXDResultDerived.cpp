@@ -77,13 +77,6 @@ bool containsReal(const QRXArray<double>& list, double v) {
   return false;
 }
 
-void takeTerm(QRXCategoricalField& field, QRXFieldDescr* term) { field.adoptFieldDescr(term); }
-void takeTerm(QRXNumericField& field, QRXFieldDescr* term) {
-  field.adoptFieldDescr(term);
-  const char* type = term != nullptr ? term->getType() : nullptr;
-  field.setConvType(QRXString(type != nullptr ? type : ""));
-}
-
 // A computed field that takes term, with the given values. The term is
 // held here until the field exists and takes it, so that a failure
 // anywhere frees it once: here before, with the field after.
@@ -91,7 +84,7 @@ template <class Field, class Value>
 Field* computedField(const QRXString& name, QRX_FieldType type, QRXFieldDescr* term, const QRXArray<Value>* values) {
   std::unique_ptr<QRXFieldDescr> owned(term);
   std::unique_ptr<Field> f(new Field(name.c_str(), type, nullptr));
-  takeTerm(*f, owned.release());
+  f->adoptFieldDescr(owned.release());
   const QRXArray<Value> none(Value(), 2);
   f->setValueRange(values != nullptr ? values : &none, nullptr, nullptr);
   return f.release();
@@ -573,7 +566,7 @@ short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField
         new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks));
     QRXNumericField* nf = new QRXNumericField(name.c_str(), QRX_FT_DISCRETE_NUMERIC, nullptr);
     field = nf;
-    takeTerm(*nf, term.release());
+    nf->adoptFieldDescr(term.release());
     if (reals != nullptr) nf->setValueRange(reals.get(), nullptr, nullptr);
   } else {
     std::unique_ptr<QRXFunctionTerm<char*>> term(new QRXFunctionTerm<char*>(status, "ref", &fields, &marks));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCategoricalField.h"
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDOMDocument.h"
 #include "QRXLangContext.h"
@@ -78,6 +79,67 @@ TEST(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
   EXPECT_EQ(1, years->getRealValue(value));
   EXPECT_EQ(16.0, value);
   EXPECT_EQ(QRX_FT_DISCRETE_NUMERIC, codeNumber->getFieldType());
+  QRXMsg::exit();
+}
+
+// A value mapping over a categorical and a numeric field: its table, cursor
+// and mapping are made as the field is read. Without memory for any of them
+// the read reports exhaustion (1003, thrown on as out of memory), never a
+// table or field that is not there (2009, 4470, 4471).
+TEST(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
+  static const char kMapping[] =
+      "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"age\" optype=\"continuous\"/>"
+      "<DataField name=\"colour\" optype=\"categorical\"><Value value=\"red\"/><Value value=\"blue\"/>"
+      "</DataField></DataDictionary><TransformationDictionary>"
+      "<DerivedField name=\"score\" optype=\"continuous\"><MapValues outputColumn=\"out\" defaultValue=\"-1\">"
+      "<FieldColumnPair field=\"colour\" column=\"c\"/><FieldColumnPair field=\"age\" column=\"a\"/>"
+      "<InlineTable><row><c>red</c><a>20</a><out>1.5</out></row><row><c>blue</c><a>30</a><out>2</out></row>"
+      "</InlineTable></MapValues></DerivedField></TransformationDictionary><TreeModel><MiningSchema>"
+      "<MiningField name=\"age\"/><MiningField name=\"colour\"/></MiningSchema></TreeModel></PMML>";
+  UConverter* utf8 = QRXString::createConverter("UTF-8");
+  ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, utf8,
+                            nullptr));
+  QRXString::deleteConverter(utf8);
+  QRXLangContext context;
+  context.converter = QRXString::getDefaultConverter();
+  QRXDOMDocument document;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(kMapping), sizeof kMapping - 1, "test");
+  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &context, document));
+  int64_t failures = 0;
+  int64_t exhausted = 0;
+  for (int64_t nth = 1;; ++nth) {
+    QRXMsg::resetMessage();
+    QRXDBasicDescrStatsResult result;
+    short status = 0;
+    qrxAllocFailArm(nth);
+    try {
+      status = result.readDataDictionaryMiningSchemaModelStats(document, 0, 0);
+    } catch (const std::bad_alloc&) {
+      ++exhausted;
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) {
+      EXPECT_EQ(0, status);
+      break;
+    }
+    ++failures;
+    if (status < 0) {
+      EXPECT_EQ(1003, QRXMsg::getLastMessageNumber()) << "allocation " << nth;
+    }
+  }
+  EXPECT_GT(failures, 50);
+  EXPECT_GT(exhausted, 0);
+  QRXDBasicDescrStatsResult result;
+  ASSERT_EQ(0, result.readDataDictionaryMiningSchemaModelStats(document, 0, 0));
+  QRXField* score = result.findFieldByName("score");
+  ASSERT_NE(nullptr, score);
+  static_cast<QRXCategoricalField*>(result.findFieldByName("colour"))->setValue("blue");
+  static_cast<QRXNumericField*>(result.findFieldByName("age"))->setValue(30.0);
+  score->updateComputedValue(QRX_CS_RECORD_READ);
+  double value = 0;
+  EXPECT_EQ(1, score->getRealValue(value));
+  EXPECT_EQ(2.0, value);
   QRXMsg::exit();
 }
 
