@@ -152,6 +152,27 @@ TEST(FirstStart, localeIsMadeOnTheNextCallAfterMemoryRanOutInItsSymbols) {
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 
+// A converter opened without its aliases looked up, in a process whose
+// Unicode caches were not made ahead (qrxMakeUnicodeCaches): the first
+// look-up of its standard name makes the alias table. Without memory for it
+// the name is exhaustion, never the library's own name for the converter
+// ("ibm-5348_P100-1997" for "windows-1252"). (The library keeps that table
+// failed: only its making ahead, with room, lets a later look-up work.)
+TEST(FirstStart, converterNameIsItsStandardNameOrExhaustionWhileTheAliasesAreMade) {
+  static std::string got;
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] {
+        got.clear();
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* conv = ucnv_openPackage(nullptr, "ibm-5348_P100-1997", &err);
+        if (conv == nullptr) return;
+        got = QRXString::getConverterName(conv).c_str();
+        ucnv_close(conv);
+      },
+      [] { return got.empty() || got == "windows-1252"; });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
 // The PostgreSQL module gathers its rows at its first call, in a frame that
 // no exception may leave: memory that ran out is told by the count.
 TEST(FirstStart, extensionRowsAreAllThereAfterMemoryRanOutWhileGatheringThem) {
