@@ -650,10 +650,13 @@ short QRXDResult::deriveNormContinuous(const S& s, typename S::Node e, QRXString
     norms.addAsLast(norm);
   }
   short status = 0;
-  QRXNormTerm<double>* term = new QRXNormTerm<double>(status, QRXNormTerm<double>::QRX_NORM_PIECEWISE_LINEAR,
-                                                      static_cast<QRXNumericField*>(referenced), &origins, &norms, 0.0);
+  // The term is held here until the field exists and takes it.
+  std::unique_ptr<QRXNormTerm<double>> term(new QRXNormTerm<double>(
+      status, QRXNormTerm<double>::QRX_NORM_PIECEWISE_LINEAR, static_cast<QRXNumericField*>(referenced), &origins,
+      &norms, 0.0));
   if (takeOver) term->ownField(referenced->getName(), 1);
-  field = new QRXNumericField(name.c_str(), QRX_FT_CONTINUOUS, term);
+  field = new QRXNumericField(name.c_str(), QRX_FT_CONTINUOUS, nullptr);
+  field->adoptFieldDescr(term.release());
   return status;
 }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Fields computed from a field by reference: a number as a number and as a
-// text, a category as a category and as a number.
+// Fields computed from a field by reference (a number as a number and as a
+// text, a category as a category and as a number) and by normalisation.
 const char kDerived[] =
     "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"age\" optype=\"continuous\"/>"
     "<DataField name=\"code\" optype=\"categorical\"><Value value=\"1\"/><Value value=\"2\"/>"
@@ -30,6 +30,8 @@ const char kDerived[] =
     "<DerivedField name=\"ageText\" optype=\"categorical\"><FieldRef field=\"age\"/></DerivedField>"
     "<DerivedField name=\"codeText\" optype=\"categorical\"><FieldRef field=\"code\"/></DerivedField>"
     "<DerivedField name=\"codeNumber\" optype=\"continuous\"><FieldRef field=\"code\"/></DerivedField>"
+    "<DerivedField name=\"ageN\" optype=\"continuous\"><NormContinuous field=\"age\">"
+    "<LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"100\" norm=\"1\"/></NormContinuous></DerivedField>"
     "</TransformationDictionary><TreeModel><MiningSchema><MiningField name=\"age\"/>"
     "<MiningField name=\"code\"/></MiningSchema></TreeModel></PMML>";
 
@@ -73,12 +75,18 @@ TEST(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
   ASSERT_NE(nullptr, codeNumber);
   ASSERT_NE(nullptr, result.findFieldByName("ageText"));
   ASSERT_NE(nullptr, result.findFieldByName("codeText"));
+  QRXField* ageN = result.findFieldByName("ageN");
+  ASSERT_NE(nullptr, ageN);
   static_cast<QRXNumericField*>(age)->setValue(16.0);
   years->updateComputedValue(QRX_CS_RECORD_READ);
   double value = 0;
   EXPECT_EQ(1, years->getRealValue(value));
   EXPECT_EQ(16.0, value);
   EXPECT_EQ(QRX_FT_DISCRETE_NUMERIC, codeNumber->getFieldType());
+  // 16 between the points 0 and 100 normalised to 0 and 1.
+  ageN->updateComputedValue(QRX_CS_RECORD_READ);
+  EXPECT_EQ(1, ageN->getRealValue(value));
+  EXPECT_DOUBLE_EQ(0.16, value);
   QRXMsg::exit();
 }
 
