@@ -35,31 +35,50 @@ const char kDerived[] =
     "</TransformationDictionary><TreeModel><MiningSchema><MiningField name=\"age\"/>"
     "<MiningField name=\"code\"/></MiningSchema></TreeModel></PMML>";
 
-TEST(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
-  UConverter* utf8 = QRXString::createConverter("UTF-8");
-  ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, utf8,
-                            nullptr));
-  QRXString::deleteConverter(utf8);
-  QRXLangContext context;
-  context.converter = QRXString::getDefaultConverter();
-  QRXDOMDocument document;
-  const QRXDMemData data(reinterpret_cast<const unsigned char*>(kDerived), sizeof kDerived - 1, "test");
-  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &context, document));
-  {
-    QRXDBasicDescrStatsResult first;
-    ASSERT_EQ(0, first.readDataDictionaryMiningSchemaModelStats(document, 0, 0))
-        << QRXMsg::getLastMessageNumber() << " " << QRXMsg::getLastMessageArg1().c_str();
+// The thread's message instance and a parsed document to read the results
+// from.
+class DerivedShortage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UConverter* utf8 = QRXString::createConverter("UTF-8");
+    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, utf8,
+                              nullptr));
+    QRXString::deleteConverter(utf8);
+    context.converter = QRXString::getDefaultConverter();
   }
-  int64_t failures = 0;
-  for (int64_t nth = 1;; ++nth) {
+  void TearDown() override { QRXMsg::exit(); }
+  short parse(const char* text, size_t length) {
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text), static_cast<uint32_t>(length), "test");
+    return QRXDOMDocument::parseDocument(data, 0, &context, document);
+  }
+  // A fresh result read from the document with its nth allocation failing;
+  // whether that allocation was made, and whether the read threw.
+  short readArmed(int64_t nth, bool& fired, bool& thrown) {
+    QRXMsg::resetMessage();
     QRXDBasicDescrStatsResult result;
+    short status = 0;
+    thrown = false;
     qrxAllocFailArm(nth);
     try {
-      result.readDataDictionaryMiningSchemaModelStats(document, 0, 0);
+      status = result.readDataDictionaryMiningSchemaModelStats(document, 0, 0);
     } catch (const std::bad_alloc&) {
+      thrown = true;
     }
-    const bool fired = qrxAllocFailFired() != 0;
+    fired = qrxAllocFailFired() != 0;
     qrxAllocFailDisarm();
+    return status;
+  }
+
+  QRXLangContext context;
+  QRXDOMDocument document;
+};
+
+TEST_F(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
+  ASSERT_EQ(0, parse(kDerived, sizeof kDerived - 1));
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    bool fired = false, thrown = false;
+    readArmed(nth, fired, thrown);
     if (!fired) break;
     ++failures;
   }
@@ -87,14 +106,13 @@ TEST(DerivedShortage, theTermOfAComputedFieldIsFreedOnceWhateverFails) {
   ageN->updateComputedValue(QRX_CS_RECORD_READ);
   EXPECT_EQ(1, ageN->getRealValue(value));
   EXPECT_DOUBLE_EQ(0.16, value);
-  QRXMsg::exit();
 }
 
 // A value mapping over a categorical and a numeric field: its table, cursor
 // and mapping are made as the field is read. Without memory for any of them
 // the read reports exhaustion (1003, thrown on as out of memory), never a
 // table or field that is not there (2009, 4470, 4471).
-TEST(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
+TEST_F(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
   static const char kMapping[] =
       "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"age\" optype=\"continuous\"/>"
       "<DataField name=\"colour\" optype=\"categorical\"><Value value=\"red\"/><Value value=\"blue\"/>"
@@ -104,29 +122,13 @@ TEST(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
       "<InlineTable><row><c>red</c><a>20</a><out>1.5</out></row><row><c>blue</c><a>30</a><out>2</out></row>"
       "</InlineTable></MapValues></DerivedField></TransformationDictionary><TreeModel><MiningSchema>"
       "<MiningField name=\"age\"/><MiningField name=\"colour\"/></MiningSchema></TreeModel></PMML>";
-  UConverter* utf8 = QRXString::createConverter("UTF-8");
-  ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, utf8,
-                            nullptr));
-  QRXString::deleteConverter(utf8);
-  QRXLangContext context;
-  context.converter = QRXString::getDefaultConverter();
-  QRXDOMDocument document;
-  const QRXDMemData data(reinterpret_cast<const unsigned char*>(kMapping), sizeof kMapping - 1, "test");
-  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &context, document));
+  ASSERT_EQ(0, parse(kMapping, sizeof kMapping - 1));
   int64_t failures = 0;
   int64_t exhausted = 0;
   for (int64_t nth = 1;; ++nth) {
-    QRXMsg::resetMessage();
-    QRXDBasicDescrStatsResult result;
-    short status = 0;
-    qrxAllocFailArm(nth);
-    try {
-      status = result.readDataDictionaryMiningSchemaModelStats(document, 0, 0);
-    } catch (const std::bad_alloc&) {
-      ++exhausted;
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
+    bool fired = false, thrown = false;
+    const short status = readArmed(nth, fired, thrown);
+    exhausted += thrown;
     if (!fired) {
       EXPECT_EQ(0, status);
       break;
@@ -148,7 +150,6 @@ TEST(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
   double value = 0;
   EXPECT_EQ(1, score->getRealValue(value));
   EXPECT_EQ(2.0, value);
-  QRXMsg::exit();
 }
 
 }  // namespace
