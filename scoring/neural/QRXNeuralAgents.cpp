@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <locale>
+#include <utility>
+#include <memory>
 #include <sstream>
 
 #include "BackPropNetwork.h"
@@ -21,6 +23,31 @@
 #include "TRVFilter.h"
 
 namespace {
+
+// A list of normalisations with its elements, freed however its making ends.
+struct NeuralNormalizations {
+  explicit NeuralNormalizations(QRXArray<QRXDNormalizedField*>* a) : array(a) {}
+  ~NeuralNormalizations() {
+    for (int32_t i = 0; array != nullptr && i < array->size(); ++i) delete (*array)[i];
+  }
+  NeuralNormalizations(const NeuralNormalizations&) = delete;
+  NeuralNormalizations& operator=(const NeuralNormalizations&) = delete;
+  QRXArray<QRXDNormalizedField*>* release() { return array.release(); }
+  std::unique_ptr<QRXArray<QRXDNormalizedField*>> array;
+};
+
+// Appends n, owned until the list holds it.
+void addNormalization(QRXArray<QRXDNormalizedField*>& list, std::unique_ptr<QRXDNormalizedField> n) {
+  list.addAsLast(n.get());
+  n.release();
+}
+
+// A field's value texts with the texts.
+void deleteValueTexts(QRXArray<char*>* texts) {
+  for (int32_t k = 0; texts != nullptr && k < texts->size(); ++k) delete[] (*texts)[k];
+  delete texts;
+}
+using ValueTexts = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
 
 constexpr int32_t kNeuralV6Unreadable = 4405;
 
@@ -81,33 +108,32 @@ void QRXNeuralModelAdapter::appendNormalizations(const QRXField& field,
   if (field.isNumeric()) {
     double low = 0, centre = 0, high = 0;
     QRXInNormalizeFilter::fieldRange(mvOutlierTreatment, field, low, centre, high);
-    auto* n = new QRXDNormalizedField();
+    std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
     n->setField(&field);
     n->setNumMap(low, 0.0);
     n->setNumMap(centre, 0.5);
     n->setNumMap(high, 1.0);
-    out.addAsLast(n);
+    addNormalization(out, std::move(n));
     return;
   }
-  std::unique_ptr<QRXArray<char*>> texts(field.getAllStringValues());
+  const ValueTexts texts(field.getAllStringValues(), deleteValueTexts);
   const int32_t d = texts != nullptr ? texts->size() : 0;
   auto linked = [&](const char* category) {
-    auto* n = new QRXDNormalizedField();
+    std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
     n->setField(&field);
     n->linkToCategory(category);
-    out.addAsLast(n);
+    addNormalization(out, std::move(n));
   };
   if (d <= 2)
     linked(d == 2 ? (*texts)[1] : "");
   else
     for (int32_t k = d - 1; k >= 0; --k) linked((*texts)[k]);
-  for (int32_t k = 0; k < d; ++k) delete[] (*texts)[k];
 }
 
 QRXArray<QRXDNormalizedField*>* QRXNeuralModelAdapter::newInputNormalizations() const {
-  auto* out = new QRXArray<QRXDNormalizedField*>(nullptr, static_cast<int32_t>(mvInputs.size()));
-  for (const QRXField* f : mvInputs) appendNormalizations(*f, *out);
-  return out;
+  NeuralNormalizations out(new QRXArray<QRXDNormalizedField*>(nullptr, static_cast<int32_t>(mvInputs.size())));
+  for (const QRXField* f : mvInputs) appendNormalizations(*f, *out.array);
+  return out.release();
 }
 
 int32_t QRXNeuralModelAdapter::getNumInputNormalizations() const {
@@ -251,16 +277,6 @@ short qrxNeuralClusterConvertV6(const char* v6FileName, const char* pmmlFileName
 namespace {
 
 // Deletes the normalizations of an array made by the adapters.
-struct NeuralNormalizations {
-  explicit NeuralNormalizations(QRXArray<QRXDNormalizedField*>* a) : array(a) {}
-  ~NeuralNormalizations() {
-    for (int32_t i = 0; i < array->size(); ++i) delete (*array)[i];
-  }
-  NeuralNormalizations(const NeuralNormalizations&) = delete;
-  NeuralNormalizations& operator=(const NeuralNormalizations&) = delete;
-  std::unique_ptr<QRXArray<QRXDNormalizedField*>> array;
-};
-
 }  // namespace
 
 QRXNeuralNetworkAdapter::QRXNeuralNetworkAdapter(NeuralMiningAgent* agent, QRXDResult* result,
@@ -268,28 +284,27 @@ QRXNeuralNetworkAdapter::QRXNeuralNetworkAdapter(NeuralMiningAgent* agent, QRXDR
     : QRXNeuralModelAdapter(agent, result), mvRegression(regression) {}
 
 QRXArray<QRXDNormalizedField*>* QRXNeuralNetworkAdapter::newTargetNormalizations() const {
-  auto* out = new QRXArray<QRXDNormalizedField*>(nullptr, 2);
-  if (mvTarget == nullptr) return out;
+  NeuralNormalizations out(new QRXArray<QRXDNormalizedField*>(nullptr, 2));
+  if (mvTarget == nullptr) return out.release();
   if (mvTarget->isNumeric()) {
     double low = 0, centre = 0, high = 0;
     QRXInNormalizeFilter::fieldRange(mvOutlierTreatment, *mvTarget, low, centre, high);
-    auto* n = new QRXDNormalizedField();
+    std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
     n->setField(mvTarget);
     n->setNumMap(low, 0.1);
     n->setNumMap(centre, 0.5);
     n->setNumMap(high, 0.9);
-    out->addAsLast(n);
-    return out;
+    addNormalization(*out.array, std::move(n));
+    return out.release();
   }
-  std::unique_ptr<QRXArray<char*>> texts(mvTarget->getAllStringValues());
+  const ValueTexts texts(mvTarget->getAllStringValues(), deleteValueTexts);
   for (int32_t k = texts != nullptr ? texts->size() - 1 : -1; k >= 0; --k) {
-    auto* n = new QRXDNormalizedField();
+    std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
     n->setField(mvTarget);
     n->linkToCategory((*texts)[k]);
-    out->addAsLast(n);
+    addNormalization(*out.array, std::move(n));
   }
-  for (int32_t k = 0; texts != nullptr && k < texts->size(); ++k) delete[] (*texts)[k];
-  return out;
+  return out.release();
 }
 
 short QRXNeuralNetworkAdapter::writeModel(QRXUXMLostream& out) {
