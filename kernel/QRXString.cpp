@@ -4,6 +4,7 @@
 #include <istream>
 #include <locale>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -48,6 +49,21 @@ inline bool isBlank(UChar32 c) { return c == 0x20 || u_isUWhiteSpace(c); }
 
 QRXStringRep* QRXStringRep::cvEmpty = QRXStringRep::emptyStringRep();
 
+namespace {
+
+// ownsText of a rep whose text lies in the rep's own block, after it: one
+// allocation per new text instead of two.
+constexpr int32_t kTextInBlock = 2;
+
+QRXStringRep* repWithText(uint32_t n) {
+  void* block = ::operator new(sizeof(QRXStringRep) + QRXStringRep::capacity(n));
+  char* text = static_cast<char*>(block) + sizeof(QRXStringRep);
+  text[n] = '\0';
+  return new (block) QRXStringRep(n, text, 0, nullptr, QRX_CACHE_NONE, kTextInBlock);
+}
+
+}  // namespace
+
 QRXStringRep::QRXStringRep(uint32_t n)
     : refCount(1), ownsText(1), len(n), text(new char[capacity(n)]), cacheLen(0), cache(nullptr),
       cacheKind(QRX_CACHE_NONE) {
@@ -87,9 +103,11 @@ void QRXStringRep::addRef() {
 void QRXStringRep::removeRef() {
   if (this == cvEmpty) return;
   if (--refCount == 0) {
-    if (ownsText) delete[] text;
+    if (ownsText == 1) delete[] text;
     delete[] cache;
-    delete this;
+    // Unsized: a rep may have its text in its own block (repWithText).
+    this->~QRXStringRep();
+    ::operator delete(this);
   }
 }
 
@@ -161,7 +179,7 @@ QRXString::QRXString(const char* text) {
     return;
   }
   const uint32_t n = qrxStrlen(text);
-  mvRep = new QRXStringRep(n);
+  mvRep = repWithText(n);
   std::memcpy(mvRep->text, text, n);
 }
 
@@ -170,7 +188,7 @@ QRXString::QRXString(const char* bytes, uint32_t n) {
     mvRep = QRXStringRep::emptyStringRep();
     return;
   }
-  mvRep = new QRXStringRep(n);
+  mvRep = repWithText(n);
   std::memcpy(mvRep->text, bytes, n);
 }
 
@@ -179,7 +197,7 @@ QRXString::QRXString(uint32_t n, char ch) {
     mvRep = QRXStringRep::emptyStringRep();
     return;
   }
-  mvRep = new QRXStringRep(n);
+  mvRep = repWithText(n);
   std::memset(mvRep->text, ch, n);
 }
 
@@ -217,7 +235,7 @@ QRXString& QRXString::operator=(const QRXString& s) {
 }
 
 QRXString& QRXString::operator=(char ch) {
-  QRXStringRep* fresh = new QRXStringRep(1);
+  QRXStringRep* fresh = repWithText(1);
   fresh->text[0] = ch;
   mvRep->removeRef();
   mvRep = fresh;
@@ -246,7 +264,7 @@ QRXString& QRXString::append(const QRXString& s) {
     mvRep->cacheKind = QRX_CACHE_NONE;
     return *this;
   }
-  QRXStringRep* fresh = new QRXStringRep(oldLen + add);
+  QRXStringRep* fresh = repWithText(oldLen + add);
   std::memcpy(fresh->text, mvRep->text, oldLen);
   std::memcpy(fresh->text + oldLen, s.mvRep->text, add);
   mvRep->removeRef();
@@ -265,7 +283,7 @@ QRXString& QRXString::append(uint32_t n, char ch) {
     mvRep->cacheKind = QRX_CACHE_NONE;
     return *this;
   }
-  QRXStringRep* fresh = new QRXStringRep(oldLen + n);
+  QRXStringRep* fresh = repWithText(oldLen + n);
   std::memcpy(fresh->text, mvRep->text, oldLen);
   std::memset(fresh->text + oldLen, ch, n);
   mvRep->removeRef();
@@ -343,7 +361,7 @@ int QRXString::repFromCache(UConverter* conv) {
   const uint32_t needed = QRXStringRep::capacity(qrxConvMaxCharSize(conv) * units);
   if (QRXStringRep::capacity(r->len) < needed) {
     char* fresh = new char[needed];
-    if (r->ownsText) delete[] r->text;
+    if (r->ownsText == 1) delete[] r->text;
     r->text = fresh;
     r->ownsText = 1;
   }
