@@ -722,9 +722,8 @@ short QRXHeadedModel::parsePMML() {
                                         : 2 * QRXString::wcslen(mvPMMLEncoded->asUTF16BE(getConverter())));
   QRXString encoding;
   int finished = 0;
-  const char* const keep[] = {mvAlongTag, mvAlongParent};
   const short rc = qrxParsePMMLFacts(*this, bytes, length, !detecting, mvFacts, encoding, finished,
-                                     !detecting && mvAlongTag != nullptr ? keep : nullptr, &mvParsedAhead);
+                                     !detecting ? mvAlongRules : nullptr, &mvParsedAhead);
   mvFactsKnown = finished;
   mvErrorRateKnown = 0;
   if (rc < 0) return -2;

@@ -100,12 +100,9 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   int32_t copyPMMLModelIntoFile(const QRXString& fileName);
 
   // The import's check opens the model next: its facts pass also makes the
-  // keeping parse (tag elements below parentTag elements, static texts)
+  // keeping parse (QRXDOMDocument::parseKeeping's rules, static texts)
   // that the open takes, in the one scan.
-  void parseAlongFacts(const char* tag, const char* parentTag) {
-    mvAlongTag = tag;
-    mvAlongParent = parentTag;
-  }
+  void parseAlongFacts(const char* const* rules) { mvAlongRules = rules; }
   // The parse made along the last facts pass, handed over once; null
   // without one.
   std::shared_ptr<QRXParsedAhead> takeParsedAhead() { return std::move(mvParsedAhead); }
@@ -162,8 +159,7 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   int32_t mvPMMLLength = -1;
   UConverter* mvInputConverter = nullptr;
   std::unique_ptr<QRXString> mvPMMLEncoded;
-  const char* mvAlongTag = nullptr;
-  const char* mvAlongParent = nullptr;
+  const char* const* mvAlongRules = nullptr;
   std::shared_ptr<QRXParsedAhead> mvParsedAhead;
   // Plain input while its encoding is being detected.
   const unsigned char* mvRawInput = nullptr;

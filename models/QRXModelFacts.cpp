@@ -565,7 +565,7 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
     }
     if (along) {
       // The document parse is set up as this pass's reader is below.
-      *ahead = QRXDOMDocument::parseAlong(QRXDMemData(bytes, length, nullptr), keep[0], keep[1], handler, handler);
+      *ahead = QRXDOMDocument::parseAlong(QRXDMemData(bytes, length, nullptr), keep, handler, handler);
       if (!*ahead) {
         reader.reset(xercesc::XMLReaderFactory::createXMLReader());
         if (!reader) {

@@ -184,7 +184,7 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
 // declared encoding (empty when none), finished 1 when the pass reached the
 // end of the document (the facts then count as known, even after a
 // message). 0, or -2 with the message on owner's error object.
-// With keep (tag and parent tag) on a UTF-16BE text, the pass's scan also
+// With keep (QRXDOMDocument::parseKeeping's rules) on a UTF-16BE text, the pass's scan also
 // makes the keeping parse of the text that an open will take (ahead; see
 // QRXDOMDocument::parseAlong); the pass's facts, messages and statuses stay
 // those of the pass alone.

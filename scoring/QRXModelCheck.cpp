@@ -124,7 +124,8 @@ int qrxHasCategoricalPredictor(QRXDOMDocument* document, QRXDOMDocument::DOMElem
 void qrxCheckAlongFacts(QRXHeadedModel& model) {
   // The parse the tree kernels open with; the other kernels take it too
   // when it kept nothing.
-  model.parseAlongFacts(tree::tagNode, tree::tagTreeModel);
+  static const char* const rules[] = {tree::tagNode, tree::tagTreeModel, nullptr};
+  model.parseAlongFacts(rules);
 }
 
 short qrxCheckModel(QRXContextObject& context, QRXHeadedModel& model, QRX_MiningFunction function) {

@@ -53,6 +53,7 @@ class QRXUXMLostream;
 template <class T>
 class QRXDSymmMatrix;
 class QRXXMLElement;
+class TreeElement;
 namespace qrxgPMML {
 class QRXGHeader;
 class QRXGMiningBuildTask;
@@ -254,6 +255,8 @@ class QRX_EXPORT QRXDResult {
   // An absent margin is the no-limit value.
   short readInterval(QRXDOMDocument& document, const xercesc::DOMElement* interval,
                      QRXDInterval& out) const;
+  // The same of a kept Interval or a DOM one.
+  short readInterval(QRXDOMDocument& document, const TreeElement& interval, QRXDInterval& out) const;
   // The fields of the DataFields, appended to the field lists and ownFields.
   short readDataDictionary(QRXDOMDocument& document, const xercesc::DOMElement* dictionary);
   // New indicator lists (default -127), field settings, computed-field
@@ -272,8 +275,7 @@ class QRX_EXPORT QRXDResult {
                                                    const QRXField* field) const;
   // The Value elements of one DataField; without valid ones the values come
   // from the model statistics (searchDiscrValues). 0, 1 nothing found.
-  short readDiscrValues(QRXDOMDocument& document, const std::vector<xercesc::DOMElement*>& values,
-                        QRXField* field);
+  short readDiscrValues(QRXDOMDocument& document, const std::vector<TreeElement>& values, QRXField* field);
   short searchDiscrValues(QRXDOMDocument& document, QRXField* field);
   // Derived fields: every DerivedField below the dictionary, in order.
   short readTransfoDictionary(QRXDOMDocument& document, const xercesc::DOMElement* dictionary);
@@ -549,7 +551,9 @@ class QRX_EXPORT QRXDResult {
                              QRX_FieldType& resultType, QRXArray<QRXString>& names, QRXArray<QRX_FieldType>& types);
   template <class S>
   short deriveSASFormat(const S& s, typename S::Node e, QRXField* field, QRX_FieldType type, QRXField*& formatted);
-  short readDataField(QRXDOMDocument& document, const xercesc::DOMElement* dataField,
+  // A DataField of the DOM or one the parse kept (its Values and Intervals
+  // are kept with it then).
+  short readDataField(QRXDOMDocument& document, const TreeElement& dataField,
                       std::unordered_map<std::string, QRXField*>& names);
   void indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const;
   static void setCycleFromValues(QRXNumericField* field);

@@ -18,6 +18,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXDRange.h"
 #include "QRXDResult.h"
+#include "QRXDTreeDOM.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXFieldDescr.h"
 #include "QRXMsg.h"
@@ -44,9 +45,19 @@ short attrText(const QRXDOMDocument& doc, const DOMNode* e, const char* name, QR
   return doc.getAttributeValue(e, name, value);
 }
 
-int32_t attrInteger(const QRXDOMDocument& doc, const DOMNode* e, const char* name) {
+// The same of an element of the DOM or a kept one; the reals as
+// getAttributeValue reads them.
+short attrText(const QRXDOMDocument& doc, const TreeElement& e, const char* name, QRXString& value) {
+  return doc.valueOf(e.attributeIfAny(name), value);
+}
+
+int32_t attrInteger(const QRXDOMDocument& doc, const TreeElement& e, const char* name) {
   int32_t v = 0;
-  return doc.getAttributeValue(e, name, v) == 0 ? v : 0;
+  return doc.valueOf(e.attributeIfAny(name), v) == 0 ? v : 0;
+}
+
+short attrReal(const QRXDOMDocument& doc, const TreeElement& e, const char* name, double& value) {
+  return doc.valueOf(e.attributeIfAny(name), value);
 }
 
 std::vector<DOMElement*> childElements(const QRXDOMDocument& doc, const DOMElement* e) {
@@ -162,6 +173,17 @@ short XWrongType(short status, std::nullptr_t, const char* expected) {
   return XWrongType(status, static_cast<const DOMElement*>(nullptr), expected);
 }
 
+namespace {
+
+short XWrongType(short status, const TreeElement& element, const char* expected) {
+  if (element.kept() == nullptr) return ::XWrongType(status, QRXDOMDocument::castElement(element.dom()), expected);
+  if (!QRXMsg::instanceExists()) return status;
+  const QRXString found(QRXUTF16ptr(element.name()));
+  return QRXMsg::exception(status, QRX_DACC, 2530, expected, found.c_str());
+}
+
+}  // namespace
+
 // --- header, settings, intervals ----------------------------------------------------
 
 short QRXDResult::readPMMLHeader(QRXDOMDocument& doc, const DOMElement* header) {
@@ -225,10 +247,14 @@ short QRXDResult::readSettings(QRXDOMDocument& doc, const DOMElement* task) {
 }
 
 short QRXDResult::readInterval(QRXDOMDocument& doc, const DOMElement* interval, QRXDInterval& out) const {
+  return readInterval(doc, TreeElement(interval), out);
+}
+
+short QRXDResult::readInterval(QRXDOMDocument& doc, const TreeElement& interval, QRXDInterval& out) const {
   double left = cvNoLimit;
   double right = cvNoLimit;
-  doc.getAttributeValue(interval, QRXString("leftMargin"), left);
-  doc.getAttributeValue(interval, QRXString("rightMargin"), right);
+  attrReal(doc, interval, "leftMargin", left);
+  attrReal(doc, interval, "rightMargin", right);
   short status = 0;
   int closure = -1;
   QRXString text;
@@ -331,7 +357,8 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
     }
   }
   short status = 0;
-  for (DOMElement* dataField : elementsBelow(doc, dictionary, "DataField")) {
+  // Its DataFields may have been kept out of the DOM, with all in them.
+  for (const TreeElement& dataField : treeElementsBelow(doc, TreeElement(dictionary), "DataField")) {
     status = readDataField(doc, dataField, names);
     if (status < 0) break;
   }
@@ -340,7 +367,7 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
   return status < 0 ? status : 0;
 }
 
-short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField,
+short QRXDResult::readDataField(QRXDOMDocument& doc, const TreeElement& dataField,
                                 std::unordered_map<std::string, QRXField*>& names) {
   DataFieldView v;
   v.hasName = attrText(doc, dataField, "name", v.name) == 0;
@@ -361,7 +388,7 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
   v.numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
   v.hasTaxonomy = attrText(doc, dataField, "taxonomy", v.taxonomy) == 0 && !v.taxonomy.empty();
   attrText(doc, dataField, "dataType", v.dataType);
-  const std::vector<DOMElement*> values = elementsBelow(doc, dataField, "Value");
+  const std::vector<TreeElement> values = treeElementsBelow(doc, dataField, "Value");
   v.hasValues = !values.empty();
   v.readValues = [&](QRXField* field) {
     if (v.hasValues) {
@@ -370,9 +397,9 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const DOMElement* dataField
       searchDiscrValues(doc, field);
     }
   };
-  std::vector<DOMElement*> intervals;
+  std::vector<TreeElement> intervals;
   v.countIntervals = [&]() {
-    intervals = elementsBelow(doc, dataField, "Interval");
+    intervals = treeElementsBelow(doc, dataField, "Interval");
     return static_cast<int32_t>(intervals.size());
   };
   v.warnValuesBesideIntervals = [&]() {
@@ -532,11 +559,11 @@ bool containsNumber(const QRXArray<double>& list, double v) {
 
 }  // namespace
 
-short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const std::vector<DOMElement*>& values, QRXField* field) {
+short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const std::vector<TreeElement>& values, QRXField* field) {
   if (field == nullptr) return 1;
   std::vector<ValueView> views;
   views.reserve(values.size());
-  for (const DOMElement* e : values) {
+  for (const TreeElement& e : values) {
     ValueView v;
     QRXString property;
     if (attrText(doc, e, "property", property) == 0 && property != "valid") {
@@ -801,8 +828,9 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
   std::unordered_map<std::string, QRXField*> dataFields;
   indexFieldNames(dataFields, 1);
   int continuousSeen = 0;
-  for (DOMElement* child : childElements(doc, schema)) {
-    if (!hasTag(doc, child, "MiningField")) {
+  // Its MiningFields may have been kept out of the DOM.
+  for (const TreeElement& child : treeChildren(doc, TreeElement(schema))) {
+    if (!child.named("MiningField")) {
       XWrongType(QRX_SEV_WARNING, child, "MiningField");
       continue;
     }
@@ -814,8 +842,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     const bool hasReplacement = attrText(doc, child, "missingValueReplacement", replacement) == 0;
     double low = cvNoLimit;
     double high = cvNoLimit;
-    const int hasLow = doc.getAttributeValue(child, "lowValue", low) == 0;
-    const int hasHigh = doc.getAttributeValue(child, "highValue", high) == 0;
+    const int hasLow = attrReal(doc, child, "lowValue", low) == 0;
+    const int hasHigh = attrReal(doc, child, "highValue", high) == 0;
     const short status =
         takeMiningField(hasName, hasName ? std::string() : foundTag(child), fieldName,
                         cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),

@@ -3,12 +3,15 @@
 #ifndef QRX_RESULT_DOM_H
 #define QRX_RESULT_DOM_H
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "QRXBuffer.h"
 #include "QRXDOMDocument.h"
+#include "QRXDTreeDOM.h"
+#include "QRXKeptElements.h"
 #include "QRXGRuntime.h"
 #include "QRXString.h"
 
@@ -109,18 +112,18 @@ inline xercesc::DOMElement* nextSibling(const QRXDOMDocument& doc, const xercesc
   return e != nullptr && doc.getNextElementSibling(e, c) >= 0 ? c : nullptr;
 }
 
-// The element's start tag as the document has it (attributes in the DOM's
-// order, values escaped), for a message that must show what was found in
-// place of what is missing; at most the quoted bytes of a message.
-inline std::string foundTag(const xercesc::DOMElement* e) {
-  if (e == nullptr) return std::string();
+// The start tag of the name and the count attributes that at(i) gives as
+// name and value.
+template <class At>
+std::string startTag(const XMLCh* name, size_t count, At at) {
   const size_t bound = static_cast<size_t>(QRXBuffer::cvQuotedBytes);
-  std::string tag = "<" + std::string(qrxg::attributeText(e->getTagName()).c_str());
-  const xercesc::DOMNamedNodeMap* attributes = e->getAttributes();
-  for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength() && tag.size() <= bound; ++i) {
-    const xercesc::DOMNode* a = attributes->item(i);
-    tag += " " + std::string(qrxg::attributeText(a->getNodeName()).c_str()) + "=\"";
-    const QRXString value = qrxg::attributeText(a->getNodeValue());
+  std::string tag = "<" + std::string(qrxg::attributeText(name).c_str());
+  for (size_t i = 0; i < count && tag.size() <= bound; ++i) {
+    const XMLCh* attribute = nullptr;
+    const XMLCh* text = nullptr;
+    at(i, attribute, text);
+    tag += " " + std::string(qrxg::attributeText(attribute).c_str()) + "=\"";
+    const QRXString value = qrxg::attributeText(text);
     for (const char* c = value.c_str(); *c != '\0' && tag.size() <= bound; ++c) {
       if (*c == '&') {
         tag += "&amp;";
@@ -136,6 +139,36 @@ inline std::string foundTag(const xercesc::DOMElement* e) {
   }
   tag += '>';
   return QRXBuffer::quoted(tag.c_str());
+}
+
+// The element's start tag as the document has it (attributes in the DOM's
+// order, values escaped), for a message that must show what was found in
+// place of what is missing; at most the quoted bytes of a message.
+inline std::string foundTag(const xercesc::DOMElement* e) {
+  if (e == nullptr) return std::string();
+  const xercesc::DOMNamedNodeMap* attributes = e->getAttributes();
+  return startTag(e->getTagName(), attributes != nullptr ? attributes->getLength() : 0,
+                  [&](size_t i, const XMLCh*& name, const XMLCh*& value) {
+                    const xercesc::DOMNode* a = attributes->item(i);
+                    name = a->getNodeName();
+                    value = a->getNodeValue();
+                  });
+}
+
+// The same of a kept element or a DOM one. A kept element holds its
+// attributes in document order; the DOM's map holds them by name.
+inline std::string foundTag(const TreeElement& e) {
+  const QRXKeptElement* k = e.kept();
+  if (k == nullptr) return foundTag(QRXDOMDocument::castElement(e.dom()));
+  std::vector<uint32_t> order(k->attributeCount);
+  for (uint32_t i = 0; i < k->attributeCount; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [k](uint32_t a, uint32_t b) {
+    return xercesc::XMLString::compareString(k->attributes[2 * a], k->attributes[2 * b]) < 0;
+  });
+  return startTag(k->name, k->attributeCount, [&](size_t i, const XMLCh*& name, const XMLCh*& value) {
+    name = k->attributes[2 * order[i]];
+    value = k->attributes[2 * order[i] + 1];
+  });
 }
 
 }  // namespace qrxresult

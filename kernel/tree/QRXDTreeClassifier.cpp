@@ -350,27 +350,28 @@ short QRXDTreeClassifier::updateHashTablesBralto(const QRXDOMDocument& document)
   mvClassCount = 1;
   DOMNode* dictionary =
       followPath(firstInDocument(document, tree::tagPMML), {tree::tagDataDictionary});
-  DOMNode* first = nullptr;
-  getFirstElementChildNamed(tree::tagDataField, dictionary, first);
+  // The DataFields may have been kept out of the DOM.
+  std::vector<TreeElement> fields;
+  for (const TreeElement& d : treeChildren(document, dictionary)) {
+    if (d.named(tree::tagDataField)) fields.push_back(d);
+  }
   for (int32_t i = 0; mvFeatures != nullptr && i < mvFeatures->actSize(); ++i) {
     QRXDTreeFeature* f = (*mvFeatures)[i];
     if (f == nullptr || !f->isCategorical()) continue;
-    const DOMNode* match = nullptr;
-    DOMNode* next = nullptr;
-    for (const DOMNode* d = first; d != nullptr; d = getNextElementSibling(d, next)) {
-      if (IString(getElementAttributeText(document, d, tree::attrName)) == f->name()) {
+    TreeElement match;
+    for (const TreeElement& d : fields) {
+      if (IString(d.attributeText(document, tree::attrName)) == f->name()) {
         match = d;
         break;
       }
     }
-    if (match == nullptr) {
+    if (!match) {
       return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoDataField,
                                f->name().asQRXString().c_str());
     }
     QRXDTreeHashTable* values = static_cast<QRXDTreeCategFtr*>(f)->dictionary();
-    DOMNode* v = nullptr;
-    for (getFirstElementChildNamed(tree::tagValue, match, v); v != nullptr; getNextElementSibling(v, v)) {
-      values->convert(getElementAttributeText(document, v, tree::attrValue).c_str(), false);
+    for (TreeElement v = match.firstChildNamed(tree::tagValue); v; v = v.nextSameName()) {
+      values->convert(v.attributeText(document, tree::attrValue).c_str(), false);
     }
     if (f->type() == Classification) mvClassCount = values->size();
   }

@@ -253,30 +253,21 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
   const DOMNode* root = document.getDOMDocument();
   if (root == nullptr) return std::move(collector.found());
   // Kept subtrees are visited where they stood: first below their parent,
-  // or after the node they followed.
-  std::unordered_multimap<const DOMNode*, const QRXKeptElement*> first;
-  std::unordered_multimap<const DOMNode*, const QRXKeptElement*> after;
-  size_t keptLeft = 0;
+  // or after the node they followed. The walk meets those places in the
+  // order the roots were kept.
+  const std::vector<QRXKeptElements::Root> none;
+  const std::vector<QRXKeptElements::Root>& roots =
+      document.keptElements() != nullptr ? document.keptElements()->roots() : none;
+  size_t nextRoot = 0;
   std::vector<const XMLCh*> held;
-  if (const QRXKeptElements* kept = document.keptElements()) {
-    for (const QRXKeptElements::Root& r : kept->roots()) {
-      (r.after != nullptr ? after.emplace(r.after, r.element) : first.emplace(r.parent, r.element));
+  if (!roots.empty()) held = collector.heldNames(*document.keptElements());
+  auto visitFirst = [&](const DOMNode* parent) {
+    while (nextRoot < roots.size() && roots[nextRoot].after == nullptr && roots[nextRoot].parent == parent) {
+      collector.visit(roots[nextRoot++].element, held);
     }
-    keptLeft = kept->roots().size();
-    if (keptLeft > 0) held = collector.heldNames(*kept);
-  }
-  // Roots of one place in the order they were kept.
-  auto visitKept = [&](std::unordered_multimap<const DOMNode*, const QRXKeptElement*>& at, const DOMNode* n) {
-    if (keptLeft == 0) return;
-    auto range = at.equal_range(n);
-    std::vector<const QRXKeptElement*> here;
-    for (auto i = range.first; i != range.second; ++i) here.push_back(i->second);
-    if (here.empty()) return;
-    const auto& order = document.keptElements()->roots();
-    for (const auto& r : order) {
-      if (std::find(here.begin(), here.end(), r.element) != here.end()) collector.visit(r.element, held);
-    }
-    keptLeft -= here.size();
+  };
+  auto visitAfter = [&](const DOMNode* node) {
+    while (nextRoot < roots.size() && roots[nextRoot].after == node) collector.visit(roots[nextRoot++].element, held);
   };
   // Pre-order over every node below the document, as a node list walks it;
   // the way down is held, not asked of each node again.
@@ -285,7 +276,7 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
   while (n != nullptr) {
     if (n->getNodeType() == DOMNode::ELEMENT_NODE) {
       collector.visit(n);
-      visitKept(first, n);
+      visitFirst(n);
     }
     if (const DOMNode* child = n->getFirstChild()) {
       parents.push_back(n);
@@ -293,7 +284,7 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
       continue;
     }
     while (n != nullptr) {
-      visitKept(after, n);
+      visitAfter(n);
       if (const DOMNode* next = n->getNextSibling()) {
         n = next;
         break;
@@ -307,6 +298,76 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
     }
   }
   return std::move(collector.found());
+}
+
+namespace {
+
+// The kept roots below one DOM element, in document order.
+std::vector<const QRXKeptElements::Root*> keptBelow(const QRXDOMDocument& document, const DOMNode* parent) {
+  std::vector<const QRXKeptElements::Root*> out;
+  if (const QRXKeptElements* kept = document.keptElements()) {
+    for (const QRXKeptElements::Root& r : kept->roots()) {
+      if (r.parent == parent) out.push_back(&r);
+    }
+  }
+  return out;
+}
+
+// Appends the child elements of e in document order.
+void appendChildren(const TreeElement& e, const std::vector<const QRXKeptElements::Root*>& kept,
+                    std::vector<TreeElement>& out) {
+  if (const QRXKeptElement* k = e.kept()) {
+    for (const QRXKeptElement* c = k->firstChild; c != nullptr; c = c->nextSibling) out.emplace_back(c);
+    return;
+  }
+  if (!e.isElement()) return;
+  size_t next = 0;
+  while (next < kept.size() && kept[next]->after == nullptr) out.emplace_back(kept[next++]->element);
+  for (const DOMNode* c = e.dom()->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+    if (c->getNodeType() == DOMNode::ELEMENT_NODE) out.emplace_back(c);
+    while (next < kept.size() && kept[next]->after == c) out.emplace_back(kept[next++]->element);
+  }
+}
+
+}  // namespace
+
+std::vector<TreeElement> treeChildren(const QRXDOMDocument& document, const TreeElement& e) {
+  std::vector<TreeElement> out;
+  appendChildren(e, e.kept() == nullptr ? keptBelow(document, e.dom()) : std::vector<const QRXKeptElements::Root*>(),
+                 out);
+  return out;
+}
+
+std::vector<TreeElement> treeElementsBelow(const QRXDOMDocument& document, const TreeElement& e, const char* tag) {
+  std::vector<TreeElement> out;
+  const bool any = tag[0] == '*' && tag[1] == '\0';
+  // The kept roots by their DOM parent, for the DOM elements of the walk.
+  std::unordered_map<const DOMNode*, std::vector<const QRXKeptElements::Root*>> kept;
+  if (e.kept() == nullptr && document.keptElements() != nullptr) {
+    for (const QRXKeptElements::Root& r : document.keptElements()->roots()) kept[r.parent].push_back(&r);
+  }
+  const std::vector<const QRXKeptElements::Root*> none;
+  // Pre-order with the elements still to visit held, last first.
+  std::vector<TreeElement> pending;
+  std::vector<TreeElement> children;
+  auto pushChildren = [&](const TreeElement& parent) {
+    children.clear();
+    const auto at = parent.kept() == nullptr ? kept.find(parent.dom()) : kept.end();
+    appendChildren(parent, at != kept.end() ? at->second : none, children);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  };
+  pushChildren(e);
+  while (!pending.empty()) {
+    const TreeElement c = pending.back();
+    pending.pop_back();
+    if (any || c.named(tag)) out.push_back(c);
+    pushChildren(c);
+  }
+  return out;
+}
+
+bool keptFieldsReadAlike(const QRXKeptElements* kept) {
+  return kept == nullptr || kept->heldName(u"ModelStats") == nullptr;
 }
 
 IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document) {

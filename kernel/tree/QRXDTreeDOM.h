@@ -34,6 +34,7 @@
 class QRXDOMDocument;
 class QRXDTreeFeature;
 struct QRXKeptElement;
+class QRXKeptElements;
 class QRXField;
 
 // A parser string held by value.
@@ -142,6 +143,19 @@ class QRX_EXPORT TreeElement {
 // name would walk it once per name, and once more for its length).
 QRX_EXPORT std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& document,
                                                                    std::initializer_list<const char*> tagNames);
+
+// The child elements of e in document order, kept ones included: those a
+// parse kept below a DOM element stand where they were in the text.
+QRX_EXPORT std::vector<TreeElement> treeChildren(const QRXDOMDocument& document, const TreeElement& e);
+// The elements of the (ASCII) tag anywhere below e, "*" for any, in
+// document order, kept ones included.
+QRX_EXPORT std::vector<TreeElement> treeElementsBelow(const QRXDOMDocument& document, const TreeElement& e,
+                                                      const char* tag);
+
+// Whether the DataFields and MiningFields kept read as in the DOM: no
+// ModelStats among the kept elements, which the dictionary's reader looks
+// for in the DOM alone (true for no kept elements).
+QRX_EXPORT bool keptFieldsReadAlike(const QRXKeptElements* kept);
 
 QRX_EXPORT IString DOMStringToIString(const XMLCh* s, const QRXDOMDocument& document);
 QRX_EXPORT DOMString IStringToDOMString(const IString& s, const QRXDOMDocument& document);

@@ -186,8 +186,8 @@ class QRXParsedAhead {
  public:
   const unsigned char* data = nullptr;
   uint32_t length = 0;
-  std::string tag;
-  std::string parentTag;
+  // The keep rules, tag and parent tag in turn.
+  std::vector<std::string> rules;
   bool taken = false;
   short status = 0;
   std::vector<QRXHeldReport> reports;
@@ -352,11 +352,15 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     mvEncoding = textOf(encodingStr, nullptr);
   }
 
-  // Elements named tag below an element named parentTag go to kept, with
-  // everything in them, instead of the tree.
-  void keep(const char* tag, const char* parentTag, QRXKeptElements* kept) {
-    mvKeepTag.assign(tag, tag + std::strlen(tag));
-    mvKeepParent.assign(parentTag, parentTag + std::strlen(parentTag));
+  // Elements named by a rule's tag below an element named by its parent
+  // tag go to kept, with everything in them, instead of the tree. rules:
+  // tag, parent tag, tag, parent tag ... and a null.
+  void keep(const char* const* rules, QRXKeptElements* kept) {
+    mvKeepRules.clear();
+    for (; rules[0] != nullptr; rules += 2) {
+      mvKeepRules.emplace_back(std::u16string(rules[0], rules[0] + std::strlen(rules[0])),
+                               std::u16string(rules[1], rules[1] + std::strlen(rules[1])));
+    }
     mvKept = kept;
   }
 
@@ -605,9 +609,13 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   bool keeping(const xercesc::XMLElementDecl& decl) const {
     if (mvKept == nullptr) return false;
     if (mvKept->building()) return true;
-    return fCurrentParent != nullptr && fCurrentParent->getNodeType() == DOMNode::ELEMENT_NODE &&
-           XMLString::equals(decl.getFullName(), mvKeepTag.c_str()) &&
-           XMLString::equals(fCurrentParent->getNodeName(), mvKeepParent.c_str());
+    if (fCurrentParent == nullptr || fCurrentParent->getNodeType() != DOMNode::ELEMENT_NODE) return false;
+    for (const auto& rule : mvKeepRules) {
+      if (XMLString::equals(decl.getFullName(), rule.first.c_str()) &&
+          XMLString::equals(fCurrentParent->getNodeName(), rule.second.c_str()))
+        return true;
+    }
+    return false;
   }
 
   void endKept() {
@@ -623,8 +631,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   QRXString mvEncoding;
   int32_t mvDepth = 0;
   QRXKeptElements* mvKept = nullptr;
-  std::u16string mvKeepTag;
-  std::u16string mvKeepParent;
+  std::vector<std::pair<std::u16string, std::u16string>> mvKeepRules;
   // Riding.
   xercesc::ContentHandler* mvContent = nullptr;
   std::unique_ptr<RidingErrors> mvRidingErrors;
@@ -1364,6 +1371,18 @@ namespace {
 // The parse offered on this thread, if any.
 thread_local QRXParsedAhead* tOffered = nullptr;
 
+// Every rule held is one of rules.
+bool rulesWithin(const std::vector<std::string>& held, const char* const* rules) {
+  for (size_t k = 0; k + 1 < held.size(); k += 2) {
+    bool found = false;
+    for (const char* const* r = rules; !found && r[0] != nullptr; r += 2) {
+      found = held[k] == r[0] && held[k + 1] == r[1];
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // The offered parse when it is the one this parse would make.
 QRXParsedAhead* takeOffered(const QRXDMemData& text, int validate, const QRXLangContext* context,
                             const char* const* keep) {
@@ -1372,11 +1391,10 @@ QRXParsedAhead* takeOffered(const QRXDMemData& text, int validate, const QRXLang
   if (text.bufferId != nullptr && *text.bufferId != 0) return nullptr;
   if (text.data != ahead->data || text.length != ahead->length) return nullptr;
   // One that kept nothing has the whole document as its tree: a parse that
-  // keeps nothing takes it, and so does one whose readers read kept
-  // elements and tree alike.
+  // keeps nothing takes it. A keeping parse's readers read kept elements
+  // and tree alike: it takes one that kept by some of its rules or none.
   const bool keptNothing = !ahead->kept || ahead->kept->roots().empty();
-  const bool same =
-      keptNothing || (keep != nullptr && ahead->tag == keep[0] && ahead->parentTag == keep[1]);
+  const bool same = keptNothing || (keep != nullptr && rulesWithin(ahead->rules, keep));
   if (!same) return nullptr;
   ahead->taken = true;
   return ahead;
@@ -1395,17 +1413,23 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
                                                           const char* parentTag,
                                                           xercesc::ContentHandler& content,
                                                           xercesc::ErrorHandler& errors) {
+  const char* const rules[] = {tag, parentTag, nullptr};
+  return parseAlong(text, rules, content, errors);
+}
+
+std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& text, const char* const* rules,
+                                                          xercesc::ContentHandler& content,
+                                                          xercesc::ErrorHandler& errors) {
   if (initLibrary(nullptr, true) < 0) return nullptr;
   std::shared_ptr<QRXParsedAhead> ahead = std::make_shared<QRXParsedAhead>();
   ahead->data = text.data;
   ahead->length = text.length;
-  ahead->tag = tag;
-  ahead->parentTag = parentTag;
+  for (size_t k = 0; rules[k] != nullptr; ++k) ahead->rules.emplace_back(rules[k]);
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
   ParserLoan parser(reporter, false, text.length);
-  parser->keep(tag, parentTag, ahead->kept.get());
+  parser->keep(rules, ahead->kept.get());
   parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);
   source.setCopyBufToStream(false);
@@ -1449,7 +1473,7 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   ParserLoan parser(reporter, validate == 1, text.length);
   if (keep != nullptr && kept != nullptr) {
     kept->reset(new QRXKeptElements);
-    parser->keep(keep[0], keep[1], kept->get());
+    parser->keep(keep, kept->get());
   }
   const QRXString id(text.bufferId != nullptr ? text.bufferId : "");
   const XMLCh* systemId = id.asUTF16(conv);
@@ -1500,8 +1524,13 @@ short QRXDOMDocument::parseDocument(const QRXDMemData& text, int validate,
 
 short QRXDOMDocument::parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
                                    const char* parentTag, QRXDOMDocument& out) {
-  const char* const keep[] = {tag, parentTag};
-  return parseInto(text, 0, context, keep, out);
+  const char* const rules[] = {tag, parentTag, nullptr};
+  return parseInto(text, 0, context, rules, out);
+}
+
+short QRXDOMDocument::parseKeeping(const QRXDMemData& text, const QRXLangContext* context,
+                                   const char* const* rules, QRXDOMDocument& out) {
+  return parseInto(text, 0, context, rules, out);
 }
 
 short QRXDOMDocument::parseInto(const QRXDMemData& text, int validate, const QRXLangContext* context,

@@ -76,11 +76,16 @@ class QRX_EXPORT QRXDOMDocument {
   // The same without validation, but the elements named tag whose parent
   // element is named parentTag stay out of the tree, with everything in
   // them: they become the document's kept elements. One parse, its messages
-  // and statuses unchanged. A parse made ahead that kept nothing may answer
-  // it (QRXParseOffer): the tree is whole then, so its readers read kept
-  // elements and tree alike.
+  // and statuses unchanged. A parse made ahead that kept nothing, or kept
+  // by some of the rules asked for, may answer it (QRXParseOffer): its
+  // readers read kept elements and tree alike.
   static short parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* tag,
                             const char* parentTag, QRXDOMDocument& out);
+  // The same with several rules: rules are tag, parent tag, tag, parent
+  // tag ... and a null; an element is kept when a rule names it and its
+  // parent.
+  static short parseKeeping(const QRXDMemData& text, const QRXLangContext* context, const char* const* rules,
+                            QRXDOMDocument& out);
   // The keeping parse of a UTF-16BE text without buffer id made in the scan
   // of a SAX reader whose handlers ride it (they hear its events as a SAX2
   // reader without namespaces gives them), for a later parse of the same
@@ -92,6 +97,9 @@ class QRX_EXPORT QRXDOMDocument {
   static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* tag,
                                                     const char* parentTag, xercesc::ContentHandler& content,
                                                     xercesc::ErrorHandler& errors);
+  // The same with parseKeeping's rules.
+  static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* const* rules,
+                                                    xercesc::ContentHandler& content, xercesc::ErrorHandler& errors);
   // An empty document with one root element; a null context means the
   // thread's default converter and its name as the encoding. 0 or -2 (out
   // unchanged then).
@@ -213,7 +221,7 @@ class QRX_EXPORT QRXDOMDocument {
  private:
   QRXDOMDocument(std::shared_ptr<xercesc::DOMDocument> tree, const QRXLangContext* context);
   void setEncodingStr(const QRXString* encoding) { mvEncoding = *encoding; }
-  // keep: the tag and parent tag of parseKeeping, or null.
+  // keep: the rules of parseKeeping, or null.
   static short parseInto(const QRXDMemData& text, int validate, const QRXLangContext* context,
                          const char* const* keep, QRXDOMDocument& out);
   static short parse(const QRXDMemData& text, int validate, const QRXLangContext* context,
@@ -248,7 +256,8 @@ class QRX_EXPORT QRXDOMDocument {
 // the first one that would make it (the same buffer and length, UTF-16BE,
 // no buffer id, no validation, the same kept elements, or none where none
 // were kept) takes it instead of parsing, reports its messages then and
-// answers its status; a keeping parse also takes one that kept nothing. A
+// answers its status; a keeping parse also takes one that kept nothing or kept
+// by some of its rules. A
 // null parse offers nothing.
 class QRX_EXPORT QRXParseOffer {
  public:

@@ -28,8 +28,10 @@ namespace {
 const char kMakerName[] = "Bralto";
 
 // The elements kept out of the DOM: the tables with what is in them.
-const char kKeptTag[] = "RegressionTable";
-const char kKeptParent[] = "RegressionModel";
+// The tables, the dictionary's fields and the schema's fields stay out of
+// the DOM.
+const char* const kKeptRules[] = {"RegressionTable", "RegressionModel", "DataField", "DataDictionary",
+                                  "MiningField", "MiningSchema", nullptr};
 
 // The names looked up over the whole document, in the order of Tag.
 enum Tag : size_t {
@@ -84,12 +86,15 @@ double power(double mean, int32_t exponent) {
 // Kept elements are the tables' own: their terms, field references and
 // extensions. Any other element in a table is one the readers look for
 // in the DOM (a ModelStats, a fitting table): such a document is read
-// whole.
+// whole. The dictionary's and the schema's fields are read kept or not,
+// but a ModelStats in them is one more for the DOM's search of it.
 bool onlyTableElements(const QRXKeptElements* kept) {
   if (kept == nullptr) return true;
+  if (!keptFieldsReadAlike(kept)) return false;
   static const char* const kTableTags[] = {"RegressionTable", "NumericPredictor", "CategoricalPredictor",
                                            "PredictorTerm", "FieldRef", "Extension"};
   for (const QRXKeptElements::Root& root : kept->roots()) {
+    if (root.element->named("DataField") || root.element->named("MiningField")) continue;
     const QRXKeptElement* e = root.element;
     while (e != nullptr) {
       bool known = false;
@@ -150,7 +155,8 @@ struct QRXRegressionModel::Reading {
   // that one before any later field.
   void index(const TreeElement& dictionary) {
     indexed = true;
-    for (TreeElement f = dictionary.firstChildNamed("DataField"); f; f = f.nextSameName()) {
+    for (const TreeElement& f : treeChildren(doc, dictionary)) {
+      if (!f.named("DataField")) continue;
       anyField = true;
       QRXString name;
       if (!attr(doc, f, "name", name)) {
@@ -175,7 +181,7 @@ short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext
     return internal();
   }
   QRXDOMDocument doc;
-  if (QRXDOMDocument::parseKeeping(*pmml, context, kKeptTag, kKeptParent, doc) < 0)
+  if (QRXDOMDocument::parseKeeping(*pmml, context, kKeptRules, doc) < 0)
     return qrxRegError(QRX_REG_MSG_PARSE);
   if (!onlyTableElements(doc.keptElements())) {
     doc = QRXDOMDocument();

@@ -38,9 +38,17 @@ short QRXTreeKernelModel::open(QRXDMemData pmml, const QRXLangContext* context,
   scoreDistributions = 1;
   last.label.clear();
   // The nodes are read once, into the classifier's own tree: as DOM nodes
-  // they would cost most of the open.
+  // they would cost most of the open. The dictionary's and the schema's
+  // fields are read once too.
+  static const char* const rules[] = {tree::tagNode,       tree::tagTreeModel,     tree::tagDataField,
+                                      tree::tagDataDictionary, tree::tagMiningField, tree::tagMiningSchema,
+                                      nullptr};
   QRXDOMDocument document;
-  status = QRXDOMDocument::parseKeeping(pmml, context, tree::tagNode, tree::tagTreeModel, document);
+  status = QRXDOMDocument::parseKeeping(pmml, context, rules, document);
+  if (status >= 0 && !keptFieldsReadAlike(document.keptElements())) {
+    document = QRXDOMDocument();
+    status = QRXDOMDocument::parseKeeping(pmml, context, tree::tagNode, tree::tagTreeModel, document);
+  }
   if (status < 0) return status;
   // The document holds copies of all it needs: the text can go now.
   if (kernel != nullptr) kernel->textDone();

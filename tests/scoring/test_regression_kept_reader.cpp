@@ -19,7 +19,12 @@
 
 namespace {
 
-enum class RkParse { whole, kept, open };
+enum class RkParse { whole, kept, fields, open };
+
+// What the open keeps out of the DOM: the tables and the dictionary's and
+// the schema's fields.
+const char* const kRkOpenRules[] = {"RegressionTable", "RegressionModel", "DataField", "DataDictionary",
+                                    "MiningField", "MiningSchema", nullptr};
 
 std::string rkNumber(double v) {
   if (v == QRX_MISSING_REAL) return "missing";
@@ -80,9 +85,10 @@ class RegressionKeptReaderTest : public RegressionTest {
       status = model.loadPMML(&data, &context);
     } else {
       QRXDOMDocument document;
-      status = how == RkParse::whole
-                   ? QRXDOMDocument::parseDocument(data, 0, &context, document)
-                   : QRXDOMDocument::parseKeeping(data, &context, "RegressionTable", "RegressionModel", document);
+      status = how == RkParse::whole ? QRXDOMDocument::parseDocument(data, 0, &context, document)
+               : how == RkParse::kept
+                   ? QRXDOMDocument::parseKeeping(data, &context, "RegressionTable", "RegressionModel", document)
+                   : QRXDOMDocument::parseKeeping(data, &context, kRkOpenRules, document);
       if (status >= 0) status = model.readDocument(document);
     }
     std::string out = "status " + std::to_string(status) + " last " + std::to_string(QRXMsg::getLastMessageNumber());
@@ -92,7 +98,46 @@ class RegressionKeptReaderTest : public RegressionTest {
     return out;
   }
 
+  // The fields the dictionary and the schema made: kind, alias, values,
+  // range, cycle, replacement, and the schema's indicators.
+  static void describeFields(const QRXDBasicDescrStatsResult& result, std::string& out) {
+    const auto field = [&out](const QRXField* f) {
+      out += std::string("\n field ") + f->getName() + " " + std::to_string(f->getFieldType()) + " alias " +
+             f->getAlias() + " values " + std::to_string(f->getNbValues()) + ":";
+      if (const auto* n = dynamic_cast<const QRXNumericField*>(f)) {
+        std::unique_ptr<QRXArray<double>> values(n->getAllRealValues());
+        for (int32_t i = 0; values != nullptr && i < values->size(); ++i) out += " " + rkNumber((*values)[i]);
+        double low = 0, high = 0;
+        out += " limits " + std::to_string(n->getLimits(low, high)) + " " + rkNumber(low) + " " + rkNumber(high) +
+               " cycle " + rkNumber(n->getCycleBegin()) + " " + rkNumber(n->getCycleLength());
+      } else {
+        QRXArray<char*>* texts = f->getAllStringValues();
+        for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) {
+          out += std::string(" [") + (*texts)[i] + "]";
+          delete[] (*texts)[i];
+        }
+        delete texts;
+      }
+      const char* replacement = nullptr;
+      if (f->getReplacementOfMissingValues(replacement)) out += std::string(" missing ") + replacement;
+    };
+    for (int32_t i = 0; result.getContinuousFields() != nullptr && i < result.getContinuousFields()->size(); ++i) {
+      field((*result.getContinuousFields())[i]);
+    }
+    for (int32_t i = 0; result.getDiscreteFields() != nullptr && i < result.getDiscreteFields()->size(); ++i) {
+      field((*result.getDiscreteFields())[i]);
+    }
+    for (const QRXArray<QRXFieldResIndicator>* indicators :
+         {result.getContFieldIndicators(), result.getDiscFieldIndicators()}) {
+      out += "\n indicators";
+      for (int32_t i = 0; indicators != nullptr && i < indicators->size(); ++i) {
+        out += " " + std::to_string((*indicators)[i]);
+      }
+    }
+  }
+
   static void describe(QRXRegressionModel& model, std::string& out) {
+    describeFields(model.getStatisticsResult(), out);
     int noName = 0;
     const QRXString name = model.getModelName(noName);
     out += "\nmodel " + std::string(name.c_str()) + " " + std::to_string(noName) + " kind " +
@@ -150,6 +195,7 @@ class RegressionKeptReaderTest : public RegressionTest {
     EXPECT_EQ(whole, read(pmml, RkParse::open)) << what << "\n" << pmml;
     if (keptAlike) {
       EXPECT_EQ(whole, read(pmml, RkParse::kept)) << what << "\n" << pmml;
+      EXPECT_EQ(whole, read(pmml, RkParse::fields)) << what << "\n" << pmml;
     }
   }
 };
@@ -367,4 +413,101 @@ TEST_F(RegressionKeptReaderTest, tablesHoldingTheDocumentsElementsAreReadWhole) 
   expectSame(twice, "model statistics twice", false);
   EXPECT_NE(read(twice, RkParse::whole), read(twice, RkParse::kept));
   EXPECT_NE(std::string::npos, read(twice, RkParse::open).find("2498"));
+}
+
+// The dictionary's and the schema's fields kept out of the DOM read as DOM
+// nodes do: values and their properties, intervals and closures, missing
+// names and optypes, duplicates, extensions beside and inside the fields
+// (fields in an extension of the dictionary too), in every version.
+TEST_F(RegressionKeptReaderTest, dictionariesAndSchemasReadAlike) {
+  const auto document = [](const std::string& version, const std::string& fields, const std::string& schema,
+                           const std::string& attributes = kRegression21) {
+    return "<PMML version=\"" + version + "\"><Header copyright=\"c\"/><DataDictionary>" + fields +
+           "<DataField name=\"y\" optype=\"continuous\"/></DataDictionary><RegressionModel " + attributes +
+           "><MiningSchema>" + schema +
+           "<MiningField name=\"y\" usageType=\"predicted\"/></MiningSchema><RegressionTable intercept=\"1\">"
+           "<NumericPredictor name=\"x\" exponent=\"1\" coefficient=\"2\"/></RegressionTable>"
+           "</RegressionModel></PMML>";
+  };
+  const std::string x = "<DataField name=\"x\" optype=\"continuous\"/>";
+  const std::string mx = "<MiningField name=\"x\"/>";
+  const struct {
+    const char* what;
+    std::string pmml;
+  } cases[] = {
+      {"categorical values with properties",
+       document("2.1",
+                x + "<DataField name=\"c\" optype=\"categorical\" displayName=\"Colour\"><Value value=\"r\" "
+                    "displayValue=\"red\"/><Value value=\"g\" property=\"valid\"/><Value value=\"?\" "
+                    "property=\"missing\"/><Value value=\"bad\" property=\"invalid\"/><Value value=\"q\" "
+                    "property=\"odd\"/></DataField>",
+                mx + "<MiningField name=\"c\" missingValueReplacement=\"r\"/>")},
+      {"numeric discrete values, cyclic",
+       document("2.1",
+                x + "<DataField name=\"d\" optype=\"ordinal\" x-isNumeric=\"1\" isCyclic=\"1\"><Value value=\"3\"/>"
+                    "<Value value=\"1\"/><Value value=\"7\"/></DataField>",
+                mx + "<MiningField name=\"d\"/>")},
+      {"intervals and closures",
+       document("2.1",
+                "<DataField name=\"x\" optype=\"continuous\"><Interval closure=\"closedOpen\" leftMargin=\"0\" "
+                "rightMargin=\"5\"/><Interval closure=\"openClosed\" leftMargin=\"5\" rightMargin=\"9\"/>"
+                "</DataField><DataField name=\"w\" optype=\"continuous\" isCyclic=\"1\"><Interval "
+                "closure=\"closedClosed\" leftMargin=\"0\" rightMargin=\"360\"/></DataField>"
+                "<DataField name=\"v\" optype=\"continuous\"><Interval leftMargin=\"1\"/><Interval "
+                "closure=\"sideways\" rightMargin=\"2\"/></DataField>",
+                mx + "<MiningField name=\"w\" lowValue=\"1\" highValue=\"300\" outliers=\"asMissingValues\"/>"
+                     "<MiningField name=\"v\" usageType=\"supplementary\"/>")},
+      {"values beside intervals",
+       document("2.1",
+                "<DataField name=\"x\" optype=\"continuous\"><Value value=\"n\" property=\"missing\"/><Interval "
+                "closure=\"openOpen\" leftMargin=\"-1\" rightMargin=\"1\"/></DataField>",
+                mx)},
+      {"a date type and a taxonomy",
+       document("2.1",
+                x + "<DataField name=\"t\" optype=\"continuous\" dataType=\"dateDaysSince[1960]\"/><DataField "
+                    "name=\"k\" optype=\"categorical\" taxonomy=\"tax\"><Value value=\"a\"/></DataField>",
+                mx + "<MiningField name=\"t\"/><MiningField name=\"k\"/>")},
+      {"a DataField without name",
+       document("2.1", x + "<DataField optype=\"categorical\" displayName=\"a&amp;b &lt; &quot;c&quot;\"/>", mx)},
+      {"a DataField without optype", document("2.1", x + "<DataField name=\"q\"/>", mx)},
+      {"an unknown optype", document("2.1", x + "<DataField name=\"q\" optype=\"cyclic\"/>", mx)},
+      {"a DataField twice", document("2.1", x + x, mx)},
+      {"a MiningField twice", document("2.1", x, mx + mx)},
+      {"a MiningField without name",
+       document("2.1", x, mx + "<MiningField usageType=\"active\" lowValue=\"1\"/>")},
+      {"a MiningField of no DataField", document("2.1", x, mx + "<MiningField name=\"nowhere\"/>")},
+      {"extensions beside and inside the fields",
+       document("2.1",
+                "<Extension name=\"e\"><DataField name=\"inner\" optype=\"continuous\"/></Extension>" + x +
+                    "<DataField name=\"c\" optype=\"categorical\"><Extension><Value value=\"deep\"/></Extension>"
+                    "<Value value=\"a\"/></DataField>",
+                "<Extension><MiningField name=\"c\"/></Extension>" + mx + "<MiningField name=\"c\">"
+                    "<Extension/></MiningField>")},
+      {"indented, with comments",
+       document("2.1", "\n  <!-- x -->\n  " + x + "\n  <DataField name=\"c\" optype=\"categorical\">\n"
+                "    <Value value=\"a\"/>\n  </DataField>\n", "\n  " + mx + "\n  <?pi?>\n  ")},
+      {"PMML 2.0", document("2.0", x + "<DataField name=\"c\" optype=\"categorical\"><Value value=\"a\"/>"
+                                       "</DataField>", mx + "<MiningField name=\"c\"/>", kRegression20)},
+      {"PMML 2.0, a DataField without name", document("2.0", x + "<DataField/>", mx, kRegression20)},
+      {"PMML 1.1",
+       rkVersion11("<RegressionTable intercept=\"2\"><NumericPredictor name=\"x\" exponent=\"1\" "
+                   "coefficient=\"1.5\"/></RegressionTable>")},
+  };
+  for (const auto& c : cases) expectSame(c.pmml, c.what);
+}
+
+// A ModelStats inside a kept field is one more for the dictionary reader's
+// search of the document: the open reads such a document whole.
+TEST_F(RegressionKeptReaderTest, fieldsHoldingModelStatsAreReadWhole) {
+  const std::string pmml = regressionPMML(
+      "2.1", kRegression21,
+      "<ModelStats><UnivariateStats field=\"c\"><DiscrStats><Array n=\"2\" type=\"string\">a b</Array>"
+      "</DiscrStats></UnivariateStats></ModelStats>" + std::string(kRkTerms));
+  const std::string plain = "<DataField name=\"x\" optype=\"continuous\"/>";
+  const std::string inField = std::string(pmml).replace(
+      pmml.find(plain), plain.size(),
+      "<DataField name=\"x\" optype=\"continuous\"><Extension><ModelStats/></Extension></DataField>");
+  expectSame(pmml, "statistics of the model", true);
+  expectSame(inField, "statistics in a field", false);
+  EXPECT_NE(read(inField, RkParse::whole), read(inField, RkParse::fields));
 }
