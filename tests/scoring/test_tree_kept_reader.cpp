@@ -72,10 +72,17 @@ void krDescribe(const QRXDTreeNodeCl* n, int32_t classes, const QRXDOMDocument& 
   out += "}";
 }
 
+// A whole DOM; the Nodes kept; the open's: the Nodes and the dictionary's
+// and the schema's fields kept.
+enum class KrParse { whole, nodes, fields };
+
+const char* const kKrOpenRules[] = {"Node", "TreeModel", "DataField", "DataDictionary",
+                                    "MiningField", "MiningSchema", nullptr};
+
 class TreeKeptReaderTest : public TreeKernelTest {
  protected:
   // Everything the reader made of the text, and what it said.
-  std::string read(const std::string& pmml, bool keep) {
+  std::string read(const std::string& pmml, KrParse how) {
     TreeClassifierGlobal global;
     global.scoringMode = 1;
     global.keepUnknownCategories = 1;
@@ -87,8 +94,10 @@ class TreeKeptReaderTest : public TreeKernelTest {
                            static_cast<uint32_t>(bytes.size()), "pmml");
     QRXDOMDocument document;
     QRXMsg::resetMessage();
-    const short parsed = keep ? QRXDOMDocument::parseKeeping(data, &ctx, tree::tagNode, tree::tagTreeModel, document)
-                              : QRXDOMDocument::parseDocument(data, 0, &ctx, document);
+    const short parsed =
+        how == KrParse::whole   ? QRXDOMDocument::parseDocument(data, 0, &ctx, document)
+        : how == KrParse::nodes ? QRXDOMDocument::parseKeeping(data, &ctx, tree::tagNode, tree::tagTreeModel, document)
+                                : QRXDOMDocument::parseKeeping(data, &ctx, kKrOpenRules, document);
     std::string out = "parse " + std::to_string(parsed);
     if (parsed >= 0) {
       int scoreDistributions = 1;
@@ -116,9 +125,9 @@ class TreeKeptReaderTest : public TreeKernelTest {
   }
 
   void expectSame(const std::string& pmml, const std::string& what) {
-    const std::string whole = read(pmml, false);
-    const std::string kept = read(pmml, true);
-    EXPECT_EQ(whole, kept) << what << "\n" << pmml;
+    const std::string whole = read(pmml, KrParse::whole);
+    EXPECT_EQ(whole, read(pmml, KrParse::nodes)) << what << "\n" << pmml;
+    EXPECT_EQ(whole, read(pmml, KrParse::fields)) << what << "\n" << pmml;
   }
 };
 
@@ -139,7 +148,7 @@ TEST_F(TreeKeptReaderTest, sampleTreeReadsAlike) {
   text << in.rdbuf();
   ASSERT_FALSE(text.str().empty());
   expectSame(text.str(), "sample");
-  EXPECT_NE(std::string::npos, read(text.str(), true).find("read 0"));
+  EXPECT_NE(std::string::npos, read(text.str(), KrParse::fields).find("read 0"));
 }
 
 TEST_F(TreeKeptReaderTest, writtenFormsReadAlike) {
@@ -212,7 +221,7 @@ TEST_F(TreeKeptReaderTest, keptNodesOfASecondModelFeedTheDictionariesInDocumentO
       "<Node score=\"h\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"q\"/></Node></TreeModel>";
   text.insert(text.rfind("</PMML>"), second);
   expectSame(text, "two models");
-  const std::string kept = read(text, true);
+  const std::string kept = read(text, KrParse::fields);
   EXPECT_NE(std::string::npos, kept.find("read 0")) << kept;
   EXPECT_NE(std::string::npos, kept.find("feature c 1 low mid high p q")) << kept;
   EXPECT_NE(std::string::npos, kept.find("feature risk 2 a b d e f h g")) << kept;
@@ -297,9 +306,77 @@ TEST_F(TreeKeptReaderTest, generatedTreesReadAlike) {
     generate.indent(i % 2 == 0);
     const std::string text = treeModel(version, false, krFields, generate.node(4, std::string(version) == "1.1", "  "));
     expectSame(text, "generated tree " + std::to_string(i));
-    if (read(text, true).find("read 0") != std::string::npos) ++readWhole;
+    if (read(text, KrParse::fields).find("read 0") != std::string::npos) ++readWhole;
   }
   // Both roads are taken: trees read whole and trees refused.
   EXPECT_GT(readWhole, 30);
   EXPECT_LT(readWhole, 140);
+}
+
+// The dictionary's and the schema's fields kept out of the DOM make the
+// same features, value dictionaries and messages: values with properties,
+// fields without name or optype, duplicates, extensions beside and inside
+// the fields (a field in an extension of the dictionary too), intervals,
+// in every version and for this system's own models.
+TEST_F(TreeKeptReaderTest, dictionariesAndSchemasReadAlike) {
+  const std::string nodes = "<Node score=\"a\"><True/>" + krCounts(4, 5) +
+                            "<Node score=\"a\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"mid\"/>" +
+                            krCounts(3, 1) + "</Node><Node score=\"b\"><SimplePredicate field=\"x\" "
+                            "operator=\"greaterThan\" value=\"2.5\"/>" + krCounts(1, 4) + "</Node></Node>";
+  const auto document = [&nodes](const char* version, bool own, const std::string& fields,
+                                 const std::string& schema) {
+    std::string text = treeModel(version, own, krFields, nodes);
+    const size_t from = text.find("<DataField");
+    text.replace(from, text.find("</DataDictionary>") - from, fields);
+    const size_t at = text.find("<MiningField");
+    text.replace(at, text.find("</MiningSchema>") - at, schema);
+    return text;
+  };
+  const std::string x = "<DataField name=\"x\" optype=\"continuous\"/>";
+  const std::string c = "<DataField name=\"c\" optype=\"categorical\"><Value value=\"low\"/><Value value=\"mid\"/>"
+                        "<Value value=\"high\"/></DataField>";
+  const std::string risk = "<DataField name=\"risk\" optype=\"categorical\"><Value value=\"a\"/>"
+                           "<Value value=\"b\"/></DataField>";
+  const std::string schema = "<MiningField name=\"x\"/><MiningField name=\"c\"/>"
+                             "<MiningField name=\"risk\" usageType=\"predicted\"/>";
+  const struct {
+    const char* what;
+    std::string fields;
+    std::string schema;
+  } cases[] = {
+      {"plain", x + c + risk, schema},
+      {"values with properties and display values",
+       x + "<DataField name=\"c\" optype=\"categorical\" displayName=\"C\"><Value value=\"low\" displayValue=\"L\"/>"
+           "<Value value=\"mid\" property=\"valid\"/><Value value=\"?\" property=\"missing\"/><Value value=\"bad\" "
+           "property=\"invalid\"/><Value value=\"high\"/></DataField>" + risk,
+       schema},
+      {"a value of an unknown property",
+       x + "<DataField name=\"c\" optype=\"categorical\"><Value value=\"low\" property=\"odd\"/></DataField>" + risk,
+       schema},
+      {"intervals", "<DataField name=\"x\" optype=\"continuous\"><Interval closure=\"closedOpen\" leftMargin=\"0\" "
+                    "rightMargin=\"5\"/><Interval leftMargin=\"5\"/></DataField>" + c + risk,
+       schema},
+      {"a DataField without name", x + "<DataField optype=\"categorical\" displayName=\"d\"/>" + c + risk, schema},
+      {"a DataField without optype", x + "<DataField name=\"q\"/>" + c + risk, schema},
+      {"a DataField twice", x + c + x + risk, schema},
+      {"a MiningField twice", x + c + risk, "<MiningField name=\"c\"/>" + schema},
+      {"a MiningField without name", x + c + risk, "<MiningField usageType=\"active\" lowValue=\"1\"/>" + schema},
+      {"a MiningField of no DataField", x + c + risk, "<MiningField name=\"nowhere\"/>" + schema},
+      {"no class field", x + c, "<MiningField name=\"x\"/><MiningField name=\"c\"/>"},
+      {"extensions beside and inside the fields",
+       "<Extension><DataField name=\"inner\" optype=\"continuous\"/></Extension>" + x +
+           "<DataField name=\"c\" optype=\"categorical\"><Extension><Value value=\"deep\"/></Extension>"
+           "<Value value=\"low\"/><Value value=\"mid\"/></DataField>" + risk,
+       "<Extension><MiningField name=\"c\"/></Extension>" + schema + "<Extension/>"},
+      {"indented, with comments",
+       "\n  <!-- fields -->\n  " + x + "\n  " + c + "\n  " + risk + "\n", "\n  " + schema + "\n  <?pi?>\n"},
+  };
+  for (const auto& k : cases) {
+    for (const char* version : {"1.1", "2.0", "2.1"}) {
+      for (bool own : {false, true}) {
+        expectSame(document(version, own, k.fields, k.schema),
+                   std::string(k.what) + " " + version + (own ? " own" : ""));
+      }
+    }
+  }
 }
