@@ -256,9 +256,8 @@ class QRX_EXPORT QRXDOMDocument {
 // the first one that would make it (the same buffer and length, UTF-16BE,
 // no buffer id, no validation, the same kept elements, or none where none
 // were kept) takes it instead of parsing, reports its messages then and
-// answers its status; a keeping parse also takes one that kept nothing or kept
-// by some of its rules. A
-// null parse offers nothing.
+// answers its status; a keeping parse also takes one that kept nothing or
+// kept by some of its rules. A null parse offers nothing.
 class QRX_EXPORT QRXParseOffer {
  public:
   explicit QRXParseOffer(std::shared_ptr<QRXParsedAhead> ahead);
