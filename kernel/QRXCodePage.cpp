@@ -108,6 +108,14 @@ void registerConverter(UConverter* conv, bool closeOld, UConverter** previous) {
   if (closeOld && old != nullptr && old != conv) ucnv_close(old);
 }
 
+// Registers a converter made for the registry: one whose entry finds no
+// memory is closed.
+void registerMade(UConverter* conv, bool closeOld, UConverter** previous) {
+  std::unique_ptr<UConverter, void (*)(UConverter*)> owned(conv, closeConverter);
+  registerConverter(conv, closeOld, previous);
+  owned.release();
+}
+
 // The thread's last answer of getDefaultConverter: values are converted per
 // record, and the registry's lock and look-up cost more than the conversion.
 struct KeptConverter {
@@ -273,14 +281,14 @@ void QRXString::setDefaultConverter(UConverter* conv) { registerConverter(conv, 
 short QRXString::setDefaultConverter(int codePage) {
   UConverter* conv = createConverter(codePage);
   if (conv == nullptr) return -2;
-  registerConverter(conv, true, nullptr);
+  registerMade(conv, true, nullptr);
   return 0;
 }
 
 short QRXString::setDefaultConverter(const QRXString& name) {
   UConverter* conv = createConverter(name);
   if (conv == nullptr) return -2;
-  registerConverter(conv, true, nullptr);
+  registerMade(conv, true, nullptr);
   return 0;
 }
 
@@ -291,7 +299,7 @@ UConverter* QRXString::temporarilyReplaceDefaultConverter(short& status, int cod
     return nullptr;
   }
   UConverter* previous = nullptr;
-  registerConverter(conv, false, &previous);
+  registerMade(conv, false, &previous);
   status = 0;
   return previous;
 }

@@ -101,8 +101,15 @@ QRXModelCache* QRXModelCache::getModelCache() {
   cache = static_cast<QRXModelCache*>(string2pointer(getEnvVar(kCacheVar)));
   if (cache == nullptr) {
     cache = new QRXModelCache;
-    qrxRecordIssuedAddress(cache);
-    setEnvVar(kCacheVar, pointer2string(cache));
+    // Freed again when the environment cannot be told it.
+    try {
+      qrxRecordIssuedAddress(cache);
+      setEnvVar(kCacheVar, pointer2string(cache));
+    } catch (...) {
+      qrxForgetIssuedAddress(cache);
+      delete cache;
+      throw;
+    }
   }
   pcvModelCache.store(cache, std::memory_order_release);
   return cache;

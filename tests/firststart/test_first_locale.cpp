@@ -1,7 +1,8 @@
-// A thread's first default locale, and one it sets, with each allocation
-// made to fail in turn: the call ends in an out-of-memory exception (or -2)
-// and loses nothing (a child per point ends through exit, so that a leak
-// checker looks at what it kept), and the next call gives the locale.
+// What a thread or the process registers once (a thread's first default
+// locale, a locale or converter it sets), with each
+// allocation made to fail in turn: the call ends in an out-of-memory
+// exception (or -2) and loses nothing (a child per point ends through exit,
+// so that a leak checker looks at what it kept), and the next call works.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ std::vector<int64_t> localePointsFailing(const std::function<void()>& work, cons
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
+      // As a host's load does: the library keeps a failure of these for good.
+      if (!qrxMakeUnicodeCaches()) std::exit(1);
       qrxAllocFailArm(n);
       try {
         work();
@@ -65,6 +68,17 @@ TEST(FirstLocale, aLocaleSetWithoutMemoryLeavesTheOneBeforeOrIsSetWhole) {
       const char before = QRXString::getDefaultLocale().getDecimalSeparator();
       return (before == ',' || before == '.') && QRXString::setDefaultLocale("de", "DE") == 0 &&
              QRXString::getDefaultLocale().getDecimalSeparator() == ',';
+    } catch (...) {
+      return false;
+    }
+  });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+TEST(FirstLocale, aConverterSetWithoutMemoryIsRegisteredOrClosed) {
+  const std::vector<int64_t> failing = localePointsFailing([] { QRXString::setDefaultConverter(1208); }, [] {
+    try {
+      return QRXString::setDefaultConverter(1208) == 0 && QRXString::getDefaultConverter() != nullptr;
     } catch (...) {
       return false;
     }
