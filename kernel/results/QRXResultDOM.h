@@ -17,27 +17,8 @@
 
 namespace qrxresult {
 
-// A tag name of the readers (ASCII) as the tree's UTF-16 text, without a
-// string object or a conversion.
-class TagUnits {
- public:
-  explicit TagUnits(const char* tag) {
-    size_t n = 0;
-    for (; tag[n] != '\0' && n + 1 < sizeof mvUnits / sizeof mvUnits[0]; ++n) {
-      mvUnits[n] = static_cast<XMLCh>(static_cast<unsigned char>(tag[n]));
-    }
-    mvUnits[n] = 0;
-  }
-  TagUnits(const TagUnits&) = delete;
-  TagUnits& operator=(const TagUnits&) = delete;
-  const XMLCh* c_str() const { return mvUnits; }
-
- private:
-  XMLCh mvUnits[64];
-};
-
 inline bool hasTag(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
-  return e != nullptr && xercesc::XMLString::equals(e->getTagName(), TagUnits(tag).c_str());
+  return e != nullptr && xercesc::XMLString::equals(e->getTagName(), NameUnits(tag).c_str());
 }
 
 // The elements of the tag anywhere below e, in document order, as the DOM's
@@ -46,7 +27,7 @@ inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, co
                                                        const char* tag) {
   std::vector<xercesc::DOMElement*> out;
   if (e == nullptr) return out;
-  const TagUnits name(tag);
+  const NameUnits name(tag);
   const bool any = tag[0] == '*' && tag[1] == '\0';
   // The way down is held: asking a node for its parent costs casts.
   std::vector<const xercesc::DOMNode*> parents;
@@ -81,7 +62,7 @@ inline xercesc::DOMElement* firstChild(const QRXDOMDocument& doc, const xercesc:
 
 inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
-  const TagUnits name(tag);
+  const NameUnits name(tag);
   xercesc::DOMElement* c = e->getFirstElementChild();
   while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
   return c;
@@ -101,7 +82,7 @@ inline bool countAttribute(const QRXDOMDocument& doc, const xercesc::DOMElement*
 // The next sibling element with that tag, or null.
 inline xercesc::DOMElement* nextSiblingNamed(const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
-  const TagUnits name(tag);
+  const NameUnits name(tag);
   xercesc::DOMElement* c = e->getNextElementSibling();
   while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
   return c;

@@ -15,6 +15,7 @@
 #include "QRXDTreeHashTable.h"
 #include "QRXDTreeMatrix.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
@@ -24,13 +25,6 @@ using xercesc::DOMNode;
 
 namespace {
 
-void freeTexts(QRXArray<char*>* texts) {
-  if (texts == nullptr) return;
-  for (int32_t i = 0; i < texts->numberOfElements(); ++i) delete[] (*texts)[i];
-  delete texts;
-}
-// A list of value texts freed however the scope ends.
-using OwnedTexts = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
 
 DOMString unitsOf(const QRXString& s) {
   const UChar* units = s.asUTF16(QRXString::getDefaultConverter());
@@ -299,7 +293,7 @@ short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
           std::strcmp(field->getName(), f->name().asQRXString().c_str()) != 0) {
         continue;
       }
-      const OwnedTexts texts(field->getAllStringValues(), freeTexts);
+      const qrxfield::TextList texts(field->getAllStringValues(), qrxfield::deleteTexts);
       for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
         static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert((*texts)[t], false);
       }
@@ -308,7 +302,8 @@ short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
   }
   QRXDTreeHashTable* classes = classDictionary();
   if (classes != nullptr) {
-    const OwnedTexts texts(classField != nullptr ? classField->getAllStringValues() : nullptr, freeTexts);
+    const qrxfield::TextList texts(classField != nullptr ? classField->getAllStringValues() : nullptr,
+                                   qrxfield::deleteTexts);
     for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
       classes->convert((*texts)[t], false);
     }

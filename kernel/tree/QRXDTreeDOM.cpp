@@ -16,31 +16,6 @@ using xercesc::XMLString;
 
 namespace {
 
-// ASCII names only: tag and attribute names of PMML, short enough to stay
-// on the stack (they are looked up for every node of a tree).
-class NameUnits {
- public:
-  explicit NameUnits(const char* text) {
-    const size_t n = std::strlen(text);
-    if (n < kShort) {
-      for (size_t i = 0; i <= n; ++i) mvShort[i] = static_cast<unsigned char>(text[i]);
-      mvUnits = mvShort;
-    } else {
-      for (size_t i = 0; i < n; ++i) mvLong.push_back(static_cast<unsigned char>(text[i]));
-      mvUnits = mvLong.c_str();
-    }
-  }
-  NameUnits(const NameUnits&) = delete;
-  NameUnits& operator=(const NameUnits&) = delete;
-  const XMLCh* c_str() const { return mvUnits; }
-
- private:
-  static const size_t kShort = 48;
-  XMLCh mvShort[kShort];
-  DOMString mvLong;
-  const XMLCh* mvUnits;
-};
-
 bool isElement(const DOMNode* node) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
 }

@@ -40,6 +40,31 @@ class QRXField;
 // A parser string held by value.
 typedef std::u16string DOMString;
 
+// An ASCII name (a tag or attribute name of PMML) as UTF-16 text, on the
+// stack when short: names are looked up for every node of a tree.
+class NameUnits {
+ public:
+  explicit NameUnits(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n < kShort) {
+      for (size_t i = 0; i <= n; ++i) mvShort[i] = static_cast<unsigned char>(text[i]);
+      mvUnits = mvShort;
+    } else {
+      for (size_t i = 0; i < n; ++i) mvLong.push_back(static_cast<unsigned char>(text[i]));
+      mvUnits = mvLong.c_str();
+    }
+  }
+  NameUnits(const NameUnits&) = delete;
+  NameUnits& operator=(const NameUnits&) = delete;
+  const XMLCh* c_str() const { return mvUnits; }
+
+ private:
+  static const size_t kShort = 48;
+  XMLCh mvShort[kShort];
+  DOMString mvLong;
+  const XMLCh* mvUnits;
+};
+
 enum RelationType : int32_t {
   QRX_REL_EQUAL = 0,
   QRX_REL_NOT_EQUAL = 1,

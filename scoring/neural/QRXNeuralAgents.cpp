@@ -17,6 +17,7 @@
 #include "MDLV6Convert.h"
 #include "QRXDNormalizedField.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXUXMLostream.h"
@@ -41,13 +42,6 @@ void addNormalization(QRXArray<QRXDNormalizedField*>& list, std::unique_ptr<QRXD
   list.addAsLast(n.get());
   n.release();
 }
-
-// A field's value texts with the texts.
-void deleteValueTexts(QRXArray<char*>* texts) {
-  for (int32_t k = 0; texts != nullptr && k < texts->size(); ++k) delete[] (*texts)[k];
-  delete texts;
-}
-using ValueTexts = std::unique_ptr<QRXArray<char*>, void (*)(QRXArray<char*>*)>;
 
 constexpr int32_t kNeuralV6Unreadable = 4405;
 
@@ -116,7 +110,7 @@ void QRXNeuralModelAdapter::appendNormalizations(const QRXField& field,
     addNormalization(out, std::move(n));
     return;
   }
-  const ValueTexts texts(field.getAllStringValues(), deleteValueTexts);
+  const qrxfield::TextList texts(field.getAllStringValues(), qrxfield::deleteTexts);
   const int32_t d = texts != nullptr ? texts->size() : 0;
   auto linked = [&](const char* category) {
     std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
@@ -297,7 +291,7 @@ QRXArray<QRXDNormalizedField*>* QRXNeuralNetworkAdapter::newTargetNormalizations
     addNormalization(*out.array, std::move(n));
     return out.release();
   }
-  const ValueTexts texts(mvTarget->getAllStringValues(), deleteValueTexts);
+  const qrxfield::TextList texts(mvTarget->getAllStringValues(), qrxfield::deleteTexts);
   for (int32_t k = texts != nullptr ? texts->size() - 1 : -1; k >= 0; --k) {
     std::unique_ptr<QRXDNormalizedField> n(new QRXDNormalizedField());
     n->setField(mvTarget);
