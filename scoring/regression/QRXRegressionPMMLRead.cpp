@@ -1,9 +1,9 @@
 // The PMML RegressionModel readers of QRXRegressionModel: versions 1.1, 2.0
 // and 2.1. Elements of the document are found by tag name over the whole
 // document, all names in one walk; children of an element one after the
-// other by name. The open keeps the regression tables out of the DOM, and
-// every element is read through TreeElement, which reads a DOM node and a
-// kept element alike; the dictionary and the mining schema are the DOM's.
+// other by name. The open keeps the regression tables and the fields of
+// the dictionary and the mining schema out of the DOM, and every element is
+// read through TreeElement, which reads a DOM node and a kept element alike.
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -27,9 +27,8 @@ namespace {
 // own documents.
 const char kMakerName[] = "Bralto";
 
-// The elements kept out of the DOM: the tables with what is in them.
-// The tables, the dictionary's fields and the schema's fields stay out of
-// the DOM.
+// The elements kept out of the DOM, with what is in them: the tables, the
+// dictionary's fields and the schema's fields.
 const char* const kKeptRules[] = {"RegressionTable", "RegressionModel", "DataField", "DataDictionary",
                                   "MiningField", "MiningSchema", nullptr};
 
