@@ -21,7 +21,8 @@
 # report line names it; given again, those pieces), --skip leaves it out,
 # --point runs only that point with its whole report (QRX_ALLOCFAIL_STACK=1
 # adds the failing stack), --outcomes writes every point's outcome into DIR,
-# a file per piece.
+# a file per piece. In a build with -DQRX_LSAN=ON (or an ASan build, some
+# eight times slower) every point is also checked for leaks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
