@@ -27,6 +27,7 @@
 #include "QRXMsgInternal.h"
 #include "QRXMsgTableSink.h"
 #include "QRXOSInternal.h"
+#include "QRXStartRoom.h"
 #include "QRXTrace.h"
 
 // The catalog's bytes, compiled into the library from messages/root.txt.
@@ -124,6 +125,10 @@ std::string errorText(int err) {
 }  // namespace qrxmsg
 
 namespace {
+
+// Room for the loading of a catalog's bundles for a locale, which takes
+// about 5 KB.
+constexpr size_t kCatalogRoom = 16 * 1024;
 
 const char* const kComponentNames[13] = {"Utilities",
                                          "Data Access API",
@@ -509,10 +514,16 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
     mvCatalog = nullptr;
     mvCatalogKey.clear();
     UErrorCode err = U_ZERO_ERROR;
-    udata_setAppData(catalog, qrxmsg82_dat, &err);
-    if (U_SUCCESS(err)) {
-      err = U_ZERO_ERROR;
-      mvCatalog = ures_open(catalog, locName.c_str(), &err);
+    {
+      // The Unicode library loads a catalog's bundles for a locale into its
+      // cache at their first opening and loses their names when memory runs
+      // out there: they are loaded with room.
+      const QRXStartRoom room(kCatalogRoom);
+      udata_setAppData(catalog, qrxmsg82_dat, &err);
+      if (U_SUCCESS(err)) {
+        err = U_ZERO_ERROR;
+        mvCatalog = ures_open(catalog, locName.c_str(), &err);
+      }
     }
     checkMemory(err);
     if (U_FAILURE(err) || mvCatalog == nullptr) {

@@ -1,5 +1,5 @@
 // What a thread or the process registers once (a thread's first default
-// locale, a locale or converter it sets), with each
+// locale, a locale or converter it sets, a message catalog it opens), with each
 // allocation made to fail in turn: the call ends in an out-of-memory
 // exception (or -2) and loses nothing (a child per point ends through exit,
 // so that a leak checker looks at what it kept), and the next call works.
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXCodePage.h"
+#include "QRXMsg.h"
 #include "qrx_alloc_fail.h"
 
 namespace {
@@ -83,6 +84,34 @@ TEST(FirstLocale, aConverterSetWithoutMemoryIsRegisteredOrClosed) {
       return false;
     }
   });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+}
+
+// The catalog for a locale that no instance used yet is loaded into the
+// Unicode library's cache of bundles, which loses what it made of a bundle
+// when memory runs out in that loading: the first opening must not run out.
+TEST(FirstLocale, aCatalogOpenedTheFirstTimeForALocaleWithoutMemoryLosesNothing) {
+  static const QRXLocale* const canadian = new QRXLocale(new icu::Locale("fr", "CA"));
+  const auto start = [] {
+    return QRXMsg::init(QRX_CALL_PROGRAM, "first", QRXCallId(), nullptr, "NONE", nullptr, nullptr,
+                        nullptr, canadian);
+  };
+  const std::vector<int64_t> failing = localePointsFailing(
+      [start] {
+        start();
+        while (QRXMsg::instanceExists()) QRXMsg::exit();
+      },
+      [start] {
+        while (QRXMsg::instanceExists()) QRXMsg::exit();
+        try {
+          const bool opened = start() == 0 && QRXMsg::getMessage(1003, QRXString("none")) ==
+                                                  QRXString("Memory allocation error occurred.");
+          QRXMsg::exit();
+          return opened;
+        } catch (...) {
+          return false;
+        }
+      });
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 
