@@ -219,7 +219,9 @@ short MDL::buildCategoricalMatrices() {
   mvCategoricalMatrixFlags.clear();
   for (QRXField* field : mvCategorical) {
     status = qrxDemWorse(status, manyValues(*this, field, field->getNbValues()));
-    mvCategoricalMatrices.push_back(new MDLSimilarityMatrix(field));
+    std::unique_ptr<MDLSimilarityMatrix> m(new MDLSimilarityMatrix(field));
+    mvCategoricalMatrices.push_back(m.get());
+    m.release();  // held there now
     mvCategoricalMatrixFlags.push_back(1);
   }
   return status;

@@ -46,4 +46,36 @@ TEST(SegmentShortage, aSegmentThatCannotBeMadeFreesWhatItMade) {
   EXPECT_EQ(10.0, made->getNumericStats()[0]->getWidth(2));
 }
 
+// A model's first similarity matrices built with each allocation made to
+// fail in turn: a matrix made is held by the model or freed, and the
+// matrices built afterwards are whole.
+TEST(SegmentShortage, similarityMatricesThatCannotBeBuiltLoseNothing) {
+  DemographicFixture fx;
+  const auto fresh = [&] {
+    short status = 0;
+    std::unique_ptr<MDL> model(new MDL(status, 2));
+    MDLTestAccess::setFields(*model, {fx.colour.get()}, {fx.size.get()}, {fx.age.get()});
+    MDLTestAccess::setUnits(*model, {1.5}, {8.0});
+    MDLTestAccess::setTypes(*model, 0);
+    return model;
+  };
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    const std::unique_ptr<MDL> model = fresh();
+    qrxAllocFailArm(nth);
+    try {
+      model->buildSimilarityMatrices();
+    } catch (const std::bad_alloc&) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 3);
+  const std::unique_ptr<MDL> model = fresh();
+  model->buildSimilarityMatrices();
+  ASSERT_EQ(1u, model->getCategoricalFields().size());
+}
+
 }  // namespace
