@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "QRXMsg.h"
@@ -706,6 +707,9 @@ QRXCluScoringResult::QRXCluScoringResult(const char* specification, char* buffer
   const int n = textLengthOf(mvSpecification);
   int from = 0;
   int tagLength = 0;
+  // Held here until the list is whole: a constructor that throws runs no
+  // destructor.
+  std::unique_ptr<QRXArray<int32_t>> requested;
   while (from < n) {
     const char* tag = qrxXmlFindElem(spec + from, n - from, QRX_SR_QN, &tagLength);
     if (tag == nullptr) break;
@@ -716,12 +720,13 @@ QRXCluScoringResult::QRXCluScoringResult(const char* specification, char* buffer
       const int32_t cluster =
           withTerminated(id, valueLength, [&ok](const char* t) { return qrxStringToInteger(t, ok); });
       if (ok && cluster > 0 && cluster <= cvMaxRequestedCluster) {
-        if (mvRequestedClusters == nullptr) mvRequestedClusters = new QRXArray<int32_t>(0, 2);
-        mvRequestedClusters->replaceAtPosition(cluster, 1);
+        if (requested == nullptr) requested.reset(new QRXArray<int32_t>(0, 2));
+        requested->replaceAtPosition(cluster, 1);
       }
     }
     from = static_cast<int>(tag - spec) + 1;
   }
+  mvRequestedClusters = requested.release();
 }
 
 QRXCluScoringResult::~QRXCluScoringResult() { delete mvRequestedClusters; }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXDClusteringResult.h"
+#include "QRXScoringResult.h"
 #include "qrx_alloc_fail.h"
 #include "qrx_alloc_fail_lsan.h"
 
@@ -94,6 +95,22 @@ TEST(ClusteringShortage, aClusterThatCannotBeMadeIsInNoUseList) {
     EXPECT_EQ(visualization, listed(QRX_CUM_VISUALIZATION)) << "allocation " << nth;
   }
   EXPECT_GT(failures, 3);
+}
+
+// The clusters a result specification asks for, listed with each allocation
+// made to fail in turn: a result not made frees its list.
+TEST(ClusteringShortage, aScoringResultThatCannotListItsClustersFreesTheList) {
+  const char* spec = "<Qn ID=\"2\"/><Qn ID=\"9\"/><Qn ID=\"40\"/>";
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    if (!armed(nth, [&] { QRXCluScoringResult result(spec, nullptr, 0); })) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 3);
+  const QRXCluScoringResult result(spec, nullptr, 0);
+  EXPECT_EQ(41, result.requestedClusterLimit());
+  EXPECT_EQ(1, result.wantCluster(9));
+  EXPECT_EQ(0, result.wantCluster(8));
 }
 
 }  // namespace
