@@ -433,6 +433,8 @@ class QRX_EXPORT QRXDResult {
   // What the walkers over the DOM and over the object model hand to the one
   // place that turns PMML into fields and statistics (QRXResultReadViews.h).
   struct DataFieldView;
+  class DataFieldContent;
+  class DataFieldContentOM;
   struct ValueView;
   struct CountsView;
   struct ContStatsView;

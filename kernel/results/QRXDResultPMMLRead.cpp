@@ -51,9 +51,10 @@ short attrText(const QRXDOMDocument& doc, const TreeElement& e, const char* name
   return doc.valueOf(e.attributeIfAny(name), value);
 }
 
-int32_t attrInteger(const QRXDOMDocument& doc, const TreeElement& e, const char* name) {
+// An integer attribute's value, 0 without one or for no integer.
+int32_t integerOf(const QRXDOMDocument& doc, const XMLCh* value) {
   int32_t v = 0;
-  return doc.valueOf(e.attributeIfAny(name), v) == 0 ? v : 0;
+  return doc.valueOf(value, v) == 0 ? v : 0;
 }
 
 short attrReal(const QRXDOMDocument& doc, const TreeElement& e, const char* name, double& value) {
@@ -367,95 +368,140 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
   return status < 0 ? status : 0;
 }
 
+namespace {
+
+// The attributes of a DataField the reader takes, in the order of DataFieldAttribute.
+const char* const cvDataFieldAttributes[] = {"name",        "displayName", "optype",  "isCyclic",
+                                             "x-isNumeric", "taxonomy",    "dataType"};
+enum DataFieldAttribute { DF_NAME, DF_DISPLAY_NAME, DF_OPTYPE, DF_CYCLIC, DF_NUMERIC, DF_TAXONOMY, DF_DATA_TYPE, DF_COUNT };
+
+}  // namespace
+
+// The Value and Interval elements anywhere below a DataField of the DOM or
+// a kept one, from one walk.
+class QRXDResult::DataFieldContent : public DataFieldView::Content {
+ public:
+  DataFieldContent(QRXDResult& result, QRXDOMDocument& doc, const TreeElement& dataField)
+      : mvResult(result), mvDoc(doc) {
+    visitElementsBelow(
+        doc, dataField,
+        [](void* context, const TreeElement& e) {
+          DataFieldContent& c = *static_cast<DataFieldContent*>(context);
+          if (e.named("Value")) {
+            c.values.push_back(e);
+          } else if (e.named("Interval")) {
+            c.mvIntervals.push_back(e);
+          }
+        },
+        this);
+  }
+
+  void readValues(QRXField* field) override {
+    if (!values.empty()) {
+      mvResult.readDiscrValues(mvDoc, values, field);
+    } else {
+      mvResult.searchDiscrValues(mvDoc, field);
+    }
+  }
+  void warnValuesBesideIntervals() override { XWrongType(QRX_SEV_WARNING, values[0], "Interval"); }
+  int32_t countIntervals() override { return static_cast<int32_t>(mvIntervals.size()); }
+  void readInterval(int32_t k, QRXDInterval& out) override {
+    mvResult.readInterval(mvDoc, mvIntervals[static_cast<size_t>(k)], out);
+  }
+
+  std::vector<TreeElement> values;
+
+ private:
+  QRXDResult& mvResult;
+  QRXDOMDocument& mvDoc;
+  std::vector<TreeElement> mvIntervals;
+};
+
 short QRXDResult::readDataField(QRXDOMDocument& doc, const TreeElement& dataField,
                                 std::unordered_map<std::string, QRXField*>& names) {
+  const XMLCh* a[DF_COUNT];
+  dataField.attributesIfAny(cvDataFieldAttributes, DF_COUNT, a);
   DataFieldView v;
-  v.hasName = attrText(doc, dataField, "name", v.name) == 0;
-  if (!v.hasName) v.found = foundTag(dataField);
-  attrText(doc, dataField, "displayName", v.displayName);
-  QRXString optype;
-  if (attrText(doc, dataField, "optype", optype) == 0) {
+  const AttributeText name(doc, a[DF_NAME]);
+  std::string found;
+  v.hasName = a[DF_NAME] != nullptr;
+  v.name = name.c_str();
+  if (!v.hasName) {
+    found = foundTag(dataField);
+    v.found = found.c_str();
+  }
+  const AttributeText displayName(doc, a[DF_DISPLAY_NAME]);
+  v.displayName = displayName.c_str();
+  const AttributeText optype(doc, a[DF_OPTYPE]);
+  if (a[DF_OPTYPE] != nullptr) {
     if (optype == "categorical" || optype == "ordinal") {
       v.optype = DataFieldView::DISCRETE;
     } else if (optype == "continuous") {
       v.optype = DataFieldView::CONTINUOUS;
     } else {
       v.optype = DataFieldView::UNRECOGNISED;
-      v.optypeText = optype;
+      v.optypeText = optype.c_str();
     }
   }
-  v.cyclic = attrInteger(doc, dataField, "isCyclic") != 0;
-  v.numeric = attrInteger(doc, dataField, "x-isNumeric") != 0;
-  v.hasTaxonomy = attrText(doc, dataField, "taxonomy", v.taxonomy) == 0 && !v.taxonomy.empty();
-  attrText(doc, dataField, "dataType", v.dataType);
-  const std::vector<TreeElement> values = treeElementsBelow(doc, dataField, "Value");
-  v.hasValues = !values.empty();
-  v.readValues = [&](QRXField* field) {
-    if (v.hasValues) {
-      readDiscrValues(doc, values, field);
-    } else {
-      searchDiscrValues(doc, field);
-    }
-  };
-  std::vector<TreeElement> intervals;
-  v.countIntervals = [&]() {
-    intervals = treeElementsBelow(doc, dataField, "Interval");
-    return static_cast<int32_t>(intervals.size());
-  };
-  v.warnValuesBesideIntervals = [&]() {
-    XWrongType(QRX_SEV_WARNING, values[0], "Interval");
-  };
-  v.readInterval = [&](int32_t k, QRXDInterval& out) {
-    readInterval(doc, intervals[static_cast<size_t>(k)], out);
-  };
+  v.cyclic = integerOf(doc, a[DF_CYCLIC]) != 0;
+  v.numeric = integerOf(doc, a[DF_NUMERIC]) != 0;
+  const AttributeText taxonomy(doc, a[DF_TAXONOMY]);
+  v.hasTaxonomy = !taxonomy.empty();
+  v.taxonomy = taxonomy.c_str();
+  const AttributeText dataType(doc, a[DF_DATA_TYPE]);
+  v.dataType = dataType.c_str();
+  DataFieldContent content(*this, doc, dataField);
+  v.hasValues = !content.values.empty();
+  v.content = &content;
   return buildDataField(v, names);
 }
 
 // The DataField of a view: checks, the new field, its values, its range or
 // cycle; entered into the lists and the name index.
 short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std::string, QRXField*>& names) {
-  if (!v.hasName) return report(QRX_SEV_ERROR, 2170, v.found.c_str());
-  const QRXString& fieldName = v.name;
-  if (names.count(fieldName.c_str()) != 0) return report(QRX_SEV_ERROR, 2552, fieldName.c_str());
-  if (v.optype == DataFieldView::ABSENT) {
-    return report(QRX_SEV_ERROR, 2531, "optype", "DataField", fieldName.c_str());
-  }
-  if (v.optype == DataFieldView::UNRECOGNISED) return report(QRX_SEV_ERROR, 2508, v.optypeText.c_str());
+  if (!v.hasName) return report(QRX_SEV_ERROR, 2170, v.found);
+  const char* const fieldName = v.name;
+  if (names.count(fieldName) != 0) return report(QRX_SEV_ERROR, 2552, fieldName);
+  if (v.optype == DataFieldView::ABSENT) return report(QRX_SEV_ERROR, 2531, "optype", "DataField", fieldName);
+  if (v.optype == DataFieldView::UNRECOGNISED) return report(QRX_SEV_ERROR, 2508, v.optypeText);
   const bool discrete = v.optype == DataFieldView::DISCRETE;
   const int cyclic = v.cyclic;
   const int numeric = v.numeric;
-  if (v.hasTaxonomy) report(QRX_SEV_WARNING, 2549, fieldName.c_str(), v.taxonomy.c_str());
-  QRXString convType, convOrigin, convUnit;
-  convertDataType(v.dataType, convType, convOrigin, convUnit);
+  if (v.hasTaxonomy) report(QRX_SEV_WARNING, 2549, fieldName, v.taxonomy);
 
   std::unique_ptr<QRXField> owned;
   QRXNumericField* numericField = nullptr;
   if (discrete && !numeric) {
-    owned.reset(new QRXCategoricalField(fieldName.c_str(), 0, QRX_FT_CATEGORICAL));
+    owned.reset(new QRXCategoricalField(fieldName, 0, QRX_FT_CATEGORICAL));
   } else {
-    numericField = new QRXNumericField(fieldName.c_str(), 0, discrete ? QRX_FT_DISCRETE_NUMERIC : QRX_FT_NUMERIC);
+    numericField = new QRXNumericField(fieldName, 0, discrete ? QRX_FT_DISCRETE_NUMERIC : QRX_FT_NUMERIC);
     owned.reset(numericField);
-    numericField->setConvType(convType);
-    numericField->setConvOrigin(convOrigin);
-    numericField->setConvUnit(convUnit);
+    // A new field converts plain numbers: only a date or time type changes that.
+    if (*v.dataType != '\0') {
+      QRXString convType, convOrigin, convUnit;
+      convertDataType(QRXString(v.dataType), convType, convOrigin, convUnit);
+      numericField->setConvType(convType);
+      numericField->setConvOrigin(convOrigin);
+      numericField->setConvUnit(convUnit);
+    }
   }
   QRXField* const field = owned.get();
-  if (!v.displayName.empty()) field->setAlias(v.displayName.c_str());
+  if (*v.displayName != '\0') field->setAlias(v.displayName);
 
-  v.readValues(field);
+  v.content->readValues(field);
   if (discrete) {
     if (numeric && cyclic) setCycleFromValues(numericField);
   } else if (field->getNbValues() >= 1) {
     numericField->forceDiscrete();
     if (cyclic) setCycleFromValues(numericField);
   } else {
-    const int32_t count = v.countIntervals();
+    const int32_t count = v.content->countIntervals();
     if (count > 0) {
-      if (v.hasValues) v.warnValuesBesideIntervals();
+      if (v.hasValues) v.content->warnValuesBesideIntervals();
       QRXArray<QRXDInterval> list(QRXDInterval(), count);
       for (int32_t k = 0; k < count; ++k) {
         QRXDInterval interval;
-        v.readInterval(k, interval);
+        v.content->readInterval(k, interval);
         list.addAsLast(interval);
       }
       short rangeStatus = 0;
@@ -471,7 +517,7 @@ short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std:
       numericField->forceContinuous();
     }
   }
-  names[fieldName.c_str()] = field;
+  names[fieldName] = field;
   addReadField(owned.release());
   return 0;
 }

@@ -124,6 +124,35 @@ short QRXDResult::readInterval(const QRXGInterval& interval, QRXDInterval& out) 
 
 // --- data dictionary -------------------------------------------------------------------
 
+// The Values and Intervals of a DataField of the object model.
+class QRXDResult::DataFieldContentOM : public DataFieldView::Content {
+ public:
+  DataFieldContentOM(QRXDResult& result, const QRXGDataField& dataField, const QRXGPMML* root)
+      : mvResult(result), mvDataField(dataField), mvRoot(root) {}
+
+  void readValues(QRXField* field) override {
+    if (mvDataField.getNbOfValues() > 0) {
+      mvResult.readDiscrValues(&mvDataField, field);
+    } else {
+      mvResult.searchDiscrValues(mvRoot, field);
+    }
+  }
+  void warnValuesBesideIntervals() override {
+    short rc = 0;
+    XWrongType(QRX_SEV_WARNING, &mvDataField.getValue(0, rc), "Interval");
+  }
+  int32_t countIntervals() override { return static_cast<int32_t>(mvDataField.getNbOfIntervals()); }
+  void readInterval(int32_t k, QRXDInterval& out) override {
+    short rc = 0;
+    mvResult.readInterval(mvDataField.getInterval(static_cast<uint32_t>(k), rc), out);
+  }
+
+ private:
+  QRXDResult& mvResult;
+  const QRXGDataField& mvDataField;
+  const QRXGPMML* mvRoot;
+};
+
 short QRXDResult::readDataDictionary(const QRXGDataDictionary* dictionary) {
   if (dictionary == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "DataDictionary");
   createFieldLists();
@@ -142,9 +171,12 @@ short QRXDResult::readDataDictionary(const QRXGDataDictionary* dictionary) {
   for (const QRXGDataField& dataField : dictionary->getDataFields()) {
     DataFieldView v;
     v.hasName = dataField.containsName();
-    if (v.hasName) v.name = dataField.getName(rc);
-    if (!v.hasName) v.found = qrxresult::foundTag(&dataField);
-    if (dataField.containsDisplayName()) v.displayName = dataField.getDisplayName(rc);
+    const QRXString name = v.hasName ? dataField.getName(rc) : QRXString();
+    const std::string found = v.hasName ? std::string() : qrxresult::foundTag(&dataField);
+    v.name = name.c_str();
+    v.found = found.c_str();
+    const QRXString displayName = dataField.containsDisplayName() ? dataField.getDisplayName(rc) : QRXString();
+    v.displayName = displayName.c_str();
     if (dataField.containsOptype()) {
       // categorical, ordinal, continuous
       v.optype = dataField.getOptype(rc) == 2 ? DataFieldView::CONTINUOUS : DataFieldView::DISCRETE;
@@ -152,21 +184,13 @@ short QRXDResult::readDataDictionary(const QRXGDataDictionary* dictionary) {
     v.cyclic = dataField.containsIsCyclic() && dataField.getIsCyclic(rc) != 0;
     v.numeric = dataField.containsIsNumeric() && dataField.getIsNumeric(rc) != 0;
     v.hasTaxonomy = dataField.containsTaxonomy();
-    if (v.hasTaxonomy) v.taxonomy = dataField.getTaxonomy(rc);
-    if (dataField.containsDataType()) v.dataType = dataField.getDataType(rc);
+    const QRXString taxonomy = v.hasTaxonomy ? dataField.getTaxonomy(rc) : QRXString();
+    v.taxonomy = taxonomy.c_str();
+    const QRXString dataType = dataField.containsDataType() ? dataField.getDataType(rc) : QRXString();
+    v.dataType = dataType.c_str();
     v.hasValues = dataField.getNbOfValues() > 0;
-    v.readValues = [&](QRXField* field) {
-      if (v.hasValues) {
-        readDiscrValues(&dataField, field);
-      } else {
-        searchDiscrValues(root, field);
-      }
-    };
-    v.countIntervals = [&]() { return static_cast<int32_t>(dataField.getNbOfIntervals()); };
-    v.warnValuesBesideIntervals = [&]() { XWrongType(QRX_SEV_WARNING, &dataField.getValue(0, rc), "Interval"); };
-    v.readInterval = [&](int32_t k, QRXDInterval& out) {
-      readInterval(dataField.getInterval(static_cast<uint32_t>(k), rc), out);
-    };
+    DataFieldContentOM content(*this, dataField, root);
+    v.content = &content;
     status = buildDataField(v, names);
     if (status < 0) break;
   }

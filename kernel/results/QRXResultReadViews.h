@@ -85,28 +85,37 @@ inline std::string foundTag(const QRXXMLElement* e) {
 
 // One DataField. The values and intervals are read through the walker only
 // when the field needs them, so that their messages come where they belong.
+// The texts are the walker's, lent for the call.
 struct QRXDResult::DataFieldView {
   enum Optype { ABSENT = -1, UNRECOGNISED = -2, DISCRETE = 0, CONTINUOUS = 1 };
+  // What the walker reads of the field's content when asked.
+  class Content {
+   public:
+    // readDiscrValues, or searchDiscrValues without Value elements.
+    virtual void readValues(QRXField* field) = 0;
+    // The warning for Value elements beside Intervals.
+    virtual void warnValuesBesideIntervals() = 0;
+    // The Interval elements (asked only for a field without values), and
+    // Interval k (from 0).
+    virtual int32_t countIntervals() = 0;
+    virtual void readInterval(int32_t k, QRXDInterval& out) = 0;
+
+   protected:
+    ~Content() = default;
+  };
   int hasName = 0;
-  std::string found;  // without a name: the start tag as found
-  QRXString name;
-  QRXString displayName;
+  const char* found = "";  // without a name: the start tag as found
+  const char* name = "";
+  const char* displayName = "";
   int optype = ABSENT;
-  QRXString optypeText;  // an unrecognised optype
+  const char* optypeText = "";  // an unrecognised optype
   int cyclic = 0;
   int numeric = 0;
   int hasTaxonomy = 0;
-  QRXString taxonomy;
-  QRXString dataType;
+  const char* taxonomy = "";
+  const char* dataType = "";
   int hasValues = 0;
-  // readDiscrValues, or searchDiscrValues without Value elements.
-  std::function<void(QRXField*)> readValues;
-  // The warning for Value elements beside Intervals.
-  std::function<void()> warnValuesBesideIntervals;
-  // The Interval elements (asked only for a field without values), and
-  // Interval k (from 0).
-  std::function<int32_t()> countIntervals;
-  std::function<void(int32_t, QRXDInterval&)> readInterval;
+  Content* content = nullptr;
 };
 
 // One Value element of a DataField.

@@ -20,6 +20,15 @@ bool isElement(const DOMNode* node) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
 }
 
+// A tree's name equals an ASCII name.
+bool equalsAscii(const XMLCh* name, const char* ascii) {
+  while (*ascii != '\0' && *name == static_cast<unsigned char>(*ascii)) {
+    ++name;
+    ++ascii;
+  }
+  return *ascii == '\0' && *name == 0;
+}
+
 }  // namespace
 
 DOMNode* getFirstElementChildNamed(const XMLCh* tagName, const DOMNode* node, DOMNode*& out) {
@@ -158,6 +167,30 @@ const XMLCh* TreeElement::attributeIfAny(const char* name) const {
   return QRXDOMDocument::valueOf(a);
 }
 
+void TreeElement::attributesIfAny(const char* const* names, size_t count, const XMLCh** values) const {
+  for (size_t k = 0; k < count; ++k) values[k] = nullptr;
+  // A well-formed element has each name once.
+  auto take = [&](const XMLCh* name, const XMLCh* value) {
+    for (size_t k = 0; k < count; ++k) {
+      if (equalsAscii(name, names[k])) {
+        values[k] = value;
+        return;
+      }
+    }
+  };
+  if (mvKept != nullptr) {
+    for (uint32_t i = 0; i < mvKept->attributeCount; ++i) take(mvKept->attributes[2 * i], mvKept->attributes[2 * i + 1]);
+    return;
+  }
+  if (!::isElement(mvDom)) return;
+  const xercesc::DOMNamedNodeMap* map = mvDom->getAttributes();
+  const XMLSize_t n = map != nullptr ? map->getLength() : 0;
+  for (XMLSize_t i = 0; i < n; ++i) {
+    const DOMNode* a = map->item(i);
+    take(a->getNodeName(), QRXDOMDocument::valueOf(static_cast<const xercesc::DOMAttr*>(a)));
+  }
+}
+
 QRXString TreeElement::attributeText(const QRXDOMDocument& document, const char* name) const {
   return ::attributeText(document, attribute(name));
 }
@@ -168,15 +201,6 @@ short TreeElement::contentArray(const QRXDOMDocument& document, QRXArray<QRXStri
 }
 
 namespace {
-
-// A tree's name equals an ASCII name.
-bool equalsAscii(const XMLCh* name, const char* ascii) {
-  while (*ascii != '\0' && *name == static_cast<unsigned char>(*ascii)) {
-    ++name;
-    ++ascii;
-  }
-  return *ascii == '\0' && *name == 0;
-}
 
 // Collects the elements of the names in document order.
 class TagCollector {
@@ -277,68 +301,162 @@ std::vector<std::vector<TreeElement>> elementsByTagNames(const QRXDOMDocument& d
 
 namespace {
 
-// The kept roots below one DOM element, in document order.
-std::vector<const QRXKeptElements::Root*> keptBelow(const QRXDOMDocument& document, const DOMNode* parent) {
-  std::vector<const QRXKeptElements::Root*> out;
-  if (const QRXKeptElements* kept = document.keptElements()) {
-    for (const QRXKeptElements::Root& r : kept->roots()) {
-      if (r.parent == parent) out.push_back(&r);
-    }
+// The kept roots below one DOM element of a walk, in document order: from
+// the whole list while it is short, else from an index made once per walk.
+class KeptRootsOf {
+ public:
+  typedef QRXKeptElements::Root Root;
+
+  explicit KeptRootsOf(const QRXDOMDocument& document) {
+    if (const QRXKeptElements* kept = document.keptElements()) mvAll = &kept->roots();
   }
-  return out;
+
+  // A cursor over the roots below parent.
+  struct Cursor {
+    const DOMNode* parent = nullptr;
+    const std::vector<const Root*>* indexed = nullptr;
+    size_t at = 0;
+  };
+
+  // The index is made when a walk meets a DOM element: one that stays
+  // among kept elements needs none.
+  Cursor below(const DOMNode* parent) {
+    Cursor c;
+    c.parent = parent;
+    if (mvAll != nullptr && mvAll->size() > kScanned && mvByParent.empty()) {
+      for (const Root& r : *mvAll) mvByParent[r.parent].push_back(&r);
+    }
+    if (!mvByParent.empty()) {
+      const auto found = mvByParent.find(parent);
+      c.indexed = found != mvByParent.end() ? &found->second : &mvNone;
+    }
+    return c;
+  }
+
+  // The cursor's next root, or null; it stays the next until taken.
+  const Root* peek(Cursor& c) const {
+    if (c.indexed != nullptr) return c.at < c.indexed->size() ? (*c.indexed)[c.at] : nullptr;
+    if (mvAll == nullptr) return nullptr;
+    while (c.at < mvAll->size() && (*mvAll)[c.at].parent != c.parent) ++c.at;
+    return c.at < mvAll->size() ? &(*mvAll)[c.at] : nullptr;
+  }
+
+ private:
+  static const size_t kScanned = 16;
+  const std::vector<Root>* mvAll = nullptr;
+  std::unordered_map<const DOMNode*, std::vector<const Root*>> mvByParent;
+  const std::vector<const Root*> mvNone;
+};
+
+// An element whose children a walk is going through.
+struct WalkFrame {
+  const QRXKeptElement* keptNext = nullptr;  // a kept element's next child
+  const DOMNode* dom = nullptr;              // or a DOM element,
+  const DOMNode* domNext = nullptr;          // its child whose turn is next,
+  const DOMNode* passed = nullptr;           // the child last passed (null before the first)
+  KeptRootsOf::Cursor roots;                 // and the kept roots below it
+};
+
+// The frames of a walk, held on the caller's stack while it is shallow.
+class WalkFrames {
+ public:
+  bool empty() const { return mvSize == 0; }
+  WalkFrame& top() { return mvSize <= kShallow ? mvShallow[mvSize - 1] : mvDeep.back(); }
+  void push(const WalkFrame& f) {
+    if (mvSize < kShallow) {
+      mvShallow[mvSize] = f;
+    } else {
+      mvDeep.push_back(f);
+    }
+    ++mvSize;
+  }
+  void pop() {
+    if (mvSize > kShallow) mvDeep.pop_back();
+    --mvSize;
+  }
+
+ private:
+  static const size_t kShallow = 16;
+  WalkFrame mvShallow[kShallow];
+  std::vector<WalkFrame> mvDeep;
+  size_t mvSize = 0;
+};
+
+WalkFrame frameOf(const TreeElement& e, KeptRootsOf& roots) {
+  WalkFrame f;
+  if (const QRXKeptElement* k = e.kept()) {
+    f.keptNext = k->firstChild;
+  } else if (e.isElement()) {
+    f.dom = e.dom();
+    f.domNext = f.dom->getFirstChild();
+    f.roots = roots.below(f.dom);
+  }
+  return f;
 }
 
-// Appends the child elements of e in document order.
-void appendChildren(const TreeElement& e, const std::vector<const QRXKeptElements::Root*>& kept,
-                    std::vector<TreeElement>& out) {
-  if (const QRXKeptElement* k = e.kept()) {
-    for (const QRXKeptElement* c = k->firstChild; c != nullptr; c = c->nextSibling) out.emplace_back(c);
-    return;
+// The frame's next child element: kept roots stand where they were in the
+// text, after the DOM node they followed.
+TreeElement nextChild(WalkFrame& f, const KeptRootsOf& roots) {
+  if (f.dom == nullptr) {
+    const QRXKeptElement* c = f.keptNext;
+    if (c != nullptr) f.keptNext = c->nextSibling;
+    return c;
   }
-  if (!e.isElement()) return;
-  size_t next = 0;
-  while (next < kept.size() && kept[next]->after == nullptr) out.emplace_back(kept[next++]->element);
-  for (const DOMNode* c = e.dom()->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-    if (c->getNodeType() == DOMNode::ELEMENT_NODE) out.emplace_back(c);
-    while (next < kept.size() && kept[next]->after == c) out.emplace_back(kept[next++]->element);
+  for (;;) {
+    if (const KeptRootsOf::Root* r = roots.peek(f.roots)) {
+      if (r->after == f.passed) {
+        ++f.roots.at;
+        return r->element;
+      }
+    }
+    const DOMNode* c = f.domNext;
+    if (c == nullptr) return TreeElement();
+    f.domNext = c->getNextSibling();
+    f.passed = c;
+    if (c->getNodeType() == DOMNode::ELEMENT_NODE) return c;
   }
 }
 
 }  // namespace
 
 std::vector<TreeElement> treeChildren(const QRXDOMDocument& document, const TreeElement& e) {
+  KeptRootsOf roots(document);
+  WalkFrame f = frameOf(e, roots);
   std::vector<TreeElement> out;
-  appendChildren(e, e.kept() == nullptr ? keptBelow(document, e.dom()) : std::vector<const QRXKeptElements::Root*>(),
-                 out);
+  for (TreeElement c = nextChild(f, roots); c; c = nextChild(f, roots)) out.push_back(c);
   return out;
 }
 
+void visitElementsBelow(const QRXDOMDocument& document, const TreeElement& e,
+                        void (*visit)(void* context, const TreeElement& element), void* context) {
+  KeptRootsOf roots(document);
+  WalkFrames frames;
+  frames.push(frameOf(e, roots));
+  while (!frames.empty()) {
+    const TreeElement c = nextChild(frames.top(), roots);
+    if (!c) {
+      frames.pop();
+      continue;
+    }
+    visit(context, c);
+    frames.push(frameOf(c, roots));
+  }
+}
+
 std::vector<TreeElement> treeElementsBelow(const QRXDOMDocument& document, const TreeElement& e, const char* tag) {
-  std::vector<TreeElement> out;
-  const bool any = tag[0] == '*' && tag[1] == '\0';
-  // The kept roots by their DOM parent, for the DOM elements of the walk.
-  std::unordered_map<const DOMNode*, std::vector<const QRXKeptElements::Root*>> kept;
-  if (e.kept() == nullptr && document.keptElements() != nullptr) {
-    for (const QRXKeptElements::Root& r : document.keptElements()->roots()) kept[r.parent].push_back(&r);
-  }
-  const std::vector<const QRXKeptElements::Root*> none;
-  // Pre-order with the elements still to visit held, last first.
-  std::vector<TreeElement> pending;
-  std::vector<TreeElement> children;
-  auto pushChildren = [&](const TreeElement& parent) {
-    children.clear();
-    const auto at = parent.kept() == nullptr ? kept.find(parent.dom()) : kept.end();
-    appendChildren(parent, at != kept.end() ? at->second : none, children);
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  };
-  pushChildren(e);
-  while (!pending.empty()) {
-    const TreeElement c = pending.back();
-    pending.pop_back();
-    if (any || c.named(tag)) out.push_back(c);
-    pushChildren(c);
-  }
-  return out;
+  struct Found {
+    const char* tag;
+    bool any;
+    std::vector<TreeElement> out;
+  } found{tag, tag[0] == '*' && tag[1] == '\0', {}};
+  visitElementsBelow(
+      document, e,
+      [](void* context, const TreeElement& c) {
+        Found& f = *static_cast<Found*>(context);
+        if (f.any || c.named(f.tag)) f.out.push_back(c);
+      },
+      &found);
+  return std::move(found.out);
 }
 
 bool keptFieldsReadAlike(const QRXKeptElements* kept) {

@@ -154,6 +154,10 @@ class QRX_EXPORT TreeElement {
   const XMLCh* attribute(const char* name) const;
   // The same, but null without one: an empty value is there.
   const XMLCh* attributeIfAny(const char* name) const;
+  // attributeIfAny of each of count (ASCII) names into values, from one
+  // pass over the element's attributes: a reader that takes several of an
+  // element's attributes looks each of them up by name otherwise.
+  void attributesIfAny(const char* const* names, size_t count, const XMLCh** values) const;
   QRXString attributeText(const QRXDOMDocument& document, const char* name) const;
   // The element's content as a PMML Array of strings (QRXDOMDocument::getContentArray).
   short contentArray(const QRXDOMDocument& document, QRXArray<QRXString>*& out) const;
@@ -176,6 +180,11 @@ QRX_EXPORT std::vector<TreeElement> treeChildren(const QRXDOMDocument& document,
 // document order, kept ones included.
 QRX_EXPORT std::vector<TreeElement> treeElementsBelow(const QRXDOMDocument& document, const TreeElement& e,
                                                       const char* tag);
+// visit(context, element) for every element below e in the order of
+// treeElementsBelow, without a list: a reader that looks for elements of
+// several names in a small subtree walks it once.
+QRX_EXPORT void visitElementsBelow(const QRXDOMDocument& document, const TreeElement& e,
+                                   void (*visit)(void* context, const TreeElement& element), void* context);
 
 // Whether the DataFields and MiningFields kept read as in the DOM: no
 // ModelStats among the kept elements, which the dictionary's reader looks
