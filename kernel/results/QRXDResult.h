@@ -449,9 +449,10 @@ class QRX_EXPORT QRXDResult {
   static short takeSearchedNumbers(QRXField* field, const QRXArray<double>* numbers);
   static short takeSearchedTexts(QRXField* field, QRXArray<char*>* texts);
   // foundAs: without a name, the start tag as found (for its message).
-  short takeMiningField(int hasName, const std::string& foundAs, const QRXString& name, QRXFieldResIndicator indicator,
+  // replacement: null without one.
+  short takeMiningField(int hasName, const std::string& foundAs, const char* name, QRXFieldResIndicator indicator,
                         QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
-                        const QRXString* replacement, const std::unordered_map<std::string, QRXField*>& dataFields,
+                        const char* replacement, const std::unordered_map<std::string, QRXField*>& dataFields,
                         int& continuousSeen);
   short takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& name,
                             const std::unordered_map<std::string, QRXField*>& names,

@@ -350,7 +350,7 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
   // whose DataField lists none.
   mvStatsIndex.clear();
   mvStatsIndexed = 1;
-  if (const DOMElement* stats = doc.getUniqueElementByTagName(QRXString("ModelStats"))) {
+  if (const DOMElement* stats = qrxresult::uniqueElementNamed(doc, "ModelStats")) {
     for (DOMElement* u : elementsBelow(doc, stats, "UnivariateStats")) {
       QRXString f;
       attrText(doc, u, "field", f);
@@ -815,15 +815,15 @@ void QRXDResult::newSchemaIndicators() {
 
 // One MiningField: its indicator at the field's position, the outlier
 // treatment of an active numeric field, limits and replacement.
-short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const QRXString& fieldName,
+short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const char* fieldName,
                                   QRXFieldResIndicator indicator, QRX_OutlierTreatment treatment, int hasLow,
-                                  double low, int hasHigh, double high, const QRXString* replacement,
+                                  double low, int hasHigh, double high, const char* replacement,
                                   const std::unordered_map<std::string, QRXField*>& dataFields,
                                   int& continuousSeen) {
   if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
-  const auto found = dataFields.find(fieldName.c_str());
+  const auto found = dataFields.find(fieldName);
   QRXField* field = found != dataFields.end() ? found->second : nullptr;
-  if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName.c_str());
+  if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName);
   storeIndicator(field, indicator);
   if (field->isNumeric()) {
     QRXNumericField* nf = static_cast<QRXNumericField*>(field);
@@ -840,7 +840,7 @@ short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const
       nf->setLimits(hasLow ? low : cvNoLimit, hasHigh ? high : cvNoLimit);
     }
   }
-  if (replacement != nullptr) field->setReplacementOfMissingValues(replacement->c_str());
+  if (replacement != nullptr) field->setReplacementOfMissingValues(replacement);
   return 0;
 }
 
@@ -868,6 +868,15 @@ void QRXDResult::deriveComputedIndicators() {
   }
 }
 
+namespace {
+
+// The attributes of a MiningField the reader takes, in the order of MiningFieldAttribute.
+const char* const cvMiningFieldAttributes[] = {"name",    "usageType", "outliers", "missingValueReplacement",
+                                               "lowValue", "highValue"};
+enum MiningFieldAttribute { MF_NAME, MF_USAGE, MF_OUTLIERS, MF_REPLACEMENT, MF_LOW, MF_HIGH, MF_COUNT };
+
+}  // namespace
+
 short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema) {
   if (!hasTag(doc, schema, "MiningSchema")) return XWrongType(QRX_SEV_ERROR, schema, "MiningSchema");
   newSchemaIndicators();
@@ -880,21 +889,22 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
       XWrongType(QRX_SEV_WARNING, child, "MiningField");
       continue;
     }
-    QRXString fieldName;
-    const int hasName = attrText(doc, child, "name", fieldName) == 0;
-    QRXString usage, outliers, replacement;
-    const bool hasUsage = attrText(doc, child, "usageType", usage) == 0;
-    const bool hasOutliers = attrText(doc, child, "outliers", outliers) == 0;
-    const bool hasReplacement = attrText(doc, child, "missingValueReplacement", replacement) == 0;
+    const XMLCh* a[MF_COUNT];
+    child.attributesIfAny(cvMiningFieldAttributes, MF_COUNT, a);
+    const int hasName = a[MF_NAME] != nullptr;
+    const AttributeText fieldName(doc, a[MF_NAME]);
+    const AttributeText usage(doc, a[MF_USAGE]);
+    const AttributeText outliers(doc, a[MF_OUTLIERS]);
+    const AttributeText replacement(doc, a[MF_REPLACEMENT]);
     double low = cvNoLimit;
     double high = cvNoLimit;
-    const int hasLow = attrReal(doc, child, "lowValue", low) == 0;
-    const int hasHigh = attrReal(doc, child, "highValue", high) == 0;
-    const short status =
-        takeMiningField(hasName, hasName ? std::string() : foundTag(child), fieldName,
-                        cvtFieldUsageType(hasUsage ? usage.c_str() : nullptr, nullptr),
-                        cvtOutlierTreatment(hasOutliers ? outliers.c_str() : nullptr), hasLow, low, hasHigh, high,
-                        hasReplacement ? &replacement : nullptr, dataFields, continuousSeen);
+    const int hasLow = doc.valueOf(a[MF_LOW], low) == 0;
+    const int hasHigh = doc.valueOf(a[MF_HIGH], high) == 0;
+    const short status = takeMiningField(
+        hasName, hasName ? std::string() : foundTag(child), fieldName.c_str(),
+        cvtFieldUsageType(a[MF_USAGE] != nullptr ? usage.c_str() : nullptr, nullptr),
+        cvtOutlierTreatment(a[MF_OUTLIERS] != nullptr ? outliers.c_str() : nullptr), hasLow, low, hasHigh, high,
+        a[MF_REPLACEMENT] != nullptr ? replacement.c_str() : nullptr, dataFields, continuousSeen);
     if (status < 0) return status;
   }
   deriveComputedIndicators();

@@ -288,11 +288,10 @@ short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
     const int hasHigh = f.containsHighValue();
     const QRXString replacement =
         f.containsMissingValueReplacement() ? f.getMissingValueReplacement(rc) : QRXString();
-    const short status = takeMiningField(hasName, hasName ? std::string() : qrxresult::foundTag(&f), fieldName,
-                                         indicator, treatment, hasLow, hasLow ? f.getLowValue(rc) : cvNoLimit, hasHigh,
-                                         hasHigh ? f.getHighValue(rc) : cvNoLimit,
-                                         f.containsMissingValueReplacement() ? &replacement : nullptr, dataFields,
-                                         continuousSeen);
+    const short status = takeMiningField(
+        hasName, hasName ? std::string() : qrxresult::foundTag(&f), fieldName.c_str(), indicator, treatment, hasLow,
+        hasLow ? f.getLowValue(rc) : cvNoLimit, hasHigh, hasHigh ? f.getHighValue(rc) : cvNoLimit,
+        f.containsMissingValueReplacement() ? replacement.c_str() : nullptr, dataFields, continuousSeen);
     if (status < 0) return status;
   }
   deriveComputedIndicators();

@@ -12,6 +12,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXDTreeDOM.h"
 #include "QRXKeptElements.h"
+#include "QRXMsg.h"
 #include "QRXGRuntime.h"
 #include "QRXString.h"
 
@@ -53,6 +54,18 @@ inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, co
     if (n != nullptr) n = n->getNextSibling();
   }
   return out;
+}
+
+// The first element of the tag in the document's tree, as the document's
+// getUniqueElementByTagName finds it, with its error 2498 for a second one;
+// the name is compared in place rather than converted first.
+inline const xercesc::DOMElement* uniqueElementNamed(const QRXDOMDocument& doc, const char* tag) {
+  const xercesc::DOMElement* root = doc.getDOMDocumentElement();
+  if (root == nullptr) return nullptr;
+  const std::vector<xercesc::DOMElement*> below = elementsBelow(doc, root, tag);
+  const bool isRoot = xercesc::XMLString::equals(root->getTagName(), NameUnits(tag).c_str());
+  if (below.size() + (isRoot ? 1 : 0) > 1) QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2498, tag);
+  return isRoot ? root : below.empty() ? nullptr : below[0];
 }
 
 inline xercesc::DOMElement* firstChild(const QRXDOMDocument& doc, const xercesc::DOMElement* e) {
