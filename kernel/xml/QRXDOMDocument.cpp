@@ -16,6 +16,7 @@
 #include <xercesc/dom/impl/DOMCommentImpl.hpp>
 #include <xercesc/dom/impl/DOMDocumentImpl.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMNodeVector.hpp>
 #include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -281,6 +282,15 @@ class RidingErrors : public xercesc::ErrorHandler {
 // limit, entity declaration); the error is reported before.
 struct ParseRefused {};
 
+// Members the library's DOM classes keep to themselves and set in their
+// own insertions: an attribute map's nodes and a document's element.
+struct AttributeMapMembers : xercesc::DOMAttrMapImpl {
+  static constexpr xercesc::DOMNodeVector* xercesc::DOMAttrMapImpl::*kNodes = &AttributeMapMembers::fNodes;
+};
+struct DocumentMembers : xercesc::DOMDocumentImpl {
+  static constexpr xercesc::DOMElement* xercesc::DOMDocumentImpl::*kElement = &DocumentMembers::fDocElement;
+};
+
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
 // encoding is kept, and nothing else of the declaration. One parser serves
@@ -519,27 +529,49 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
   }
 
-  // The base class's start of an element below an element, where the
-  // element has only the attributes the text gives (no validation, no
-  // namespaces, no declared attributes): the same nodes, linked to each other
-  // here. The library finds the parts of a node by a cross cast at every
-  // link, which costs more than the rest of the element. False (nothing
-  // done) for any other element.
+  // The base class's start of an element below an element or of the root,
+  // where the element has only the attributes the text gives (no
+  // validation, no namespaces, no declared attributes): the same nodes,
+  // linked to each other here. The library finds the parts of a node by a
+  // cross cast at every link (and checks a root's place by more of them),
+  // which costs more than the rest of the element. False (nothing done) for
+  // any other element.
   bool startPlainElement(const xercesc::XMLElementDecl& decl, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                          const XMLSize_t attrCount) {
-    if (fCurrentParent == nullptr || fCurrentParent->getNodeType() != DOMNode::ELEMENT_NODE ||
-        getValidationScheme() != Val_Never || getDoNamespaces() || fCreateSchemaInfo || decl.hasAttDefs())
+    if (fCurrentParent == nullptr || getValidationScheme() != Val_Never || getDoNamespaces() ||
+        fCreateSchemaInfo || decl.hasAttDefs())
       return false;
-    // Without namespaces every element of the parse is of this class.
-    auto* parent = static_cast<xercesc::DOMElementImpl*>(fCurrentParent);
+    xercesc::DOMParentNode* links = nullptr;
+    switch (fCurrentParent->getNodeType()) {
+      case DOMNode::ELEMENT_NODE:
+        // Without namespaces every element of the parse is of this class.
+        links = &static_cast<xercesc::DOMElementImpl*>(fCurrentParent)->fParent;
+        break;
+      case DOMNode::DOCUMENT_NODE:
+        // A second root is the library's to refuse.
+        if (fCurrentParent != fDocument || fDocument->getDocumentElement() != nullptr) return false;
+        links = &fDocument->fParent;
+        break;
+      default:
+        return false;
+    }
     auto* element = static_cast<xercesc::DOMElementImpl*>(createElement(decl.getFullName()));
     if (attrCount > 0) {
       xercesc::DOMAttrMapImpl* map = element->fAttributes;
       map->reserve(attrCount);
+      xercesc::DOMNodeVector* nodes = map->*AttributeMapMembers::kNodes;
       for (XMLSize_t i = 0; i < attrCount; ++i) {
         const xercesc::XMLAttr* given = attrs.elementAt(i);
         auto* attr = static_cast<xercesc::DOMAttrImpl*>(createAttr(given->getName()));
-        map->setNamedItemFast(attr);
+        // The map's own insertion: owned by the element, in the order of
+        // the names, a repeated name in the place of the first.
+        attr->fNode.fOwnerNode = element;
+        attr->fNode.isOwned(true);
+        const int at = map->findNamePoint(attr->fName);
+        if (at >= 0)
+          nodes->setElementAt(attr, static_cast<XMLSize_t>(at));
+        else
+          nodes->insertElementAt(attr, static_cast<XMLSize_t>(-1 - at));
         // Its value is its one text child.
         if (given->getValue() != nullptr) {
           auto* value = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(given->getValue()));
@@ -552,11 +584,11 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
         attr->setSpecified(given->getSpecified());
       }
     }
-    element->fNode.fOwnerNode = parent;
+    element->fNode.fOwnerNode = fCurrentParent;
     element->fNode.isOwned(true);
-    xercesc::DOMNode* first = parent->fParent.fFirstChild;
+    xercesc::DOMNode* first = links->fFirstChild;
     if (first == nullptr) {
-      parent->fParent.fFirstChild = element;
+      links->fFirstChild = element;
       element->fNode.isFirstChild(true);
       element->fChild.previousSibling = element;
     } else {
@@ -566,6 +598,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       element->fChild.previousSibling = last;
       firstLinks->previousSibling = element;
     }
+    if (links == &fDocument->fParent) fDocument->*DocumentMembers::kElement = element;
     fDocument->changed();
     fCurrentParent = element;
     fCurrentNode = element;
