@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
@@ -588,6 +589,36 @@ TEST_F(DomParse, parsedTreeIsTheLibrarysTreeAlsoAfterEdits) {
     static_cast<xercesc::DOMAttr*>(header->getAttributes()->item(1))->setValue(u"three");
   }
   EXPECT_EQ("", treeDifference(library, doc.getDOMDocument(), ""));
+}
+
+// The root, linked by the parse itself, and attributes given out of the
+// order of their names: the library's tree in every node, in its document
+// element, and after a second element is refused as the library refuses it.
+TEST_F(DomParse, parsedRootsAndAttributeOrdersAreTheLibrarys) {
+  const char* const texts[] = {
+      "<r/>",
+      "<r z=\"1\" m=\"2\" a=\"3\"/>",
+      "<!--c--><?pi x?><r b=\"\" a=\"&lt;\"><s y=\"1\" x=\"2\"><t c=\"3\" b=\"2\" a=\"1\"/></s>t</r><!--d-->",
+      "<!DOCTYPE r [<!ATTLIST s k CDATA \"v\">]><r q=\"1\" p=\"2\"><s/><s k=\"w\" j=\"0\"/></r>",
+  };
+  for (const char* text : texts) {
+    const std::string t(text);
+    ASSERT_EQ(0, parse(t, doc)) << t;
+    xercesc::XercesDOMParser plain;
+    plain.setLoadExternalDTD(false);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(t.data()), t.size(), "plain", false);
+    plain.parse(source);
+    xercesc::DOMDocument* library = plain.getDocument();
+    ASSERT_NE(nullptr, library) << t;
+    EXPECT_EQ("", treeDifference(library, doc.getDOMDocument(), "")) << t;
+    xercesc::DOMElement* root = doc.getDOMDocument()->getDocumentElement();
+    ASSERT_NE(nullptr, root) << t;
+    EXPECT_TRUE(library->getDocumentElement()->isEqualNode(root)) << t;
+    // A document has one element: a second is refused, as the library's is.
+    EXPECT_THROW(doc.getDOMDocument()->appendChild(doc.getDOMDocument()->createElement(u"second")),
+                 xercesc::DOMException)
+        << t;
+  }
 }
 
 TEST_F(DomParse, threadsParseConcurrently) {
