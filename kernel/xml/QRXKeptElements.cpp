@@ -6,8 +6,6 @@
 
 namespace {
 
-const size_t kTextBlock = 1 << 16;
-const size_t kPointerBlock = 1 << 12;
 const size_t kSharedBlank = 256;
 
 size_t unitCount(const XMLCh* s) {
@@ -35,9 +33,44 @@ const XMLCh* QRXKeptElement::find(const char* attribute) const {
 
 bool QRXKeptElement::named(const char* tag) const { return equalsAscii(name, tag); }
 
+namespace {
+
+size_t nameHash(const XMLCh* s, size_t& n) {
+  size_t hash = 0;
+  for (n = 0; s[n] != 0; ++n) hash = hash * 31 + s[n];
+  return hash;
+}
+
+}  // namespace
+
+template <class T>
+T* QRXKeptElements::Blocks<T>::take(size_t n) {
+  if (n > mvLeft) {
+    if (n > mvLimit) {
+      // A block of its own: the open block stays in use.
+      mvBlocks.emplace_back(new T[n]);
+      return mvBlocks.back().get();
+    }
+    while (mvNext < n) mvNext = std::min(2 * mvNext, mvLimit);
+    mvBlocks.emplace_back(new T[mvNext]);
+    mvFree = mvBlocks.back().get();
+    mvLeft = mvNext;
+    mvNext = std::min(2 * mvNext, mvLimit);
+  }
+  T* out = mvFree;
+  mvFree += n;
+  mvLeft -= n;
+  return out;
+}
+
 const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
-  for (const std::u16string& held : mvNames) {
-    if (held == name) return held.c_str();
+  size_t n = 0;
+  const uint32_t slot = mvNameSlots[nameHash(name, n) % kNameSlots];
+  // A held name has a slot, taken by it or by a name before it.
+  if (slot == 0) return nullptr;
+  for (size_t i = slot - 1; i < mvNames.size(); ++i) {
+    const Name& held = mvNames[i];
+    if (held.length == n && std::equal(name, name + n, held.text)) return held.text;
   }
   return nullptr;
 }
@@ -50,65 +83,39 @@ const QRXKeptElement* QRXKeptElements::firstBelow(const xercesc::DOMNode* parent
 }
 
 const XMLCh* QRXKeptElements::copy(const XMLCh* s, size_t n) {
-  if (n + 1 > mvTextLeft) {
-    const size_t size = std::max(kTextBlock, n + 1);
-    mvTextBlocks.emplace_back(new XMLCh[size]);
-    XMLCh* block = mvTextBlocks.back().get();
-    if (size > kTextBlock) {
-      // A text of its own: the open block stays in use.
-      std::copy(s, s + n, block);
-      block[n] = 0;
-      return block;
-    }
-    mvTextFree = block;
-    mvTextLeft = size;
-  }
-  XMLCh* out = mvTextFree;
+  XMLCh* out = mvTexts.take(n + 1);
   std::copy(s, s + n, out);
   out[n] = 0;
-  mvTextFree += n + 1;
-  mvTextLeft -= n + 1;
   return out;
 }
 
-const XMLCh** QRXKeptElements::pointers(size_t n) {
-  if (n > mvPointerLeft) {
-    const size_t size = std::max(kPointerBlock, n);
-    mvPointerBlocks.emplace_back(new const XMLCh*[size]);
-    if (size > kPointerBlock) return mvPointerBlocks.back().get();
-    mvPointerFree = mvPointerBlocks.back().get();
-    mvPointerLeft = size;
-  }
-  const XMLCh** out = mvPointerFree;
-  mvPointerFree += n;
-  mvPointerLeft -= n;
-  return out;
-}
-
-const std::u16string& QRXKeptElements::internName(const XMLCh* s) {
+QRXKeptElements::Name QRXKeptElements::internName(const XMLCh* s) {
   size_t n = 0;
-  size_t hash = 0;
-  for (; s[n] != 0; ++n) hash = hash * 31 + s[n];
-  const auto same = [&](const std::u16string& name) {
-    return name.size() == n && std::equal(s, s + n, name.data());
-  };
-  // A slot per name; names that share a slot are found by a search.
-  const std::u16string*& slot = mvNameSlots[hash % kNameSlots];
-  if (slot != nullptr && same(*slot)) return *slot;
-  for (const std::u16string& name : mvNames) {
-    if (same(name)) return name;
+  uint32_t& slot = mvNameSlots[nameHash(s, n) % kNameSlots];
+  // Names that share a slot are found by a search from the slot's name on.
+  if (slot != 0) {
+    for (size_t i = slot - 1; i < mvNames.size(); ++i) {
+      const Name& name = mvNames[i];
+      if (name.length == n && std::equal(s, s + n, name.text)) return name;
+    }
   }
-  mvNames.emplace_back(s, n);
-  if (slot == nullptr) slot = &mvNames.back();
+  if (mvNames.empty()) mvNames.reserve(32);
+  mvNames.push_back(Name{copy(s, n), n});
+  if (slot == 0) slot = static_cast<uint32_t>(mvNames.size());
   return mvNames.back();
 }
 
-const XMLCh* QRXKeptElements::intern(const XMLCh* s) { return internName(s).c_str(); }
-
 QRXKeptElements::Shape& QRXKeptElements::shapeOf(const XMLCh* name) {
-  // The parser keeps an element's name under one pointer for the whole parse.
+  // The parser keeps an element's name under one pointer for the whole
+  // parse: few pointers, found by their slot or else among the shapes.
   Shape*& cached = mvShapeSlots[(reinterpret_cast<uintptr_t>(name) >> 4) % kShapeSlots];
   if (cached != nullptr && cached->key == name) return *cached;
+  for (Shape& shape : mvShapes) {
+    if (shape.key == name) {
+      cached = &shape;
+      return shape;
+    }
+  }
   const XMLCh* held = intern(name);
   for (Shape& shape : mvShapes) {
     if (shape.name == held) {
@@ -125,25 +132,28 @@ QRXKeptElements::Shape& QRXKeptElements::shapeOf(const XMLCh* name) {
 QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                                      XMLSize_t count, QRXKeptElement* parent) {
   closeText();
-  mvElements.emplace_back();
-  QRXKeptElement* e = &mvElements.back();
+  QRXKeptElement* e = mvElements.take(1);
   Shape& shape = shapeOf(name);
   e->name = shape.name;
   e->parent = parent;
   e->attributeCount = static_cast<uint32_t>(count);
   if (count > 0) {
-    const XMLCh** pairs = pointers(2 * count);
-    if (shape.attributes.size() < count) shape.attributes.resize(count, nullptr);
+    const XMLCh** pairs = mvPointers.take(2 * count);
     for (XMLSize_t i = 0; i < count; ++i) {
       const xercesc::XMLAttr* a = attrs.elementAt(i);
       // Elements of one name mostly give their attributes in one order.
       const XMLCh* q = a->getQName();
-      const std::u16string*& known = shape.attributes[i];
-      if (known == nullptr || std::char_traits<XMLCh>::compare(q, known->data(), known->size()) != 0 ||
-          q[known->size()] != 0) {
-        known = &internName(q);
+      Name known{nullptr, 0};
+      if (i < kShapeAttributes) {
+        Name& seen = shape.attributes[i];
+        if (seen.text == nullptr || std::char_traits<XMLCh>::compare(q, seen.text, seen.length) != 0 ||
+            q[seen.length] != 0)
+          seen = internName(q);
+        known = seen;
+      } else {
+        known = internName(q);
       }
-      pairs[2 * i] = known->c_str();
+      pairs[2 * i] = known.text;
       const XMLCh* value = a->getValue();
       pairs[2 * i + 1] = copy(value, unitCount(value));
     }
@@ -157,6 +167,11 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
 void QRXKeptElements::startRoot(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                                 XMLSize_t count, const xercesc::DOMNode* parent,
                                 const xercesc::DOMNode* after) {
+  if (mvRoots.empty()) {
+    // Most documents keep a few subtrees, a few levels deep.
+    mvRoots.reserve(8);
+    mvLastChild.reserve(16);
+  }
   mvLastChild.clear();
   const QRXKeptElement* root = add(name, attrs, count, nullptr);
   mvRoots.push_back(Root{root, parent, after});

@@ -83,37 +83,55 @@ class QRX_EXPORT QRXKeptElements {
   void node(const XMLCh* value, XMLSize_t length);
 
  private:
+  // Items in blocks that stay where they are: the first block is small and
+  // each next one twice as large (at least as large as the request) up to
+  // a limit, so a small document asks for little and a large one for few
+  // blocks. A request beyond the limit gets a block of its own.
+  template <class T>
+  class Blocks {
+   public:
+    Blocks(size_t first, size_t limit) : mvNext(first), mvLimit(limit) {}
+    T* take(size_t n);
+
+   private:
+    std::vector<std::unique_ptr<T[]>> mvBlocks;
+    T* mvFree = nullptr;
+    size_t mvLeft = 0;
+    size_t mvNext;
+    size_t mvLimit;
+  };
+  // A held name: its text lies in the text blocks.
+  struct Name {
+    const XMLCh* text;
+    size_t length;
+  };
+  // An element name with the attribute names its elements gave, by
+  // position: most elements of one name repeat them.
+  static const size_t kShapeAttributes = 8;
+  struct Shape {
+    const XMLCh* key;   // the parser's pointer to the name
+    const XMLCh* name;  // as held
+    Name attributes[kShapeAttributes];
+  };
+
   QRXKeptElement* add(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, XMLSize_t count,
                       QRXKeptElement* parent);
   void closeText();
   const XMLCh* copy(const XMLCh* s, size_t n);
-  const XMLCh* intern(const XMLCh* s);
-  const std::u16string& internName(const XMLCh* s);
-  // An element name with the attribute names its elements gave, by
-  // position: most elements of one name repeat them.
-  struct Shape {
-    const XMLCh* key;   // the parser's pointer to the name
-    const XMLCh* name;  // as held
-    std::vector<const std::u16string*> attributes;
-  };
+  const XMLCh* intern(const XMLCh* s) { return internName(s).text; }
+  Name internName(const XMLCh* s);
   Shape& shapeOf(const XMLCh* name);
-  const XMLCh** pointers(size_t n);
 
-  std::deque<QRXKeptElement> mvElements;
+  Blocks<QRXKeptElement> mvElements{16, 1024};
   std::vector<Root> mvRoots;
-  // Blocks of texts and of attribute pointers; big texts get a block of
-  // their own.
-  std::vector<std::unique_ptr<XMLCh[]>> mvTextBlocks;
-  XMLCh* mvTextFree = nullptr;
-  size_t mvTextLeft = 0;
-  std::vector<std::unique_ptr<const XMLCh*[]>> mvPointerBlocks;
-  const XMLCh** mvPointerFree = nullptr;
-  size_t mvPointerLeft = 0;
+  Blocks<XMLCh> mvTexts{256, 1 << 16};
+  Blocks<const XMLCh*> mvPointers{64, 1 << 12};
   // Tag and attribute names and the blanks before first children: few,
-  // repeated for every element.
+  // repeated for every element. A slot holds the index + 1 of the first
+  // name of its hash.
   static const size_t kNameSlots = 251;
-  std::deque<std::u16string> mvNames;
-  const std::u16string* mvNameSlots[kNameSlots] = {};
+  std::vector<Name> mvNames;
+  uint32_t mvNameSlots[kNameSlots] = {};
   static const size_t kShapeSlots = 16;
   std::deque<Shape> mvShapes;
   Shape* mvShapeSlots[kShapeSlots] = {};
