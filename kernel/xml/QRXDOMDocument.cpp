@@ -70,6 +70,27 @@ inline uint32_t unitCount(const XMLCh* s) {
   return s == nullptr ? 0 : static_cast<uint32_t>(XMLString::stringLen(s));
 }
 
+// A node's parent, as the library's getter gives it; an element's, a
+// text's or a comment's is read in place (the getter finds the node's parts
+// by a cross cast).
+const DOMNode* parentOf(const DOMNode* node) {
+  const xercesc::DOMNodeImpl* parts = nullptr;
+  switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE:
+      parts = &static_cast<const xercesc::DOMElementImpl*>(node)->fNode;
+      break;
+    case DOMNode::TEXT_NODE:
+      parts = &static_cast<const xercesc::DOMTextImpl*>(node)->fNode;
+      break;
+    case DOMNode::COMMENT_NODE:
+      parts = &static_cast<const xercesc::DOMCommentImpl*>(node)->fNode;
+      break;
+    default:
+      return node->getParentNode();
+  }
+  return parts->isOwned() ? parts->fOwnerNode : nullptr;
+}
+
 // Converters whose bytes of ASCII characters are those characters.
 bool keepsAscii(UConverter* conv) {
   const UConverterType type = ucnv_getType(conv);
@@ -955,7 +976,7 @@ short answer(DOMElement* found, DOMElement*& out) {
 // top, or null.
 const DOMNode* nextInOrder(const DOMNode* n, const DOMNode* top) {
   if (n->getFirstChild() != nullptr) return n->getFirstChild();
-  while (n != top && n->getNextSibling() == nullptr) n = n->getParentNode();
+  while (n != top && n->getNextSibling() == nullptr) n = parentOf(n);
   return n == top ? nullptr : n->getNextSibling();
 }
 
@@ -1002,7 +1023,7 @@ short QRXDOMDocument::getNextElementSiblingWithName(const DOMNode* node, const Q
 
 short QRXDOMDocument::getParentElement(const DOMNode* node, DOMElement*& out) const {
   const DOMElement* e = asElement(node);
-  out = e != nullptr ? castElement(e->getParentNode()) : nullptr;
+  out = e != nullptr ? castElement(parentOf(e)) : nullptr;
   return out != nullptr ? 1 : -2;
 }
 
@@ -1730,7 +1751,7 @@ short QRXDOMDocument::saveDOMData(const DOMNode* top, XMLFormatter& f) const {
         node = next;
         break;
       }
-      node = node->getParentNode();
+      node = parentOf(node);
       endNode(node, f);
     }
   }
