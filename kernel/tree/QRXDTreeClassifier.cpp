@@ -33,11 +33,7 @@ DOMString unitsOf(const QRXString& s) {
 
 // The first element of that tag name in the whole document, or null.
 DOMNode* firstInDocument(const QRXDOMDocument& document, const char* tag) {
-  xercesc::DOMDocument* dom = document.getDOMDocument();
-  if (dom == nullptr) return nullptr;
-  const QRXString name(tag);
-  // The first match only: the length would walk the whole document.
-  return dom->getElementsByTagName(document.QRXStringToDOMString(name))->item(0);
+  return document.getFirstElementByTagName(NameUnits(tag).c_str());
 }
 
 // Follows a path of first children of those names; null at a missing step.

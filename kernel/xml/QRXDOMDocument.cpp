@@ -1035,6 +1035,10 @@ DOMElement* QRXDOMDocument::getUniqueElementByTagName(const QRXString& name) con
   return const_cast<DOMElement*>(first);
 }
 
+DOMElement* QRXDOMDocument::getFirstElementByTagName(const XMLCh* name) const {
+  return mvDocument ? const_cast<DOMElement*>(firstNamed(mvDocument.get(), name, nullptr)) : nullptr;
+}
+
 short QRXDOMDocument::getElementsByTagName(const DOMNode* node, const QRXString& name,
                                            DOMNodeList*& out) const {
   const DOMElement* e = asElement(node);

@@ -151,6 +151,9 @@ class QRX_EXPORT QRXDOMDocument {
   // The first element of that name in document order, or null; a second one
   // raises error 2498, and the first is still returned.
   DOMElement* getUniqueElementByTagName(const QRXString& name) const;
+  // The first element of that name in document order, or null (a walk: the
+  // library's list of elements by name is kept with the tree).
+  DOMElement* getFirstElementByTagName(const XMLCh* name) const;
   // All descendant elements of that name in document order; -2 and out
   // unchanged when the node is not an element.
   short getElementsByTagName(const DOMNode* node, const QRXString& name, DOMNodeList*& out) const;

@@ -89,6 +89,23 @@ TEST_F(DomReading, uniqueElementRaises2498ForADuplicateAndReturnsTheFirst) {
   EXPECT_EQ("c1", str(name));
 }
 
+// The first element of a name is the library's first by that name, deeper
+// ones before later siblings, the root included, edits followed.
+TEST_F(DomReading, firstElementByTagNameIsTheLibrarysFirst) {
+  QRXDOMDocument d;
+  ASSERT_EQ(0, parse("<r><!--c--><a>t<b id=\"1\"/></a><b id=\"2\"/><c><r/></c></r>", d));
+  xercesc::DOMDocument* dom = d.getDOMDocument();
+  for (const XMLCh* name : {u"r", u"a", u"b", u"c", u"none", u""})
+    EXPECT_EQ(dom->getElementsByTagName(name)->item(0), d.getFirstElementByTagName(name));
+  DOMElement* root = d.getDOMDocumentElement();
+  DOMElement* early = dom->createElement(u"b");
+  root->insertBefore(early, root->getFirstChild());
+  EXPECT_EQ(early, d.getFirstElementByTagName(u"b"));
+  root->removeChild(early);
+  EXPECT_EQ(dom->getElementsByTagName(u"b")->item(0), d.getFirstElementByTagName(u"b"));
+  EXPECT_EQ(nullptr, QRXDOMDocument().getFirstElementByTagName(u"r"));
+}
+
 TEST_F(DomReading, elementsByTagNameAreDescendantsInDocumentOrder) {
   DOMNodeList* list = nullptr;
   EXPECT_EQ(0, doc.getElementsByTagName(root, "Value", list));
