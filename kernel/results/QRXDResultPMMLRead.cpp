@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -580,51 +581,50 @@ short QRXDResult::takeSearchedTexts(QRXField* field, QRXArray<char*>* texts) {
 namespace {
 
 // What readDiscrValues collects from the Value elements of one DataField.
+// Nothing is allocated for a list that stays empty.
 struct CollectedValues {
-  QRXArray<double> validNumbers{0.0, 2};
-  QRXArray<double> invalidNumbers{0.0, 2};
-  QRXArray<double> missingNumbers{0.0, 2};
+  std::vector<double> validNumbers, invalidNumbers, missingNumbers;
   std::vector<std::string> validTexts, invalidTexts, missingTexts;
+  // The display values of the valid values, from the first valid value on
+  // once one of them has one (null for one without).
   std::vector<std::string> descriptions;
   std::vector<bool> described;
   int32_t validCount = 0;
 };
 
-QRXArray<char*> borrowed(std::vector<std::string>& texts) {
-  QRXArray<char*> out(nullptr, static_cast<int32_t>(texts.size()));
+// The texts lent to a list the size of texts.
+QRXArray<char*>& lent(std::vector<std::string>& texts, QRXArray<char*>& out) {
   for (std::string& t : texts) out.addAsLast(&t[0]);
   return out;
 }
 
-bool containsNumber(const QRXArray<double>& list, double v) {
-  for (int32_t i = 0; i < list.size(); ++i) {
-    if (list[i] == v) return true;
-  }
-  return false;
+bool containsNumber(const std::vector<double>& list, double v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
 }
 
 }  // namespace
 
 short QRXDResult::readDiscrValues(QRXDOMDocument& doc, const std::vector<TreeElement>& values, QRXField* field) {
   if (field == nullptr) return 1;
-  std::vector<ValueView> views;
-  views.reserve(values.size());
-  for (const TreeElement& e : values) {
-    ValueView v;
-    QRXString property;
-    if (attrText(doc, e, "property", property) == 0 && property != "valid") {
+  static const char* const names[] = {"property", "value", "displayValue"};
+  std::vector<ValueView> views(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    ValueView& v = views[i];
+    const XMLCh* a[3];
+    values[i].attributesIfAny(names, 3, a);
+    const AttributeText property(doc, a[0]);
+    if (a[0] != nullptr && property != "valid") {
       if (property == "invalid") {
         v.kind = ValueView::INVALID;
       } else if (property == "missing") {
         v.kind = ValueView::MISSING;
       } else {
         v.kind = ValueView::UNRECOGNISED;
-        v.propertyText = property;
+        v.propertyText = property.c_str();
       }
     }
-    v.hasValue = attrText(doc, e, "value", v.value) == 0;
-    v.hasDisplay = attrText(doc, e, "displayValue", v.display) == 0;
-    views.push_back(v);
+    v.hasValue = doc.valueOf(a[1], v.value) == 0;
+    v.hasDisplay = doc.valueOf(a[2], v.display) == 0;
   }
   return takeDiscrValues(views, field, [this, &doc](QRXField* f) { return searchDiscrValues(doc, f); });
 }
@@ -659,19 +659,22 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
     }
     if (v.kind == ValueView::VALID) {
       if (numericType) {
-        c.validNumbers.addAsLast(number);
+        c.validNumbers.push_back(number);
       } else {
+        if (c.validTexts.empty()) c.validTexts.reserve(values.size());
         c.validTexts.push_back(text.c_str());
       }
-      c.descriptions.resize(static_cast<size_t>(c.validCount) + 1);
-      c.described.resize(static_cast<size_t>(c.validCount) + 1, false);
-      if (v.hasDisplay) {
-        c.descriptions.back() = v.display.c_str();
-        c.described.back() = true;
+      if (v.hasDisplay && c.described.empty()) {
+        c.descriptions.resize(static_cast<size_t>(c.validCount));
+        c.described.resize(static_cast<size_t>(c.validCount), false);
+      }
+      if (!c.described.empty()) {
+        c.descriptions.emplace_back(v.hasDisplay ? v.display.c_str() : "");
+        c.described.push_back(v.hasDisplay != 0);
       }
       ++c.validCount;
     } else if (field->isNumeric()) {
-      (v.kind == ValueView::INVALID ? c.invalidNumbers : c.missingNumbers).addAsLast(number);
+      (v.kind == ValueView::INVALID ? c.invalidNumbers : c.missingNumbers).push_back(number);
     } else {
       (v.kind == ValueView::INVALID ? c.invalidTexts : c.missingTexts).push_back(text.c_str());
     }
@@ -687,11 +690,11 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
           for (int32_t i = 0; i < known->size(); ++i) {
             const double x = (*known)[i];
             if (!containsNumber(c.invalidNumbers, x) && !containsNumber(c.missingNumbers, x)) {
-              c.validNumbers.addAsLast(x);
+              c.validNumbers.push_back(x);
             }
           }
         }
-        if (c.validNumbers.size() == 0) status = report(QRX_SEV_WARNING, 2532, field->getName());
+        if (c.validNumbers.empty()) status = report(QRX_SEV_WARNING, 2532, field->getName());
       } else {
         QRXArray<char*>* known = field->getAllStringValues();
         if (known != nullptr) {
@@ -712,10 +715,9 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
   if (numericType) {
     std::unique_ptr<QRXDRange> validRange;
     std::unique_ptr<QRXDRange> missingRange;
-    if (c.validNumbers.size() == 0 && (c.invalidNumbers.size() > 0 || c.missingNumbers.size() > 0)) {
-      std::vector<double> points;
-      for (int32_t i = 0; i < c.invalidNumbers.size(); ++i) points.push_back(c.invalidNumbers[i]);
-      for (int32_t i = 0; i < c.missingNumbers.size(); ++i) points.push_back(c.missingNumbers[i]);
+    if (c.validNumbers.empty() && (!c.invalidNumbers.empty() || !c.missingNumbers.empty())) {
+      std::vector<double> points(c.invalidNumbers);
+      points.insert(points.end(), c.missingNumbers.begin(), c.missingNumbers.end());
       std::sort(points.begin(), points.end());
       points.erase(std::unique(points.begin(), points.end()), points.end());
       QRXArray<QRXDInterval> gaps(QRXDInterval(), static_cast<int32_t>(points.size()) + 1);
@@ -729,24 +731,27 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
       validRange.reset(new QRXDRange(rs, &gaps));
       status = rs < 0 ? rs : 0;
     }
-    if (c.missingNumbers.size() > 0) {
-      QRXArray<QRXDInterval> points(QRXDInterval(), c.missingNumbers.size());
-      for (int32_t i = 0; i < c.missingNumbers.size(); ++i) {
-        points.addAsLast(QRXDInterval(c.missingNumbers[i], 1, c.missingNumbers[i], 1));
-      }
+    if (!c.missingNumbers.empty()) {
+      QRXArray<QRXDInterval> points(QRXDInterval(), static_cast<int32_t>(c.missingNumbers.size()));
+      for (const double m : c.missingNumbers) points.addAsLast(QRXDInterval(m, 1, m, 1));
       short rs = 0;
       missingRange.reset(new QRXDRange(rs, &points));
       status = rs < 0 ? rs : 0;
     }
-    static_cast<QRXNumericField*>(field)->setValueRange(&c.validNumbers, validRange.get(), missingRange.get());
+    QRXArray<double> valid(0.0, static_cast<int32_t>(c.validNumbers.size()));
+    for (const double x : c.validNumbers) valid.addAsLast(x);
+    static_cast<QRXNumericField*>(field)->setValueRange(&valid, validRange.get(), missingRange.get());
   } else if (!c.validTexts.empty()) {
-    QRXArray<char*> valid = borrowed(c.validTexts);
-    QRXArray<char*> invalid = borrowed(c.invalidTexts);
-    QRXArray<char*> missing = borrowed(c.missingTexts);
-    static_cast<QRXCategoricalField*>(field)->setValueRange(
-        &valid, c.invalidTexts.empty() ? nullptr : &invalid, c.missingTexts.empty() ? nullptr : &missing);
+    const auto sized = [](const std::vector<std::string>& texts) { return static_cast<int32_t>(texts.size()); };
+    QRXArray<char*> valid(nullptr, sized(c.validTexts));
+    std::optional<QRXArray<char*>> invalid;
+    std::optional<QRXArray<char*>> missing;
+    if (!c.invalidTexts.empty()) lent(c.invalidTexts, invalid.emplace(nullptr, sized(c.invalidTexts)));
+    if (!c.missingTexts.empty()) lent(c.missingTexts, missing.emplace(nullptr, sized(c.missingTexts)));
+    static_cast<QRXCategoricalField*>(field)->setValueRange(&lent(c.validTexts, valid), invalid ? &*invalid : nullptr,
+                                                            missing ? &*missing : nullptr);
   }
-  if (std::find(c.described.begin(), c.described.end(), true) != c.described.end()) {
+  if (!c.described.empty()) {
     QRXArray<char*> descriptions(nullptr, static_cast<int32_t>(c.descriptions.size()));
     for (size_t i = 0; i < c.descriptions.size(); ++i) {
       descriptions.addAsLast(c.described[i] ? &c.descriptions[i][0] : nullptr);
