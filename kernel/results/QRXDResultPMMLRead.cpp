@@ -22,6 +22,7 @@
 #include "QRXDTreeDOM.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXFieldDescr.h"
+#include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
@@ -83,13 +84,6 @@ std::string realText(double v) {
 // "a" - "b" <= tolerance, written so that it also holds for negative limits.
 bool withinGap(double previousUpper, double lower, double tolerance) {
   return lower - previousUpper <= tolerance;
-}
-
-template <class T>
-void deleteTexts(QRXArray<T>* list) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->size(); ++i) delete[] (*list)[i];
-  delete list;
 }
 
 QRXArray<int64_t>* widened(const QRXArray<int32_t>* list) {
@@ -572,9 +566,9 @@ short QRXDResult::takeSearchedNumbers(QRXField* field, const QRXArray<double>* n
 
 // Takes the texts over (they are freed).
 short QRXDResult::takeSearchedTexts(QRXField* field, QRXArray<char*>* texts) {
+  const qrxfield::TextList owned(texts, qrxfield::deleteTexts);
   const bool any = texts != nullptr && texts->size() > 0;
   if (any) static_cast<QRXCategoricalField*>(field)->setValueRange(texts, nullptr, nullptr);
-  deleteTexts(texts);
   return any ? 0 : report(QRX_SEV_WARNING, 2532, field->getName());
 }
 
@@ -696,7 +690,7 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
         }
         if (c.validNumbers.empty()) status = report(QRX_SEV_WARNING, 2532, field->getName());
       } else {
-        QRXArray<char*>* known = field->getAllStringValues();
+        const qrxfield::TextList known(field->getAllStringValues(), qrxfield::deleteTexts);
         if (known != nullptr) {
           for (int32_t i = 0; i < known->size(); ++i) {
             const std::string x = (*known)[i] != nullptr ? (*known)[i] : "";
@@ -706,7 +700,6 @@ short QRXDResult::takeDiscrValues(const std::vector<ValueView>& values, QRXField
             }
           }
         }
-        deleteTexts(known);
         if (c.validTexts.empty()) status = report(QRX_SEV_WARNING, 2532, field->getName());
       }
     }
@@ -1007,8 +1000,8 @@ QRXDiscreteStatistics* QRXDResult::readUnivariateStatsDiscr(QRXDOMDocument& doc,
     QRXArray<QRXString>* texts = nullptr;
     QRXArray<int32_t>* f = nullptr;
     doc.getContentArray(arrays[0], texts, QRXString());
-    doc.getContentArray(arrays[1], f, 0);
     std::unique_ptr<QRXArray<QRXString>> ownedTexts(texts);
+    doc.getContentArray(arrays[1], f, 0);
     std::unique_ptr<QRXArray<int32_t>> ownedF(f);
     std::vector<std::string> values;
     if (texts != nullptr) {
@@ -1039,7 +1032,9 @@ QRXDiscreteStatistics* QRXDResult::buildDiscreteStatistics(const CountsView& cou
     } else {
       frequencies.reset(new QRXArray<int64_t>(0, nTexts));
       std::unique_ptr<QRXArray<double>> reals(field->isNumeric() ? field->getAllRealValues() : nullptr);
-      QRXArray<char*>* known = field->isNumeric() ? nullptr : field->getAllStringValues();
+      const qrxfield::TextList knownTexts(field->isNumeric() ? nullptr : field->getAllStringValues(),
+                                          qrxfield::deleteTexts);
+      const QRXArray<char*>* known = knownTexts.get();
       for (int32_t i = 0; i < nTexts; ++i) {
         const char* text = (*texts)[static_cast<size_t>(i)].c_str();
         int32_t at = -1;
@@ -1068,7 +1063,6 @@ QRXDiscreteStatistics* QRXDResult::buildDiscreteStatistics(const CountsView& cou
         }
         frequencies->replaceAtPosition(at, (*f)[i]);
       }
-      deleteTexts(known);
     }
   }
   const int64_t outOfRange = counts.missing + counts.invalid;

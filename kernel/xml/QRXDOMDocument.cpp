@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/dom/impl/DOMCasts.hpp>
@@ -905,6 +906,28 @@ void freeEntries(QRXArray<char*>& a) {
   for (int32_t i = 0; i < a.size(); ++i) delete[] a[i];
 }
 
+// An array being read, with its entries, freed unless it is handed out.
+template <class T>
+struct EntriesFree {
+  void operator()(QRXArray<T>* a) const {
+    freeEntries(*a);
+    delete a;
+  }
+};
+template <class T>
+using HeldArray = std::unique_ptr<QRXArray<T>, EntriesFree<T>>;
+
+// Adds an entry; a new[] text is freed when the array cannot grow.
+template <class T>
+void addEntry(QRXArray<T>& a, T v) {
+  a.addAsLast(v);
+}
+void addEntry(QRXArray<char*>& a, char* v) {
+  std::unique_ptr<char[]> held(v);
+  a.addAsLast(v);
+  held.release();  // the array's now
+}
+
 }  // namespace
 
 // --- construction and access ------------------------------------------------
@@ -1193,9 +1216,10 @@ short QRXDOMDocument::getAttributeNames(const DOMNode* node, QRXArray<QRXString>
   }
   const xercesc::DOMNamedNodeMap* attrs = e->getAttributes();
   const XMLSize_t n = attrs->getLength();
-  out = new QRXArray<QRXString>(QRXString(), static_cast<int32_t>(n));
+  std::unique_ptr<QRXArray<QRXString>> names(new QRXArray<QRXString>(QRXString(), static_cast<int32_t>(n)));
   for (XMLSize_t i = 0; i < n; ++i)
-    out->addAsLast(DOMStringToQRXString(attrs->item(i)->getNodeValue()));
+    names->addAsLast(DOMStringToQRXString(attrs->item(i)->getNodeValue()));
+  out = names.release();
   return 0;
 }
 
@@ -1210,7 +1234,7 @@ short QRXDOMDocument::readNumberArray(const DOMNode* node, QRXArray<T>*& out, T 
     return 0;
   }
   if (rc < 0) return rc;
-  QRXArray<T>* values = new QRXArray<T>(init, capacityFor(a));
+  std::unique_ptr<QRXArray<T>> values(new QRXArray<T>(init, capacityFor(a)));
   UConverter* conv = mvContext.converter;
   const bool read = forEachWord(a.begin, a.end, [&](const XMLCh* b, const XMLCh* e) {
     int ok = 0;
@@ -1219,11 +1243,10 @@ short QRXDOMDocument::readNumberArray(const DOMNode* node, QRXArray<T>*& out, T 
     return ok != 0;
   });
   if (!read || (a.counted && values->size() != a.expected)) {
-    delete values;
     out = nullptr;
     return -2;
   }
-  out = values;
+  out = values.release();
   return 0;
 }
 
@@ -1250,8 +1273,8 @@ short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Ma
     return 0;
   }
   if (rc < 0) return rc;
-  out = new QRXArray<T>(init, capacityFor(a));
-  QRXArray<T>& values = *out;
+  HeldArray<T> held(new QRXArray<T>(init, capacityFor(a)));
+  QRXArray<T>& values = *held;
 
   const XMLCh* pattern = mvQuotePattern.asUTF16();
   const bool escapes = mvQuotePattern.ulength() == 2 && pattern[1] == u'"';
@@ -1268,7 +1291,7 @@ short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Ma
       }
       entry.push_back(*b++);
     }
-    values.addAsLast(make(entry));
+    addEntry(values, make(entry));
     return true;
   };
   auto escapedAt = [&](const XMLCh* q, const XMLCh* tBegin) {
@@ -1296,7 +1319,9 @@ short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Ma
     }
     const XMLCh* close = quoteIn(open + 1, t, end);
     if (close == nullptr) {
-      return raise(QRX_SEV_ERROR, kMsgXml, textOf(t, end - t, mvContext.converter).c_str());
+      const short error = raise(QRX_SEV_ERROR, kMsgXml, textOf(t, end - t, mvContext.converter).c_str());
+      out = held.release();  // what was read, as before
+      return error;
     }
     if (open > t) {
       const XMLCh* b = t;
@@ -1310,11 +1335,10 @@ short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Ma
     strip(t, end);
   }
   if (a.counted && values.size() != a.expected) {
-    freeEntries(values);
-    delete out;
     out = nullptr;
     return -2;
   }
+  out = held.release();
   return 0;
 }
 
