@@ -67,11 +67,13 @@ QRXPgSite* QRXPgSite::create(const QRXUdfEntry& entry, const char* dbName,
   // A backend loads the kernel at its first call: the Unicode library's
   // caches are made before any entry point runs.
   if (!qrxMakeUnicodeCaches()) return nullptr;
+  QRXPgSite* site = nullptr;
   try {
-    QRXPgSite* site = new QRXPgSite(entry);
-    site->mvCall.setDbinfo(dbName, authId, kCcsidUtf8, kCcsidUtf8);
+    site = new QRXPgSite(entry);
+    site->mvCall->setDbinfo(dbName, authId, kCcsidUtf8, kCcsidUtf8);
     return site;
   } catch (...) {
+    delete site;
     return nullptr;
   }
 }
@@ -80,20 +82,17 @@ void QRXPgSite::destroy(QRXPgSite* site) noexcept { delete site; }
 
 QRXPgSite::QRXPgSite(const QRXUdfEntry& entry)
     : mvEntry(entry),
-      mvCall(*new QRXUdfCall(entry)),
+      mvCall(new QRXUdfCall(entry)),
       mvLobResults(static_cast<size_t>(entry.resultCount)) {
   for (int32_t r = 0; r < entry.resultCount; ++r)
     mvLocatorResults = mvLocatorResults || isLocator(entry.results[r].type);
 }
 
-QRXPgSite::~QRXPgSite() {
-  releaseLocators();
-  delete &mvCall;
-}
+QRXPgSite::~QRXPgSite() { releaseLocators(); }
 
-bool QRXPgSite::isNull(int32_t r) const { return mvCall.isNull(r); }
-int64_t QRXPgSite::integer(int32_t r) const { return mvCall.integer(r); }
-double QRXPgSite::real(int32_t r) const { return mvCall.real(r); }
+bool QRXPgSite::isNull(int32_t r) const { return mvCall->isNull(r); }
+int64_t QRXPgSite::integer(int32_t r) const { return mvCall->integer(r); }
+double QRXPgSite::real(int32_t r) const { return mvCall->real(r); }
 
 void QRXPgSite::releaseLocators() {
   for (sqludf_locator l : mvLocators) qrxlocators::release(l);
@@ -104,17 +103,17 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
   for (int32_t i = 0; i < mvEntry.inputCount; ++i) {
     const QRXUdfParam& p = mvEntry.inputs[i];
     if (in[i].isNull) {
-      mvCall.setNull(i);
+      mvCall->setNull(i);
       continue;
     }
     QRXArgumentFault problem = QRXArgumentFault::TOO_LONG;
     bool ok = true;
     switch (p.type) {
       case QRXSqlType::VARCHAR:
-      case QRXSqlType::DOCUMENT: ok = mvCall.setText(i, in[i].bytes, in[i].length); break;
+      case QRXSqlType::DOCUMENT: ok = mvCall->setText(i, in[i].bytes, in[i].length); break;
       case QRXSqlType::CLOB:
       case QRXSqlType::BLOB:
-        ok = mvCall.setView(i, in[i].bytes, in[i].length, in[i].terminated);
+        ok = mvCall->setView(i, in[i].bytes, in[i].length, in[i].terminated);
         break;
       case QRXSqlType::BLOB_LOCATOR:
       case QRXSqlType::CLOB_LOCATOR: {
@@ -122,17 +121,17 @@ bool QRXPgSite::setInputs(const QRXPgInput* in, QRXPgOutcome* fault) {
             p.type == QRXSqlType::BLOB_LOCATOR ? SQLUDF_LOCATOR_BLOB : SQLUDF_LOCATOR_CLOB,
             in[i].bytes, in[i].length);
         mvLocators.push_back(loc);
-        mvCall.setLocator(i, loc);
+        mvCall->setLocator(i, loc);
         break;
       }
       case QRXSqlType::INTEGER:
       case QRXSqlType::SMALLINT:
       case QRXSqlType::BIGINT:
-        ok = mvCall.setInteger(i, in[i].integer);
+        ok = mvCall->setInteger(i, in[i].integer);
         problem = QRXArgumentFault::OUT_OF_RANGE;
         break;
       case QRXSqlType::REAL:
-      case QRXSqlType::DOUBLE: mvCall.setDouble(i, in[i].real); break;
+      case QRXSqlType::DOUBLE: mvCall->setDouble(i, in[i].real); break;
     }
     if (!ok) {
       releaseLocators();
@@ -148,8 +147,8 @@ bool QRXPgSite::takeLocatorResults(QRXPgOutcome* fault) {
   for (int32_t r = 0; r < mvEntry.resultCount; ++r) {
     std::string& out = mvLobResults[static_cast<size_t>(r)];
     out.clear();
-    if (!isLocator(mvEntry.results[r].type) || mvCall.isNull(r)) continue;
-    const sqludf_locator loc = mvCall.locator(r);
+    if (!isLocator(mvEntry.results[r].type) || mvCall->isNull(r)) continue;
+    const sqludf_locator loc = mvCall->locator(r);
     if (!qrxlocators::readObject(loc, out)) {
       setFailure(fault, "0F001", "the result locator is not valid");
       return false;
@@ -164,9 +163,9 @@ QRXPgOutcome QRXPgSite::run(const QRXPgInput* in, int32_t type) noexcept {
   QRXPgOutcome o;
   try {
     if (in != nullptr && !setInputs(in, &o)) return o;
-    mvCall.call(type);
+    mvCall->call(type);
     releaseLocators();
-    setOutcome(&o, mvCall);
+    setOutcome(&o, *mvCall);
     if (o.kind != QRXPgOutcomeKind::FAILED && mvLocatorResults) takeLocatorResults(&o);
   } catch (const std::bad_alloc&) {
     releaseLocators();
@@ -179,7 +178,7 @@ QRXPgOutcome QRXPgSite::run(const QRXPgInput* in, int32_t type) noexcept {
 }
 
 QRXPgOutcome QRXPgSite::scalar(const QRXPgInput* in) noexcept {
-  return run(in, mvCall.nextScalarCall());
+  return run(in, mvCall->nextScalarCall());
 }
 
 QRXPgOutcome QRXPgSite::tableStart(const QRXPgInput* in) noexcept {
@@ -212,8 +211,8 @@ QRXPgOutcome QRXPgSite::finish() noexcept {
   }
   try {
     QRXPgOutcome o;
-    if (mvCall.finishScalar())
-      setOutcome(&o, mvCall);
+    if (mvCall->finishScalar())
+      setOutcome(&o, *mvCall);
     else
       setDone(&o);
     return o;
@@ -228,5 +227,5 @@ const char* QRXPgSite::bytes(int32_t r, size_t* length) const {
     *length = s.size();
     return s.data();
   }
-  return mvCall.resultBytes(r, length);
+  return mvCall->resultBytes(r, length);
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ class QRXPgSite {
 
   const QRXUdfEntry& mvEntry;
   // Behind a pointer: its header's names clash with the server's macros.
-  QRXUdfCall& mvCall;
+  const std::unique_ptr<QRXUdfCall> mvCall;
   bool mvTableFirstMade = false;
   bool mvTableOpen = false;
   bool mvLocatorResults = false;
