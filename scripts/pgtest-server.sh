@@ -5,7 +5,7 @@
 # "postgres" system user when started by root), removed when it stops.
 #
 #   pgtest-server.sh start STATE [--module LIB [--script SQL]]... [--files DIR] [--watch PID]
-#                          [--cpus LIST] [--preload LIB]
+#                          [--cpus LIST] [--preload LIB]... [--env NAME=VALUE]...
 #   pgtest-server.sh stop STATE
 #   pgtest-server.sh run [--module LIB] [--script SQL] [--files DIR] -- COMMAND [ARG...]
 #
@@ -24,7 +24,10 @@
 # (as taskset -c takes it), so that servers measured side by side do not
 # share processors.
 # --preload copies LIB into the server's directory and preloads it into the
-# server and every backend (LD_PRELOAD), as a test's allocator does.
+# server and every backend (LD_PRELOAD), as a test's allocator does; given
+# again, the libraries in that order (a library of the system's directories
+# is preloaded from there, as a sanitizer's runtime). --env puts NAME=VALUE
+# into the server's environment (a sanitizer's options).
 # run starts a server, runs COMMAND with the
 # client variables set, and stops the server however COMMAND ends; its exit
 # status is COMMAND's.
@@ -71,8 +74,8 @@ copy_module() {
 
 start() {
   local state=$1; shift
-  local module="" files="" watch=$PPID cpus="" preload="" m s
-  local modules=() scripts=()
+  local module="" files="" watch=$PPID cpus="" m s p
+  local modules=() scripts=() preloads=() environment=()
   while [ $# -gt 0 ]; do
     case "$1" in
       --module) module=$2; modules+=("$2"); shift 2 ;;
@@ -82,7 +85,8 @@ start() {
       --files) files=$2; shift 2 ;;
       --watch) watch=$2; shift 2 ;;
       --cpus) cpus=$2; shift 2 ;;
-      --preload) preload=$2; shift 2 ;;
+      --preload) preloads+=("$2"); shift 2 ;;
+      --env) environment+=("$2"); shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -90,7 +94,7 @@ start() {
     echo "pgtest-server: no PostgreSQL server programs in $PGBIN" >&2
     exit 77
   fi
-  for m in "${modules[@]}"; do [ -r "$m" ] || fail "cannot read $m"; done
+  for m in "${modules[@]}" "${preloads[@]}"; do [ -r "$m" ] || fail "cannot read $m"; done
   for s in "${scripts[@]}"; do [ -r "${s%%|*}" ] || fail "cannot read ${s%%|*}"; done
   [ -z "$files" ] || [ -d "$files" ] || fail "no directory $files"
   [ ! -e "$state" ] || stop "$state"
@@ -129,11 +133,14 @@ max_worker_processes = 8
 max_parallel_workers = 8
 EOF
   for m in "${modules[@]}"; do copy_module "$m" "$dir/lib"; done
-  local preloaded=()
-  if [ -n "$preload" ]; then
-    copy_module "$preload" "$dir/lib"
-    preloaded=(LD_PRELOAD="$dir/lib/$(basename "$preload")")
-  fi
+  local preloaded=""
+  for p in "${preloads[@]}"; do
+    case "$(readlink -f "$p")" in
+      /lib/*|/lib64/*|/usr/*) p=$(readlink -f "$p") ;;
+      *) copy_module "$p" "$dir/lib"; p=$dir/lib/$(basename "$p") ;;
+    esac
+    preloaded+=${preloaded:+:}$p
+  done
   mkdir -m 0755 "$dir/files"
   if [ -n "$files" ]; then
     cp -R "$files/." "$dir/files/"
@@ -144,7 +151,7 @@ EOF
   local pin=()
   [ -z "$cpus" ] || pin=(taskset -c "$cpus")
   if ! as_server env LD_LIBRARY_PATH="$dir/lib" TMPDIR="$dir/tmp" QRX_MX_FILE_DIR="$dir/files/" \
-         "${preloaded[@]}" "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
+         ${preloaded:+LD_PRELOAD="$preloaded"} "${environment[@]}" "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
          -l "$dir/server.log" -w -t 60 start >/dev/null; then
     cat "$dir/server.log" >&2 || true
     stop "$state"

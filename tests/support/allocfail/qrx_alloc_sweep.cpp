@@ -12,7 +12,10 @@
 //       backends preload the injector and have qrx_allocfail_arm and
 //       qrx_allocfail_disarm (allocfail_pg.c): the script's statements
 //       other than SELECT run once unarmed, each point runs the SELECTs in a
-//       new session
+//       new session. With QRX_SWEEP_PG_LEAKS=PREFIX the backends check for
+//       leaks at their exit (a sanitizer's log_path PREFIX, a file PREFIX.PID
+//       for a backend that leaked): the point's session ends, its backend is
+//       waited for, and its report makes the point a leak
 //   qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]
 //       the command with the injector preloaded and armed at its start
 //       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and what it
@@ -605,6 +608,32 @@ PgResult pgRun(PGconn* conn, const std::string& sql, int timeout) {
   return r;
 }
 
+// --- leaks of a backend (QRX_SWEEP_PG_LEAKS) ---
+
+const char* pgLeakPrefix() {
+  const char* prefix = std::getenv("QRX_SWEEP_PG_LEAKS");
+  return prefix != nullptr && *prefix != '\0' ? prefix : nullptr;
+}
+std::string pgLeakFile(int pid) { return std::string(pgLeakPrefix()) + "." + std::to_string(pid); }
+
+// Waits until the backend pid, whose session ended, is gone (its leak check
+// runs at its exit); false when it is still there after timeout seconds.
+bool pgBackendEnded(int pid, int timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  while (kill(pid, 0) == 0 || errno != ESRCH) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+// The leak report of the ended backend pid ("" when it leaked nothing); the
+// file goes.
+std::string pgLeakReport(int pid) {
+  const std::string report = takeFile(pgLeakFile(pid));
+  return report.find("LeakSanitizer: detected memory leaks") != std::string::npos ? report : std::string();
+}
+
 PGconn* pgConnect() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     PGconn* conn = PQconnectdb("");
@@ -629,9 +658,18 @@ void pgRoad(const Options& o, const std::string& sql, const std::string& expecte
       std::cerr << "qrx_alloc_sweep: the set-up failed: " << r.text << '\n';
       std::exit(3);
     }
+    const int pid = PQbackendPID(conn);
+    if (pgLeakPrefix() != nullptr) unlink(pgLeakFile(pid).c_str());
     r = pgRun(conn, "SELECT qrx_allocfail_arm(0);" + query, 120);
     const PgResult c = pgRun(conn, "SELECT qrx_allocfail_disarm()", 60);
     PQfinish(conn);
+    if (pgLeakPrefix() != nullptr) {
+      const std::string leaks = pgBackendEnded(pid, 60) ? pgLeakReport(pid) : "the backend did not end";
+      if (!leaks.empty()) {
+        std::cerr << "qrx_alloc_sweep: the query leaks unarmed:\n" << leaks << '\n';
+        std::exit(3);
+      }
+    }
     // The first rows are the arming call's.
     if (!r.ok || r.text.find('\n') == std::string::npos || r.text.substr(r.text.find('\n') + 1) != expected) {
       std::cerr << "qrx_alloc_sweep: the query does not give the expected rows unarmed:\n" << r.text << '\n';
@@ -639,9 +677,13 @@ void pgRoad(const Options& o, const std::string& sql, const std::string& expecte
     }
     count = std::stoll(c.text);
   }
+  std::ofstream leakLog;
+  if (pgLeakPrefix() != nullptr && !o.outcomes.empty()) leakLog.open(o.outcomes + ".leaks");
   for (int64_t point : pointsOf(count, o)) {
     PGconn* conn = pgConnect();
     const int pid = PQbackendPID(conn);
+    // A report of an earlier process of that number is not this backend's.
+    if (pgLeakPrefix() != nullptr) unlink(pgLeakFile(pid).c_str());
     PgResult r = pgRun(conn, "SELECT qrx_allocfail_arm(" + std::to_string(point) + ");" + query, o.timeout);
     Outcome outcome;
     std::string detail = r.text;
@@ -668,9 +710,30 @@ void pgRoad(const Options& o, const std::string& sql, const std::string& expecte
         if (outcome != CLEAN) detail += " / then: " + again.text;
       }
     }
+    PQfinish(conn);
+    if (pgLeakPrefix() != nullptr) {
+      if (!pgBackendEnded(pid, o.timeout)) {
+        kill(pid, SIGKILL);
+        if (outcome != CRASH) {
+          outcome = HANG;
+          detail = "backend " + std::to_string(pid) + " still there after its session: " + detail;
+        }
+      } else if (outcome == CRASH || outcome == HANG) {
+        // A backend that crashed checked nothing; the sanitizer's stack of
+        // the signal, if any, tells where.
+        detail += "\n" + takeFile(pgLeakFile(pid));
+      } else {
+        // After any other outcome, a leak, as an instrumented child's exit.
+        const std::string leaks = pgLeakReport(pid);
+        if (!leaks.empty()) {
+          outcome = LEAK;
+          detail = leaks.substr(leaks.find("LeakSanitizer"));
+          if (leakLog) leakLog << "point " << point << ":\n" << leaks << '\n';
+        }
+      }
+    }
     tally.add(outcome, point, detail);
     if (o.verbose) std::cerr << point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
-    PQfinish(conn);
   }
 }
 

@@ -5,7 +5,13 @@
 #       the V6 file imports, import and export), the model cache, the
 #       getters, the inspection functions and the record texts, and a
 #       model text large enough for mapped pages (large_text.sql here)
-#   (b) PostgreSQL: scoring queries in a backend that preloads the injector
+#   (b) PostgreSQL: scoring queries in a backend that preloads the injector;
+#       in a build with -DQRX_LSAN=ON the server, which is not instrumented,
+#       preloads LeakSanitizer's runtime after the injector, each backend
+#       checks for leaks at its exit (lsan-postgres.supp: what the server
+#       loses of its own) and a backend that leaked makes its point a leak.
+#       An ASan build cannot run this road: the server hangs with that
+#       runtime preloaded
 #   (c) SQLite: the modeling functions
 #   (d) the V6 converter programs and the Java scoring class
 #
@@ -21,8 +27,9 @@
 # report line names it; given again, those pieces), --skip leaves it out,
 # --point runs only that point with its whole report (QRX_ALLOCFAIL_STACK=1
 # adds the failing stack), --outcomes writes every point's outcome into DIR,
-# a file per piece. In a build with -DQRX_LSAN=ON (or an ASan build, some
-# eight times slower) every point is also checked for leaks.
+# a file per piece (and for road (b) the backends' leak reports, NAME.leaks).
+# In a build with -DQRX_LSAN=ON (or an ASan build, some eight times slower,
+# but for road (b)) every point is also checked for leaks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -126,12 +133,36 @@ if want b && [ "$postgres" = yes ]; then
     databases+=" $f"
     sed -E 's/\bBLOB\b/bytea/g' "$sql/$f.sql" >"$work/$f.sql"
   done
+  module=$build/hosts/postgres/qrxpg.so
+  # AddressSanitizer's runtime preloaded into the server, which is not
+  # instrumented, hangs it at its start (on the C library's lock of message
+  # catalogs).
+  if [ -n "$databases" ] && ldd "$module" | grep -q '^[[:space:]]*libasan\.so'; then
+    echo "b:postgres: not run: the server cannot take AddressSanitizer's runtime; sweep road (b) in a build with -DQRX_LSAN=ON" >&2
+    databases="" failed=1
+  fi
 fi
 if want b && [ "$postgres" = yes ] && [ -n "$databases" ]; then
-  module=$build/hosts/postgres/qrxpg.so
+  server=(--preload "$preload")
+  # An extension built with LeakSanitizer needs its runtime preloaded into
+  # the server too, after the injector, whose allocator comes first and
+  # forwards to the runtime's.
+  runtime=$(ldd "$module" | awk '$1 ~ /^liblsan\.so/ { print $3 }')
+  if [ -n "$runtime" ]; then
+    mkdir -m 0777 "$work/leaks"
+    cat "$work/lsan.supp" "$here/lsan-postgres.supp" >"$work/lsan-postgres.supp"
+    # Each backend checks for leaks at its exit and writes a report into
+    # leaks/ (the driver's leak outcome for the point). The exit keeps its
+    # status, so that a leak does not make the server restart its sessions;
+    # a crash stays a crash (the runtime's report of the signal aborts).
+    # Stacks are unwound from the unwind tables: the server keeps no frame
+    # pointers.
+    server+=(--preload "$runtime" --env "LSAN_OPTIONS=$LSAN_OPTIONS:suppressions=$work/lsan-postgres.supp:log_path=$work/leaks/leak:exitcode=0:abort_on_error=1:fast_unwind_on_malloc=0:print_suppressions=0")
+    export QRX_SWEEP_PG_LEAKS=$work/leaks/leak
+  fi
   "$root/scripts/pgtest-server.sh" run --module "$module" --script "$build/hosts/postgres/qrxpg--1.0.sql" \
       --module "$build/tests/support/allocfail/qrxallocfail_pg.so" --script "$here/allocfail_pg.sql" \
-      --files "$work/samples" --preload "$preload" -- \
+      --files "$work/samples" "${server[@]}" -- \
     bash -c 'rc=0; psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
              for f in $5; do
                "$psql" -X -q -d postgres -c "CREATE DATABASE $f TEMPLATE qrxtest" || exit 1
