@@ -44,7 +44,16 @@ DOMNode* getFirstElementChildNamed(const XMLCh* tagName, const DOMNode* node, DO
 }
 
 DOMNode* getFirstElementChildNamed(const char* tagName, const DOMNode* node, DOMNode*& out) {
-  return getFirstElementChildNamed(NameUnits(tagName).c_str(), node, out);
+  out = nullptr;
+  if (!isElement(node)) return nullptr;
+  // The ASCII name is compared in place: it is looked up for every node.
+  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (isElement(child) && equalsAscii(child->getNodeName(), tagName)) {
+      out = child;
+      break;
+    }
+  }
+  return out;
 }
 
 DOMNode* getFirstElementChild(const DOMNode* node, DOMNode*& out) {
@@ -100,7 +109,7 @@ bool TreeElement::isElement() const { return mvKept != nullptr || ::isElement(mv
 
 bool TreeElement::named(const char* tag) const {
   if (mvKept != nullptr) return mvKept->named(tag);
-  return ::isElement(mvDom) && XMLString::equals(mvDom->getNodeName(), NameUnits(tag).c_str());
+  return ::isElement(mvDom) && equalsAscii(mvDom->getNodeName(), tag);
 }
 
 const XMLCh* TreeElement::name() const {

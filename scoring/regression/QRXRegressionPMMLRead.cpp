@@ -154,17 +154,19 @@ struct QRXRegressionModel::Reading {
   // that one before any later field.
   void index(const TreeElement& dictionary) {
     indexed = true;
+    static const char* const names[] = {"name", "x-significance"};
     for (const TreeElement& f : treeChildren(doc, dictionary)) {
       if (!f.named("DataField")) continue;
       anyField = true;
-      QRXString name;
-      if (!attr(doc, f, "name", name)) {
+      const XMLCh* a[2];
+      f.attributesIfAny(names, 2, a);
+      if (a[0] == nullptr) {
         nameless = true;
         return;
       }
       double value = QRX_MISSING_REAL;
-      if (!attr(doc, f, "x-significance", value)) value = QRX_MISSING_REAL;
-      significances.emplace(name.c_str(), value);
+      if (doc.valueOf(a[1], value) < 0) value = QRX_MISSING_REAL;
+      significances.emplace(AttributeText(doc, a[0]).c_str(), value);
     }
   }
 
