@@ -14,6 +14,7 @@
 #define QRX_G_RUNTIME_H
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -167,9 +168,11 @@ struct QRX_EXPORT TagTable {
 
 // --- parsing ----------------------------------------------------------------
 
-// 1 when the qualified name equals the UTF-16 constant of n units.
+// 1 when the qualified name equals the UTF-16 constant of n units. The
+// generated readers name n as a constant: the compiler compares the units
+// a word at a time.
 inline int nameIs(const XMLCh* name, unsigned int length, const XMLCh* constant, unsigned int n) {
-  return length == n && std::char_traits<XMLCh>::compare(name, constant, n) == 0;
+  return length == n && std::memcmp(name, constant, n * sizeof(XMLCh)) == 0;
 }
 // The value of an attribute in the thread's default code page.
 QRX_EXPORT QRXString attributeText(const XMLCh* value);
