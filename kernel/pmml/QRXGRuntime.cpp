@@ -126,18 +126,18 @@ void storeRef(QRXXMLElement& e, uint32_t i, QRXString& member, const QRXString& 
 // shared text when there is nothing to escape). ASCII values, nearly all of
 // them, need no converter.
 void valueForms(QRXXMLElement& e, const XMLCh* value, QRXString* plain, QRXString& escaped) {
+  // One pass copies the bytes of a short ASCII value, which has nothing to
+  // escape nearly always.
+  char buffer[256];
   uint32_t n = 0;
-  bool ascii = true;
-  uint32_t specials = 0;
+  bool simple = true;
   for (; value[n] != 0; ++n) {
     const XMLCh c = value[n];
-    if (c >= 0x80) ascii = false;
-    if (c == u'<' || c == u'&' || c == u'"') ++specials;
+    if (c >= 0x80 || c == u'<' || c == u'&' || c == u'"') simple = false;
+    if (n < sizeof buffer) buffer[n] = static_cast<char>(c);
   }
-  if (ascii && specials == 0) {
-    char buffer[256];
+  if (simple) {
     if (n < sizeof buffer) {
-      for (uint32_t k = 0; k < n; ++k) buffer[k] = static_cast<char>(value[k]);
       escaped = e.parser().sharedText(buffer, n);
     } else {
       std::string bytes(value, value + n);
@@ -145,6 +145,10 @@ void valueForms(QRXXMLElement& e, const XMLCh* value, QRXString* plain, QRXStrin
     }
     if (plain != nullptr) *plain = escaped;
     return;
+  }
+  uint32_t specials = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (value[k] == u'<' || value[k] == u'&' || value[k] == u'"') ++specials;
   }
   UConverter* conv = QRXString::getDefaultConverter();
   if (plain != nullptr) *plain = QRXString(QRXUTF16ptr(value), n, conv);

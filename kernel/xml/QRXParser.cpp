@@ -112,8 +112,11 @@ QRXParser::~QRXParser() {}
 
 void QRXParser::assertXkitInitialization() { XkitInitializer::initialize(); }
 
-QRXString QRXParser::sharedText(const char* bytes, uint32_t n) {
-  if (n == 0 || n > cvMaxSharedLength) return QRXString(bytes, n);
+const QRXString& QRXParser::sharedText(const char* bytes, uint32_t n) {
+  if (n == 0 || n > cvMaxSharedLength) {
+    unsharedText = QRXString(bytes, n);
+    return unsharedText;
+  }
   uint32_t h = 2166136261u;
   for (uint32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
   QRXString& slot = sharedTexts[(h ^ (h >> 16)) & (cvSharedTexts - 1)];
@@ -198,6 +201,7 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
       parser.locator = nullptr;
       parser.pendingText.clear();
       for (QRXString& text : parser.sharedTexts) text = QRXString();
+      parser.unsharedText = QRXString();
     }
   } restore{*this, root};
 

@@ -97,8 +97,8 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   // before in this parse share (copy on write keeps the sharing invisible);
   // the parser lets go of them when the parse ends. Attribute values repeat
   // a lot (field names, class labels), and each string of its own costs
-  // allocations.
-  QRXString sharedText(const char* bytes, uint32_t n);
+  // allocations. The string stays the parser's until its next call.
+  const QRXString& sharedText(const char* bytes, uint32_t n);
 
   // Results as QRXXMLElement::parseString. parseString reads the text's bytes
   // in the thread's default code page, whatever the document declares;
@@ -140,6 +140,7 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   static const uint32_t cvSharedTexts = 64;
   static const uint32_t cvMaxSharedLength = 32;
   QRXString sharedTexts[cvSharedTexts];
+  QRXString unsharedText;
 };
 
 // Writes a parser-library text transcoded into the local code page; a null
