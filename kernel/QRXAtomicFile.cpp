@@ -55,7 +55,13 @@ bool QRXAtomicFile::syncByName() const {
 QRXAtomicFile::QRXAtomicFile(const char* path, std::ios::openmode mode) {
   create(path);
   if (mvFd < 0) return;
-  mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
+  try {
+    mvStream.open(mvTemporary, mode | std::ios::out | std::ios::trunc);
+  } catch (...) {
+    // No destructor runs for a constructor that throws.
+    discard();
+    throw;
+  }
   if (mvStream.is_open()) return;
   discard();
   // A stream that found no memory for its buffer is exhaustion, not a file
@@ -79,10 +85,14 @@ void QRXAtomicFile::create(const char* path) {
     errno = EISDIR;
     return;
   }
-  std::string pattern = mvTarget + ".XXXXXX";
-  mvFd = ::mkstemp(&pattern[0]);
-  if (mvFd < 0) return;
-  mvTemporary = pattern;
+  // The name is made before the file: nothing may fail once the file is
+  // there, or nobody would remove it.
+  mvTemporary = mvTarget + ".XXXXXX";
+  mvFd = ::mkstemp(&mvTemporary[0]);
+  if (mvFd < 0) {
+    mvTemporary.clear();
+    return;
+  }
   const mode_t bits = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
   if (::fchmod(mvFd, bits) != 0) discard();
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -239,9 +240,8 @@ char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix) {
 char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix, int* fdOut) {
   const std::string base =
       (dir != nullptr && *dir != '\0') ? dir : std::string(getTempDirectory().c_str());
-  char* joined = concatPathFileName(base.c_str(), prefix);
-  std::string pattern = std::string(joined) + "XXXXXX";
-  delete[] joined;
+  const std::unique_ptr<char[]> joined(concatPathFileName(base.c_str(), prefix));
+  std::string pattern = std::string(joined.get()) + "XXXXXX";
   // The name is taken by creating the file: a name that is only reserved
   // could be planted by someone else before we open it.
   errno = 0;
@@ -250,8 +250,17 @@ char* QRXUFile::newTempDirFileName(const char* dir, const char* prefix, int* fdO
     errnoError(errno, cvErrTempName, cvErrTempNameUnknown);
     return nullptr;
   }
+  char* name = nullptr;
+  try {
+    name = copyOut(pattern, nullptr, pattern.size() + 1 + 15);
+  } catch (...) {
+    // Nobody would know the file made.
+    ::unlink(pattern.c_str());
+    ::close(fd);
+    throw;
+  }
   *fdOut = fd;
-  return copyOut(pattern, nullptr, pattern.size() + 1 + 15);
+  return name;
 }
 
 char* QRXUFile::newTempFileName(const char* prefix) { return newTempDirFileName(nullptr, prefix); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "QRXContextObject.h"
@@ -28,10 +29,15 @@ QRXV6TempPMML::~QRXV6TempPMML() { remove(); }
 short QRXV6TempPMML::create() {
   remove();
   int fd = -1;
-  char* name = QRXUFile::newTempDirFileName(nullptr, "QRX", &fd);
+  const std::unique_ptr<char[]> name(QRXUFile::newTempDirFileName(nullptr, "QRX", &fd));
   if (name == nullptr) return -2;
-  mvPath = QRXString(name);
-  delete[] name;
+  try {
+    mvPath = QRXString(name.get());
+  } catch (...) {
+    ::unlink(name.get());
+    ::close(fd);
+    throw;
+  }
   mvFd = fd;
   return 0;
 }

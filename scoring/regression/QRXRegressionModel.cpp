@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "QRXCategoricalField.h"
@@ -278,8 +279,10 @@ QRXString QRXRegressionModel::getModelName(int& noName) const {
 }
 
 void QRXRegressionModel::addOwnField(QRXField* field) {
+  std::unique_ptr<QRXField> held(field);  // freed when the list cannot take it
   if (mvOwnFields == nullptr) mvOwnFields = new QRXArray<QRXField*>(nullptr, 2);
   mvOwnFields->addAsLast(field);
+  held.release();
 }
 
 QRXField* QRXRegressionModel::findActiveField(const QRXString& name) const {

@@ -3,6 +3,10 @@
 // result or in 8920 with a NULL result, and what it was to do can be done
 // afterwards; what a failed call made is freed (the leak checker of the
 // sanitizer build sees to that).
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -293,6 +297,64 @@ TEST(ScoringShortage, importingAndOpeningATreeEndRightOrInTheOutOfMemoryErrorAnd
     return got;
   };
   everyAllocationInTurn(opened(0, fired), opened);
+}
+
+// The files of a folder whose names begin with prefix.
+int filesNamed(const char* dir, const char* prefix) {
+  DIR* d = ::opendir(dir);
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (const dirent* e = ::readdir(d))
+    if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0) ++n;
+  ::closedir(d);
+  return n;
+}
+
+// A V6 file is converted through a temporary PMML file: whatever fails, the
+// file is gone when the import ends.
+TEST(ScoringShortage, importingAV6FileEndsRightOrInTheOutOfMemoryErrorAndLeavesNoTemporaryFile) {
+  // In memory where there is such a folder: the import syncs its file.
+  std::string folder;
+  for (const char* base : {"/dev/shm/", "/tmp/"}) {
+    std::string made = std::string(base) + "qrxv6shortageXXXXXX";
+    if (::mkdtemp(&made[0]) == nullptr) continue;
+    folder = made;
+    break;
+  }
+  ASSERT_FALSE(folder.empty());
+  const char* temp = folder.c_str();
+  std::string tmpdir;
+  if (const char* t = std::getenv("TMPDIR")) tmpdir = t;
+  ::setenv("TMPDIR", temp, 1);
+  ::setenv("QRX_MX_FILE_DIR", (std::string(QRX_TEST_DATA_DIR) + "/v6/").c_str(), 1);
+  QRXUdfCall import(dallEntry("udf_impRegressFileF"));
+  QRXUdfCall exported(dallEntry("udf_expRegressModelF"));
+  for (QRXUdfCall* c : {&import, &exported}) c->setDbinfo("DB", "ALICE", 1208, 1208);
+  import.setText(0, "linreg.res", 10);
+  // A stored model holds the time of its import: what it is, is its PMML.
+  const auto pmml = [&] {
+    const std::string model = import.text(0);
+    exported.setText(0, model.data(), model.size());
+    exported.call();
+    return std::string(exported.sqlState()) + " " + exported.text(0);
+  };
+  bool fired = false;
+  ASSERT_EQ("stored", outcomeOf(import, 0, fired, [] { return std::string("stored"); })) << import.message();
+  const std::string unfailed = pmml();
+  EXPECT_EQ(unfailed.rfind("00000 <?xml", 0), 0u) << unfailed.substr(0, 80);
+  everyAllocationInTurn("stored", [&](int64_t nth, bool& fired) {
+    const std::string got = outcomeOf(import, nth, fired, [] { return std::string("stored"); });
+    EXPECT_EQ(0, filesNamed(temp, "QRX")) << "allocation " << nth;
+    return got;
+  });
+  EXPECT_EQ(unfailed, pmml());
+  if (tmpdir.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  ::unsetenv("QRX_MX_FILE_DIR");
+  ::unlink((std::string(temp) + "/qrxMxError.log").c_str());
+  ::rmdir(temp);
 }
 
 }  // namespace
