@@ -593,7 +593,9 @@ int filterTable(sqlite3_vtab_cursor* base, int argc, sqlite3_value** argv) {
   Locators locators;
   for (int i = 0; i < argc && i < e.inputCount; ++i) {
     // The copy lives as long as the cursor, so the areas may point into it.
-    cur->arguments.push_back(sqlite3_value_dup(argv[i]));
+    std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> copy(sqlite3_value_dup(argv[i]), sqlite3_value_free);
+    cur->arguments.push_back(copy.get());
+    copy.release();  // the cursor's now
     sqlite3_value* v = cur->arguments.back() != nullptr ? cur->arguments.back() : argv[i];
     QRXArgumentFault fault;
     if (!setInput(*cur->call, i, v, locators, fault)) {
