@@ -237,8 +237,11 @@ short QRXDClassificationResult::loadResults(QRXDOMDocument& doc) {
 
 // --- the V6 section ---------------------------------------------------------------
 
+QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path, Unread)
+    : QRXDBasicDescrStatsResult(rc, path) {}
+
 QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path)
-    : QRXDBasicDescrStatsResult(rc, path) {
+    : QRXDClassificationResult(rc, path, Unread()) {
   if (rc < 0) return;
   std::ifstream in(path);
   rc = loadResults(in);
@@ -247,7 +250,7 @@ QRXDClassificationResult::QRXDClassificationResult(short& rc, const char* path)
 }
 
 QRXDClassificationResult::QRXDClassificationResult(short& rc, std::istream& in, const char* path)
-    : QRXDBasicDescrStatsResult(rc, path) {
+    : QRXDClassificationResult(rc, path, Unread()) {
   if (rc >= 0) rc = loadResults(in);
 }
 

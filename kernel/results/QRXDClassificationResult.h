@@ -99,6 +99,10 @@ class QRX_EXPORT QRXDClassificationResult : public QRXDBasicDescrStatsResult {
   QRXDTreeWriter* getTreeClassifier() const { return mvTree; }
 
  private:
+  // The reading constructors start from the result with nothing read, so
+  // that the destructor frees what a read that fails has made.
+  struct Unread {};
+  QRXDClassificationResult(short& rc, const char* path, Unread);
   short loadOldForm(std::istream& in);
   // The clustering result of the older form; this result takes its fields.
   short loadOldClustering(std::istream& in);

@@ -115,9 +115,13 @@ QRXDPredictionResult::QRXDPredictionResult(short& status, const char* modelName,
   version = 6.1;
 }
 
-QRXDPredictionResult::QRXDPredictionResult(short& status, const char* fileName)
+QRXDPredictionResult::QRXDPredictionResult(short& status, const char* fileName, Unread)
     : QRXDBasicDescrStatsResult(status, fileName) {
   version = 6.1;
+}
+
+QRXDPredictionResult::QRXDPredictionResult(short& status, const char* fileName)
+    : QRXDPredictionResult(status, fileName, Unread()) {
   if (status < 0) return;
   std::ifstream in(fileName);
   status = loadResults(in);
@@ -126,8 +130,7 @@ QRXDPredictionResult::QRXDPredictionResult(short& status, const char* fileName)
 }
 
 QRXDPredictionResult::QRXDPredictionResult(short& status, std::istream& in, const char* fileName)
-    : QRXDBasicDescrStatsResult(status, fileName) {
-  version = 6.1;
+    : QRXDPredictionResult(status, fileName, Unread()) {
   if (status >= 0) status = loadResults(in);
 }
 

@@ -137,6 +137,10 @@ class QRX_EXPORT QRXDPredictionResult : public QRXDBasicDescrStatsResult {
   short saveQuantilesXML(QRXUXMLostream& out);
 
  private:
+  // The reading constructors start from the result with nothing read, so
+  // that the destructor frees what a read that fails has made.
+  struct Unread {};
+  QRXDPredictionResult(short& status, const char* fileName, Unread);
   short loadResultsV2up(std::istream& in, const std::string& versionText);
   short loadResultsV1(std::istream& in);
   void freeMembers();

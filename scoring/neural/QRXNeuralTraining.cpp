@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BackPropNetwork.h"
@@ -196,26 +197,20 @@ short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXFie
   int32_t rows = settings.rows, columns = settings.columns;
   if (settings.squareMap)
     rows = columns = static_cast<int32_t>(std::sqrt(static_cast<double>(settings.clusters)));
-  auto* import = new ImportFilter("Import");
+  auto madeImport = std::make_unique<ImportFilter>("Import");
+  ImportFilter* import = madeImport.get();
   import->setup(inputs, settings.oneOfN, nullptr);
-  auto* map = new KohonenMapNetwork(networkName());
+  auto madeMap = std::make_unique<KohonenMapNetwork>(networkName());
+  KohonenMapNetwork* map = madeMap.get();
   map->inputBufferLink().borrow(&import->getOutputBuffer());
   const std::string architecture = std::to_string(import->getNumInputUnits()) + ' ' +
                                    std::to_string(rows) + ' ' + std::to_string(columns);
   neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Creating Kohonen Map with architecture : ", architecture);
   const int32_t status = map->setNetArchitecture(architecture);
-  if (status != 0) {
-    delete import;
-    delete map;
-    return static_cast<short>(status);
-  }
+  if (status != 0) return static_cast<short>(status);
   map->maxNumEpochs().setValue(settings.epochs);
   map->initialize();
-  if (!addObject(import)) {
-    delete map;
-    return -2;
-  }
-  if (!addObject(map)) return -2;
+  if (!addObject(std::move(madeImport)) || !addObject(std::move(madeMap))) return -2;
   for (int32_t i = 1; i <= settings.epochs; ++i) {
     if (i > 1 && (rc = chain.rewind()) < 0) return rc;
     import->beginEpoch();
@@ -357,10 +352,11 @@ short NeuralNetworkAgent::trainSearched(QRXDataInput& source, const std::vector<
   mvCurrent = chain.current;
   mvSample = chain.sample.get();
   mvTrainingTarget = target;
-  auto* import = new ImportFilter("Import");
+  auto madeImport = std::make_unique<ImportFilter>("Import");
+  ImportFilter* import = madeImport.get();
   import->setup(inputs, settings.oneOfN, target);
   import->setTargetOneOfN(mvRegression ? 0 : 1);
-  if (!addObject(import)) return -2;
+  if (!addObject(std::move(madeImport))) return -2;
   mvTrainingImport = import;
   const int32_t in = import->getNumInputUnits(), out = import->getNumTargetUnits();
 
@@ -432,7 +428,7 @@ short NeuralNetworkAgent::trainSearched(QRXDataInput& source, const std::vector<
   }
   winner->setName(networkName());
   BackPropNetwork& net = *winner;
-  if (!addObject(winner.release())) return -2;
+  if (!addObject(std::move(winner))) return -2;
   return trainToConvergence(net, settings);
 }
 

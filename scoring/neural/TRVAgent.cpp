@@ -20,19 +20,12 @@
 TRVObjectList::~TRVObjectList() { clear(); }
 
 void TRVObjectList::clear() {
-  while (mvCount > 0) {
-    --mvCount;
-    delete mvObjects[mvCount];
-    mvObjects[mvCount] = nullptr;
-  }
+  while (mvCount > 0) mvObjects[--mvCount].reset();
 }
 
-int TRVObjectList::append(TRVObject* object) {
-  if (mvCount >= cvCapacity) {
-    delete object;
-    return 0;
-  }
-  mvObjects[mvCount++] = object;
+int TRVObjectList::append(std::unique_ptr<TRVObject> object) {
+  if (mvCount >= cvCapacity) return 0;
+  mvObjects[mvCount++] = std::move(object);
   return 1;
 }
 
@@ -49,8 +42,8 @@ int TRVAgent::save(std::ostream& out) {
   return 1;
 }
 
-int TRVAgent::adopt(TRVObject* object) {
-  if (mvObjects.append(object)) return 1;
+int TRVAgent::adopt(std::unique_ptr<TRVObject> object) {
+  if (mvObjects.append(std::move(object))) return 1;
   setErrorMsg(TRV_MSG_RESTORE, "Objects", "TRVAgent", getName().c_str());
   return 0;
 }
@@ -58,8 +51,8 @@ int TRVAgent::adopt(TRVObject* object) {
 int TRVAgent::restore(std::istream& in) {
   if (!TRVObject::restore(in)) return 0;
   while (in && !in.eof()) {
-    TRVObject* object = CreateTRVObject(in);
-    if (object != nullptr && !adopt(object)) return 0;
+    std::unique_ptr<TRVObject> object = CreateTRVObject(in);
+    if (object != nullptr && !adopt(std::move(object))) return 0;
   }
   return 1;
 }
@@ -99,9 +92,9 @@ int NeuralMiningAgent::restore(std::istream& in) {
   // Every round consumes text or meets its end.
   while (!in.eof()) {
     int restored = 1;
-    TRVObject* object = qrxCreateNeuralObject(in, &restored);
+    std::unique_ptr<TRVObject> object = qrxCreateNeuralObject(in, &restored);
     if (object == nullptr) continue;
-    if (!adopt(object)) return 0;
+    if (!adopt(std::move(object))) return 0;
     if (!restored) return 0;
   }
   return 1;
@@ -150,7 +143,7 @@ int NeuralMiningAgent::modelDeployment(const char* path) {
 
 // --- factory ------------------------------------------------------------------------
 
-TRVObject* qrxCreateNeuralObject(std::istream& in, int* restoreStatus) {
+std::unique_ptr<TRVObject> qrxCreateNeuralObject(std::istream& in, int* restoreStatus) {
   TRVClassicLocale classic(in);
   int32_t typeId = 0;
   if (!(in >> typeId)) typeId = 0;
@@ -175,16 +168,16 @@ TRVObject* qrxCreateNeuralObject(std::istream& in, int* restoreStatus) {
     return nullptr;
   }
   if (!trvIsName(name)) return nullptr;
-  TRVObject* object = nullptr;
+  std::unique_ptr<TRVObject> object;
   switch (typeId) {
     case TRV_TYPE_IMPORT:
-      object = new ImportFilter(name.c_str());
+      object = std::make_unique<ImportFilter>(name.c_str());
       break;
     case TRV_TYPE_DUMMY_FILTER:
-      object = new DummyFilter(name.c_str());
+      object = std::make_unique<DummyFilter>(name.c_str());
       break;
     case TRV_TYPE_WINDOW_BUFFER:
-      object = new WindowBuffer(name.c_str());
+      object = std::make_unique<WindowBuffer>(name.c_str());
       break;
     default:
       object = NewTRVObject(typeId, name.c_str());

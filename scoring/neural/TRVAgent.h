@@ -9,7 +9,8 @@
 // not restore (a wrong version tag, a network whose buffers do not fit its
 // sizes).
 //
-// Ownership: an agent owns its objects and deletes them last to first.
+// Ownership: an agent owns its objects and deletes them last to first; an
+// object being restored is held by the factory, then by the agent.
 // Thread safety: one thread at a time. The error callback that the mining
 // agents install is process-wide and installed once.
 #ifndef QRX_TRV_AGENT_H
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TRVObject.h"
@@ -36,14 +38,16 @@ class QRX_EXPORT TRVObjectList {
   TRVObjectList& operator=(const TRVObjectList&) = delete;
 
   // 1; 0 when the list is full (the object is then deleted).
-  int append(TRVObject* object);
+  int append(std::unique_ptr<TRVObject> object);
   // Deletes the objects from the last to the first.
   void clear();
   int32_t size() const { return mvCount; }
-  TRVObject* operator[](int32_t i) const { return i >= 0 && i < mvCount ? mvObjects[i] : nullptr; }
+  TRVObject* operator[](int32_t i) const {
+    return i >= 0 && i < mvCount ? mvObjects[i].get() : nullptr;
+  }
 
  private:
-  TRVObject* mvObjects[cvCapacity] = {};
+  std::unique_ptr<TRVObject> mvObjects[cvCapacity];
   int32_t mvCount = 0;
 };
 
@@ -64,14 +68,14 @@ class QRX_EXPORT TRVAgent : public TRVObject {
   TRVObject* getTRVObject(const std::string& name) const;
   // Appends an object built by the agent itself (training); 0 with 4002
   // when the agent already holds 10.
-  int addObject(TRVObject* object) { return adopt(object); }
+  int addObject(std::unique_ptr<TRVObject> object) { return adopt(std::move(object)); }
   // Deletes the objects from the last to the first.
   void clearObjects() { mvObjects.clear(); }
   const TRVObjectList& objects() const { return mvObjects; }
 
  protected:
   // Appends; 0 with 4002 when the agent already holds 10 objects.
-  int adopt(TRVObject* object);
+  int adopt(std::unique_ptr<TRVObject> object);
 
  private:
   TRVObjectList mvObjects;
@@ -111,7 +115,8 @@ class QRX_EXPORT NeuralMiningAgent : public TRVAgent {
 // null: at the end, for a connection record, an old header block (skipped
 // with its 2n lines) or a type without a class. restoreStatus (when given)
 // receives the object's restore result.
-QRX_EXPORT TRVObject* qrxCreateNeuralObject(std::istream& in, int* restoreStatus = nullptr);
+QRX_EXPORT std::unique_ptr<TRVObject> qrxCreateNeuralObject(std::istream& in,
+                                                         int* restoreStatus = nullptr);
 
 // Sleeps for the given number of seconds.
 QRX_EXPORT void qrxWaitSeconds(int32_t seconds);

@@ -347,14 +347,14 @@ void TRVObject::setErrorMsg(int32_t number, const char* t1, const char* t2, cons
 
 // --- factories ----------------------------------------------------------------
 
-TRVObject* NewTRVObject(int32_t typeId, const char* name) {
+std::unique_ptr<TRVObject> NewTRVObject(int32_t typeId, const char* name) {
   switch (typeId) {
     case TRV_TYPE_FILTER:
-      return new TRVFilter(name, TRV_TYPE_FILTER);
+      return std::make_unique<TRVFilter>(name, TRV_TYPE_FILTER);
     case TRV_TYPE_BACKPROP:
-      return new BackPropNetwork(name);
+      return std::make_unique<BackPropNetwork>(name);
     case TRV_TYPE_KOHONEN:
-      return new KohonenMapNetwork(name);
+      return std::make_unique<KohonenMapNetwork>(name);
     default:
       return nullptr;
   }
@@ -365,7 +365,7 @@ int TRVConnection__restore(std::istream& in) {
   return 1;
 }
 
-TRVObject* CreateTRVObject(std::istream& in, int* restoreStatus) {
+std::unique_ptr<TRVObject> CreateTRVObject(std::istream& in, int* restoreStatus) {
   TRVClassicLocale classic(in);
   int32_t typeId = 0;
   if (!(in >> typeId)) typeId = 0;
@@ -376,7 +376,7 @@ TRVObject* CreateTRVObject(std::istream& in, int* restoreStatus) {
     return nullptr;
   }
   if (!trvIsName(name)) return nullptr;
-  TRVObject* object = NewTRVObject(typeId, name.c_str());
+  std::unique_ptr<TRVObject> object = NewTRVObject(typeId, name.c_str());
   if (object != nullptr) {
     const int status = object->restore(in);
     if (restoreStatus != nullptr) *restoreStatus = status;

@@ -19,7 +19,9 @@
 // success and 0 for failure.
 //
 // Ownership: an object owns its attributes as members; its attribute list
-// only points at them. The factories' objects belong to the caller.
+// only points at them. The factories hand their objects to the caller, and
+// hold them while they restore: an object whose restore fails part way (out
+// of memory) is freed.
 //
 // Thread safety: an object is used by one thread at a time; different
 // objects are independent. The error callback is process-wide and atomic.
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <locale>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,12 +306,12 @@ class QRX_EXPORT TRVObject {
 
 // A new TRVFilter (1020), BackPropNetwork (1101) or KohonenMapNetwork (1103)
 // of that name; null for any other type id.
-QRX_EXPORT TRVObject* NewTRVObject(int32_t typeId, const char* name);
+QRX_EXPORT std::unique_ptr<TRVObject> NewTRVObject(int32_t typeId, const char* name);
 // Reads and drops the four words of a connection record; 1.
 QRX_EXPORT int TRVConnection__restore(std::istream& in);
 // The object of the next record, restored, or null (end of text, type id 0,
 // a connection record, a type without a class). An object whose restore
 // failed is returned too; restoreStatus (when given) receives that result.
-QRX_EXPORT TRVObject* CreateTRVObject(std::istream& in, int* restoreStatus = nullptr);
+QRX_EXPORT std::unique_ptr<TRVObject> CreateTRVObject(std::istream& in, int* restoreStatus = nullptr);
 
 #endif

@@ -240,7 +240,7 @@ TEST_F(NeuralLibraryTest, factoriesCreateByTypeIdAndStopAtTheEnd) {
   EXPECT_EQ(0, agent.objects().size());
   std::unique_ptr<TRVObject> made(NewTRVObject(TRV_TYPE_KOHONEN, "K"));
   EXPECT_NE(nullptr, dynamic_cast<KohonenMapNetwork*>(made.get()));
-  made.reset(NewTRVObject(TRV_TYPE_BACKPROP, "B"));
+  made = NewTRVObject(TRV_TYPE_BACKPROP, "B");
   EXPECT_NE(nullptr, dynamic_cast<BackPropNetwork*>(made.get()));
 }
 
