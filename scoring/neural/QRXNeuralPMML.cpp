@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "QRXCategoricalField.h"
+#include "QRXFieldInternal.h"
 #include "QRXNumericField.h"
 
 using namespace qrxreg;
@@ -137,12 +138,9 @@ bool appendTwoValued(const QRXArray<QRXField*>* active, const QRXString& field,
   if (values < 1 || values > 2) return false;
   QRXNormalization n;
   n.setName(field);
-  QRXArray<char*>* texts = f->getAllStringValues();
-  if (texts != nullptr) {
-    for (int32_t i = 0; i < texts->size() && i < 2; ++i) n.addCategory(QRXString((*texts)[i]));
-    for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
-    delete texts;
-  }
+  const qrxfield::TextList texts(f->getAllStringValues(), qrxfield::deleteTexts);
+  for (int32_t i = 0; texts != nullptr && i < texts->size() && i < 2; ++i)
+    n.addCategory(QRXString((*texts)[i]));
   qrxNeuTraceParts(QRXTRC_BASIC, "found categorical field: ", field.c_str());
   list.push_back(n);
   return true;

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXString.h"
@@ -92,31 +94,29 @@ void trvSetFieldByIndex(QRXField& field, int32_t index, int valid) {
   }
 }
 
-QRXField* trvCopyField(const QRXField& field, const char* name) {
-  std::unique_ptr<QRXArray<char*>> texts(field.getAllStringValues());
+std::unique_ptr<QRXField> trvCopyField(const QRXField& field, const char* name) {
+  const qrxfield::TextList texts(field.getAllStringValues(), qrxfield::deleteTexts);
   int32_t width = field.getFieldWidth();
   if (texts != nullptr)
     for (int32_t i = 0; i < texts->size(); ++i)
       if ((*texts)[i] != nullptr)
         width = std::max<int32_t>(width, static_cast<int32_t>(std::strlen((*texts)[i])) + 1);
   if (width <= 2) width = 10;
-  QRXField* copy = nullptr;
+  std::unique_ptr<QRXField> copy;
   const QRX_FieldType type = field.getFieldType();
   if (type == QRX_FT_CONTINUOUS || type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
-    auto* n = new QRXNumericField(name, width, type);
+    auto n = std::make_unique<QRXNumericField>(name, width, type);
     if (type != QRX_FT_CONTINUOUS) {
       const std::unique_ptr<QRXArray<double>> values(field.getAllRealValues());
       if (values != nullptr) n->setValueRange(values.get(), nullptr, nullptr);
     }
-    copy = n;
+    copy = std::move(n);
   } else {
-    auto* c = new QRXCategoricalField(name, width, type == QRX_FT_BINARY ? QRX_FT_BINARY
-                                                                       : QRX_FT_CATEGORICAL);
+    auto c = std::make_unique<QRXCategoricalField>(name, width, type == QRX_FT_BINARY ? QRX_FT_BINARY
+                                                                                    : QRX_FT_CATEGORICAL);
     if (texts != nullptr) c->setValueRange(texts.get(), nullptr, nullptr);
-    copy = c;
+    copy = std::move(c);
   }
-  if (texts != nullptr)
-    for (int32_t i = 0; i < texts->size(); ++i) delete[] (*texts)[i];
   copy->allValuesAreValid(0);
   return copy;
 }
@@ -138,12 +138,9 @@ std::vector<std::string> trvCategoryTexts(const QRXField& field) {
     }
     return out;
   }
-  std::unique_ptr<QRXArray<char*>> texts(field.getAllStringValues());
+  const qrxfield::TextList texts(field.getAllStringValues(), qrxfield::deleteTexts);
   if (texts == nullptr) return out;
-  for (int32_t i = 0; i < texts->size(); ++i) {
-    out.emplace_back((*texts)[i] != nullptr ? (*texts)[i] : "");
-    delete[] (*texts)[i];
-  }
+  for (int32_t i = 0; i < texts->size(); ++i) out.emplace_back((*texts)[i] != nullptr ? (*texts)[i] : "");
   return out;
 }
 

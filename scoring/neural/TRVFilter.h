@@ -12,6 +12,7 @@
 #define QRX_TRV_FILTER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ QRX_EXPORT void trvSetFieldByIndex(QRXField& field, int32_t index, int valid);
 // A new field of that name and the type and categories (discrete kinds:
 // values) of the given one, at least one wider than its longest category
 // and 10 wide instead of 2 or less, whose values are not all valid.
-QRX_EXPORT QRXField* trvCopyField(const QRXField& field, const char* name);
+QRX_EXPORT std::unique_ptr<QRXField> trvCopyField(const QRXField& field, const char* name);
 // The category texts of a field: for a continuous field its bucket limits
 // (bucket count + 1 texts), for others its values.
 QRX_EXPORT std::vector<std::string> trvCategoryTexts(const QRXField& field);

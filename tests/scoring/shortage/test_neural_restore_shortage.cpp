@@ -1,9 +1,10 @@
-// The neural agents restored from their V6 files, and a plain agent from
-// the agent text alone, with each allocation made to fail in turn (the
-// injector is linked into this executable): a failure frees the objects the
-// restore had made, the one being restored among them (the leak checker of
-// the sanitizer build sees to that), and a restore that reports success has
-// the whole agent.
+// The neural agents restored from their V6 files, a plain agent from the
+// agent text alone, and the field helpers of the import object and the
+// network readers, with each allocation made to fail in turn (the injector
+// is linked into this executable): a failure frees what was made, the
+// object being restored and a field's value texts among them (the leak
+// checker of the sanitizer build sees to that), and a run that ends without
+// an error has the whole result.
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -11,11 +12,17 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "QRXCategoricalField.h"
 #include "QRXNeuralAgents.h"
+#include "QRXNeuralPMML.h"
+#include "QRXNormalization.h"
+#include "QRXString.h"
 #include "TRVAgent.h"
+#include "TRVFilter.h"
 #include "message_instance_test.h"
 #include "qrx_alloc_fail.h"
 
@@ -114,6 +121,46 @@ TEST_F(NeuralRestoreShortage, aRestoreThatFailsFreesTheObjectsItMadeAndOneThatEn
     }
     EXPECT_GT(failures, 50) << c.name;
   }
+}
+
+TEST_F(NeuralRestoreShortage, aFieldCopyItsCategoriesAndATwoValuedInputFreeTheValueTexts) {
+  QRXCategoricalField colour("colour", 10, QRX_FT_CATEGORICAL), flag("flag", 10, QRX_FT_BINARY);
+  for (auto range : {std::make_pair(&colour, std::vector<const char*>{"red", "green", "blue"}),
+                     std::make_pair(&flag, std::vector<const char*>{"no", "yes"})}) {
+    QRXArray<char*> texts(nullptr, static_cast<int32_t>(range.second.size()));
+    for (const char* v : range.second) texts.addAsLast(const_cast<char*>(v));
+    range.first->setValueRange(&texts, nullptr, nullptr);
+  }
+  QRXArray<QRXField*> active(nullptr, 2);
+  active.addAsLast(&colour);
+  active.addAsLast(&flag);
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    std::vector<std::string> categories;
+    std::vector<QRXNormalization> inputs;
+    bool ended = false;
+    qrxAllocFailArm(nth);
+    try {
+      const std::unique_ptr<QRXField> copy(trvCopyField(colour, "colour2"));
+      categories = trvCategoryTexts(*copy);
+      ended = qrxneu::appendTwoValued(&active, QRXString("flag"), inputs);
+    } catch (const std::bad_alloc&) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (ended) {
+      EXPECT_EQ((std::vector<std::string>{"red", "green", "blue"}), categories) << "allocation " << nth;
+      ASSERT_EQ(1u, inputs.size()) << "allocation " << nth;
+      ASSERT_EQ(2u, inputs[0].getCategories().size()) << "allocation " << nth;
+      EXPECT_STREQ("yes", inputs[0].getCategories()[1].c_str()) << "allocation " << nth;
+    }
+    if (!fired) {
+      EXPECT_TRUE(ended);
+      break;
+    }
+    ++failures;
+  }
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
