@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "QRXDTreeDOM.h"
 #include "QRXDTreeFeature.h"
 #include "QRXDTreeHashTable.h"
 #include "QRXField.h"
+#include "QRXKeptElements.h"
 #include "test_tree_support.h"
 
 using xercesc::DOMNode;
@@ -105,4 +108,103 @@ TEST(TreeFeatureDOMList, keepsFieldsAndValuesAtTheirNames) {
   EXPECT_EQ(0, list.getIndex(u"a"));
   EXPECT_EQ(1, list.getIndex(u"b"));
   EXPECT_EQ(-1, list.getIndex(static_cast<const XMLCh*>(nullptr)));
+}
+
+namespace {
+
+// A text whose elements are numbered ("id") in the order their start tags
+// stand, with the numbers of each tag and of the children of the first P.
+struct WalkNumberedText {
+  std::string text;
+  std::vector<std::string> all;
+  std::vector<std::string> ks;
+  std::vector<std::string> childrenOfP;
+  int depth = 0;
+
+  void open(const char* tag, bool childOfP = false) {
+    const std::string id = std::to_string(all.size());
+    text += std::string("<") + tag + " id=\"" + id + "\"" + (all.size() % 3 == 0 ? " x=\"" + id + "\"" : "") + ">";
+    all.push_back(id);
+    if (std::strcmp(tag, "K") == 0) ks.push_back(id);
+    if (childOfP) childrenOfP.push_back(id);
+  }
+  void close(const char* tag) { text += std::string("</") + tag + ">"; }
+};
+
+std::vector<std::string> walkIds(const std::vector<TreeElement>& elements) {
+  std::vector<std::string> out;
+  for (const TreeElement& e : elements) {
+    std::string id;
+    for (const XMLCh* c = e.attribute("id"); *c != 0; ++c) id += static_cast<char>(*c);
+    out.push_back(id);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Elements kept out of the DOM (K below P) are walked where they stood in the
+// text: many beside DOM elements, text and comments below one element, deep
+// below a kept one, one below each of many nested DOM elements; their
+// attributes read in one pass as one by one.
+TEST_F(TreeDomTest, walksBelowMeetKeptElementsWhereTheyStood) {
+  WalkNumberedText t;
+  t.open("T");
+  t.open("P");
+  for (int i = 0; i < 20; ++i) {
+    t.open("K", true);
+    t.open("a");
+    t.close("a");
+    t.close("K");
+    t.text += " text ";
+    t.open("D", true);
+    t.close("D");
+    t.text += "<!-- c -->";
+  }
+  t.open("K", true);
+  for (int i = 0; i < 20; ++i) t.open("a");
+  for (int i = 0; i < 20; ++i) t.close("a");
+  t.close("K");
+  t.open("D", true);
+  for (int i = 0; i < 20; ++i) {
+    t.open("P");
+    t.open("K");
+    t.close("K");
+    t.text += "\n";
+  }
+  for (int i = 0; i < 20; ++i) t.close("P");
+  t.close("D");
+  t.close("P");
+  t.open("K");
+  t.close("K");
+  t.close("T");
+
+  const std::vector<std::string> below(t.all.begin() + 1, t.all.end());
+  QRXDOMDocument kept;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(t.text.data()), static_cast<uint32_t>(t.text.size()),
+                         "buf1");
+  ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &ctx, "K", "P", kept));
+  ASSERT_NE(nullptr, kept.keptElements());
+  EXPECT_GT(kept.keptElements()->roots().size(), 16u);
+  load(t.text);
+  for (const QRXDOMDocument* d : {&doc, &kept}) {
+    const TreeElement root(d->getDOMDocumentElement());
+    EXPECT_EQ(below, walkIds(treeElementsBelow(*d, root, "*")));
+    EXPECT_EQ(t.ks, walkIds(treeElementsBelow(*d, root, "K")));
+    const TreeElement p = root.firstChildNamed("P");
+    EXPECT_EQ(t.childrenOfP, walkIds(treeChildren(*d, p)));
+    static const char* const names[] = {"x", "id", "none"};
+    for (const TreeElement& e : treeElementsBelow(*d, root, "*")) {
+      const XMLCh* a[3];
+      e.attributesIfAny(names, 3, a);
+      for (int k = 0; k < 3; ++k) {
+        const XMLCh* one = e.attributeIfAny(names[k]);
+        EXPECT_TRUE(one == nullptr ? a[k] == nullptr : a[k] != nullptr && DOMString(one) == DOMString(a[k]));
+      }
+    }
+  }
+  // From a kept element down: its deep chain alone.
+  const TreeElement deep = treeElementsBelow(kept, TreeElement(kept.getDOMDocumentElement()), "K")[20];
+  ASSERT_NE(nullptr, deep.kept());
+  EXPECT_EQ(20u, treeElementsBelow(kept, deep, "a").size());
 }
