@@ -1086,7 +1086,7 @@ QRXArray<double>* QRXDResult::bucketLimitsOf(const ContStatsView& view, const ch
   double previousUpper = cvNoLimit;
   for (int32_t k = 0; k < n; ++k) {
     QRXDInterval interval;
-    view.readInterval(k, interval);
+    view.intervals->read(k, interval);
     const double lower = interval.getLowerLimit();
     const double upper = interval.getUpperLimit();
     const bool hasLower = lower != cvNoLimit;
@@ -1171,10 +1171,18 @@ QRXContinuousStatistics* QRXDResult::readUnivariateStatsCont(QRXDOMDocument& doc
       squares.reset(a);
     }
   }
+  struct DomIntervals : ContStatsView::Intervals {
+    DomIntervals(const QRXDResult& r, QRXDOMDocument& d, const std::vector<DOMElement*>& l)
+        : result(r), doc(d), list(l) {}
+    void read(int32_t k, QRXDInterval& out) const override {
+      result.readInterval(doc, list[static_cast<size_t>(k)], out);
+    }
+    const QRXDResult& result;
+    QRXDOMDocument& doc;
+    const std::vector<DOMElement*>& list;
+  } read(*this, doc, intervals);
   v.intervalCount = static_cast<int32_t>(intervals.size());
-  v.readInterval = [this, &doc, &intervals](int32_t k, QRXDInterval& out) {
-    readInterval(doc, intervals[static_cast<size_t>(k)], out);
-  };
+  v.intervals = &read;
   v.frequencies = frequencies.get();
   v.sums = sums.get();
   v.squares = squares.get();

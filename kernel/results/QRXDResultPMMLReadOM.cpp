@@ -347,15 +347,21 @@ QRXContinuousStatistics* QRXDResult::readUnivariateStatsCont(const QRXGUnivariat
   }
   const QRXGContStats* c =
       univariate != nullptr && univariate->containsContStats() ? &univariate->getContStats(rc) : nullptr;
+  struct OMIntervals : ContStatsView::Intervals {
+    OMIntervals(const QRXDResult& r, const QRXGContStats* s) : result(r), stats(s) {}
+    void read(int32_t k, QRXDInterval& out) const override {
+      short r = 0;
+      result.readInterval(stats->getInterval(static_cast<uint32_t>(k), r), out);
+    }
+    const QRXDResult& result;
+    const QRXGContStats* stats;
+  } read(*this, c);
   if (c != nullptr) {
     v.hasContStats = 1;
     if (c->containsTotalValuesSum()) v.valuesSum = c->getTotalValuesSum(rc);
     if (c->containsTotalSquaresSum()) v.squaresSum = c->getTotalSquaresSum(rc);
     v.intervalCount = static_cast<int32_t>(c->getNbOfIntervals());
-    v.readInterval = [this, c](int32_t k, QRXDInterval& out) {
-      short r = 0;
-      readInterval(c->getInterval(static_cast<uint32_t>(k), r), out);
-    };
+    v.intervals = &read;
     if (c->containsIntArray()) v.frequencies = &c->getIntArray(rc).getElems();
     if (c->getNbOfRealArrays() > 0) v.sums = &c->getRealArray(0, rc).getElems();
     if (c->getNbOfRealArrays() > 1) v.squares = &c->getRealArray(1, rc).getElems();

@@ -148,8 +148,16 @@ struct QRXDResult::ContStatsView {
   int hasContStats = 0;
   double valuesSum = 0;
   double squaresSum = 0;
+  // Interval k (from 0) of the walker's intervalCount.
+  class Intervals {
+   public:
+    virtual void read(int32_t k, QRXDInterval& out) const = 0;
+
+   protected:
+    ~Intervals() = default;
+  };
   int32_t intervalCount = 0;
-  std::function<void(int32_t, QRXDInterval&)> readInterval;
+  const Intervals* intervals = nullptr;
   const QRXArray<int32_t>* frequencies = nullptr;
   const QRXArray<double>* sums = nullptr;
   const QRXArray<double>* squares = nullptr;
