@@ -63,16 +63,22 @@ T* QRXKeptElements::Blocks<T>::take(size_t n) {
   return out;
 }
 
-const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
-  size_t n = 0;
-  const uint32_t slot = mvNameSlots[nameHash(name, n) % kNameSlots];
-  // A held name has a slot, taken by it or by a name before it.
+const QRXKeptElements::Name* QRXKeptElements::heldIn(const XMLCh* s, size_t n, uint32_t slot) const {
+  // A held name has a slot, taken by it or by a name before it: names that
+  // share a slot are found by a search from the slot's name on.
   if (slot == 0) return nullptr;
   for (size_t i = slot - 1; i < mvNames.size(); ++i) {
     const Name& held = mvNames[i];
-    if (held.length == n && std::equal(name, name + n, held.text)) return held.text;
+    if (held.length == n && std::equal(s, s + n, held.text)) return &held;
   }
   return nullptr;
+}
+
+const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
+  size_t n = 0;
+  const uint32_t slot = mvNameSlots[nameHash(name, n) % kNameSlots];
+  const Name* held = heldIn(name, n, slot);
+  return held != nullptr ? held->text : nullptr;
 }
 
 const QRXKeptElement* QRXKeptElements::firstBelow(const xercesc::DOMNode* parent) const {
@@ -92,13 +98,7 @@ const XMLCh* QRXKeptElements::copy(const XMLCh* s, size_t n) {
 QRXKeptElements::Name QRXKeptElements::internName(const XMLCh* s) {
   size_t n = 0;
   uint32_t& slot = mvNameSlots[nameHash(s, n) % kNameSlots];
-  // Names that share a slot are found by a search from the slot's name on.
-  if (slot != 0) {
-    for (size_t i = slot - 1; i < mvNames.size(); ++i) {
-      const Name& name = mvNames[i];
-      if (name.length == n && std::equal(s, s + n, name.text)) return name;
-    }
-  }
+  if (const Name* held = heldIn(s, n, slot)) return *held;
   if (mvNames.empty()) mvNames.reserve(32);
   mvNames.push_back(Name{copy(s, n), n});
   if (slot == 0) slot = static_cast<uint32_t>(mvNames.size());

@@ -120,6 +120,8 @@ class QRX_EXPORT QRXKeptElements {
   const XMLCh* copy(const XMLCh* s, size_t n);
   const XMLCh* intern(const XMLCh* s) { return internName(s).text; }
   Name internName(const XMLCh* s);
+  // The held name of n units in s from the slot's index + 1 on, or null.
+  const Name* heldIn(const XMLCh* s, size_t n, uint32_t slot) const;
   Shape& shapeOf(const XMLCh* name);
 
   Blocks<QRXKeptElement> mvElements{16, 1024};
