@@ -803,6 +803,10 @@ std::vector<std::string> qrxSqliteTakeWarnings(sqlite3* db) {
   return out;
 }
 
+QRXSqliteConnection::~QRXSqliteConnection() { sqlite3_close(db); }
+
+QRXSqliteStatement::~QRXSqliteStatement() { sqlite3_finalize(stmt); }
+
 #ifndef SQLITE_CORE
 extern "C" __attribute__((visibility("default"))) int sqlite3_qrxsqlite_init(
     sqlite3* db, char** error, const sqlite3_api_routines* api) {

@@ -33,6 +33,7 @@
 #include "QRXUdfEntry.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Registers the tables of qrxdall, qrxrec and qrxx, qrx_last_sqlstate(),
 // and REC2XML with qrx_rec2xml (QRXSqliteRec2Xml.cpp);
@@ -48,5 +49,24 @@ int qrxSqliteRegisterRec2Xml(sqlite3* db, char** error);
 std::string qrxSqliteNameRec2XmlColumns(const std::string& sql);
 // The warnings since the last call, oldest first.
 std::vector<std::string> qrxSqliteTakeWarnings(sqlite3* db);
+
+// A program's connection and statement, closed and finalised however its
+// run ends (also when its own rows find no memory): only a statement's end
+// gives its functions their final calls, which free what they kept for it.
+// The statement is declared after the connection, so it ends first.
+struct QRXSqliteConnection {
+  sqlite3* db = nullptr;
+  QRXSqliteConnection() = default;
+  QRXSqliteConnection(const QRXSqliteConnection&) = delete;
+  QRXSqliteConnection& operator=(const QRXSqliteConnection&) = delete;
+  ~QRXSqliteConnection();
+};
+struct QRXSqliteStatement {
+  sqlite3_stmt* stmt = nullptr;
+  QRXSqliteStatement() = default;
+  QRXSqliteStatement(const QRXSqliteStatement&) = delete;
+  QRXSqliteStatement& operator=(const QRXSqliteStatement&) = delete;
+  ~QRXSqliteStatement();
+};
 
 #endif

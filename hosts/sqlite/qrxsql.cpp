@@ -98,7 +98,8 @@ void printWarnings(sqlite3* db) {
 bool run(sqlite3* db, const Options& o, const std::string& sql) {
   const char* tail = sql.c_str();
   while (*tail != '\0') {
-    sqlite3_stmt* stmt = nullptr;
+    QRXSqliteStatement statement;
+    sqlite3_stmt*& stmt = statement.stmt;
     const char* next = nullptr;
     if (sqlite3_prepare_v2(db, tail, -1, &stmt, &next) != SQLITE_OK) {
       std::cerr << "Error: " << sqlite3_errmsg(db) << '\n';
@@ -125,7 +126,9 @@ bool run(sqlite3* db, const Options& o, const std::string& sql) {
     }
     const bool ok = rc == SQLITE_DONE;
     const std::string error = ok ? std::string() : sqlite3_errmsg(db);
+    // Its final calls' warnings come with its end.
     sqlite3_finalize(stmt);
+    stmt = nullptr;
     printWarnings(db);
     if (!ok) {
       std::cerr << "Error: " << error << '\n';
@@ -175,23 +178,20 @@ int runProgram(int argc, char** argv) {
     sql << in.rdbuf();
   }
 
-  sqlite3* db = nullptr;
+  QRXSqliteConnection connection;
+  sqlite3*& db = connection.db;
   if (sqlite3_open(o.database.c_str(), &db) != SQLITE_OK) {
     std::cerr << "Error: cannot open " << o.database << ": " << sqlite3_errmsg(db) << '\n';
-    sqlite3_close(db);
     return 1;
   }
   char* error = nullptr;
   if (qrxSqliteRegisterAll(db, &error) != SQLITE_OK) {
     std::cerr << "Error: " << (error != nullptr ? error : "cannot register the functions") << '\n';
     sqlite3_free(error);
-    sqlite3_close(db);
     return 1;
   }
   // REC2XML learns its columns' names here, which SQLite would not tell it.
-  const bool ok = run(db, o, qrxSqliteNameRec2XmlColumns(sql.str()));
-  sqlite3_close(db);
-  return ok ? 0 : 1;
+  return run(db, o, qrxSqliteNameRec2XmlColumns(sql.str())) ? 0 : 1;
 }
 
 }  // namespace

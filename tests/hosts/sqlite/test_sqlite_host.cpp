@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,34 @@ TEST_F(SqliteHost, statementLeftEarlyStillGetsItsFinalCall) {
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
   sqlite3_finalize(stmt);
   EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 1}));
+}
+
+// A program's statement left by an exception of its own (its rows found no
+// memory) is finalised and its connection closed on the way out: its
+// function gets the final call and frees what it kept for the statement.
+TEST(SqliteHostHandles, aStatementLeftByAnExceptionStillGetsItsFinalCall) {
+  probeCallTypes().clear();
+  bool thrown = false;
+  try {
+    QRXSqliteConnection connection;
+    ASSERT_EQ(sqlite3_open(":memory:", &connection.db), SQLITE_OK);
+    char* error = nullptr;
+    ASSERT_EQ(qrxSqliteRegisterAll(connection.db, &error), SQLITE_OK) << error;
+    ASSERT_EQ(qrxSqliteRegister(connection.db, kProbes, 2, &error), SQLITE_OK) << error;
+    QRXSqliteStatement statement;
+    ASSERT_EQ(sqlite3_prepare_v2(connection.db,
+                                 "WITH t(v) AS (VALUES (1), (2), (3)) SELECT qrx_probe('x', v) FROM t",
+                                 -1, &statement.stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement.stmt), SQLITE_ROW);
+    EXPECT_EQ(probeLiveStates(), 1);
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(probeLiveStates(), 0);
 }
 
 TEST_F(SqliteHost, errorsFailTheStatementAndWarningsAreKept) {

@@ -146,23 +146,23 @@ bool isSelect(const std::string& stmt) {
 // the error in out after the first failing statement.
 bool runSqlite(const std::string& sql, std::string& out) {
   out.clear();
-  sqlite3* db = nullptr;
+  QRXSqliteConnection connection;
+  sqlite3*& db = connection.db;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
     out = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
     return false;
   }
   char* error = nullptr;
   if (qrxSqliteRegisterAll(db, &error) != SQLITE_OK) {
     out = error != nullptr ? error : "out of memory";
     sqlite3_free(error);
-    sqlite3_close(db);
     return false;
   }
   const char* tail = sql.c_str();
   bool ok = true;
   while (ok && *tail != '\0') {
-    sqlite3_stmt* stmt = nullptr;
+    QRXSqliteStatement statement;
+    sqlite3_stmt*& stmt = statement.stmt;
     const char* next = nullptr;
     if (sqlite3_prepare_v2(db, tail, -1, &stmt, &next) != SQLITE_OK) {
       out = sqlite3_errmsg(db);
@@ -189,9 +189,7 @@ bool runSqlite(const std::string& sql, std::string& out) {
     } else {
       out += rows;
     }
-    sqlite3_finalize(stmt);
   }
-  sqlite3_close(db);
   return ok;
 }
 
