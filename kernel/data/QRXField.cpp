@@ -478,9 +478,17 @@ QRXArray<QRXExtendedFieldType*>* QRXExtendedFieldType::signature(QRX_Cardinality
 }
 
 QRXArray<QRXExtendedFieldType*>* QRXExtendedFieldType::signature(QRXExtendedFieldType* entry) {
-  QRXArray<QRXExtendedFieldType*>* list = new QRXArray<QRXExtendedFieldType*>(nullptr, 1);
+  std::unique_ptr<QRXExtendedFieldType> owned(entry);
+  QRXOwnedSignature list(new QRXArray<QRXExtendedFieldType*>(nullptr, 1));
   list->addAsLast(entry);
-  return list;
+  owned.release();
+  return list.release();
+}
+
+void QRXSignatureRelease::operator()(QRXArray<QRXExtendedFieldType*>* signature) const {
+  if (signature == nullptr) return;
+  for (int32_t i = 0; i < signature->size(); ++i) delete (*signature)[i];
+  delete signature;
 }
 
 short QRXExtendedFieldType::checkSignature(const char* functionName, QRXField** fields,

@@ -29,6 +29,7 @@
 #define QRX_FIELD_H
 
 #include <cstdint>
+#include <memory>
 
 #include "QRXArray.h"
 #include "QRXFieldTypes.h"
@@ -301,5 +302,12 @@ class QRX_EXPORT QRXExtendedFieldType {
   int32_t mvCode;  // 4 * cardinality + 1 (text) + 2 (number)
   char* mvTypeNames = nullptr;
 };
+
+// Deletes a signature and its entries.
+struct QRX_EXPORT QRXSignatureRelease {
+  void operator()(QRXArray<QRXExtendedFieldType*>* signature) const;
+};
+// A signature that owns its entries.
+using QRXOwnedSignature = std::unique_ptr<QRXArray<QRXExtendedFieldType*>, QRXSignatureRelease>;
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "QRXEnvironment.h"
@@ -230,12 +231,14 @@ struct Declaration {
   int local;
 };
 
-QRXArray<QRXExtendedFieldType*>* signatureOf(const char* kinds) {
-  QRXArray<QRXExtendedFieldType*>* s = new QRXArray<QRXExtendedFieldType*>(nullptr, 3);
+QRXOwnedSignature signatureOf(const char* kinds) {
+  QRXOwnedSignature s(new QRXArray<QRXExtendedFieldType*>(nullptr, 3));
   for (const char* k = kinds; *k != '\0'; ++k) {
     const QRX_FieldDataType type =
         *k == 'r' ? QRX_FDT_NUMERIC : (*k == 's' ? QRX_FDT_STRING : QRX_FDT_OTHER);
-    s->addAsLast(new QRXExtendedFieldType(QRX_CARD_SINGLE, type));
+    std::unique_ptr<QRXExtendedFieldType> entry(new QRXExtendedFieldType(QRX_CARD_SINGLE, type));
+    s->addAsLast(entry.get());
+    entry.release();
   }
   return s;
 }
@@ -345,8 +348,7 @@ template <class T>
 QRXFunction<T>::QRXFunction(short& status, const char* name, Routine function,
                             QRXArray<QRXExtendedFieldType*>* signature, int32_t nbOfArguments,
                             int local)
-    : mvName(nullptr), mvSignature(signature), mvNbOfArguments(nbOfArguments), mvLocal(local),
-      mvFunction(function) {
+    : mvSignature(signature), mvNbOfArguments(nbOfArguments), mvLocal(local), mvFunction(function) {
   if (name == nullptr || *name == '\0') {
     status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNoName);
     return;
@@ -362,10 +364,10 @@ QRXFunction<T>::QRXFunction(short& status, const char* name, Routine function,
   // Removing the last entry also drops the null entries before it.
   if (signature->size() > 0 && signature->back() == nullptr)
     signature->removeAtPosition(signature->size() - 1);
-  mvName = copyText(name);
+  mvName.reset(copyText(name));
 
   QRXMutex lock(registryResource());
-  if (!functionRegistry<T>().add(mvName, this)) {
+  if (!functionRegistry<T>().add(mvName.get(), this)) {
     status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgNameTaken, name);
     return;
   }
@@ -373,13 +375,7 @@ QRXFunction<T>::QRXFunction(short& status, const char* name, Routine function,
 }
 
 template <class T>
-QRXFunction<T>::~QRXFunction() {
-  if (mvSignature != nullptr) {
-    for (int32_t i = 0; i < mvSignature->size(); ++i) delete (*mvSignature)[i];
-    delete mvSignature;
-  }
-  delete[] mvName;
-}
+QRXFunction<T>::~QRXFunction() = default;
 
 template <class T>
 QRXFunction<T>* QRXFunction<T>::get(const char* name) {
@@ -393,9 +389,11 @@ void QRXFunction<T>::functionDeclarations() {
   for (const Declaration<T>* d = Builtins<T>::begin(); d != Builtins<T>::end(); ++d) {
     // Declared by a call that ran out of memory before the end.
     if (functionRegistry<T>().find(d->name) != nullptr) continue;
+    QRXOwnedSignature signature = signatureOf(d->kinds);
     short status = 0;
-    QRXFunction<T>* f =
-        new QRXFunction<T>(status, d->name, d->routine, signatureOf(d->kinds), d->nbOfArguments, d->local);
+    // The signature is let go only once the object's room is there.
+    QRXFunction<T>* f = new QRXFunction<T>(status, d->name, d->routine, signature.release(),
+                                           d->nbOfArguments, d->local);
     if (status != 0) delete f;
   }
   cvFunctionsDeclared = 1;

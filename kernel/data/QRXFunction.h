@@ -31,14 +31,14 @@
 #define QRX_FUNCTION_H
 
 #include <cstdint>
+#include <memory>
 
 #include "QRXArray.h"
+#include "QRXField.h"
 #include "QRXFieldTypes.h"
 #include "QRXHashTable.h"
 #include "qrxexport.h"
 
-class QRXField;
-class QRXExtendedFieldType;
 namespace qrxregistry {
 template <class T>
 class Registry;
@@ -56,11 +56,11 @@ class QRX_EXPORT QRXFunction {
   // registered under exactly this name, or null.
   static QRXFunction<T>* get(const char* name);
 
-  const char* getName() const { return mvName; }
+  const char* getName() const { return mvName.get(); }
   // The exact number of arguments, 0 for any number.
   int32_t getNbOfArguments() const { return mvNbOfArguments; }
   // One entry per argument position; the function keeps it.
-  QRXArray<QRXExtendedFieldType*>* getSignature() const { return mvSignature; }
+  QRXArray<QRXExtendedFieldType*>* getSignature() const { return mvSignature.get(); }
   // 1 when the result depends on the current record only.
   int isLocal() const { return mvLocal; }
   Routine getFunction() const { return mvFunction; }
@@ -89,9 +89,10 @@ class QRX_EXPORT QRXFunction {
 
  protected:
   // Registers the function; the object takes over the signature (its
-  // trailing null entries are dropped). status 0, or -2 with error 2167 (no
-  // name), 2164 (negative count), 2165 (no signature) or 2166 (name taken);
-  // an object that is not registered belongs to its creator.
+  // trailing null entries are dropped), also when it throws. status 0, or -2
+  // with error 2167 (no name), 2164 (negative count), 2165 (no signature) or
+  // 2166 (name taken); an object that is not registered belongs to its
+  // creator.
   QRXFunction(short& status, const char* name, Routine function,
               QRXArray<QRXExtendedFieldType*>* signature, int32_t nbOfArguments, int local);
   virtual ~QRXFunction();
@@ -102,8 +103,8 @@ class QRX_EXPORT QRXFunction {
   static int cvFunctionsDeclared;
 
  private:
-  char* mvName;
-  QRXArray<QRXExtendedFieldType*>* mvSignature;
+  std::unique_ptr<char[]> mvName;
+  QRXOwnedSignature mvSignature;
   int32_t mvNbOfArguments;
   int mvLocal;
   Routine mvFunction;

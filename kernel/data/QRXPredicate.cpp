@@ -22,12 +22,6 @@ qrxregistry::Registry<QRXPredicate> registry() {
 
 QRXMutexResource& registryLock() { return qrxregistry::registryLock<QRXPredicate>(); }
 
-void deleteSignature(QRXArray<QRXExtendedFieldType*>* signature) {
-  if (signature == nullptr) return;
-  for (int32_t i = 0; i < signature->size(); ++i) delete (*signature)[i];
-  delete signature;
-}
-
 // --- the built-ins -------------------------------------------------------------
 
 bool bothPresent(QRXField** f, int32_t n) {
@@ -111,16 +105,16 @@ QRXPredicate::QRXPredicate(short& status, const char* name, QRXPredicateFunction
     : mvSignature(signature), mvNbOfArguments(nbOfArguments), mvFunction(function) {
   status = QRX_SEV_ERROR;
   if (name == nullptr || name[0] == '\0' || signature == nullptr || signature->size() == 0) return;
+  // Named before it is registered: the registry never holds a predicate
+  // whose construction then fails.
+  std::unique_ptr<char[]> copy(qrxNewStr(name));
   QRXMutex lock(registryLock());
   if (!registry().add(name, this)) return;
-  mvName = qrxNewStr(name);
+  mvName = std::move(copy);
   status = 0;
 }
 
-QRXPredicate::~QRXPredicate() {
-  delete[] mvName;
-  deleteSignature(mvSignature);
-}
+QRXPredicate::~QRXPredicate() = default;
 
 QRXHashTable* QRXPredicate::createHashTable() { return registry().names(); }
 
@@ -129,14 +123,16 @@ QRXArray<QRXPredicate*>* QRXPredicate::createExtend() { return registry().entrie
 void QRXPredicate::predicateDeclarations() {
   QRXMutex lock(registryLock());
   if (cvPredicatesDeclared != 0) return;
-  cvPredicatesDeclared = 1;
   for (const BuiltIn& b : kBuiltIns) {
+    // Declared by a call that ran out of memory before the end.
+    if (registry().find(b.name) != nullptr) continue;
     short status = 0;
     QRXPredicate* p = new QRXPredicate(status, b.name, b.function,
                                        QRXExtendedFieldType::signature(QRX_CARD_SINGLE, b.type), 2);
     // A name taken by a predicate registered before the built-ins keeps it.
     if (status < 0) delete p;
   }
+  cvPredicatesDeclared = 1;
 }
 
 const QRXPredicate* QRXPredicate::get(const char* name) {
@@ -152,7 +148,7 @@ QRXArray<char*>* QRXPredicate::getPredicateNames() {
   const QRXArray<QRXPredicate*>& all = *createExtend();
   QRXArray<char*>* names = new QRXArray<char*>(nullptr, all.size());
   for (int32_t i = 0; i < all.size(); ++i) {
-    if (all[i] != nullptr) names->addAsLast(all[i]->mvName);
+    if (all[i] != nullptr) names->addAsLast(all[i]->mvName.get());
   }
   return names;
 }

@@ -28,11 +28,10 @@
 #include <vector>
 
 #include "QRXArray.h"
+#include "QRXField.h"
 #include "qrxexport.h"
 
 class QRXDataInput;
-class QRXExtendedFieldType;
-class QRXField;
 class QRXHashTable;
 
 // Non-zero when the predicate holds for the argument fields.
@@ -43,7 +42,7 @@ class QRX_EXPORT QRXPredicate {
   // An unregistered predicate without name, function or signature.
   QRXPredicate();
   // Registers the predicate and takes over the signature (also when the
-  // registration fails). status 0, or -2 without a message when the name is
+  // registration fails or throws). status 0, or -2 without a message when the name is
   // missing or empty, the signature missing or empty, or the name taken (the
   // first predicate stays).
   // Requires: a predicate that registers is made with new and never deleted;
@@ -62,12 +61,13 @@ class QRX_EXPORT QRXPredicate {
   // registered predicates in registration order. The caller deletes the
   // array only; the texts stay the predicates'.
   static QRXArray<char*>* getPredicateNames();
-  // Registers the eight built-ins once.
+  // Registers the eight built-ins once (those a call that ran out of memory
+  // left out, at the next call).
   static void predicateDeclarations();
 
-  const char* getName() const { return mvName; }
+  const char* getName() const { return mvName.get(); }
   QRXPredicateFunction getFunction() const { return mvFunction; }
-  QRXArray<QRXExtendedFieldType*>* getSignature() const { return mvSignature; }
+  QRXArray<QRXExtendedFieldType*>* getSignature() const { return mvSignature.get(); }
   // The exact number of arguments, 0 for any number.
   int32_t getNbOfArguments() const { return mvNbOfArguments; }
 
@@ -91,8 +91,8 @@ class QRX_EXPORT QRXPredicate {
   static RegistryCleanup cvCleanup;
 
  private:
-  char* mvName = nullptr;
-  QRXArray<QRXExtendedFieldType*>* mvSignature = nullptr;
+  std::unique_ptr<char[]> mvName;
+  QRXOwnedSignature mvSignature;
   int32_t mvNbOfArguments = 0;
   QRXPredicateFunction mvFunction = nullptr;
 };
