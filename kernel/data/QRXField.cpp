@@ -375,9 +375,9 @@ void QRXField::setDescriptions(const QRXArray<char*>* descriptions) {
   if (descriptions == nullptr) return;
   int32_t n = descriptions->size();
   if (mvLimited && n > mvMaxNbOfDiscreteValues) n = mvMaxNbOfDiscreteValues;
-  QRXArray<char*>* copies = new QRXArray<char*>(nullptr, n);
-  for (int32_t i = 0; i < n; ++i) copies->addAsLast(copyText((*descriptions)[i]));
-  mvDescriptions = copies;
+  qrxfield::TextList copies = qrxfield::newTextList(n);
+  for (int32_t i = 0; i < n; ++i) qrxfield::addCopy(*copies, (*descriptions)[i]);
+  mvDescriptions = copies.release();
 }
 
 const char* QRXField::getDescriptionOfIndex(int32_t index) {

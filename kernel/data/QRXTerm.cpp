@@ -13,6 +13,7 @@
 #include "QRXDValueMapping.h"
 #include "QRXDataInput.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
 #include "QRXNumericField.h"
@@ -44,13 +45,18 @@ int resultValidity(int valid, double value) { return valid != 0 && !std::isnan(v
 int resultValidity(int valid, char* /*value*/) { return valid; }
 
 int valueFromText(const char* text, char*& value) {
-  const char* from = text != nullptr ? text : "";
+  // No text is the shared empty one: a term's start allocates nothing.
+  if (text == nullptr) {
+    value = gEmptyText;
+    return 0;
+  }
+  const char* from = text;
   size_t n = std::strlen(from);
   while (n > 0 && from[n - 1] == ' ') --n;
   value = new char[n + 1];
   std::memcpy(value, from, n);
   value[n] = '\0';
-  return (text != nullptr && qrxIsNullOrOnlyBlanks(value) == 0) ? 1 : 0;
+  return qrxIsNullOrOnlyBlanks(value) == 0 ? 1 : 0;
 }
 
 void releaseValue(double& value) { value = 0.0; }
@@ -63,22 +69,23 @@ void releaseValue(char*& value) {
 double handOut(double value) { return value; }
 char* handOut(char* value) { return value != nullptr ? value : gEmptyText; }
 
-// Result arrays are copied; texts are duplicated, null entries stay null.
-QRXArray<double>* copyResults(const QRXArray<double>& values) {
-  return new QRXArray<double>(values);
-}
-QRXArray<char*>* copyResults(const QRXArray<char*>& values) {
-  QRXArray<char*>* copy = new QRXArray<char*>(nullptr, values.size());
-  for (int32_t i = 0; i < values.size(); ++i) {
-    copy->addAsLast(values[i] != nullptr ? qrxNewStr(values[i]) : nullptr);
-  }
-  return copy;
-}
 void deleteResults(QRXArray<double>* values) { delete values; }
-void deleteResults(QRXArray<char*>* values) {
-  if (values == nullptr) return;
-  for (int32_t i = 0; i < values->size(); ++i) delete[](*values)[i];
-  delete values;
+void deleteResults(QRXArray<char*>* values) { qrxfield::deleteTexts(values); }
+struct ResultsDeleter {
+  template <class T>
+  void operator()(QRXArray<T>* values) const {
+    deleteResults(values);
+  }
+};
+template <class T>
+using Results = std::unique_ptr<QRXArray<T>, ResultsDeleter>;
+
+// Result arrays are copied; texts are duplicated, null entries stay null.
+Results<double> copyResults(const QRXArray<double>& values) { return Results<double>(new QRXArray<double>(values)); }
+Results<char*> copyResults(const QRXArray<char*>& values) {
+  Results<char*> copy(new QRXArray<char*>(nullptr, values.size()));
+  for (int32_t i = 0; i < values.size(); ++i) qrxfield::addCopy(*copy, values[i]);
+  return copy;
 }
 
 // The text-valued mapping hands out the value field's dictionary text.
@@ -197,7 +204,7 @@ QRXField* QRXTerm<T>::ownField(const char* name, int own) {
 }
 
 template <class T>
-void QRXTerm<T>::setArguments(const QRXArray<QRXField*>* fields, const QRXArray<int>* owned) {
+void QRXTerm<T>::setArguments(const QRXArray<QRXField*>* fields) {
   const int32_t given = fields != nullptr ? fields->size() : 0;
   int32_t n = 0;
   for (int32_t i = 0; i < given; ++i) {
@@ -206,15 +213,28 @@ void QRXTerm<T>::setArguments(const QRXArray<QRXField*>* fields, const QRXArray<
   QRXField** arguments = n > 0 ? new QRXField*[n] : nullptr;
   int32_t k = 0;
   for (int32_t i = 0; i < given; ++i) {
-    QRXField* field = (*fields)[i];
-    if (field == nullptr) continue;
-    arguments[k++] = field;
-    if (owned != nullptr && (*owned)[i] != 0) {
-      if (mvOwnedFields == nullptr) mvOwnedFields = new QRXArray<QRXField*>(nullptr, 2);
-      mvOwnedFields->insert(field);
-    }
+    if ((*fields)[i] != nullptr) arguments[k++] = (*fields)[i];
   }
   setArguments(arguments, n);
+}
+
+template <class T>
+void QRXTerm<T>::ownFlagged(const QRXArray<QRXField*>* fields, const QRXArray<int>* owned) {
+  if (fields == nullptr || owned == nullptr) return;
+  // The new list is made whole before it replaces the old one.
+  std::unique_ptr<QRXArray<QRXField*>> taken;
+  for (int32_t i = 0; i < fields->size(); ++i) {
+    QRXField* field = (*fields)[i];
+    if (field == nullptr || (*owned)[i] == 0) continue;
+    if (!taken) {
+      taken.reset(mvOwnedFields != nullptr ? new QRXArray<QRXField*>(*mvOwnedFields)
+                                           : new QRXArray<QRXField*>(nullptr, 2));
+    }
+    taken->insert(field);
+  }
+  if (!taken) return;
+  delete mvOwnedFields;
+  mvOwnedFields = taken.release();
 }
 
 template <class T>
@@ -275,8 +295,9 @@ QRXFunctionTerm<T>::QRXFunctionTerm(short& status, std::istream& in, QRXDataInpu
 template <class T>
 QRXFunctionTerm<T>::QRXFunctionTerm(short& status, const char* functionName,
                                     const QRXArray<QRXField*>* fields, const QRXArray<int>* owned) {
-  this->setArguments(fields, owned);
+  this->setArguments(fields);
   status = initialize(functionName);
+  this->ownFlagged(fields, owned);
 }
 
 template <class T>
@@ -413,9 +434,11 @@ QRXDiscrTerm<T>::QRXDiscrTerm(short& status, QRXNumericField* field, const char*
   QRXField** arguments = new QRXField*[1];
   arguments[0] = field;
   this->setArguments(arguments, 1);
-  initResultValues(resultValues, resultValidities);
   this->setDefaultValue(defaultText);
   this->setMissingMapValue(missingText);
+  // Last: what the bases hold they free when a constructor throws, this
+  // term's own results it would not.
+  initResultValues(resultValues, resultValidities);
 }
 
 template <class T>
@@ -434,10 +457,12 @@ QRXDiscrTerm<T>::~QRXDiscrTerm() {
 
 template <class T>
 void QRXDiscrTerm<T>::initResultValues(const QRXArray<T>* values, const QRXArray<int>* validities) {
+  Results<T> results(values != nullptr ? copyResults(*values) : Results<T>(new QRXArray<T>(T(), 2)));
+  std::unique_ptr<QRXArray<int>> valid(validities != nullptr ? new QRXArray<int>(*validities)
+                                                             : new QRXArray<int>(0, 2));
   deleteResultValues();
-  mvResultValues = values != nullptr ? copyResults(*values) : new QRXArray<T>(T(), 2);
-  mvResultValidities =
-      validities != nullptr ? new QRXArray<int>(*validities) : new QRXArray<int>(0, 2);
+  mvResultValues = results.release();
+  mvResultValidities = valid.release();
 }
 
 template <class T>
@@ -485,47 +510,43 @@ QRXValueMappingTerm<T>::QRXValueMappingTerm(short& status, QRXDValueMapping* map
     : mvMapping(mapping) {
   this->setDefaultValue(defaultText);
   this->setMissingMapValue(missingText);
-  this->setArguments(fields, owned);
-  if (mapping == nullptr) {
-    status = QRX_SEV_ERROR;
-    return;
-  }
+  this->setArguments(fields);
+  status = bind(mapping);
+  this->ownFlagged(fields, owned);
+}
+
+template <class T>
+short QRXValueMappingTerm<T>::bind(QRXDValueMapping* mapping) {
+  if (mapping == nullptr) return QRX_SEV_ERROR;
   // A mapping that was not built has no fields to compare: initialize
   // reports it.
-  if (mapping->getStatus() < 0) {
-    status = mapping->initialize(mapping->getName());
-    return;
-  }
+  if (mapping->getStatus() < 0) return mapping->initialize(mapping->getName());
   const int32_t expected = mapping->getNbOfArgumentFields();
   const int32_t given = this->mvNbArguments;
   if (given < expected) {
     const QRXField* last = given > 0 ? mapping->getArgumentField(given - 1) : nullptr;
-    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, nullptr, mapping->getName(),
-                               last != nullptr ? last->getName() : nullptr);
-    return;
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, nullptr, mapping->getName(),
+                             last != nullptr ? last->getName() : nullptr);
   }
   // Arguments beyond the mapping's would silently take no part in the look-up.
   if (given > expected) {
-    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022,
-                               this->mvArguments[expected]->getName(), mapping->getName(), nullptr);
-    return;
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, this->mvArguments[expected]->getName(),
+                             mapping->getName(), nullptr);
   }
   for (int32_t i = 0; i < given; ++i) {
     const QRXField* argument = this->mvArguments[i];
     const QRXField* mapped = mapping->getArgumentField(i);
     if (argument->getDataType() != mapped->getDataType()) {
-      status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, argument->getName(),
-                                 mapping->getName(), mapped->getName());
-      return;
+      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, argument->getName(), mapping->getName(),
+                               mapped->getName());
     }
   }
   const QRXField* valueField = mapping->getValueField();
   if ((valueField->isNumeric() != 0) != (this->isNumeric() != 0)) {
-    status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, nullptr, mapping->getName(),
-                               valueField->getName());
-    return;
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2022, nullptr, mapping->getName(),
+                             valueField->getName());
   }
-  status = mapping->initialize(mapping->getName());
+  return mapping->initialize(mapping->getName());
 }
 
 template <class T>

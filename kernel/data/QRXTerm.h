@@ -25,9 +25,11 @@
 // owned fields: constants read from argument lines and arguments handed
 // over with ownership (ownField); owned fields that are themselves computed
 // are brought up to date before the term is evaluated. A value-mapping term
-// owns its mapping. A text result is a pointer into storage of the term, its
-// function or its mapping, valid until the next evaluation; the caller
-// copies it to keep it.
+// owns its mapping. What a constructor is handed to own becomes the term's
+// when the constructor returns, whatever its status; a constructor that
+// throws has taken none of it. A text result is a pointer into storage of
+// the term, its function or its mapping, valid until the next evaluation;
+// the caller copies it to keep it.
 //
 // Thread safety: a term is used by the thread that evaluates its computed
 // field; it has no lock of its own.
@@ -69,7 +71,8 @@ class QRX_EXPORT QRXTerm : public QRXFieldDescr {
   // empty.
   QRXArray<QRXField*>* getReferencedFields() const override;
   // The argument of exactly that name, or null. With own non-zero the term
-  // takes it over (once); with own zero it gives it back.
+  // takes it over (once; not when this throws); with own zero it gives it
+  // back.
   QRXField* ownField(const char* name, int own);
 
   int32_t getNbOfArguments() const { return mvNbArguments; }
@@ -92,9 +95,12 @@ class QRX_EXPORT QRXTerm : public QRXFieldDescr {
   static T defaultValue();
   static int isNumeric();
 
-  // The arguments are the non-null entries of fields, in order; an argument
-  // whose flag is non-zero (flags may be absent) is owned as well.
-  void setArguments(const QRXArray<QRXField*>* fields, const QRXArray<int>* owned);
+  // The arguments are the non-null entries of fields, in order.
+  void setArguments(const QRXArray<QRXField*>* fields);
+  // Takes over the non-null entries of fields whose flag is non-zero (flags
+  // may be absent), all or none. A constructor calls it last: one that
+  // throws has taken nothing, and its caller still owns them all.
+  void ownFlagged(const QRXArray<QRXField*>* fields, const QRXArray<int>* owned);
   // Takes over a new[] array of n fields.
   void setArguments(QRXField** fields, int32_t n);
   int isOwned(const QRXField* field) const;
@@ -214,7 +220,8 @@ template <class T>
 class QRX_EXPORT QRXValueMappingTerm : public QRXMappedTerm<T> {
  public:
   // Takes over the mapping, also when the status is negative: whoever
-  // deletes the term deletes the mapping, and nobody else may. The arguments
+  // deletes the term deletes the mapping, and nobody else may (but for a
+  // constructor that throws, which takes nothing). The arguments
   // are the non-null entries of fields (owned where the flag is non-zero),
   // one per argument field of the mapping; then the mapping is initialised.
   // status that of initialize, or error 2022: too few or too many arguments,
@@ -234,6 +241,9 @@ class QRX_EXPORT QRXValueMappingTerm : public QRXMappedTerm<T> {
   int eval2(T& value, QRX_ComputationState state) override;
 
  private:
+  // Checks the arguments against the mapping and initialises it.
+  short bind(QRXDValueMapping* mapping);
+
   QRXDValueMapping* mvMapping = nullptr;
 };
 

@@ -487,7 +487,11 @@ class QRX_EXPORT QRXDResult {
   short readCompFieldRef(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
                          QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
                          QRXArray<int>* owned);
-  short readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, int takeOver,
+  // A field that a term being made is to take over (QRXDResultDerived.cpp).
+  class Claim;
+  // A computed field over referenced, whose term takes it over when the
+  // claim asks for it.
+  short readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, Claim& claim,
                           QRXField*& field);
   short readCompFieldNormCont(QRXDOMDocument& document, const xercesc::DOMElement* e, QRXString name,
                               QRX_FieldType type, QRXField*& field, const QRXArray<QRXField*>* args,
@@ -512,10 +516,11 @@ class QRX_EXPORT QRXDResult {
                                QRX_FieldType type, QRXField*& formatted);
 
  private:
-  // The field a derived field names: in args (a first use marks it taken),
-  // else in the result; warning 2556 when there is none.
+  // The field a derived field names: in args (the claim is on it while no
+  // term has taken it over), else in the result; warning 2556 when there is
+  // none.
   short lookUpField(const QRXString& fieldName, const QRXArray<QRXField*>* args, QRXArray<int>* owned,
-                    QRXField*& found, int& takeOver) const;
+                    QRXField*& found, Claim& claim) const;
   // The result stops owning (and listing) a field a term took over.
   void releaseOwnField(QRXField* field);
   // The derived-field readers, written once over a source of elements:

@@ -100,6 +100,19 @@ QRXNumericField* realField(const QRXString& name, QRX_FieldType type, QRXFieldDe
   return computedField<QRXNumericField>(name, type, term, values);
 }
 
+// A term that refers to a constant and owns it; the constant is held until
+// the term exists and takes it.
+template <class T>
+QRXFieldDescr* constantTerm(short& status, std::unique_ptr<QRXField> constant) {
+  QRXArray<QRXField*> fields(nullptr, 2);
+  fields.addAsLast(constant.get());
+  QRXArray<int> owned(0, 2);
+  owned.addAsLast(1);
+  QRXFieldDescr* term = new QRXFunctionTerm<T>(status, "ref", &fields, &owned);
+  constant.release();
+  return term;
+}
+
 // The field a reader makes, deleted unless the result takes it.
 struct MadeField {
   QRXField* field = nullptr;
@@ -109,6 +122,40 @@ struct MadeField {
   ~MadeField() { delete field; }
 };
 
+// The fields made for a function's arguments. A term that takes one over
+// sets its flag in taken; the others go with the list, also when the
+// function's field cannot be made.
+struct ArgumentFields {
+  QRXArray<QRXField*> fields;
+  QRXArray<int> taken;
+  bool allTaken = false;
+  explicit ArgumentFields(int32_t n) : fields(nullptr, n), taken(0, n) {}
+  ArgumentFields(const ArgumentFields&) = delete;
+  ArgumentFields& operator=(const ArgumentFields&) = delete;
+  ~ArgumentFields() {
+    for (int32_t i = fields.size() - 1; i >= 0 && !allTaken; --i) {
+      // A flag the list could not grow for reads as 0.
+      if (taken[i] == 0) delete fields[i];
+    }
+  }
+  // The list takes the made field over; the maker keeps it when the list
+  // cannot grow.
+  void add(MadeField& made) {
+    fields.addAsLast(made.field);
+    made.field = nullptr;
+    taken.addAsLast(0);
+  }
+};
+
+// Marks the function being expanded for as long as its body is read.
+struct Expansion {
+  std::vector<std::string>& expanding;
+  Expansion(std::vector<std::string>& list, const char* function) : expanding(list) { list.push_back(function); }
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
+  ~Expansion() { expanding.pop_back(); }
+};
+
 void copyDescriptions(QRXField* from, QRXField* to) {
   QRXArray<char*>* d = from->getAllDescriptionsOnly();
   if (d != nullptr) to->setDescriptions(d);
@@ -116,6 +163,44 @@ void copyDescriptions(QRXField* from, QRXField* to) {
 }
 
 }  // namespace
+
+// A field that the term being made is to take over, handed to it exactly
+// once: an argument of the function whose body is read, marked taken in its
+// flags only once a term has it, or a computed field the result has let go
+// of, freed with the claim unless a term took it.
+class QRXDResult::Claim {
+ public:
+  Claim() = default;
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim() { delete mvLetGo; }
+
+  void onArgument(QRXArray<int>* flags, int32_t at) {
+    mvFlags = flags;
+    mvAt = at;
+  }
+  void onLetGo(QRXField* field) { mvLetGo = field; }
+  // 1 while a term is to take the field over (the argument's first use).
+  int wanted() const { return mvLetGo != nullptr || (mvFlags != nullptr && (*mvFlags)[mvAt] == 0); }
+  // The term that was made wanting the field has it now.
+  void taken() {
+    if (mvFlags != nullptr) mvFlags->replaceAtPosition(mvAt, 1);
+    mvFlags = nullptr;
+    mvLetGo = nullptr;
+  }
+  // A term made without the field takes it over by its name, when wanted.
+  template <class Term>
+  void handTo(Term& term, const QRXField* field) {
+    if (!wanted()) return;
+    term.ownField(field->getName(), 1);
+    taken();
+  }
+
+ private:
+  QRXArray<int>* mvFlags = nullptr;
+  int32_t mvAt = -1;
+  QRXField* mvLetGo = nullptr;
+};
 
 // --- the two sources ------------------------------------------------------------------------
 
@@ -467,17 +552,13 @@ short QRXDResult::deriveCompField(const S& s, typename S::Node e, QRXString name
 }
 
 short QRXDResult::lookUpField(const QRXString& fieldName, const QRXArray<QRXField*>* args, QRXArray<int>* owned,
-                              QRXField*& found, int& takeOver) const {
+                              QRXField*& found, Claim& claim) const {
   found = nullptr;
-  takeOver = 0;
   if (args != nullptr) {
     const int32_t i = findIndexOfField(args, fieldName.c_str());
     if (i >= 0) {
       found = (*args)[i];
-      if (owned != nullptr && (*owned)[i] == 0) {
-        owned->replaceAtPosition(i, 1);
-        takeOver = 1;
-      }
+      if (owned != nullptr && (*owned)[i] == 0) claim.onArgument(owned, i);
     }
   } else {
     found = findFieldByName(fieldName.c_str());
@@ -494,21 +575,16 @@ short QRXDResult::deriveFieldRef(const S& s, typename S::Node e, QRXString name,
   short missing = 0;
   if (!fieldAttribute(s, e, "FieldRef", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
-  int takeOver = 0;
-  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  Claim claim;
+  const short rc = lookUpField(ref, args, owned, referenced, claim);
   if (referenced == nullptr) return rc;
   // A new definition that builds on a computed field of the same name takes
   // it over; the result then forgets it, so it is released once.
-  bool released = false;
-  if (!takeOver && args == nullptr && referenced->isComputedFunction() &&
-      std::strcmp(referenced->getName(), name.c_str()) == 0) {
-    takeOver = 1;
+  if (args == nullptr && referenced->isComputedFunction() && std::strcmp(referenced->getName(), name.c_str()) == 0) {
     releaseOwnField(referenced);
-    released = true;
+    claim.onLetGo(referenced);
   }
-  const short status = readCompFieldRef2(name, type, referenced, takeOver, field);
-  if (released && field == nullptr) delete referenced;
-  return status;
+  return readCompFieldRef2(name, type, referenced, claim, field);
 }
 
 void QRXDResult::releaseOwnField(QRXField* f) {
@@ -531,16 +607,21 @@ void QRXDResult::releaseOwnField(QRXField* f) {
   }
 }
 
-short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, int takeOver,
+short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, Claim& claim,
                                     QRXField*& field) {
   QRXArray<QRXField*> fields(nullptr, 2);
   fields.addAsLast(referenced);
   QRXArray<int> marks(0, 2);
-  marks.addAsLast(takeOver);
+  marks.addAsLast(claim.wanted());
   short status = 0;
+  // The term takes the referenced field over as it is made, when claimed.
+  auto made = [&claim, &marks](QRXFieldDescr* term) {
+    if (marks[0] != 0) claim.taken();
+    return term;
+  };
   const QRX_FieldType rt = referenced->getFieldType();
   if (isNumericType(rt) && type != QRX_FT_CATEGORICAL) {
-    std::unique_ptr<QRXFunctionTerm<double>> term(new QRXFunctionTerm<double>(status, "ref", &fields, &marks));
+    std::unique_ptr<QRXFieldDescr> term(made(new QRXFunctionTerm<double>(status, "ref", &fields, &marks)));
     std::unique_ptr<QRXArray<double>> values(referenced->getAllRealValues());
     QRXNumericField* nf = realField(name, rt, term.release(), values.get());
     field = nf;
@@ -549,8 +630,7 @@ short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField
     nf->setConvOrigin(from->getConvOriginStr());
     nf->setConvUnit(QRXString(from->getConvUnitStr()));
   } else if (isNumericType(rt)) {
-    std::unique_ptr<QRXFunctionTerm<char*>> term(
-        new QRXFunctionTerm<char*>(status, "realToString", &fields, &marks));
+    std::unique_ptr<QRXFieldDescr> term(made(new QRXFunctionTerm<char*>(status, "realToString", &fields, &marks)));
     const qrxfield::TextList texts(referenced->getAllStringValues(), qrxfield::deleteTexts);
     field = textField(name, term.release(), texts.get());
   } else if (type == QRX_FT_NUMERIC) {
@@ -562,14 +642,13 @@ short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField
       if (!ok) return report(QRX_SEV_ERROR, 2537, (*texts)[i], name.c_str());
       reals->addAsLast(v);
     }
-    std::unique_ptr<QRXFunctionTerm<double>> term(
-        new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks));
+    std::unique_ptr<QRXFieldDescr> term(made(new QRXFunctionTerm<double>(status, "stringToReal", &fields, &marks)));
     QRXNumericField* nf = new QRXNumericField(name.c_str(), QRX_FT_DISCRETE_NUMERIC, nullptr);
     field = nf;
     nf->adoptFieldDescr(term.release());
     if (reals != nullptr) nf->setValueRange(reals.get(), nullptr, nullptr);
   } else {
-    std::unique_ptr<QRXFunctionTerm<char*>> term(new QRXFunctionTerm<char*>(status, "ref", &fields, &marks));
+    std::unique_ptr<QRXFieldDescr> term(made(new QRXFunctionTerm<char*>(status, "ref", &fields, &marks)));
     const qrxfield::TextList texts(referenced->getAllStringValues(), qrxfield::deleteTexts);
     field = textField(name, term.release(), texts.get());
   }
@@ -593,28 +672,21 @@ short QRXDResult::deriveConstant(const S& s, typename S::Node e, QRXString name,
     s.content(e, value);
   }
   short status = 0;
-  QRXArray<int> marks(0, 2);
-  marks.addAsLast(1);
-  QRXArray<QRXField*> fields(nullptr, 2);
   if (type == QRX_FT_NUMERIC) {
     int ok = 0;
     const double v = value.asRealC(ok);
     if (!ok) return report(QRX_SEV_ERROR, 2537, value.c_str(), name.c_str());
-    QRXNumericField* constant = new QRXNumericField(v);
-    constant->setValidity(valid);
-    fields.addAsLast(constant);
-    QRXFunctionTerm<double>* term = new QRXFunctionTerm<double>(status, "ref", &fields, &marks);
     QRXArray<double> range(0.0, 2);
     range.addAsLast(v);
-    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
-  } else {
-    QRXCategoricalField* constant = new QRXCategoricalField(value.c_str());
+    std::unique_ptr<QRXNumericField> constant(new QRXNumericField(v));
     constant->setValidity(valid);
-    fields.addAsLast(constant);
-    QRXFunctionTerm<char*>* term = new QRXFunctionTerm<char*>(status, "ref", &fields, &marks);
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, constantTerm<double>(status, std::move(constant)), &range);
+  } else {
     QRXArray<char*> range(nullptr, 2);
     range.addAsLast(const_cast<char*>(value.c_str()));
-    field = textField(name, term, &range);
+    std::unique_ptr<QRXCategoricalField> constant(new QRXCategoricalField(value.c_str()));
+    constant->setValidity(valid);
+    field = textField(name, constantTerm<char*>(status, std::move(constant)), &range);
   }
   if (!description.empty()) {
     QRXArray<char*> d(nullptr, 2);
@@ -633,8 +705,8 @@ short QRXDResult::deriveNormContinuous(const S& s, typename S::Node e, QRXString
   short missing = 0;
   if (!fieldAttribute(s, e, "NormContinuous", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
-  int takeOver = 0;
-  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  Claim claim;
+  const short rc = lookUpField(ref, args, owned, referenced, claim);
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
   if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
@@ -654,7 +726,7 @@ short QRXDResult::deriveNormContinuous(const S& s, typename S::Node e, QRXString
   std::unique_ptr<QRXNormTerm<double>> term(new QRXNormTerm<double>(
       status, QRXNormTerm<double>::QRX_NORM_PIECEWISE_LINEAR, static_cast<QRXNumericField*>(referenced), &origins,
       &norms, 0.0));
-  if (takeOver) term->ownField(referenced->getName(), 1);
+  claim.handTo(*term, referenced);
   field = new QRXNumericField(name.c_str(), QRX_FT_CONTINUOUS, nullptr);
   field->adoptFieldDescr(term.release());
   return status;
@@ -679,31 +751,33 @@ short QRXDResult::deriveNormDiscrete(const S& s, typename S::Node e, QRXString n
   QRXString value;
   if (!s.attr(e, "value", value)) return report(QRX_SEV_ERROR, 2531, "value", "NormDiscrete");
   QRXField* referenced = nullptr;
-  int takeOver = 0;
-  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  Claim claim;
+  const short rc = lookUpField(ref, args, owned, referenced, claim);
   if (referenced == nullptr) return rc;
   if (type != QRX_FT_NUMERIC && type != QRX_FT_UNKNOWN) return report(QRX_SEV_ERROR, 2557, name.c_str());
   QRXArray<double> ones(0.0, 2);
   ones.addAsLast(1.0);
   short status = 0;
-  QRXNormTerm<double>* term;
+  std::unique_ptr<QRXNormTerm<double>> term;
   if (referenced->isNumeric()) {
     int ok = 0;
     const double v = value.asRealC(ok);
     if (!ok) return report(QRX_SEV_ERROR, 2537, value.c_str(), referenced->getName());
     QRXArray<double> origins(0.0, 2);
     origins.addAsLast(v);
-    term = new QRXNormTerm<double>(status, method, static_cast<QRXNumericField*>(referenced), &origins, &ones, 0.0);
+    term.reset(
+        new QRXNormTerm<double>(status, method, static_cast<QRXNumericField*>(referenced), &origins, &ones, 0.0));
   } else {
     QRXArray<char*> origins(nullptr, 2);
     origins.addAsLast(const_cast<char*>(value.c_str()));
-    term = new QRXNormTerm<double>(status, method, static_cast<QRXCategoricalField*>(referenced), &origins, &ones, 0.0);
+    term.reset(
+        new QRXNormTerm<double>(status, method, static_cast<QRXCategoricalField*>(referenced), &origins, &ones, 0.0));
   }
-  if (takeOver) term->ownField(referenced->getName(), 1);
   QRXArray<double> range(0.0, 2);
   range.addAsLast(0.0);
   range.addAsLast(1.0);
-  field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+  claim.handTo(*term, referenced);
+  field = realField(name, QRX_FT_DISCRETE_NUMERIC, term.release(), &range);
   return status;
 }
 
@@ -717,8 +791,8 @@ short QRXDResult::deriveDiscretize(const S& s, typename S::Node e, QRXString nam
   short missing = 0;
   if (!fieldAttribute(s, e, "Discretize", name, ref, missing)) return missing;
   QRXField* referenced = nullptr;
-  int takeOver = 0;
-  const short rc = lookUpField(ref, args, owned, referenced, takeOver);
+  Claim claim;
+  const short rc = lookUpField(ref, args, owned, referenced, claim);
   if (referenced == nullptr) return rc;
   if (!referenced->isNumeric()) return report(QRX_SEV_ERROR, 2553, ref.c_str());
   const std::vector<typename S::Node> bins = s.below(e, "DiscretizeBin");
@@ -754,8 +828,8 @@ short QRXDResult::deriveDiscretize(const S& s, typename S::Node e, QRXString nam
   const char* m = hasMissing ? missingText.c_str() : nullptr;
   short status = 0;
   if (type == QRX_FT_NUMERIC) {
-    QRXDiscrTerm<double>* term = new QRXDiscrTerm<double>(status, input, d, m, &intervals, &reals, &validity);
-    if (takeOver) term->ownField(referenced->getName(), 1);
+    std::unique_ptr<QRXDiscrTerm<double>> term(
+        new QRXDiscrTerm<double>(status, input, d, m, &intervals, &reals, &validity));
     QRXArray<double> range(0.0, n + 2);
     for (int32_t i = 0; i < n; ++i) {
       if (validity[i] && !containsReal(range, reals[i])) range.addAsLast(reals[i]);
@@ -765,12 +839,13 @@ short QRXDResult::deriveDiscretize(const S& s, typename S::Node e, QRXString nam
       const double v = extra != nullptr ? QRXString(extra).asRealC(ok) : 0.0;
       if (ok && !containsReal(range, v)) range.addAsLast(v);
     }
-    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term, &range);
+    claim.handTo(*term, referenced);
+    field = realField(name, QRX_FT_DISCRETE_NUMERIC, term.release(), &range);
   } else {
     QRXArray<char*> binTexts(nullptr, n);
     for (std::string& t : texts) binTexts.addAsLast(&t[0]);
-    QRXDiscrTerm<char*>* term = new QRXDiscrTerm<char*>(status, input, d, m, &intervals, &binTexts, &validity);
-    if (takeOver) term->ownField(referenced->getName(), 1);
+    std::unique_ptr<QRXDiscrTerm<char*>> term(
+        new QRXDiscrTerm<char*>(status, input, d, m, &intervals, &binTexts, &validity));
     QRXArray<char*> range(nullptr, n + 2);
     for (int32_t i = 0; i < n; ++i) {
       if (!containsText(range, binTexts[i])) range.addAsLast(binTexts[i]);
@@ -778,7 +853,8 @@ short QRXDResult::deriveDiscretize(const S& s, typename S::Node e, QRXString nam
     for (const char* extra : {d, m}) {
       if (extra != nullptr && !containsText(range, extra)) range.addAsLast(const_cast<char*>(extra));
     }
-    field = textField(name, term, &range);
+    claim.handTo(*term, referenced);
+    field = textField(name, term.release(), &range);
   }
   return status;
 }
@@ -798,20 +874,18 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
   const std::vector<typename S::Node> pairs = s.below(e, "FieldColumnPair");
   if (pairs.empty()) return XWrongType(QRX_SEV_ERROR, s.shownFirstChild(e), "FieldColumnPair");
   QRXArray<QRXField*> arguments(nullptr, static_cast<int32_t>(pairs.size()));
-  QRXArray<int> taken(0, static_cast<int32_t>(pairs.size()));
+  std::vector<Claim> claims(pairs.size());
   QRXArray<QRXString> columns(QRXString(), static_cast<int32_t>(pairs.size()) + 1);
   QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, static_cast<int32_t>(pairs.size()) + 1);
   QRXString firstFieldName;
-  for (typename S::Node p : pairs) {
+  for (size_t k = 0; k < pairs.size(); ++k) {
     QRXString fieldName, column;
-    if (!s.attr(p, "field", fieldName)) return report(QRX_SEV_ERROR, 2531, "field", "FieldColumnPair");
-    if (!s.attr(p, "column", column)) return report(QRX_SEV_ERROR, 2531, "column", "FieldColumnPair");
+    if (!s.attr(pairs[k], "field", fieldName)) return report(QRX_SEV_ERROR, 2531, "field", "FieldColumnPair");
+    if (!s.attr(pairs[k], "column", column)) return report(QRX_SEV_ERROR, 2531, "column", "FieldColumnPair");
     QRXField* f = nullptr;
-    int takeOver = 0;
-    const short rc = lookUpField(fieldName, args, owned, f, takeOver);
+    const short rc = lookUpField(fieldName, args, owned, f, claims[k]);
     if (f == nullptr) return rc;
     if (firstFieldName.empty()) firstFieldName = fieldName;
-    taken.addAsLast(takeOver);
     arguments.addAsLast(f);
     types.addAsLast(f->getFieldType());
     columns.addAsLast(column);
@@ -865,10 +939,7 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
     std::unique_ptr<QRXValueMappingTerm<double>> owner(
         new QRXValueMappingTerm<double>(status, mapping.get(), d, m, &arguments, nullptr));
     mapping.release();
-    QRXValueMappingTerm<double>* term = owner.get();
-    for (int32_t i = 0; i < arguments.size(); ++i) {
-      if (taken[i]) term->ownField(arguments[i]->getName(), 1);
-    }
+    for (int32_t i = 0; i < arguments.size(); ++i) claims[static_cast<size_t>(i)].handTo(*owner, arguments[i]);
     std::unique_ptr<QRXArray<double>> values(valueField != nullptr ? valueField->getAllRealValues() : nullptr);
     QRXArray<double> range(0.0, 4);
     if (values != nullptr) range = *values;
@@ -882,10 +953,7 @@ short QRXDResult::deriveMapValues(const S& s, typename S::Node e, QRXString name
     std::unique_ptr<QRXValueMappingTerm<char*>> owner(
         new QRXValueMappingTerm<char*>(status, mapping.get(), d, m, &arguments, nullptr));
     mapping.release();
-    QRXValueMappingTerm<char*>* term = owner.get();
-    for (int32_t i = 0; i < arguments.size(); ++i) {
-      if (taken[i]) term->ownField(arguments[i]->getName(), 1);
-    }
+    for (int32_t i = 0; i < arguments.size(); ++i) claims[static_cast<size_t>(i)].handTo(*owner, arguments[i]);
     const qrxfield::TextList values(valueField != nullptr ? valueField->getAllStringValues() : nullptr,
                                     qrxfield::deleteTexts);
     QRXArray<char*> range(nullptr, 4);
@@ -915,9 +983,21 @@ QRX_FieldType requestedBySignature(QRXArray<QRXExtendedFieldType*>* signature, i
   return numbers && texts ? QRX_FT_UNKNOWN : numbers ? QRX_FT_NUMERIC : QRX_FT_CATEGORICAL;
 }
 
-void deleteFields(QRXArray<QRXField*>& fields) {
-  for (int32_t i = fields.size() - 1; i >= 0; --i) delete fields[i];
-  fields.removeAll();
+// A field computed by a built-in function over all the arguments, which
+// its term takes over.
+QRXField* functionField(short& status, const QRXString& name, QRX_FieldType realType, bool real,
+                        const char* function, ArgumentFields& arguments) {
+  QRXArray<int> all(1, arguments.fields.size());
+  for (int32_t i = 0; i < arguments.fields.size(); ++i) all.addAsLast(1);
+  QRXFieldDescr* term = nullptr;
+  if (real) {
+    term = new QRXFunctionTerm<double>(status, function, &arguments.fields, &all);
+  } else {
+    term = new QRXFunctionTerm<char*>(status, function, &arguments.fields, &all);
+  }
+  arguments.allTaken = true;
+  if (real) return realField(name, realType, term, nullptr);
+  return textField(name, term, nullptr);
 }
 
 }  // namespace
@@ -975,48 +1055,29 @@ short QRXDResult::deriveApply(const S& s, typename S::Node e, QRXString name, QR
   if (type != resultType && type != QRX_FT_UNKNOWN) {
     return report(QRX_SEV_ERROR, type == QRX_FT_NUMERIC ? 2560 : 2561, function.c_str());
   }
-  QRXArray<QRXField*> arguments(nullptr, std::max<int32_t>(nbParams, 2));
+  ArgumentFields arguments(std::max<int32_t>(nbParams, 2));
   for (size_t k = 0; k < elements.size(); ++k) {
-    QRXField* argument = nullptr;
+    MadeField argument;
     const short rc = deriveCompField(s, elements[k], params.names[static_cast<int32_t>(k)],
-                                   params.types[static_cast<int32_t>(k)], argument, args, owned);
-    if (rc < 0) {
-      delete argument;
-      deleteFields(arguments);
-      return rc;
-    }
-    arguments.addAsLast(argument);
+                                     params.types[static_cast<int32_t>(k)], argument.field, args, owned);
+    if (rc < 0) return rc;
+    arguments.add(argument);
   }
-  if (arguments.size() != nbParams) {
-    const short rc = report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(),
-                            std::to_string(arguments.size()).c_str());
-    deleteFields(arguments);
-    return rc;
+  if (arguments.fields.size() != nbParams) {
+    return report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(),
+                  std::to_string(arguments.fields.size()).c_str());
   }
   short status = 0;
   if (defineFunction == nullptr) {
-    QRXArray<int> marks(1, arguments.size());
-    for (int32_t i = 0; i < arguments.size(); ++i) marks.addAsLast(1);
-    if (real != nullptr) {
-      field = realField(name, QRX_FT_DISCRETE_NUMERIC, new QRXFunctionTerm<double>(status, function.c_str(), &arguments, &marks), nullptr);
-    } else {
-      field = textField(name, new QRXFunctionTerm<char*>(status, function.c_str(), &arguments, &marks), nullptr);
-    }
+    field = functionField(status, name, QRX_FT_DISCRETE_NUMERIC, real != nullptr, function.c_str(), arguments);
     return status;
   }
   // The body reads the arguments as its parameters; each belongs to the
-  // first term that uses it, and the unused ones are deleted.
+  // first term that uses it, and the unused ones go with the list.
   typename S::Node body = s.expressionOf(defineFunction);
-  QRXArray<int> marks(0, arguments.size());
-  for (int32_t i = 0; i < arguments.size(); ++i) marks.addAsLast(0);
-  mvExpanding.push_back(function.c_str());
-  status = body != nullptr ? deriveCompField(s, body, name, resultType, field, &arguments, &marks)
-                           : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
-  mvExpanding.pop_back();
-  for (int32_t i = 0; i < arguments.size(); ++i) {
-    if (marks[i] == 0) delete arguments[i];
-  }
-  return status;
+  if (body == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
+  const Expansion expansion(mvExpanding, function.c_str());
+  return deriveCompField(s, body, name, resultType, field, &arguments.fields, &arguments.taken);
 }
 
 template <class S>
@@ -1102,38 +1163,22 @@ short QRXDResult::deriveSASFormat(const S& s, typename S::Node e, QRXField* fiel
   if (type != resultType && type != QRX_FT_UNKNOWN) {
     return report(QRX_SEV_ERROR, type == QRX_FT_NUMERIC ? 2560 : 2561, function.c_str());
   }
-  QRXField* reference = nullptr;
-  short status = readCompFieldRef2(params.names[0], params.types[0], field, 0, reference);
-  if (status < 0) {
-    delete reference;
-    return status;
-  }
-  reference->setComputedFunction();
-  if (nbParams != 1) {
-    delete reference;
-    return report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(), "1");
-  }
-  QRXArray<QRXField*> arguments(nullptr, 2);
-  arguments.addAsLast(reference);
+  MadeField reference;
+  Claim none;
+  short status = readCompFieldRef2(params.names[0], params.types[0], field, none, reference.field);
+  if (status < 0) return status;
+  reference.field->setComputedFunction();
+  if (nbParams != 1) return report(QRX_SEV_ERROR, 2562, function.c_str(), std::to_string(nbParams).c_str(), "1");
+  ArgumentFields arguments(2);
+  arguments.add(reference);
   if (defineFunction == nullptr) {
-    QRXArray<int> marks(1, 2);
-    marks.addAsLast(1);
     status = 0;
-    if (real != nullptr) {
-      formatted = realField(name, QRX_FT_NUMERIC, new QRXFunctionTerm<double>(status, function.c_str(), &arguments, &marks),
-                            nullptr);
-    } else {
-      formatted = textField(name, new QRXFunctionTerm<char*>(status, function.c_str(), &arguments, &marks), nullptr);
-    }
+    formatted = functionField(status, name, QRX_FT_NUMERIC, real != nullptr, function.c_str(), arguments);
   } else {
     typename S::Node body = s.expressionOf(defineFunction);
-    QRXArray<int> marks(0, 2);
-    marks.addAsLast(0);
-    mvExpanding.push_back(function.c_str());
-    status = body != nullptr ? deriveCompField(s, body, name, resultType, formatted, &arguments, &marks)
-                             : XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
-    mvExpanding.pop_back();
-    if (marks[0] == 0) delete reference;
+    if (body == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "Constant");
+    const Expansion expansion(mvExpanding, function.c_str());
+    status = deriveCompField(s, body, name, resultType, formatted, &arguments.fields, &arguments.taken);
   }
   if (formatted != nullptr) formatted->setComputedFunction();
   return status;

@@ -13,6 +13,7 @@
 #include "QRXCategoricalField.h"
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDOMDocument.h"
+#include "QRXFunction.h"
 #include "QRXLangContext.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
@@ -150,6 +151,92 @@ TEST_F(DerivedShortage, aValueMappingWithoutMemoryIsExhaustion) {
   double value = 0;
   EXPECT_EQ(1, score->getRealValue(value));
   EXPECT_EQ(2.0, value);
+}
+
+// Constants, a built-in function over a field, a constant and a nested
+// function, and functions of the transformations whose bodies take their
+// arguments over by reference, normalisation, discretisation and a value
+// mapping, leave one unused, refer to one twice; and a definition that
+// builds on a computed field of its own name. Each argument is held until
+// the term that uses it takes it, and is then freed with that term only.
+TEST_F(DerivedShortage, constantsAndFunctionArgumentsAreFreedOnceWhateverFails) {
+  static const char kFunctions[] =
+      "<PMML version=\"2.1\"><Header/><DataDictionary><DataField name=\"age\" optype=\"continuous\"/>"
+      "<DataField name=\"code\" optype=\"categorical\"><Value value=\"1\"/><Value value=\"2\"/>"
+      "</DataField></DataDictionary><TransformationDictionary>"
+      "<DefineFunction name=\"scaled\" optype=\"continuous\"><ParameterField name=\"x\" optype=\"continuous\"/>"
+      "<ParameterField name=\"y\" optype=\"continuous\"/><ParameterField name=\"unused\" optype=\"continuous\"/>"
+      "<Apply function=\"sum\"><FieldRef field=\"x\"/><NormContinuous field=\"y\"><LinearNorm orig=\"0\" norm=\"0\"/>"
+      "<LinearNorm orig=\"100\" norm=\"1\"/></NormContinuous><FieldRef field=\"x\"/></Apply></DefineFunction>"
+      "<DefineFunction name=\"band\" optype=\"categorical\"><ParameterField name=\"v\" optype=\"continuous\"/>"
+      "<Discretize field=\"v\" defaultValue=\"none\"><DiscretizeBin binValue=\"young\">"
+      "<Interval closure=\"openOpen\" rightMargin=\"30\"/></DiscretizeBin></Discretize></DefineFunction>"
+      "<DefineFunction name=\"label\" optype=\"categorical\"><ParameterField name=\"c\" optype=\"categorical\"/>"
+      "<MapValues outputColumn=\"out\"><FieldColumnPair field=\"c\" column=\"k\"/><InlineTable>"
+      "<row><k>1</k><out>one</out></row><row><k>2</k><out>two</out></row></InlineTable></MapValues>"
+      "</DefineFunction>"
+      "<DerivedField name=\"seven\" optype=\"continuous\"><Constant>7</Constant></DerivedField>"
+      "<DerivedField name=\"greeting\" optype=\"categorical\"><Constant><Value value=\"hi\" "
+      "displayValue=\"a greeting\"/></Constant></DerivedField>"
+      "<DerivedField name=\"total\" optype=\"continuous\"><Apply function=\"sum\"><FieldRef field=\"age\"/>"
+      "<Constant>2</Constant><Apply function=\"abs\"><FieldRef field=\"age\"/></Apply></Apply></DerivedField>"
+      "<DerivedField name=\"s\" optype=\"continuous\"><Apply function=\"scaled\"><FieldRef field=\"age\"/>"
+      "<Constant>50</Constant><Constant>1</Constant></Apply></DerivedField>"
+      "<DerivedField name=\"b\" optype=\"categorical\"><Apply function=\"band\"><Apply function=\"abs\">"
+      "<FieldRef field=\"age\"/></Apply></Apply></DerivedField>"
+      "<DerivedField name=\"l\" optype=\"categorical\"><Apply function=\"label\"><FieldRef field=\"code\"/>"
+      "</Apply></DerivedField>"
+      "<DerivedField name=\"seven\" optype=\"continuous\"><FieldRef field=\"seven\"/></DerivedField>"
+      "</TransformationDictionary><TreeModel><MiningSchema><MiningField name=\"age\"/>"
+      "<MiningField name=\"code\"/></MiningSchema></TreeModel></PMML>";
+  ASSERT_EQ(0, parse(kFunctions, sizeof kFunctions - 1));
+  // The built-in functions are declared before any allocation fails.
+  ASSERT_NE(nullptr, QRXFunction<double>::get("sum"));
+  ASSERT_NE(nullptr, QRXFunction<char*>::get("ref"));
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    bool fired = false, thrown = false;
+    const short status = readArmed(nth, fired, thrown);
+    if (!fired) {
+      EXPECT_EQ(0, status) << QRXMsg::getLastMessageNumber();
+      break;
+    }
+    ++failures;
+    if (status < 0) {
+      EXPECT_EQ(1003, QRXMsg::getLastMessageNumber()) << "allocation " << nth;
+    }
+  }
+  EXPECT_GT(failures, 100);
+  QRXDBasicDescrStatsResult result;
+  ASSERT_EQ(0, result.readDataDictionaryMiningSchemaModelStats(document, 0, 0));
+  static_cast<QRXNumericField*>(result.findFieldByName("age"))->setValue(16.0);
+  static_cast<QRXCategoricalField*>(result.findFieldByName("code"))->setValue("2");
+  // seven 7, total 16 + 2 + |16| = 34, s = 16 + 50 / 100 + 16 = 32.5.
+  const struct {
+    const char* name;
+    double value;
+  } reals[] = {{"seven", 7.0}, {"total", 34.0}, {"s", 32.5}};
+  for (const auto& r : reals) {
+    QRXField* f = result.findFieldByName(r.name);
+    ASSERT_NE(nullptr, f) << r.name;
+    f->updateComputedValue(QRX_CS_RECORD_READ);
+    double value = 0;
+    EXPECT_EQ(1, f->getRealValue(value)) << r.name;
+    EXPECT_DOUBLE_EQ(r.value, value) << r.name;
+  }
+  // greeting "hi", b: 16 below 30 is young, l: code 2 maps to two.
+  const struct {
+    const char* name;
+    const char* text;
+  } texts[] = {{"greeting", "hi"}, {"b", "young"}, {"l", "two"}};
+  for (const auto& t : texts) {
+    QRXField* f = result.findFieldByName(t.name);
+    ASSERT_NE(nullptr, f) << t.name;
+    f->updateComputedValue(QRX_CS_RECORD_READ);
+    const char* text = nullptr;
+    f->getStringValue(text);
+    EXPECT_STREQ(t.text, text) << t.name;
+  }
 }
 
 }  // namespace
