@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -175,7 +176,7 @@ const icu::Locale& qrxDefaultLocale() {
 }
 
 // Room for the Unicode library's first caches or a locale's symbols, which
-// take about 15 KB.
+// take about 15 KB (with the first date format's, about 40 KB).
 constexpr size_t kUnicodeRoom = 64 * 1024;
 
 bool qrxMakeUnicodeCaches() noexcept {
@@ -190,6 +191,12 @@ bool qrxMakeUnicodeCaches() noexcept {
     err = U_ZERO_ERROR;
     ucnv_close(ucnv_openCCSID(1208, UCNV_IBM, &err));  // through the alias table
     ok = ok && U_SUCCESS(err);
+    // The cache of shared formats and calendars comes with the first date
+    // format (the message records' time stamps); its clean-up crashes when
+    // its first making runs out of memory.
+    const std::unique_ptr<icu::DateFormat> stamps(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, qrxDefaultLocale()));
+    ok = ok && stamps != nullptr;
     made.store(ok, std::memory_order_release);
     return ok;
   } catch (const std::bad_alloc&) {

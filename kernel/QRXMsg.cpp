@@ -13,6 +13,7 @@
 #include <string>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -792,6 +793,7 @@ namespace {
 std::mutex gStampMutex;
 icu::DateFormat* gStampFormat = nullptr;
 icu::Calendar* gStampCalendar = nullptr;  // formatting a date alone copies one
+std::atomic<bool> gStampMade{false};
 
 void formatNow(icu::DateFormat& format, icu::Calendar& calendar, icu::UnicodeString& stamp) {
   UErrorCode err = U_ZERO_ERROR;
@@ -799,6 +801,10 @@ void formatNow(icu::DateFormat& format, icu::Calendar& calendar, icu::UnicodeStr
   icu::FieldPosition pos(icu::FieldPosition::DONT_CARE);
   if (U_SUCCESS(err)) format.format(calendar, stamp, pos);
 }
+
+// Room for the making of a date format and its calendar: the Unicode
+// library crashes when an allocation fails while it makes them.
+constexpr size_t kStampRoom = 64 * 1024;
 
 void makeStampFormat(const icu::Locale& locale) {
   std::unique_ptr<icu::DateFormat> format(
@@ -812,6 +818,7 @@ void makeStampFormat(const icu::Locale& locale) {
   }
   gStampFormat = format.release();
   gStampCalendar = calendar.release();
+  gStampMade.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -825,10 +832,16 @@ QRXString QRXMsg::timestamp() {
   if (U_FAILURE(err)) {
     // no converter: the run-time library's text below
   } else if (loc == qrxDefaultLocale()) {
+    // The room is taken before the lock: without it, the report of the
+    // exhaustion writes its record through here (with the reserve gone, it
+    // makes nothing).
+    std::optional<QRXStartRoom> room;
+    if (!mvReserveReleased && !gStampMade.load(std::memory_order_acquire)) room.emplace(kStampRoom);
     std::lock_guard<std::mutex> lock(gStampMutex);
     if (gStampFormat == nullptr && !mvReserveReleased) makeStampFormat(loc);
     if (gStampFormat != nullptr) formatNow(*gStampFormat, *gStampCalendar, stamp);
   } else if (!mvReserveReleased) {
+    const QRXStartRoom room(kStampRoom);
     if (mvCalendar == nullptr) mvCalendar = icu::Calendar::createInstance(loc, err);
     if (mvCalendar != nullptr && U_SUCCESS(err)) mvCalendar->setTime(icu::Calendar::getNow(), err);
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(

@@ -152,6 +152,44 @@ TEST(FirstStart, localeIsMadeOnTheNextCallAfterMemoryRanOutInItsSymbols) {
   EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
 }
 
+// A message record, with its time stamp, in the file named.
+bool recordWritten(const std::string& name) {
+  while (QRXMsg::instanceExists()) QRXMsg::exit();
+  UConverter* conv = QRXString::createConverter("UTF-8");
+  const short rc =
+      QRXMsg::init(QRX_CALL_PROGRAM, "first", QRXCallId(), nullptr, name.c_str(), nullptr, nullptr, conv, nullptr);
+  QRXString::deleteConverter(conv);
+  if (rc != 0) return false;
+  QRXMsg::exception(1, QRX_KERNEL, 5555);
+  QRXMsg::exit();
+  return true;
+}
+
+// The Unicode library's date formats crash when an allocation of theirs
+// fails while they are made; the first time stamp of the process makes one.
+// Made with room, a record is written or ends in exhaustion, and the next
+// one is written.
+TEST(FirstStart, aMessageRecordsFirstTimeStampWithoutMemoryIsWrittenOrExhaustion) {
+  char folder[] = "/tmp/qrxstampXXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(folder));
+  static std::string name;
+  name = std::string(folder) + "/messages.log";
+  const std::vector<int64_t> failing = pointsWhereRetryFails(
+      [] {
+        if (qrxMakeUnicodeCaches()) recordWritten(name);
+      },
+      [] {
+        try {
+          return qrxMakeUnicodeCaches() && recordWritten(name);
+        } catch (...) {
+          return false;
+        }
+      });
+  EXPECT_TRUE(failing.empty()) << failing.size() << " points, first " << failing.front();
+  ::unlink(name.c_str());
+  ::rmdir(folder);
+}
+
 // A converter opened without its aliases looked up, in a process whose
 // Unicode caches were not made ahead (qrxMakeUnicodeCaches): the first
 // look-up of its standard name makes the alias table. Without memory for it
