@@ -125,7 +125,7 @@ QRXDResTypeCheck::ResultTypeId kindOf(int fd) {
 }
 
 #if !defined(QRX_SCORE_NOKERNEL)
-// The kernels' converters name nothing after the given name.
+// The other kernels' converters name nothing after the given name.
 template <short (*convert)(const char*, const char*)>
 short plain(const char* v6FileName, const char* pmmlFileName, const char*) {
   return convert(v6FileName, pmmlFileName);
@@ -164,7 +164,8 @@ QRXV6Converter converterOf(QRXDResTypeCheck::ResultTypeId kind, QRXV6Converter a
     case QRXDResTypeCheck::neuralClassif: return plain<qrxNeuralClassConvertV6>;
     case QRXDResTypeCheck::rbfValPred: return plain<qrxRBFConvertV6>;
     case QRXDResTypeCheck::neuralValPred: return plain<qrxNeuralPredictConvertV6>;
-    case QRXDResTypeCheck::linPolyReg: return plain<qrxRegConvertV6>;
+    // The regression model is named after its file.
+    case QRXDResTypeCheck::linPolyReg: return qrxRegConvertV6Named;
     case QRXDResTypeCheck::assoc: return assoc;
     default: return nullptr;
   }

@@ -136,7 +136,8 @@ class QRX_EXPORT QRXRegressionModel {
   // Fills this empty model from a V6 linear-regression training result
   // (a statistics result file of kind 6); 0 or a negative status after a
   // message.
-  short loadV6Result(const char* fileName);
+  // The model is named modelName (the file name when null).
+  short loadV6Result(const char* fileName, const char* modelName = nullptr);
 
   // A PMML document of the first table: version "2.1", or "2.0".
   short savePMML20(const char* fileName);

@@ -24,7 +24,7 @@ const int32_t kMsgCannotRead = 2038;
 
 }  // namespace
 
-short QRXRegressionModel::loadV6Result(const char* fileName) {
+short QRXRegressionModel::loadV6Result(const char* fileName, const char* modelName) {
   if (fileName == nullptr) {
     qrxRegTrace(QRXTRC_MINIMUM, "received NULL pointer with loadV6Result() command, exiting!");
     return qrxRegError(QRX_REG_MSG_INTERNAL);
@@ -94,7 +94,7 @@ short QRXRegressionModel::loadV6Result(const char* fileName) {
     }
     mvTables.push_back(std::move(table));
     mvKind = polynomialRegression;
-    if (setModelName(QRXString(fileName)) < 0) return -2;
+    if (setModelName(QRXString(modelName != nullptr ? modelName : fileName)) < 0) return -2;
     return 0;
   } catch (const std::bad_alloc&) {
     return qrxRegError(QRX_REG_MSG_NO_MEMORY);
@@ -102,8 +102,12 @@ short QRXRegressionModel::loadV6Result(const char* fileName) {
 }
 
 short qrxRegConvertV6(const char* v6FileName, const char* pmmlFileName) {
+  return qrxRegConvertV6Named(v6FileName, pmmlFileName, v6FileName);
+}
+
+short qrxRegConvertV6Named(const char* v6FileName, const char* pmmlFileName, const char* givenName) {
   QRXRegressionModel model;
-  if (model.loadV6Result(v6FileName) != 0) return -2;
+  if (model.loadV6Result(v6FileName, givenName) != 0) return -2;
   if (model.savePMML20(pmmlFileName) != 0) {
     // A document cut short is no model: nothing stays.
     if (pmmlFileName != nullptr) ::unlink(pmmlFileName);

@@ -11,5 +11,8 @@
 
 // 0, or -2.
 QRX_EXPORT short qrxRegConvertV6(const char* v6FileName, const char* pmmlFileName);
+// The same, the model named givenName (the name the caller gave the file it
+// reads through another path).
+QRX_EXPORT short qrxRegConvertV6Named(const char* v6FileName, const char* pmmlFileName, const char* givenName);
 
 #endif

@@ -210,4 +210,24 @@ TEST_F(ImportExport, v6FilesAreConvertedByTheValueVariants) {
   }
 }
 
+// A V6 regression model is named after the file the caller gave, not after
+// the descriptor the conversion reads it through.
+TEST_F(ImportExport, aV6RegressionModelIsNamedAfterItsFile) {
+  writeFile(te.file("lin.res"), impV6Fixture("linreg.res"));
+  QRXUdfCall import(dallEntry("udf_impRegressFileF"));
+  import.setText(0, "lin.res", 7);
+  import.call();
+  ASSERT_FALSE(import.isNull(0)) << import.message();
+  const std::string model = import.text(0);
+  QRXUdfCall exported(dallEntry("udf_expRegressModelF"));
+  exported.setText(0, model.data(), model.size());
+  exported.call();
+  const std::string pmml = exported.text(0);
+  const size_t at = pmml.find("modelName=\"");
+  ASSERT_NE(std::string::npos, at) << pmml.substr(0, 400);
+  const std::string name = pmml.substr(at + 11, pmml.find('"', at + 11) - at - 11);
+  EXPECT_EQ(std::string::npos, name.find("/proc/")) << name;
+  EXPECT_EQ(name.size() - 7, name.rfind("lin.res")) << name;
+}
+
 }  // namespace
