@@ -1,5 +1,7 @@
 #include "QRXDAssociationResult.h"
 
+#include <memory>
+
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
@@ -86,15 +88,30 @@ short QRXDAssociationResult::importItemWeights(QRXArray<double>* weights) {
   return 0;
 }
 
-short QRXDAssociationResult::setItemsets(const QRXArray<QRXDAssocItemset*>* sets) {
-  QRXArray<QRXDAssocItemset*>* copy = nullptr;
-  if (sets != nullptr) {
-    copy = new QRXArray<QRXDAssocItemset*>(nullptr, sets->size());
-    for (int32_t i = 0; i < sets->size(); ++i) {
-      copy->addAsLast((*sets)[i] != nullptr ? new QRXDAssocItemset(*(*sets)[i]) : new QRXDAssocItemset());
-    }
+namespace {
+
+// A copy of a list of objects (an empty object for a null one); a copy that
+// cannot be finished frees what it copied.
+template <class T>
+QRXArray<T*>* copyOfList(const QRXArray<T*>* from) {
+  if (from == nullptr) return nullptr;
+  const auto free = [](QRXArray<T*>* list) {
+    for (int32_t i = 0; i < list->size(); ++i) delete (*list)[i];
+    delete list;
+  };
+  std::unique_ptr<QRXArray<T*>, decltype(free)> copy(new QRXArray<T*>(nullptr, from->size()), free);
+  for (int32_t i = 0; i < from->size(); ++i) {
+    std::unique_ptr<T> item((*from)[i] != nullptr ? new T(*(*from)[i]) : new T());
+    copy->addAsLast(item.get());
+    item.release();  // the copy's now
   }
-  return importItemsets(copy);
+  return copy.release();
+}
+
+}  // namespace
+
+short QRXDAssociationResult::setItemsets(const QRXArray<QRXDAssocItemset*>* sets) {
+  return importItemsets(copyOfList(sets));
 }
 
 short QRXDAssociationResult::importItemsets(QRXArray<QRXDAssocItemset*>* sets) {
@@ -104,14 +121,7 @@ short QRXDAssociationResult::importItemsets(QRXArray<QRXDAssocItemset*>* sets) {
 }
 
 short QRXDAssociationResult::setRules(const QRXArray<QRXDAssocRule*>* newRules) {
-  QRXArray<QRXDAssocRule*>* copy = nullptr;
-  if (newRules != nullptr) {
-    copy = new QRXArray<QRXDAssocRule*>(nullptr, newRules->size());
-    for (int32_t i = 0; i < newRules->size(); ++i) {
-      copy->addAsLast((*newRules)[i] != nullptr ? new QRXDAssocRule(*(*newRules)[i]) : new QRXDAssocRule());
-    }
-  }
-  return importRules(copy);
+  return importRules(copyOfList(newRules));
 }
 
 short QRXDAssociationResult::importRules(QRXArray<QRXDAssocRule*>* newRules) {

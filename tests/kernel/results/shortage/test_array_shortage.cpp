@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QRXArray.h"
+#include "QRXDAssociationResult.h"
 #include "QRXDMemData.h"
 #include "QRXDOMDocument.h"
 #include "QRXLangContext.h"
@@ -83,6 +84,33 @@ TEST_F(ArrayShortage, textArraysNotHandedOutAreFreedWithTheirTexts) {
   ASSERT_EQ(5, texts->size());
   EXPECT_STREQ("sky blue", (*texts)[3].c_str());
   delete texts;
+}
+
+// An association result's item sets copied with each allocation made to fail
+// in turn: a copy not finished frees the sets it copied.
+TEST(AssocShortage, itemSetsThatCannotBeCopiedAreFreed) {
+  QRXArray<int32_t> items(0, 2);
+  items.addAsLast(3);
+  items.addAsLast(7);
+  QRXArray<QRXDAssocItemset*> sets(nullptr, 3);
+  QRXDAssocItemset a(&items, 5), b(&items, 2);
+  sets.addAsLast(&a);
+  sets.addAsLast(nullptr);
+  sets.addAsLast(&b);
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    QRXDAssociationResult result(nullptr, nullptr);
+    qrxAllocFailArm(nth);
+    try {
+      result.setItemsets(&sets);
+    } catch (...) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 4);
 }
 
 }  // namespace
