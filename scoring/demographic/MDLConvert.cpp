@@ -23,6 +23,7 @@
 #include "QRXDNormalizedField.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
+#include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXString.h"
@@ -224,16 +225,14 @@ short MDL::attachResult(QRXDClusteringResult* result) {
 
 QRXArray<QRXDNormalizedField*>* MDL::buildCenterFields() const {
   size_t n = mvNumeric.size() + mvDiscretized.size();
-  std::vector<std::unique_ptr<QRXArray<char*>>> categories;
+  // Each list with its texts, freed however this ends; the room is made
+  // before any list is taken.
+  std::vector<qrxfield::TextList> categories;
+  categories.reserve(mvCategorical.size());
   for (const QRXField* f : mvCategorical) {
-    categories.emplace_back(f->getAllStringValues());
+    categories.emplace_back(f->getAllStringValues(), qrxfield::deleteTexts);
     n += categories.back() != nullptr ? static_cast<size_t>(categories.back()->size()) : 0;
   }
-  auto freeCategories = [&]() {
-    for (auto& c : categories) {
-      for (int32_t j = 0; c != nullptr && j < c->size(); ++j) delete[] (*c)[j];
-    }
-  };
   std::unique_ptr<QRXArray<QRXDNormalizedField*>> fields;
   try {
     fields.reset(new QRXArray<QRXDNormalizedField*>(nullptr, static_cast<int32_t>(n)));
@@ -279,13 +278,11 @@ QRXArray<QRXDNormalizedField*>* MDL::buildCenterFields() const {
       }
     }
   } catch (...) {
-    freeCategories();
     if (fields != nullptr) {
       for (int32_t i = 0; i < fields->size(); ++i) delete (*fields)[i];
     }
     throw;
   }
-  freeCategories();
   return fields.release();
 }
 

@@ -72,41 +72,50 @@ short MDL::loadModel(const QRXDMemData& pmml, const QRXLangContext* context, QRX
 
 short MDL::readResult(QRXDClusteringResult*& result) {
   if (mvResultKind == 0) return readStatistics(result);
-  const bool fromV6 = !mvV6Path.empty();
-  std::unique_ptr<QRXDemV6File> v6;
-  short status = 0;
-  if (fromV6) {
-    // A file that cannot be opened is a stream in error for the reader,
-    // which says so with the path.
-    v6.reset(new QRXDemV6File(mvV6Path.c_str()));
-    v6->imbue(std::locale::classic());
-    result = new QRXDClusteringResult(status, *v6, mvV6Path.c_str());
-    if (status < 0) return status;
-    v6->ignore(1, '\n');
-  } else {
-    result = new QRXDClusteringResult();
-    status = result->loadResults(mvPmml, mvContext);
-  }
-  if (status < 0) return status;
-  mvVersion = result->getVersion();
-  if (mvVersion <= QRX_DEM_V61) {
-    QRXArray<QRXNumericField*>* continuous = result->getContinuousFields();
-    for (int32_t i = 0; continuous != nullptr && i < continuous->size(); ++i) {
-      if ((*continuous)[i] != nullptr) (*continuous)[i]->setOutlierTreatment(QRX_OT_AS_MISSING);
+  // The result is held until it is handed out: a read that runs out of
+  // memory part-way frees it.
+  std::unique_ptr<QRXDClusteringResult> made;
+  const auto read = [&]() -> short {
+    const bool fromV6 = !mvV6Path.empty();
+    std::unique_ptr<QRXDemV6File> v6;
+    short status = 0;
+    if (fromV6) {
+      // A file that cannot be opened is a stream in error for the reader,
+      // which says so with the path.
+      v6.reset(new QRXDemV6File(mvV6Path.c_str()));
+      v6->imbue(std::locale::classic());
+      made.reset(new QRXDClusteringResult(status, *v6, mvV6Path.c_str()));
+      if (status < 0) return status;
+      v6->ignore(1, '\n');
+    } else {
+      made.reset(new QRXDClusteringResult());
+      status = made->loadResults(mvPmml, mvContext);
     }
-    status = qrxDemWorse(status, qrxDemWarning(QRX_DEM_MSG_OLD_VERSION));
-  }
-  status = qrxDemWorse(status, splitFields(*result));
-  if (fromV6 && mvVersion >= QRX_DEM_V62) {
-    readV6Matrices(*v6);
-    // The matrices end where the text ends, or where a stream swallowed
-    // the exhaustion of a number it read.
-    QRXMsg::checkStream(*v6);
-  }
-  status = qrxDemWorse(status, takeUnits(*result, fromV6 ? 1 : 0));
-  if (status < 0) return status;
-  return qrxDemWorse(status, takeWeights(*result));
+    if (status < 0) return status;
+    mvVersion = made->getVersion();
+    if (mvVersion <= QRX_DEM_V61) {
+      QRXArray<QRXNumericField*>* continuous = made->getContinuousFields();
+      for (int32_t i = 0; continuous != nullptr && i < continuous->size(); ++i) {
+        if ((*continuous)[i] != nullptr) (*continuous)[i]->setOutlierTreatment(QRX_OT_AS_MISSING);
+      }
+      status = qrxDemWorse(status, qrxDemWarning(QRX_DEM_MSG_OLD_VERSION));
+    }
+    status = qrxDemWorse(status, splitFields(*made));
+    if (fromV6 && mvVersion >= QRX_DEM_V62) {
+      readV6Matrices(*v6);
+      // The matrices end where the text ends, or where a stream swallowed
+      // the exhaustion of a number it read.
+      QRXMsg::checkStream(*v6);
+    }
+    status = qrxDemWorse(status, takeUnits(*made, fromV6 ? 1 : 0));
+    if (status < 0) return status;
+    return qrxDemWorse(status, takeWeights(*made));
+  };
+  const short status = read();
+  result = made.release();
+  return status;
 }
+
 
 // The source's fields take the statistics of the result of the path. The
 // model keeps its own version: the result's tells how old its file is.

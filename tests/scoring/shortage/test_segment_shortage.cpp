@@ -3,12 +3,16 @@
 // frees what the segment had made, its numeric statistics' widths and
 // densities among them (the leak checker of the sanitizer build sees to
 // that), and the segment made afterwards is whole.
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "MDLV6Convert.h"
 #include "demographic_fixture.h"
 #include "qrx_alloc_fail.h"
 #include "qrx_alloc_fail_lsan.h"
@@ -76,6 +80,32 @@ TEST(SegmentShortage, similarityMatricesThatCannotBeBuiltLoseNothing) {
   const std::unique_ptr<MDL> model = fresh();
   model->buildSimilarityMatrices();
   ASSERT_EQ(1u, model->getCategoricalFields().size());
+}
+
+// A demographic V6 file converted with each allocation made to fail in turn:
+// the result read is freed however the read ends, and the conversion made
+// afterwards works.
+TEST(SegmentShortage, aV6ResultReadWithoutMemoryIsFreed) {
+  const std::string v6 = std::string(QRX_TEST_DATA_DIR) + "/v6/demo_clusters.res";
+  char pmml[] = "/tmp/qrxdemoshortageXXXXXX";
+  const int fd = ::mkstemp(pmml);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  int64_t failures = 0;
+  for (int64_t nth = 1;; ++nth) {
+    qrxAllocFailArm(nth);
+    try {
+      qrxDemoClusterConvertV6(v6.c_str(), pmml);
+    } catch (...) {
+    }
+    const bool fired = qrxAllocFailFired() != 0;
+    qrxAllocFailDisarm();
+    if (!fired) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 100);
+  EXPECT_EQ(0, qrxDemoClusterConvertV6(v6.c_str(), pmml));
+  ::unlink(pmml);
 }
 
 }  // namespace
