@@ -148,16 +148,13 @@ QRXV6AssocRule::QRXV6AssocRule(const char* text, int32_t length) {
   // The body ends one character before the arrow, the head begins at the
   // second character after it; neither reaches beyond the line.
   if (k - 1 < at || k + 4 >= length) return;
-  body = new QRXV6AssocItemset(text + at, k - 1 - at, 1);
-  if (!body->valid) {
-    clear();
-    return;
-  }
-  head = new QRXV6AssocItemset(text + k + 4, length - (k + 4), 1);
-  if (!head->valid) {
-    clear();
-    return;
-  }
+  // Held until both are made: a constructor that throws runs no destructor.
+  std::unique_ptr<QRXV6AssocItemset> madeBody(new QRXV6AssocItemset(text + at, k - 1 - at, 1));
+  if (!madeBody->valid) return;
+  std::unique_ptr<QRXV6AssocItemset> madeHead(new QRXV6AssocItemset(text + k + 4, length - (k + 4), 1));
+  if (!madeHead->valid) return;
+  body = madeBody.release();
+  head = madeHead.release();
   valid = 1;
 }
 

@@ -329,10 +329,11 @@ short QRXDPredictionResult::loadResultsV2up(std::istream& in, const std::string&
     region->setMaxError(most);
     region->setNormalizedError(normalized);
     region->setParentName(trimmed(rest).c_str());
-    QRXArray<double>* centers = QRXArrayIO<double>::loadNumeric(in);
-    QRXArray<double>* coVariances = QRXArrayIO<double>::loadNumeric(in);
-    QRXArray<double>* variances = QRXArrayIO<double>::loadNumeric(in);
-    region->takeArrays(centers, coVariances, variances);
+    // Each held until the region takes all three.
+    std::unique_ptr<QRXArray<double>> centers(QRXArrayIO<double>::loadNumeric(in));
+    std::unique_ptr<QRXArray<double>> coVariances(QRXArrayIO<double>::loadNumeric(in));
+    std::unique_ptr<QRXArray<double>> variances(QRXArrayIO<double>::loadNumeric(in));
+    region->takeArrays(centers.release(), coVariances.release(), variances.release());
     if (in.fail()) {
       rc = exceptionRead(file, 840);
       break;
