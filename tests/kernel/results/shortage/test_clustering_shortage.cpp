@@ -97,8 +97,8 @@ TEST(ClusteringShortage, aClusterThatCannotBeMadeIsInNoUseList) {
   EXPECT_GT(failures, 3);
 }
 
-// The clusters a result specification asks for, listed with each allocation
-// made to fail in turn: a result not made frees its list.
+// The clusters a result request's Qn elements ask for, listed with each
+// allocation made to fail in turn: a result not made frees its list.
 TEST(ClusteringShortage, aScoringResultThatCannotListItsClustersFreesTheList) {
   const char* spec = "<Qn ID=\"2\"/><Qn ID=\"9\"/><Qn ID=\"40\"/>";
   int64_t failures = 0;
