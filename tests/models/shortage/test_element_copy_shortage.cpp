@@ -4,7 +4,6 @@
 // frees what it had copied (the leak checker looks at the end), and the
 // settings take the whole specification on the next try.
 #include <cstdint>
-#include <new>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +32,7 @@ TEST(ElementCopyShortage, aSpecificationCopiedWithoutMemoryLosesNoFieldPropertie
     qrxgDataMining::QRXGDataMining settings;
     settings.activateReferenceTracking();
     qrxgDataMining::QRXGMiningSettings& into = settings.openMiningSettings();
-    qrxAllocFailArm(nth);
-    try {
-      into.setLogicalDataSpec(spec);
-    } catch (const std::bad_alloc&) {
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) break;
+    if (!qrxAllocFailRun(nth, [&] { into.setLogicalDataSpec(spec); })) break;
     ++points;
     into.setLogicalDataSpec(spec);
     short got = 0;

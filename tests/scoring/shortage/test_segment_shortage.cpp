@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,18 +29,7 @@ TEST(SegmentShortage, aSegmentThatCannotBeMadeFreesWhatItMade) {
                                                       {&colour}, {fx.size.get()}, {fx.size.get()}, {8.0}, {1.5},
                                                       fx.model.get()));
   };
-  int64_t failures = 0;
-  for (int64_t nth = 1;; ++nth) {
-    qrxAllocFailArm(nth);
-    try {
-      make();
-    } catch (const std::bad_alloc&) {
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) break;
-    ++failures;
-  }
+  const int64_t failures = qrxAllocFailEachInTurn(make);
   EXPECT_GT(failures, 20);
   const std::unique_ptr<MDLSegment> made = make();
   ASSERT_EQ(1u, made->getNumericStats().size());
@@ -66,14 +54,7 @@ TEST(SegmentShortage, similarityMatricesThatCannotBeBuiltLoseNothing) {
   int64_t failures = 0;
   for (int64_t nth = 1;; ++nth) {
     const std::unique_ptr<MDL> model = fresh();
-    qrxAllocFailArm(nth);
-    try {
-      model->buildSimilarityMatrices();
-    } catch (const std::bad_alloc&) {
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) break;
+    if (!qrxAllocFailRun(nth, [&] { model->buildSimilarityMatrices(); })) break;
     ++failures;
   }
   EXPECT_GT(failures, 3);
@@ -91,18 +72,7 @@ TEST(SegmentShortage, aV6ResultReadWithoutMemoryIsFreed) {
   const int fd = ::mkstemp(pmml);
   ASSERT_GE(fd, 0);
   ::close(fd);
-  int64_t failures = 0;
-  for (int64_t nth = 1;; ++nth) {
-    qrxAllocFailArm(nth);
-    try {
-      qrxDemoClusterConvertV6(v6.c_str(), pmml);
-    } catch (...) {
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) break;
-    ++failures;
-  }
+  const int64_t failures = qrxAllocFailEachInTurn([&] { qrxDemoClusterConvertV6(v6.c_str(), pmml); });
   EXPECT_GT(failures, 100);
   EXPECT_EQ(0, qrxDemoClusterConvertV6(v6.c_str(), pmml));
   ::unlink(pmml);

@@ -45,6 +45,31 @@ int qrxAllocFailFired(void);
 
 #ifdef __cplusplus
 }
+
+#include <new>
+
+// Runs work with its nth allocation from now failing, catching the
+// std::bad_alloc it lets out; whether that allocation was made (and failed).
+template <class Work>
+bool qrxAllocFailRun(int64_t nth, Work&& work) {
+  qrxAllocFailArm(nth);
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+  }
+  const bool fired = qrxAllocFailFired() != 0;
+  qrxAllocFailDisarm();
+  return fired;
+}
+
+// Runs work with its first, second, ... allocation failing until a run
+// reaches no armed allocation (it ran whole); how many runs failed one.
+template <class Work>
+int64_t qrxAllocFailEachInTurn(Work&& work) {
+  int64_t failures = 0;
+  while (qrxAllocFailRun(failures + 1, work)) ++failures;
+  return failures;
+}
 #endif
 
 #endif

@@ -24,11 +24,8 @@ TEST(PgSiteShortage, aSiteThatCannotBeMadeIsNullAndFreesWhatItMade) {
   ASSERT_TRUE(qrxMakeUnicodeCaches());
   int64_t failures = 0;
   for (int64_t nth = 1;; ++nth) {
-    qrxAllocFailArm(nth);
-    QRXPgSite* site = QRXPgSite::create(kProbeScalar, kDatabase.c_str(), kUser.c_str());
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) {
+    QRXPgSite* site = nullptr;
+    if (!qrxAllocFailRun(nth, [&] { site = QRXPgSite::create(kProbeScalar, kDatabase.c_str(), kUser.c_str()); })) {
       ASSERT_NE(nullptr, site);
       QRXPgSite::destroy(site);
       break;

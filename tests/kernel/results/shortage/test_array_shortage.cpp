@@ -4,7 +4,6 @@
 // afterwards is whole.
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,24 +38,6 @@ class ArrayShortage : public ::testing::Test {
     while (QRXMsg::instanceExists()) QRXMsg::exit();
   }
 
-  // Reads the array with its nth allocation failing until none is left to
-  // fail; the number of failures.
-  template <class Read>
-  int64_t everyAllocationInTurn(Read read) {
-    int64_t failures = 0;
-    for (int64_t nth = 1;; ++nth) {
-      qrxAllocFailArm(nth);
-      try {
-        read();
-      } catch (...) {
-      }
-      const bool fired = qrxAllocFailFired() != 0;
-      qrxAllocFailDisarm();
-      if (!fired) return failures;
-      ++failures;
-    }
-  }
-
   static constexpr const char* kText =
       "<Array n=\"5\" type=\"string\">red \"dark green\" blue \"sky blue\" amber-and-a-long-name</Array>";
   QRXLangContext ctx;
@@ -65,7 +46,7 @@ class ArrayShortage : public ::testing::Test {
 
 TEST_F(ArrayShortage, textArraysNotHandedOutAreFreedWithTheirTexts) {
   const xercesc::DOMElement* array = doc.getDOMDocumentElement();
-  EXPECT_GT(everyAllocationInTurn([&] {
+  EXPECT_GT(qrxAllocFailEachInTurn([&] {
               QRXArray<char*>* texts = nullptr;
               doc.getContentArray(array, texts, nullptr);
               if (texts != nullptr)
@@ -73,7 +54,7 @@ TEST_F(ArrayShortage, textArraysNotHandedOutAreFreedWithTheirTexts) {
               delete texts;
             }),
             4);
-  EXPECT_GT(everyAllocationInTurn([&] {
+  EXPECT_GT(qrxAllocFailEachInTurn([&] {
               QRXArray<QRXString>* texts = nullptr;
               doc.getContentArray(array, texts, QRXString());
               delete texts;
@@ -100,14 +81,7 @@ TEST(AssocShortage, itemSetsThatCannotBeCopiedAreFreed) {
   int64_t failures = 0;
   for (int64_t nth = 1;; ++nth) {
     QRXDAssociationResult result(nullptr, nullptr);
-    qrxAllocFailArm(nth);
-    try {
-      result.setItemsets(&sets);
-    } catch (...) {
-    }
-    const bool fired = qrxAllocFailFired() != 0;
-    qrxAllocFailDisarm();
-    if (!fired) break;
+    if (!qrxAllocFailRun(nth, [&] { result.setItemsets(&sets); })) break;
     ++failures;
   }
   EXPECT_GT(failures, 4);

@@ -5,7 +5,6 @@
 // not among the clusters.
 #include <cstdint>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 
@@ -25,32 +24,14 @@ std::string neuralClusterFile() {
   return text.str();
 }
 
-// The nth allocation of work fails (none for 0); whether it did.
-template <class Work>
-bool armed(int64_t nth, Work&& work) {
-  if (nth > 0) qrxAllocFailArm(nth);
-  try {
-    work();
-  } catch (const std::bad_alloc&) {
-  }
-  const bool fired = qrxAllocFailFired() != 0;
-  qrxAllocFailDisarm();
-  return fired;
-}
-
 TEST(ClusteringShortage, aResultReadFromItsFileFreesWhatItMadeWhenAnAllocationFails) {
   const std::string text = neuralClusterFile();
   ASSERT_FALSE(text.empty());
-  int64_t failures = 0;
-  for (int64_t nth = 1;; ++nth) {
-    const bool fired = armed(nth, [&] {
-      std::istringstream in(text);
-      short rc = 0;
-      QRXDClusteringResult result(rc, in, "neural_cluster.res");
-    });
-    if (!fired) break;
-    ++failures;
-  }
+  const int64_t failures = qrxAllocFailEachInTurn([&] {
+    std::istringstream in(text);
+    short rc = 0;
+    QRXDClusteringResult result(rc, in, "neural_cluster.res");
+  });
   // The sections of the file and its two clusters.
   EXPECT_GT(failures, 100);
   std::istringstream in(text);
@@ -80,7 +61,7 @@ TEST(ClusteringShortage, aClusterThatCannotBeMadeIsInNoUseList) {
   int64_t failures = 0;
   for (int64_t nth = 1;; ++nth) {
     QRXDCluster* made = nullptr;
-    const bool fired = armed(nth, [&] {
+    const bool fired = qrxAllocFailRun(nth, [&] {
       short status = 0;
       made = new QRXDCluster(status, "C", &result, QRX_CUM_BOTH);
     });
@@ -101,11 +82,7 @@ TEST(ClusteringShortage, aClusterThatCannotBeMadeIsInNoUseList) {
 // allocation made to fail in turn: a result not made frees its list.
 TEST(ClusteringShortage, aScoringResultThatCannotListItsClustersFreesTheList) {
   const char* spec = "<Qn ID=\"2\"/><Qn ID=\"9\"/><Qn ID=\"40\"/>";
-  int64_t failures = 0;
-  for (int64_t nth = 1;; ++nth) {
-    if (!armed(nth, [&] { QRXCluScoringResult result(spec, nullptr, 0); })) break;
-    ++failures;
-  }
+  const int64_t failures = qrxAllocFailEachInTurn([&] { QRXCluScoringResult result(spec, nullptr, 0); });
   EXPECT_GT(failures, 3);
   const QRXCluScoringResult result(spec, nullptr, 0);
   EXPECT_EQ(41, result.requestedClusterLimit());
