@@ -101,11 +101,16 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
   return true;
 }
 
-QRXDRange unboundedRange() {
-  QRXArray<QRXDInterval> intervals(QRXDInterval(), 1);
-  intervals.addAsLast(QRXDInterval(QRX_MISSING_REAL, 0, QRX_MISSING_REAL, 0));
-  short status = 0;
-  return QRXDRange(status, &intervals);
+// One interval without limits, built on first use and shared by every field
+// without a valid range of its own; nothing changes it.
+const QRXDRange& unboundedRange() {
+  static const QRXDRange shared = [] {
+    QRXArray<QRXDInterval> intervals(QRXDInterval(), 1);
+    intervals.addAsLast(QRXDInterval(QRX_MISSING_REAL, 0, QRX_MISSING_REAL, 0));
+    short status = 0;
+    return QRXDRange(status, &intervals);
+  }();
+  return shared;
 }
 
 QRXDRange emptyRange() {
@@ -138,19 +143,19 @@ void fillBlanks(char* buffer, int32_t width) {
 
 QRXNumericField::QRXNumericField()
     : QRXField(nullptr, QRX_FT_NUMERIC, nullptr),
-      mvValidRange(unboundedRange()),
+      mvValidRange(emptyRange()),
       mvMissingRange(emptyRange()) {}
 
 QRXNumericField::QRXNumericField(double value)
     : QRXField(nullptr, QRX_FT_NUMERIC, new QRXOutputFieldDescr(constantWidth(value))),
-      mvValidRange(unboundedRange()),
+      mvValidRange(emptyRange()),
       mvMissingRange(emptyRange()) {
   mvValue = value;
 }
 
 QRXNumericField::QRXNumericField(const char* name, int32_t width, QRX_FieldType type)
     : QRXField(name, numericType(type), nullptr),
-      mvValidRange(unboundedRange()),
+      mvValidRange(emptyRange()),
       mvMissingRange(emptyRange()) {
   mvHashTable = newRealTable(cvDictionarySlots);
   if (width < 1) {
@@ -163,7 +168,7 @@ QRXNumericField::QRXNumericField(const char* name, int32_t width, QRX_FieldType 
 
 QRXNumericField::QRXNumericField(const char* name, QRX_FieldType type, QRXFieldDescr* descr)
     : QRXField(name, numericType(type), descr),
-      mvValidRange(unboundedRange()),
+      mvValidRange(emptyRange()),
       mvMissingRange(emptyRange()) {
   mvHashTable = newRealTable(cvDictionarySlots);
   const char* typeName = descr != nullptr ? descr->getType() : nullptr;
@@ -225,7 +230,7 @@ QRXArray<double>* QRXNumericField::getAllRealValues() const {
   QRXArray<double>* values = new QRXArray<double>(0.0, mvHashTable->size());
   for (int32_t i = 0; i < mvHashTable->size(); ++i) {
     const double* v = mvHashTable->originalReal(i);
-    if (v != nullptr && mvValidRange.contains(*v)) values->addAsLast(*v);
+    if (v != nullptr && (mvValidRangeUnbounded || mvValidRange.contains(*v))) values->addAsLast(*v);
   }
   return values;
 }
@@ -599,6 +604,10 @@ const char* QRXNumericField::getConvUnitStr() const {
 
 // --- value range ---------------------------------------------------------------------
 
+const QRXDRange& QRXNumericField::getValidRange() const {
+  return mvValidRangeUnbounded ? unboundedRange() : mvValidRange;
+}
+
 void QRXNumericField::setValueRange(const QRXArray<double>* values, const QRXDRange* valid,
                                     const QRXDRange* missing) {
   const int32_t n = values != nullptr ? values->size() : 0;
@@ -608,16 +617,18 @@ void QRXNumericField::setValueRange(const QRXArray<double>* values, const QRXDRa
   delete mvHashTable;
   mvHashTable = table;
 
-  mvValidRangeUnbounded = 0;
+  // The flag follows the range once it is in place: a copy that fails leaves both as they were.
   if (valid != nullptr) {
     mvValidRange = *valid;
+    mvValidRangeUnbounded = 0;
   } else if (n > 0) {
     QRXArray<QRXDInterval> points(QRXDInterval(), n);
     for (int32_t i = 0; i < n; ++i) points.addAsLast(QRXDInterval((*values)[i], 1, (*values)[i], 1));
     short status = 0;
     mvValidRange = QRXDRange(status, &points);
+    mvValidRangeUnbounded = 0;
   } else {
-    mvValidRange = unboundedRange();
+    mvValidRange = emptyRange();
     mvValidRangeUnbounded = 1;
   }
   mvMissingRange = missing != nullptr ? *missing : emptyRange();

@@ -147,7 +147,7 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   // themselves, or to everything without values. Closes the value range.
   void setValueRange(const QRXArray<double>* values, const QRXDRange* valid,
                      const QRXDRange* missing);
-  const QRXDRange& getValidRange() const { return mvValidRange; }
+  const QRXDRange& getValidRange() const;
   const QRXDRange& getMissingRange() const { return mvMissingRange; }
 
   // --- continuous statistics ----------------------------------------------------
@@ -198,8 +198,10 @@ class QRX_EXPORT QRXNumericField : public QRXField {
   void clearCaches() const { clearCachedIndices(); }
   double foldIntoCycle(double v) const;
 
+  // Without bounds (mvValidRangeUnbounded) the valid range is one range that
+  // every such field shares, and mvValidRange stays empty.
   QRXDRange mvValidRange;
-  int mvValidRangeUnbounded = 1;  // mvValidRange is unboundedRange()
+  int mvValidRangeUnbounded = 1;
   QRXDRange mvMissingRange;
   double mvLowerLimit = 0.0;
   double mvUpperLimit = 0.0;

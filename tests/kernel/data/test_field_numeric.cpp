@@ -188,6 +188,51 @@ TEST_F(NumericTest, valueRangeOfListedValues) {
   EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), takeTexts(d.getAllStringValues()));
 }
 
+// One interval open on both sides, as a field has it before any value range
+// and again after a value range without values or ranges.
+void expectUnbounded(const QRXNumericField& d, const char* label) {
+  const QRXDRange& range = d.getValidRange();
+  ASSERT_EQ(1, range.getNbOfIntervals()) << label;
+  const QRXDInterval only = range.getInterval(0);
+  EXPECT_EQ(QRX_MISSING_REAL, only.getLowerLimit()) << label;
+  EXPECT_EQ(QRX_MISSING_REAL, only.getUpperLimit()) << label;
+  EXPECT_EQ(0, only.isLowerClosed() + only.isUpperClosed()) << label;
+  for (double v : {-1e300, -3.0, 0.0, 7.5, 1e300}) EXPECT_EQ(1, range.contains(v)) << label << " " << v;
+}
+
+TEST_F(NumericTest, validRangeWithoutBoundsHoldsEveryValue) {
+  expectUnbounded(QRXNumericField(), "no name");
+  expectUnbounded(QRXNumericField(3.5), "constant");
+  QRXNumericField d("d", 8, QRX_FT_NUMERIC);
+  d.allValuesAreValid(0);
+  expectUnbounded(d, "new");
+  for (double v : {7.0, -3.0}) {
+    d.setRealValue(v, 1);
+    EXPECT_EQ(1, d.isValidValue()) << v;
+    d.getIndexValue();
+  }
+  EXPECT_EQ((std::vector<std::string>{"7", "-3"}), takeTexts(d.getAllStringValues()));
+
+  const QRXDRange bounded = rangeOf({closed(0, 5)});
+  d.setValueRange(nullptr, &bounded, nullptr);
+  EXPECT_EQ(0, d.getValidRange().contains(7));
+  d.setRealValue(7, 1);
+  EXPECT_EQ(0, d.isValidValue());
+
+  d.setValueRange(nullptr, nullptr, nullptr);
+  expectUnbounded(d, "cleared");
+  d.setRealValue(7, 1);
+  EXPECT_EQ(1, d.isValidValue());
+  // The field keeps its own range while another field's is cleared.
+  QRXNumericField other("o", 8, QRX_FT_NUMERIC);
+  other.setValueRange(nullptr, &bounded, nullptr);
+  d.setValueRange(nullptr, &other.getValidRange(), nullptr);
+  other.setValueRange(nullptr, nullptr, nullptr);
+  EXPECT_EQ(0, d.getValidRange().contains(7));
+  EXPECT_EQ(1, d.getValidRange().contains(5));
+  expectUnbounded(other, "other cleared");
+}
+
 TEST_F(NumericTest, valueRangeCarriesFrequenciesByValue) {
   QRXNumericField d("d", 8, QRX_FT_NUMERIC);
   countValues(d, {1, 2, 2, 3, 3, 3});
