@@ -91,7 +91,7 @@ QRXHashTable::QRXHashTable(int32_t slots, double loadFactor)
       mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(kTextTable), mvSlotCount(0),
       mvLoadFactor(loadFactor) {
   mvNumberBuffer[0] = '\0';
-  allocate(slots < 1 ? 1 : slots);
+  reserve(slots < 1 ? 1 : slots);
 }
 
 QRXHashTable::QRXHashTable(const char*, int32_t slots, double loadFactor)
@@ -99,7 +99,7 @@ QRXHashTable::QRXHashTable(const char*, int32_t slots, double loadFactor)
       mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(kRealTable), mvSlotCount(0),
       mvLoadFactor(loadFactor) {
   mvNumberBuffer[0] = '\0';
-  allocate(slots < 1 ? 1 : slots);
+  reserve(slots < 1 ? 1 : slots);
 }
 
 QRXHashTable::QRXHashTable(const QRXHashTable& other)
@@ -107,26 +107,28 @@ QRXHashTable::QRXHashTable(const QRXHashTable& other)
       mvRealSlots(nullptr), mvRealByIndex(nullptr), mvKind(other.mvKind), mvSlotCount(0),
       mvLoadFactor(other.mvLoadFactor) {
   mvNumberBuffer[0] = '\0';
-  // Slot by slot, so that every value keeps its slot and its index.
-  allocate(other.mvSlotCount);
-  std::memcpy(mvSlotIndex, other.mvSlotIndex, sizeof(int32_t) * static_cast<size_t>(mvSlotCount));
-  if (mvKind == kRealTable) {
-    for (int32_t s = 0; s < mvSlotCount; ++s) {
-      mvRealSlots[s] = other.mvRealSlots[s];
-      if (mvRealSlots[s] != QRX_MISSING_REAL) mvRealByIndex[mvSlotIndex[s]] = &mvRealSlots[s];
-    }
-  } else {
-    try {
+  reserve(other.mvSlotCount);
+  if (other.mvSlotIndex == nullptr) return;  // no value yet
+  try {
+    // Slot by slot, so that every value keeps its slot and its index.
+    allocateSlots();
+    std::memcpy(mvSlotIndex, other.mvSlotIndex, sizeof(int32_t) * static_cast<size_t>(mvSlotCount));
+    if (mvKind == kRealTable) {
+      for (int32_t s = 0; s < mvSlotCount; ++s) {
+        mvRealSlots[s] = other.mvRealSlots[s];
+        if (mvRealSlots[s] != QRX_MISSING_REAL) mvRealByIndex[mvSlotIndex[s]] = &mvRealSlots[s];
+      }
+    } else {
       for (int32_t s = 0; s < mvSlotCount; ++s) {
         if (other.mvTextSlots[s] == nullptr) continue;
         mvTextSlots[s] = copyText(other.mvTextSlots[s]);
         mvTextByIndex[mvSlotIndex[s]] = mvTextSlots[s];
         mem_used += textBytes(mvTextSlots[s]);
       }
-    } catch (...) {
-      release();
-      throw;
     }
+  } catch (...) {
+    release();  // gives back the bytes counted so far
+    throw;
   }
   mvCount = other.mvCount;
 }
@@ -158,9 +160,15 @@ void QRXHashTable::release() {
 
 int32_t QRXHashTable::bytesPerSlot() const { return mvKind == kRealTable ? 16 : 12; }
 
-// Empty arrays of the given slot count for this table's kind.
-void QRXHashTable::allocate(int32_t slots) {
-  const size_t n = static_cast<size_t>(slots);
+void QRXHashTable::reserve(int32_t slots) {
+  mvSlotCount = slots;
+  mvSlotMagic = magicFor(static_cast<uint32_t>(slots));
+  mem_used += bytesPerSlot() * slots;
+}
+
+// Empty arrays of the slot count for this table's kind.
+void QRXHashTable::allocateSlots() {
+  const size_t n = static_cast<size_t>(mvSlotCount);
   std::unique_ptr<int32_t[]> index(new int32_t[n]());
   if (mvKind == kRealTable) {
     std::unique_ptr<double[]> reals(new double[n]);
@@ -175,9 +183,6 @@ void QRXHashTable::allocate(int32_t slots) {
     mvTextByIndex = byIndex.release();
   }
   mvSlotIndex = index.release();
-  mvSlotCount = slots;
-  mvSlotMagic = magicFor(static_cast<uint32_t>(slots));
-  mem_used += bytesPerSlot() * slots;
 }
 
 bool QRXHashTable::needsExpansion() const {
@@ -235,6 +240,7 @@ void QRXHashTable::expand_ht() {
 int32_t QRXHashTable::seekText(const char* text, size_t length, uint32_t& slot) const {
   const uint32_t n = static_cast<uint32_t>(mvSlotCount);
   slot = slotOf(textHash(text, length), mvSlotMagic, n);
+  if (mvTextSlots == nullptr) return -1;
   for (uint32_t probes = 0; probes < n; ++probes) {
     const char* t = mvTextSlots[slot];
     if (t == nullptr) return -1;
@@ -248,6 +254,7 @@ int32_t QRXHashTable::seekText(const char* text, size_t length, uint32_t& slot) 
 int32_t QRXHashTable::seekReal(double value, uint32_t& slot) const {
   const uint32_t n = static_cast<uint32_t>(mvSlotCount);
   slot = slotOf(realHash(value), mvSlotMagic, n);
+  if (mvRealSlots == nullptr) return -1;
   for (uint32_t probes = 0; probes < n; ++probes) {
     const double v = mvRealSlots[slot];
     if (v == QRX_MISSING_REAL) return -1;
@@ -278,7 +285,11 @@ int32_t QRXHashTable::convert(const char* text) {
     return convert(qrxStringToRealC(text, status));
   }
   if (text == nullptr) return -1;
-  if (needsExpansion()) expand_ht();
+  if (mvTextSlots == nullptr) {
+    allocateSlots();
+  } else if (needsExpansion()) {
+    expand_ht();
+  }
   uint32_t slot;
   const int32_t found = seekText(text, std::strlen(text), slot);
   if (found >= 0) return found;
@@ -299,7 +310,11 @@ int32_t QRXHashTable::convert(double value) {
     return convert(realText(value, std::chars_format::general));
   }
   if (value == QRX_MISSING_REAL) return -1;
-  if (needsExpansion()) expand_ht();
+  if (mvRealSlots == nullptr) {
+    allocateSlots();
+  } else if (needsExpansion()) {
+    expand_ht();
+  }
   uint32_t slot;
   const int32_t found = seekReal(value, slot);
   if (found >= 0) return found;
@@ -370,7 +385,7 @@ char** QRXHashTable::gen_map() const {
 
 void QRXHashTable::display() const {
   std::cout << mvCount << " items. " << '\n';
-  if (mvKind == kTextTable) {
+  if (mvKind == kTextTable && mvTextSlots != nullptr) {
     for (int32_t s = 0; s < mvSlotCount; ++s) {
       if (mvTextSlots[s] != nullptr) std::cout << "(" << mvTextSlots[s] << " -> " << mvSlotIndex[s] << ")\t";
     }

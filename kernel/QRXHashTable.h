@@ -3,7 +3,9 @@
 //
 // A table holds either texts or reals, chosen when it is built. Open
 // addressing with linear probing; the slot count doubles when the load factor
-// is exceeded, and indices never change. There is no removal. The table owns
+// is exceeded, and indices never change. There is no removal. The slot arrays
+// are made by the first insertion: many tables (a field's dictionary before
+// its value range is set) are thrown away without a value. The table owns
 // its texts; pointers it hands out stay valid until the table is destroyed
 // (an expansion moves pointers between arrays, not the texts themselves, but
 // real pointers move with their slots: re-read them after a convert).
@@ -77,11 +79,14 @@ class QRX_EXPORT QRXHashTable {
   // Text tables: the count and every occupied slot, to standard output.
   void display() const;
 
-  // Bytes held by all tables of the process.
+  // Bytes of the slots and texts of all tables of the process; a table's
+  // slots count from its construction, before the first insertion makes them.
   static std::atomic<int32_t> mem_used;
 
  private:
-  void allocate(int32_t slots);
+  // Sets the slot count (and counts its bytes); allocateSlots makes the arrays.
+  void reserve(int32_t slots);
+  void allocateSlots();
   void release();
   int32_t bytesPerSlot() const;
   bool needsExpansion() const;
@@ -97,6 +102,7 @@ class QRX_EXPORT QRXHashTable {
   const char* realText(double value, std::chars_format form);
 
   int32_t mvCount;
+  // The four arrays are null until the first insertion.
   char** mvTextSlots;     // text tables; null marks an empty slot
   int32_t* mvSlotIndex;   // the index of the value in each slot
   char** mvTextByIndex;   // entry i: the stored text of index i

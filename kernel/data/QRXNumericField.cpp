@@ -611,11 +611,11 @@ const QRXDRange& QRXNumericField::getValidRange() const {
 void QRXNumericField::setValueRange(const QRXArray<double>* values, const QRXDRange* valid,
                                     const QRXDRange* missing) {
   const int32_t n = values != nullptr ? values->size() : 0;
-  QRXHashTable* table = newRealTable(n + 1);
+  std::unique_ptr<QRXHashTable> table(newRealTable(n + 1));
   for (int32_t i = 0; i < n; ++i) table->convert((*values)[i]);
-  carryFrequencies(mvHashTable, table);
+  carryFrequencies(mvHashTable, table.get());
   delete mvHashTable;
-  mvHashTable = table;
+  mvHashTable = table.release();
 
   // The flag follows the range once it is in place: a copy that fails leaves both as they were.
   if (valid != nullptr) {

@@ -245,4 +245,54 @@ TEST(HashTableTest, copiesAreDeepAndMapsAreNewTexts) {
   EXPECT_EQ(QRXHashTable::mem_used, before);
 }
 
+// A table that never received a value, of either kind, and copies of it.
+TEST(HashTableTest, aTableWithoutValuesAnswersEveryQuestion) {
+  const int32_t before = QRXHashTable::mem_used;
+  {
+    QRXHashTable texts(10, 0.6);
+    QRXHashTable reals(nullptr, 10, 0.6);
+    EXPECT_EQ(QRXHashTable::mem_used - before, 120 + 160);  // 4 + 4 + 4 and 8 + 4 + 4 bytes a slot
+    for (QRXHashTable* t : {&texts, &reals}) {
+      EXPECT_EQ(t->size(), 0);
+      EXPECT_EQ(t->lookup("a"), -1);
+      EXPECT_EQ(t->lookup("a", 1), -1);
+      EXPECT_EQ(t->lookup(1.5), -1);
+      EXPECT_EQ(t->lookup(7), -1);
+      EXPECT_EQ(t->original(0), nullptr);
+      EXPECT_EQ(t->originalReal(0), nullptr);
+      double out = 3.0;
+      t->originalValue(0, out);
+      EXPECT_EQ(out, 3.0);
+    }
+    EXPECT_EQ(displayed(texts), "0 items. \n\n");
+    char** map = texts.gen_map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[0], nullptr);
+    delete[] map;
+
+    QRXHashTable textCopy(texts);
+    QRXHashTable realCopy(reals);
+    EXPECT_EQ(QRXHashTable::mem_used - before, 2 * (120 + 160));
+    EXPECT_EQ(textCopy.lookup("a"), -1);
+    EXPECT_EQ(textCopy.convert("a"), 0);
+    EXPECT_EQ(textCopy.convert("b"), 1);
+    EXPECT_EQ(textCopy.lookup("a"), 0);
+    EXPECT_EQ(realCopy.convert(2.5), 0);
+    EXPECT_EQ(realCopy.lookup("2.5"), 0);
+    EXPECT_EQ(QRXHashTable::mem_used - before, 2 * (120 + 160) + 6 + 6);  // two one-letter texts
+    EXPECT_EQ(texts.size(), 0);  // the copies have their own slots
+    EXPECT_EQ(texts.lookup("a"), -1);
+    EXPECT_EQ(reals.lookup(2.5), -1);
+    // The missing-real marker and null texts are refused before any slot is needed.
+    QRXHashTable other(nullptr, 1, 0.6);
+    EXPECT_EQ(other.convert(QRX_MISSING_REAL), -1);
+    QRXHashTable third(1, 0.6);
+    EXPECT_EQ(third.convert(static_cast<const char*>(nullptr)), -1);
+    EXPECT_EQ(third.convert("only"), 0);
+    EXPECT_EQ(third.convert("next"), 1);  // one slot: grows first
+    EXPECT_EQ(third.lookup("only"), 0);
+  }
+  EXPECT_EQ(QRXHashTable::mem_used, before);
+}
+
 }  // namespace
