@@ -48,19 +48,65 @@ bool writeAll(int fd, const unsigned char* p, size_t n) {
   return true;
 }
 
-// Units of a host-order text as UTF-16BE bytes, in place.
-void toBigEndian(UChar* units, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const UChar u = units[i];
-    unsigned char* b = reinterpret_cast<unsigned char*>(units + i);
-    b[0] = static_cast<unsigned char>(u >> 8);
-    b[1] = static_cast<unsigned char>(u & 0xFF);
-  }
+// A unit whose two bytes in memory are its UTF-16BE bytes.
+inline UChar bigEndian(UChar u) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return u;
+#else
+  return static_cast<UChar>((u << 8) | (u >> 8));
+#endif
 }
 
 bool isBlank(UChar u) { return u == 0x0009 || u == 0x0020; }
 
 bool isBreakStart(UChar u) { return u == 0x000A || u == 0x000D; }
+
+const uint64_t kOnes = 0x0101010101010101ull;
+const uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether one of the eight bytes of w is zero.
+inline bool anyZeroByte(uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+// The first LF or CR in [p, end), or end.
+const UChar* findBreak(const UChar* p, const UChar* end) { return std::find_if(p, end, isBreakStart); }
+const unsigned char* findBreak(const unsigned char* p, const unsigned char* end) {
+  // Eight bytes at a time: lines are tens of bytes long.
+  for (; end - p >= 8; p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (anyZeroByte(w ^ (0x0A * kOnes)) || anyZeroByte(w ^ (0x0D * kOnes))) break;
+  }
+  while (p < end && *p != 0x0A && *p != 0x0D) ++p;
+  return p;
+}
+
+// Eight ASCII bytes as their UTF-16BE units, in two words of four units.
+inline void widenEight(uint64_t w, uint64_t out[2]) {
+  for (int half = 0; half < 2; ++half) {
+    uint64_t x = (w >> (32 * half)) & 0xFFFFFFFFull;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    out[1 - half] = x;  // the first byte went to the low end of w
+#else
+    out[half] = x << 8;
+#endif
+  }
+}
+
+// The number of bytes at the start of p that are ASCII characters other
+// than NUL: in UTF-8 each of them is the unit of its own value.
+size_t asciiPrefix(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // A zero byte borrows into its own high bit, a byte of 0x80 or more has it.
+    if ((((w - kOnes) | w) & kHighs) != 0) break;
+  }
+  while (i < n && p[i] != 0 && p[i] < 0x80) ++i;
+  return i;
+}
 
 // Characters that follow a line break without the blank it becomes.
 bool joinsWithoutBlank(UChar u) { return u == 0x003C || u == 0x2039 || u == 0x2329 || u == 0x3008; }
@@ -118,7 +164,8 @@ QRXHeadedModel::Units QRXHeadedModel::newUnits(size_t count) noexcept {
 // A text stripped of its line breaks as it comes in pieces: a line break
 // (LF or CR LF), the blanks before it and the blanks and line breaks after
 // it become one blank, or nothing before '<' (and its look-alikes) and at
-// the end of the text. A CR without LF is text.
+// the end of the text. A CR without LF is text. The text is written as
+// UTF-16BE: nothing written is read again.
 class QRXHeadedModel::LineBreakStripper {
  public:
   // Room for units more units in all; false without memory.
@@ -132,7 +179,9 @@ class QRXHeadedModel::LineBreakStripper {
     return true;
   }
 
-  bool feed(const UChar* u, size_t m) {
+  // Units, or ASCII bytes taken as the units of their values.
+  template <class Unit>
+  bool feed(const Unit* u, size_t m) {
     // Stripping never lengthens a text: a piece adds at most its units and
     // what a CR held from the piece before gives.
     if (mvWritten + m + 2 > mvCapacity && !reserve(std::max(mvWritten + m, mvCapacity + mvCapacity / 2)))
@@ -149,8 +198,9 @@ class QRXHeadedModel::LineBreakStripper {
     }
     while (i < m) {
       if (mvSkipping) {
+        i = skipSpaces(u, i, m);
         while (i < m) {
-          const UChar c = u[i];
+          const UChar c = static_cast<UChar>(u[i]);
           if (isBlank(c) || c == 0x000A) {
             ++i;
           } else if (c == 0x000D && i + 1 == m) {
@@ -163,10 +213,10 @@ class QRXHeadedModel::LineBreakStripper {
           }
         }
         if (i >= m) return true;
-        resume(u[i]);
+        resume(static_cast<UChar>(u[i]));
       }
       // Runs without line breaks are most of a text: found, then copied whole.
-      const size_t k = static_cast<size_t>(std::find_if(u + i, u + m, isBreakStart) - u);
+      const size_t k = static_cast<size_t>(findBreak(u + i, u + m) - u);
       copyRun(u + i, k - i);
       i = k;
       if (i >= m) return true;
@@ -208,16 +258,38 @@ class QRXHeadedModel::LineBreakStripper {
 
  private:
   void put(UChar c) {
-    mvOut[mvWritten++] = c;
+    mvOut[mvWritten++] = bigEndian(c);
     mvTrailing = isBlank(c) ? mvTrailing + 1 : 0;
   }
-  void copyRun(const UChar* run, size_t n) {
+  template <class Unit>
+  void copyRun(const Unit* run, size_t n) {
     if (n == 0) return;
-    std::memcpy(mvOut.get() + mvWritten, run, 2 * n);
+    UChar* out = mvOut.get() + mvWritten;
+    size_t k = 0;
+    if constexpr (sizeof(Unit) == 1) {
+      for (; n - k >= 8; k += 8) {
+        uint64_t w, units[2];
+        std::memcpy(&w, run + k, 8);
+        widenEight(w, units);
+        std::memcpy(out + k, units, 16);
+      }
+    }
+    for (; k < n; ++k) out[k] = bigEndian(static_cast<UChar>(run[k]));
     mvWritten += n;
     size_t blanks = 0;
     while (blanks < n && isBlank(run[n - 1 - blanks])) ++blanks;
     mvTrailing = blanks == n ? mvTrailing + n : blanks;
+  }
+  // Past the spaces from i on, eight ASCII bytes at a time: the indentation
+  // after a line break (units are looked at one by one).
+  static size_t skipSpaces(const UChar*, size_t i, size_t) { return i; }
+  static size_t skipSpaces(const unsigned char* u, size_t i, size_t m) {
+    for (; m - i >= 8; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, u + i, 8);
+      if (w != 0x20 * kOnes) break;
+    }
+    return i;
   }
   // The blanks before a line break go with it.
   void lineBreak() {
@@ -229,7 +301,7 @@ class QRXHeadedModel::LineBreakStripper {
   // The first character after line breaks: the blank they became, unless
   // it joins without one.
   void resume(UChar next) {
-    if (!joinsWithoutBlank(next)) mvOut[mvWritten++] = 0x0020;
+    if (!joinsWithoutBlank(next)) mvOut[mvWritten++] = bigEndian(0x0020);
     mvTrailing = 0;
     mvSkipping = false;
   }
@@ -492,6 +564,22 @@ short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* da
   uint64_t n = 0;
   bool first = true;
   bool more = true;
+  if (ucnv_getType(conv) == UCNV_UTF8) {
+    // The ASCII a UTF-8 text starts with (mostly all of it) is stripped as
+    // it stands; the converter takes over at the first other byte, which
+    // starts a character of its own.
+    const size_t ascii = asciiPrefix(data, static_cast<size_t>(length));
+    if (ascii > 0) {
+      first = false;
+      n = ascii;
+      if (2 * n <= kMaxPMMLLength && !strip.feed(data, ascii)) {
+        exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2 * n).c_str());
+        return -2;
+      }
+      src += ascii;
+      more = src < srcEnd && *src != 0;
+    }
+  }
   while (more) {
     UChar* target = piece.get();
     UErrorCode err = U_ZERO_ERROR;
@@ -538,7 +626,6 @@ short QRXHeadedModel::takeStripped(LineBreakStripper& strip) {
     return -2;
   }
   qrxmTrace(QRXTRC_ALL, "Allocated memory for PMML");
-  toBigEndian(out.get(), static_cast<uint32_t>(written));
   mvPMML = std::move(out);
   mvPMMLLength = static_cast<int32_t>(2 * written);
   return 0;

@@ -24,6 +24,24 @@ using Bytes = std::vector<unsigned char>;
 
 std::string qrxText(const QRXString& s) { return std::string(s.c_str(), s.length()); }
 
+// UTF-8 of a text of the basic plane.
+std::string utf8Of(const std::u16string& text) {
+  std::string utf8;
+  for (char16_t u : text) {
+    if (u < 0x80) {
+      utf8 += static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (u >> 6));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 std::u16string u16(const std::string& utf8) {
   const QRXString s(utf8.c_str());
   const UChar* units = s.asUTF16();
@@ -218,21 +236,27 @@ TEST_F(HeadedModelTest, lineBreaksAreStripped) {
     auto back = fromMemory(stored(*m), 1);
     EXPECT_EQ(utf16Of(*back), c.out);
     // Plain text, also after a byte-order mark, strips alike.
-    std::string utf8;
-    for (char16_t u : c.in) {
-      if (u < 0x80) {
-        utf8 += static_cast<char>(u);
-      } else {
-        utf8 += static_cast<char>(0xE0 | (u >> 12));
-        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (u & 0x3F));
-      }
-    }
+    const std::string utf8 = utf8Of(c.in);
     for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
       auto plain = fromMemory(bytesOf(prefix + utf8), 1, "UTF-8");
       ASSERT_EQ(lastRc, 0);
       EXPECT_EQ(utf16Of(*plain), c.out) << prefix.size();
     }
+  }
+  // Plain text ends at its first NUL, in its ASCII start as after other
+  // characters.
+  const struct {
+    std::string in;
+    std::u16string out;
+  } nuls[] = {
+      {std::string("<P>a \n b\0<c/>", 14), u"<P>a b"},
+      {std::string("<P>\xC3\xA9 \n\0<c/>", 12), u"<P>\u00e9"},
+      {std::string("\0<P/>", 5), u""},
+  };
+  for (const auto& c : nuls) {
+    auto plain = fromMemory(bytesOf(c.in), 1, "UTF-8");
+    ASSERT_EQ(lastRc, 0);
+    EXPECT_EQ(utf16Of(*plain), c.out) << c.in.size();
   }
 }
 
@@ -289,11 +313,18 @@ TEST_F(HeadedModelTest, lineBreaksAreStrippedAcrossPieces) {
     text[at] = u'\r';
     text[at + 1] = round % 4 < 2 ? u'\n' : u'a';
     if (round % 5 == 0) text.back() = u'\r';
+    // Plain text whose ASCII ends somewhere, after a CR in every third
+    // round: the converter takes over there.
+    if (round % 3 != 0) {
+      const size_t other = 1 + next() % (size - 2);
+      if (round % 3 == 1) text[other - 1] = u'\r';
+      text[other] = round % 2 == 0 ? u'\u00e9' : u'\u20ac';
+    }
     const std::u16string expected = strippedWhole(text);
     auto m = fromPMML(text, &name);
     ASSERT_EQ(lastRc, 0);
     ASSERT_EQ(utf16Of(*m), expected) << round;
-    std::string utf8(text.begin(), text.end());
+    const std::string utf8 = utf8Of(text);
     for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
       auto plain = fromMemory(bytesOf(prefix + utf8), 1, "UTF-8");
       ASSERT_EQ(lastRc, 0);
