@@ -313,6 +313,7 @@ struct DocumentMembers : xercesc::DOMDocumentImpl {
   static constexpr xercesc::DOMElement* xercesc::DOMDocumentImpl::*kElement = &DocumentMembers::fDocElement;
 };
 
+
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
 // encoding is kept, and nothing else of the declaration. One parser serves
@@ -372,7 +373,19 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
           mvContent->setDocumentLocator(getScanner()->getLocator());
           mvContent->startDocument();
         },
-        [&] { xercesc::XercesDOMParser::startDocument(); });
+        [&] { startTree(); });
+  }
+
+  // The base class's start of the document, whose heap comes from the
+  // documents' memory.
+  void startTree() {
+    fDocument = static_cast<xercesc::DOMDocumentImpl*>(
+        xercesc::DOMImplementation::getImplementation()->createDocument(XkitInitializer::documentMemory()));
+    fCurrentParent = fDocument;
+    fCurrentNode = fDocument;
+    fDocument->setErrorChecking(false);
+    fDocument->setDocumentURI(getScanner()->getLocator()->getSystemId());
+    fDocument->setInputEncoding(getScanner()->getReaderMgr()->getCurrentEncodingStr());
   }
 
   void endDocument() override {

@@ -38,6 +38,14 @@ QRXMutexResource& initMutexResource() {
 constexpr size_t kStartRoom = 512 * 1024;  // the library takes about 380 KB
 std::new_handler gOuterNewHandler = nullptr;
 
+// A DOM document's heap: its blocks start at 16 KB and double up to 512 KB
+// (the library's own sizes); pieces up to 4 KB are cut from them. The
+// library's own limit for a piece (256 bytes) gives the document's name
+// table (2 KB) an allocation of its own in every document.
+constexpr XMLSize_t kDOMFirstBlock = 0x4000;
+constexpr XMLSize_t kDOMLargestBlock = 0x80000;
+constexpr XMLSize_t kDOMLargestPiece = 0x1000;
+
 void startNewHandler() {
   if (QRXStartRoom::spend()) return;  // operator new tries again
   if (gOuterNewHandler != nullptr) gOuterNewHandler();
@@ -77,6 +85,63 @@ KernelMemoryManager* memoryManager() {
   static KernelMemoryManager* manager = new (gManagerStorage) KernelMemoryManager;
   return manager;
 }
+// The DOM documents' memory: the kernel's, but a document's first heap
+// block is kept for the next document when it is released. A small document
+// has that one block (its name table is cut from it), and a block of that
+// size from the C library costs more than the rest of making the document:
+// the allocator merges its small free chunks first. A few blocks are kept
+// for the whole process, taken and given back without a lock; the size of
+// each allocation is written in front of it.
+class DocumentMemory : public MemoryManager {
+ public:
+  MemoryManager* getExceptionMemoryManager() override { return memoryManager(); }
+  void* allocate(XMLSize_t size) override {
+    if (size == kDOMFirstBlock) {
+      for (std::atomic<void*>& kept : mvKept) {
+        if (kept.load(std::memory_order_relaxed) == nullptr) continue;
+        if (void* block = kept.exchange(nullptr, std::memory_order_acquire)) return block;
+      }
+    }
+    auto* raw = static_cast<unsigned char*>(memoryManager()->allocate(size + kHeader));
+    if (raw == nullptr) return nullptr;
+    *reinterpret_cast<XMLSize_t*>(raw) = size;
+    return raw + kHeader;
+  }
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    unsigned char* raw = static_cast<unsigned char*>(p) - kHeader;
+    if (*reinterpret_cast<XMLSize_t*>(raw) == kDOMFirstBlock && !mvClosed.load(std::memory_order_relaxed)) {
+      for (std::atomic<void*>& kept : mvKept) {
+        void* empty = nullptr;
+        if (kept.compare_exchange_strong(empty, p, std::memory_order_release, std::memory_order_relaxed)) return;
+      }
+    }
+    memoryManager()->deallocate(raw);
+  }
+  // At exit: the kept blocks are freed, and later releases free theirs.
+  void close() {
+    mvClosed.store(true);
+    for (std::atomic<void*>& kept : mvKept) {
+      if (void* block = kept.exchange(nullptr)) memoryManager()->deallocate(static_cast<unsigned char*>(block) - kHeader);
+    }
+  }
+
+ private:
+  static constexpr XMLSize_t kHeader = 16;  // keeps the C library's alignment
+  static constexpr size_t kKeptBlocks = 4;
+  std::atomic<void*> mvKept[kKeptBlocks] = {};
+  std::atomic<bool> mvClosed{false};
+};
+
+alignas(DocumentMemory) unsigned char gDocumentStorage[sizeof(DocumentMemory)];
+DocumentMemory* documentMemory() {
+  static DocumentMemory* memory = new (gDocumentStorage) DocumentMemory;
+  return memory;
+}
+struct DocumentMemoryClosing {
+  ~DocumentMemoryClosing() { documentMemory()->close(); }
+} gDocumentMemoryClosing;
+
 KernelPanicHandler* panicHandler() {
   static KernelPanicHandler* handler = new (gPanicStorage) KernelPanicHandler;
   return handler;
@@ -104,13 +169,15 @@ void XkitInitializer::initializeLibrary() {
     ~Starting() { std::set_new_handler(gOuterNewHandler); }
   } starting;
   try {
-    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, panicHandler(),
-                                 memoryManager());
+    XMLPlatformUtils::Initialize(kDOMFirstBlock, kDOMLargestBlock, kDOMLargestPiece, XMLUni::fgXercescDefaultLocale,
+                                 nullptr, panicHandler(), memoryManager());
   } catch (...) {
     gLibraryBroken.store(true);
     throw;
   }
 }
+
+MemoryManager* XkitInitializer::documentMemory() { return ::documentMemory(); }
 
 XkitInitializer::~XkitInitializer() { XMLPlatformUtils::Terminate(); }
 

@@ -24,8 +24,14 @@
 #ifndef QRX_XKIT_INITIALIZER_H
 #define QRX_XKIT_INITIALIZER_H
 
+#include <xercesc/util/XercesDefs.hpp>
+
 #include "QRXString.h"
 #include "qrxexport.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class MemoryManager;
+XERCES_CPP_NAMESPACE_END
 
 class QRX_EXPORT XkitInitializer {
  public:
@@ -39,6 +45,10 @@ class QRX_EXPORT XkitInitializer {
   // One more initialisation of the parser library (it counts them); throws
   // QRXMemoryException, or the library's exception, leaving none counted.
   static void initializeLibrary();
+
+  // The memory of the DOM documents that parses make: the kernel's (as
+  // above), with their first heap blocks kept for the next documents.
+  static XERCES_CPP_NAMESPACE::MemoryManager* documentMemory();
 
   static qrxAutoPtr<XkitInitializer> cvInit;
 };
