@@ -181,11 +181,13 @@ short initLibrary(UConverter* conv, bool quiet = false) {
   return 0;
 }
 
+void releaseTree(xercesc::DOMDocument* doc);
+
 std::shared_ptr<xercesc::DOMDocument> holdTree(xercesc::DOMDocument* doc) {
   if (doc == nullptr) return nullptr;
   gLiveTrees.fetch_add(1);
   return std::shared_ptr<xercesc::DOMDocument>(doc, [](xercesc::DOMDocument* d) {
-    d->release();
+    releaseTree(d);
     gLiveTrees.fetch_sub(1);
   });
 }
@@ -311,8 +313,20 @@ struct AttributeMapMembers : xercesc::DOMAttrMapImpl {
 };
 struct DocumentMembers : xercesc::DOMDocumentImpl {
   static constexpr xercesc::DOMElement* xercesc::DOMDocumentImpl::*kElement = &DocumentMembers::fDocElement;
+  static constexpr decltype(fUserDataTable) xercesc::DOMDocumentImpl::*kUserData = &DocumentMembers::fUserDataTable;
 };
 
+// A document without user data and document type is deleted as its release
+// would delete it: the release first tells the document node's user-data
+// handlers, of which there are none, after finding the node's document by a
+// cross cast that costs more than the rest of the release.
+void releaseTree(xercesc::DOMDocument* doc) {
+  auto* tree = static_cast<xercesc::DOMDocumentImpl*>(doc);
+  if (tree->*DocumentMembers::kUserData == nullptr && tree->getDoctype() == nullptr)
+    delete tree;
+  else
+    doc->release();
+}
 
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
