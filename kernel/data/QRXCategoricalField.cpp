@@ -50,7 +50,6 @@ QRXCategoricalField::QRXCategoricalField(const char* name, int32_t width, QRX_Fi
   // Made once the field is, whose destructor frees it.
   mvFieldDescr = new QRXOutputFieldDescr(width > 0 ? width : cvDefaultWidth);
   mvHashTable = newTextTable(cvDictionarySlots);
-  ensureBuffer(getFieldWidth());
 }
 
 QRXCategoricalField::QRXCategoricalField(const char* name, QRX_FieldType type, QRXFieldDescr* descr,
@@ -67,6 +66,7 @@ QRXCategoricalField::~QRXCategoricalField() {
 void QRXCategoricalField::setFieldType(QRX_FieldType type) { mvFieldType = categoricalType(type); }
 
 void QRXCategoricalField::growBuffer(int32_t width) {
+  if (mvValueBuffer == nullptr && width < getFieldWidth()) width = getFieldWidth();
   char* buffer = new char[static_cast<size_t>(width) + 1];
   buffer[0] = '\0';
   if (mvCurrentText == mvValueBuffer) mvCurrentText = nullptr;

@@ -114,12 +114,14 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   void releasingDictionary() override;
 
  private:
-  // Makes the value buffer hold width + 1 bytes.
+  // Makes the value buffer hold width + 1 bytes. The buffer is made with the
+  // first value: many fields (those of a model's data dictionary) get none.
   void ensureBuffer(int32_t width) {
     if (width < 0) width = 0;
     if (mvValueBuffer == nullptr || mvBufferSize < width + 1) growBuffer(width);
   }
-  // A new buffer of width + 1 bytes. Requires: width >= 0.
+  // A new buffer of width + 1 bytes, the first one at least as wide as the
+  // field. Requires: width >= 0.
   void growBuffer(int32_t width);
   // The first n bytes of the value buffer as the value (trim, validity,
   // index, checkValue).

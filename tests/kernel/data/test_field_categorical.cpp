@@ -226,6 +226,49 @@ TEST(CategoricalConstruction, constantsAndWidths) {
   EXPECT_EQ("anything goes", categoricalText(bare));
 }
 
+// A field as a model's data dictionary makes it, before any value: an empty
+// dictionary and no value buffer yet.
+TEST_F(CategoricalTest, aFieldWithoutValuesAnswersFromItsEmptyDictionary) {
+  EXPECT_EQ("<null>", categoricalText(f));
+  EXPECT_EQ(0, f.getNbValues());
+  QRXArray<char*>* texts = f.getAllStringValues();
+  ASSERT_NE(nullptr, texts);
+  EXPECT_EQ(0, texts->size());
+  delete texts;
+  QRXArray<double>* reals = f.getAllRealValues();
+  ASSERT_NE(nullptr, reals);
+  EXPECT_EQ(0, reals->size());
+  delete reals;
+  EXPECT_EQ(nullptr, f.getDescriptionOfIndex(0));
+  char column[8];
+  EXPECT_EQ(4, f.putValue(column, sizeof column, 0));
+  EXPECT_STREQ("    ", column);
+  f.closeValueRange();
+  f.setValue("red");
+  EXPECT_EQ(0, f.isValidValue());  // nothing known in a closed range
+  EXPECT_EQ(0, f.getNbValues());
+  f.setValueByIndex(0);
+  EXPECT_EQ("<null>", categoricalText(f));
+
+  // The first value the field holds may be shorter than its width; a later
+  // one as wide as the field still fits whole.
+  QRXCategoricalField g("g", 6, QRX_FT_CATEGORICAL);
+  g.setValueN("ab", 2, 0);
+  EXPECT_EQ("ab", categoricalText(g));
+  g.setValue("abcdefgh");
+  EXPECT_EQ("abcdef", categoricalText(g));
+  EXPECT_EQ(6, g.getFieldWidth());
+  // A value range set before any value, then values.
+  QRXCategoricalField h("h", 4, QRX_FT_CATEGORICAL);
+  h.allValuesAreValid(0);
+  QRXArray<char*> valid = textsOf({"red", "blue"});
+  h.setValueRange(&valid, nullptr, nullptr);
+  h.setValue("blue");
+  EXPECT_EQ(1, h.getIndexValue());
+  h.setValue("grey");
+  EXPECT_EQ(0, h.isValidValue());
+}
+
 TEST_F(CategoricalTest, putValueFillsTheColumn) {
   char buffer[8];
   f.setValue("ab");
