@@ -144,9 +144,8 @@ void QRXHashTable::release() {
     }
   }
   mem_used -= bytesPerSlot() * mvSlotCount;
-  delete[] mvTextSlots;
+  delete[] mvTextSlots;  // with the texts by index
   delete[] mvSlotIndex;
-  delete[] mvTextByIndex;
   delete[] mvRealSlots;
   delete[] mvRealByIndex;
   mvTextSlots = nullptr;
@@ -177,10 +176,8 @@ void QRXHashTable::allocateSlots() {
     mvRealSlots = reals.release();
     mvRealByIndex = byIndex.release();
   } else {
-    std::unique_ptr<char*[]> texts(new char*[n]());
-    std::unique_ptr<char*[]> byIndex(new char*[n]());
-    mvTextSlots = texts.release();
-    mvTextByIndex = byIndex.release();
+    mvTextSlots = new char*[2 * n]();
+    mvTextByIndex = mvTextSlots + n;
   }
   mvSlotIndex = index.release();
 }
@@ -214,8 +211,8 @@ void QRXHashTable::expand_ht() {
     mvRealSlots = reals.release();
     mvRealByIndex = byIndex.release();
   } else {
-    std::unique_ptr<char*[]> texts(new char*[n]());
-    std::unique_ptr<char*[]> byIndex(new char*[n]());
+    std::unique_ptr<char*[]> texts(new char*[2 * n]());
+    char** const byIndex = texts.get() + n;
     for (int32_t old = 0; old < mvSlotCount; ++old) {
       char* t = mvTextSlots[old];
       if (t == nullptr) continue;
@@ -226,9 +223,8 @@ void QRXHashTable::expand_ht() {
       byIndex[index[s]] = t;
     }
     delete[] mvTextSlots;
-    delete[] mvTextByIndex;
     mvTextSlots = texts.release();
-    mvTextByIndex = byIndex.release();
+    mvTextByIndex = byIndex;
   }
   delete[] mvSlotIndex;
   mvSlotIndex = index.release();

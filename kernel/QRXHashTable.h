@@ -102,7 +102,8 @@ class QRX_EXPORT QRXHashTable {
   const char* realText(double value, std::chars_format form);
 
   int32_t mvCount;
-  // The four arrays are null until the first insertion.
+  // The arrays are null until the first insertion. A text table's texts by
+  // index are the second half of the array of its text slots.
   char** mvTextSlots;     // text tables; null marks an empty slot
   int32_t* mvSlotIndex;   // the index of the value in each slot
   char** mvTextByIndex;   // entry i: the stored text of index i
