@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qrxxml {
 
 namespace {
@@ -40,10 +44,22 @@ bool lineFeed(const unsigned char* u, int width) {
   return nonZero == 1 && feed;
 }
 
-// The first zero among units of two bytes, or units: four units a step
-// until a step holds one (a stored model is checked before each parse).
+// The first zero among units of two bytes, or units: 32 units a step
+// with vector compares, then four a step, until a step holds one (a stored
+// model is checked before each parse).
 size_t firstZeroPair(const unsigned char* b, size_t units) {
   size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 32 <= units; i += 32) {
+    const unsigned char* p = b + 2 * i;
+    const __m128i z0 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i z1 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
+    const __m128i z2 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), zero);
+    const __m128i z3 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(z0, z1), _mm_or_si128(z2, z3))) != 0) break;
+  }
+#endif
   for (; i + 4 <= units; i += 4) {
     uint64_t x;
     std::memcpy(&x, b + 2 * i, sizeof x);
@@ -58,6 +74,8 @@ size_t firstZeroPair(const unsigned char* b, size_t units) {
 
 int codeUnitWidth(const unsigned char* b, size_t n, const char* forced) {
   if (forced != nullptr && *forced != '\0') {
+    // As every stored model is read.
+    if (std::strcmp(forced, "UTF-16BE") == 0) return 2;
     const std::string name = squeezed(forced);
     for (const char* p : {"UTF16", "UCS2", "ISO10646UCS2"})
       if (startsWith(name, p)) return 2;

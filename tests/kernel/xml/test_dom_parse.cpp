@@ -218,6 +218,30 @@ TEST_F(DomParse, nulBeforeTheEndOfTheTextIsRefused) {
   ctx.utf16BE = 0;
 }
 
+// Long texts are scanned many units a step: a zero unit at any place of a
+// step, and of the steps after it, is found where it is; zero bytes of two
+// units side by side at any place are none.
+TEST_F(DomParse, nulAnywhereInALongTextIsFound) {
+  ctx.utf16BE = 1;
+  for (size_t at = 3; at < 100; ++at) {
+    SCOPED_TRACE(at);
+    std::string text = utf16be("<r>" + std::string(at - 3, 'a'));
+    text += std::string("\0\0", 2);
+    text += utf16be(std::string(100 - at, 'b') + "</r>");
+    clearMessage();
+    EXPECT_EQ(-2, parse(text, doc));
+    EXPECT_EQ("1", arg(2));
+    EXPECT_EQ(std::to_string(at + 1), arg(3));
+    // U+0100 U+0041: a zero byte ends one unit and begins the next.
+    std::string split = utf16be("<r>" + std::string(at - 3, 'a'));
+    split += std::string("\x01\0\0\x41", 4);
+    split += utf16be(std::string(100 - at, 'b') + "</r>");
+    QRXDOMDocument d;
+    EXPECT_EQ(0, parse(split, d));
+  }
+  ctx.utf16BE = 0;
+}
+
 // --- safety -----------------------------------------------------------------------
 
 class DomSafety : public DomParse {
