@@ -79,13 +79,10 @@ TreeNode::TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGloba
 }
 
 TreeNode::TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global)
-    : QRXDTreeNodeCl(0, from.classFeature(), global), mvChildrenT(nullptr), mvParentT(nullptr),
+    : QRXDTreeNodeCl(WithoutCounts(), from.classFeature(), global), mvChildrenT(nullptr), mvParentT(nullptr),
       mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
       mvPredicateHandle(-1), mvCreated(false) {
-  // The base made count arrays of its own; the read node's are taken over.
-  delete[] mvClassCounts;
-  delete[] mvModelClassCounts;
-  delete[] mvClassFlags;
+  // The read node's count arrays are taken over.
   mvNumChildren = from.numChildren();
   mvParent = from.parent();
   mvClassCounts = from.classCounts();
