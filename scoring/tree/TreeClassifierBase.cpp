@@ -230,7 +230,7 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   setRoot(root);  // deletes the handed-over read root
   mvTreeRoot = root;
   root->adoptTests();
-  root->assignIds("1");
+  root->assignIds();
   size_t next = 0;
   root->takePredicates(handles, next);
 

@@ -171,10 +171,48 @@ void TreeNode::adoptTests() {
   }
 }
 
-void TreeNode::assignIds(const std::string& id) {
-  mvId = id;
-  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->assignIds(id + (i == 0 ? ".1" : ".2"));
+void TreeNode::assignIds() {
+  // One block for all ids, sized by a first walk: a large tree has tens of
+  // thousands of nodes. Walked with stacks of their own, as a long chain of
+  // children is deep.
+  size_t total = 0;
+  std::vector<std::pair<const TreeNode*, size_t>> sizing{{this, 1}};  // a node and its id's length
+  while (!sizing.empty()) {
+    const auto [node, length] = sizing.back();
+    sizing.pop_back();
+    total += length + 1;
+    for (int32_t i = 0; i < node->mvNumChildren && node->mvChildrenT != nullptr; ++i) {
+      if (node->mvChildrenT[i] != nullptr) sizing.push_back({node->mvChildrenT[i], length + 2});
+    }
+  }
+  mvIdTexts.reset(new char[total]);
+  struct Pending {
+    TreeNode* node;
+    const char* parentId;  // null for the root
+    size_t parentLength;
+    char last;  // '1' or '2'
+  };
+  char* at = mvIdTexts.get();
+  std::vector<Pending> todo{{this, nullptr, 0, '1'}};
+  while (!todo.empty()) {
+    const Pending p = todo.back();
+    todo.pop_back();
+    char* id = at;
+    size_t length = 1;
+    if (p.parentId == nullptr) {
+      id[0] = '1';
+    } else {
+      std::memcpy(id, p.parentId, p.parentLength);
+      id[p.parentLength] = '.';
+      id[p.parentLength + 1] = p.last;
+      length = p.parentLength + 2;
+    }
+    id[length] = '\0';
+    at += length + 1;
+    p.node->mvId = id;
+    for (int32_t i = 0; i < p.node->mvNumChildren && p.node->mvChildrenT != nullptr; ++i) {
+      if (p.node->mvChildrenT[i] != nullptr) todo.push_back({p.node->mvChildrenT[i], id, length, i == 0 ? '1' : '2'});
+    }
   }
 }
 
@@ -981,7 +1019,7 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
   short notWritten = 0;  // 1 when an element did not fit
 
   if (cla != nullptr && cla->wantNodeId() && !replayed)
-    notWritten |= cla->setNodeID(reached->mvId.c_str());
+    notWritten |= cla->setNodeID(reached->mvId);
 
   double confidence = 0.0;
   if (classification) {

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,9 +220,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   void copyChildren(QRXDTreeNodeCl& read);
   // Test conditions of inner nodes become split tests, here and below.
   void adoptTests();
-  // Node ids from this node's id down: ".1" for the first child, ".2" for
-  // the second.
-  void assignIds(const std::string& id);
+  // Node ids of the tree below this node, the root: "1" for the root, a
+  // child's its parent's and ".1" for the first child, ".2" for the second.
+  // The root holds their texts.
+  void assignIds();
   // Takes the compiled predicates of this node and below from handles,
   // from next on: own and last, then the children's (none: no predicates,
   // as for a tree of this system). The PMML elements are dropped.
@@ -408,7 +410,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   TreeNode* parentT() const { return mvParentT; }
   const TreeSplitTest* splitTest() const { return mvSplitTest; }
   void setSplitTest(TreeSplitTest* test);
-  const std::string& id() const { return mvId; }
+  std::string id() const { return mvId; }
   int32_t visitCount() const { return mvCounter; }
   bool isLeaf() const { return mvChildrenT == nullptr || mvNumChildren == 0; }
 
@@ -453,7 +455,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   TreeSplitTest* mvSplitTest;
   SPRINTSplitEvaluator* mvEvaluator;
   double mvGain;
-  std::string mvId;
+  const char* mvId = "";
+  std::unique_ptr<char[]> mvIdTexts;  // the root's: the ids of its tree
   // What the last record that stopped here alone wrote; null where no
   // walk ends or before the tree is adopted.
   TreeKept* mvKept = nullptr;
