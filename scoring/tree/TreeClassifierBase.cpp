@@ -67,16 +67,19 @@ bool copiedAsLeaf(const QRXDTreeNodeCl* node) { return node->numChildren() <= 0 
 // The nodes a walk stops at lie in disjoint subtrees, so a subtree adds at
 // most (least) its own node's counts or its children's together.
 bool walkTotalsFit(const QRXDTreeNodeCl* root) {
-  const int32_t classes = root->classCount();
+  const size_t classes = root->classCount() > 0 ? static_cast<size_t>(root->classCount()) : 0;
   struct Frame {
     const QRXDTreeNodeCl* node;
     int32_t next;
-    std::vector<int64_t> most, least;
   };
   std::vector<Frame> stack;
-  std::vector<int64_t> most, least;  // the finished subtree's
+  // Per open frame, the most and then the least per class, in one list: a
+  // pair of lists per node would cost two allocations a node.
+  std::vector<int64_t> bounds;
   const auto open = [&](const QRXDTreeNodeCl* node) {
-    stack.push_back({node, 0, std::vector<int64_t>(classes, 0), std::vector<int64_t>(classes, 0)});
+    stack.push_back({node, 0});
+    bounds.resize(2 * classes * stack.size());
+    std::fill(bounds.end() - static_cast<std::ptrdiff_t>(2 * classes), bounds.end(), 0);
   };
   open(root);
   while (!stack.empty()) {
@@ -87,23 +90,25 @@ bool walkTotalsFit(const QRXDTreeNodeCl* root) {
       if (child != nullptr) open(child);
       continue;
     }
+    int64_t* most = bounds.data() + 2 * classes * (stack.size() - 1);
+    int64_t* least = most + classes;
     const int32_t* own = f.node->modelClassCounts();
-    for (int32_t c = 0; c < classes && own != nullptr; ++c) {
+    for (size_t c = 0; c < classes && own != nullptr; ++c) {
       const int64_t n = own[c];
-      if (leaf) f.most[c] = f.least[c] = n;
-      f.most[c] = std::max(f.most[c], n);
-      f.least[c] = std::min(f.least[c], n);
-      if (f.most[c] > INT32_MAX || f.least[c] < INT32_MIN) return false;
+      if (leaf) most[c] = least[c] = n;
+      most[c] = std::max(most[c], n);
+      least[c] = std::min(least[c], n);
+      if (most[c] > INT32_MAX || least[c] < INT32_MIN) return false;
     }
-    most.swap(f.most);
-    least.swap(f.least);
     stack.pop_back();
     if (stack.empty()) break;
-    Frame& parent = stack.back();
-    for (int32_t c = 0; c < classes; ++c) {
-      parent.most[c] += most[c];
-      parent.least[c] += least[c];
+    int64_t* parentMost = bounds.data() + 2 * classes * (stack.size() - 1);
+    int64_t* parentLeast = parentMost + classes;
+    for (size_t c = 0; c < classes; ++c) {
+      parentMost[c] += most[c];
+      parentLeast[c] += least[c];
     }
+    bounds.resize(2 * classes * stack.size());
   }
   return true;
 }
