@@ -1,7 +1,6 @@
 #include "QRXDTreeNode.h"
 
 #include <cstdlib>
-#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -35,13 +34,13 @@ QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTre
       mvPredicate(), mvTest(nullptr), mvClassCount(classCount > 0 ? classCount : 0),
       mvClassFeature(classFeature), mvCounter(0), mvPruned(false), mvDistributions(nullptr),
       mvGlobal(global) {
-  const int32_t n = mvClassCount > 0 ? mvClassCount : 1;
-  // Held here until all three are made: the destructor does not run for a
-  // constructor that fails.
-  std::unique_ptr<int32_t[]> counts(new int32_t[n]()), modelCounts(new int32_t[n]());
-  mvClassFlags = new unsigned char[n]();
-  mvClassCounts = counts.release();
-  mvModelClassCounts = modelCounts.release();
+  const size_t n = mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 1;
+  // The counts, the model's counts and the marks in one block: a large tree
+  // has tens of thousands of nodes.
+  int32_t* block = new int32_t[2 * n + (n + sizeof(int32_t) - 1) / sizeof(int32_t)]();
+  mvClassCounts = block;
+  mvModelClassCounts = block + n;
+  mvClassFlags = reinterpret_cast<unsigned char*>(block + 2 * n);
 }
 
 QRXDTreeNodeCl::QRXDTreeNodeCl(WithoutCounts, int32_t classFeature, QRXDTreeGlobal* global)
@@ -64,9 +63,7 @@ QRXDTreeNodeCl::~QRXDTreeNodeCl() {
     mvTest = nullptr;
     mvNumChildren = 0;
     deleteDistr();
-    delete[] mvClassCounts;
-    delete[] mvModelClassCounts;
-    delete[] mvClassFlags;
+    delete[] mvClassCounts;  // with the model's counts and the marks
   } else {
     // The children and everything else went to the new owner; the slot
     // array is this node's alone.

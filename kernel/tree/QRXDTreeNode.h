@@ -184,6 +184,7 @@ class QRX_EXPORT QRXDTreeNodeCl {
   int32_t mvNumChildren;
   QRXDTreeNodeCl** mvChildren;
   QRXDTreeNodeCl* mvParent;
+  // One block, which mvClassCounts starts, holds the three arrays.
   int32_t* mvClassCounts;
   int32_t* mvModelClassCounts;
   unsigned char* mvClassFlags;
