@@ -100,7 +100,7 @@ QRXString attributeText(const QRXDOMDocument& document, const XMLCh* value) {
 AttributeText::AttributeText(const QRXDOMDocument& document, const XMLCh* value)
     : mvShort(value == nullptr || document.asciiBytes(value, mvBytes, sizeof mvBytes)) {
   if (value == nullptr) mvBytes[0] = '\0';
-  if (!mvShort) mvLong = document.DOMStringToQRXString(value);
+  if (!mvShort) mvLong.emplace(document.DOMStringToQRXString(value));
 }
 
 double AttributeText::asRealC(int& ok) const { return qrxStringToRealC(c_str(), ok); }

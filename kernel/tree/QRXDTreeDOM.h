@@ -22,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <xercesc/dom/DOM.hpp>
@@ -110,11 +111,11 @@ class QRX_EXPORT AttributeText {
   AttributeText(const QRXDOMDocument& document, const XMLCh* value);
   AttributeText(const AttributeText&) = delete;
   AttributeText& operator=(const AttributeText&) = delete;
-  const char* c_str() const { return mvShort ? mvBytes : mvLong.c_str(); }
-  bool empty() const { return mvShort ? mvBytes[0] == '\0' : mvLong.empty(); }
-  size_t length() const { return mvShort ? std::strlen(mvBytes) : mvLong.length(); }
+  const char* c_str() const { return mvShort ? mvBytes : mvLong->c_str(); }
+  bool empty() const { return mvShort ? mvBytes[0] == '\0' : mvLong->empty(); }
+  size_t length() const { return mvShort ? std::strlen(mvBytes) : mvLong->length(); }
   bool operator==(const char* text) const {
-    return mvShort ? std::strcmp(mvBytes, text) == 0 : qrxEqualsText(mvLong, text);
+    return mvShort ? std::strcmp(mvBytes, text) == 0 : qrxEqualsText(*mvLong, text);
   }
   bool operator!=(const char* text) const { return !(*this == text); }
   double asRealC(int& ok) const;
@@ -122,7 +123,7 @@ class QRX_EXPORT AttributeText {
  private:
   bool mvShort;
   char mvBytes[64];
-  QRXString mvLong;
+  std::optional<QRXString> mvLong;  // made only for a value that is not short
 };
 
 // An element of a tree being read: a DOM node, or an element the parse
