@@ -136,10 +136,18 @@ QRXArray<char*>* QRXCategoricalField::getAllStringValues() const {
   int32_t n = mvHashTable->size();
   if (mvLimited && n > mvMaxNbOfDiscreteValues) n = mvMaxNbOfDiscreteValues;
   qrxfield::TextList texts = qrxfield::newTextList(n);
-  for (int32_t i = 0; i < n; ++i) {
-    if (getValidityOfIndex(i) == QRX_VT_VALID) qrxfield::addCopy(*texts, mvHashTable->original(i));
-  }
+  visitStringValues([](void* list, const char* text) { qrxfield::addCopy(*static_cast<QRXArray<char*>*>(list), text); },
+                    texts.get());
   return texts.release();
+}
+
+void QRXCategoricalField::visitStringValues(void (*visit)(void* context, const char* text), void* context) const {
+  if (mvHashTable == nullptr) return;
+  int32_t n = mvHashTable->size();
+  if (mvLimited && n > mvMaxNbOfDiscreteValues) n = mvMaxNbOfDiscreteValues;
+  for (int32_t i = 0; i < n; ++i) {
+    if (getValidityOfIndex(i) == QRX_VT_VALID) visit(context, mvHashTable->original(i));
+  }
 }
 
 QRXArray<double>* QRXCategoricalField::getAllRealValues() const {

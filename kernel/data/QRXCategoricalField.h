@@ -50,6 +50,7 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   // The valid dictionary texts in index order (below the maximum when
   // limited).
   QRXArray<char*>* getAllStringValues() const override;
+  void visitStringValues(void (*visit)(void* context, const char* text), void* context) const override;
   // The indices of those texts as reals.
   QRXArray<double>* getAllRealValues() const override;
   int32_t getIndexValue() const override;

@@ -114,6 +114,11 @@ QRXField::~QRXField() {
   mvTaxonomy = nullptr;
 }
 
+void QRXField::visitStringValues(void (*visit)(void* context, const char* text), void* context) const {
+  const qrxfield::TextList texts(getAllStringValues(), qrxfield::deleteTexts);
+  for (int32_t i = 0; texts != nullptr && i < texts->size(); ++i) visit(context, (*texts)[i]);
+}
+
 QRXHashTable* QRXField::newRealTable(int32_t slots) {
   return new QRXHashTable(cvRealTableText, slots, cvLoadFactor);
 }

@@ -117,6 +117,10 @@ class QRX_EXPORT QRXField : public QRXGeneralField {
   virtual int getTimestampValue(double& value) const = 0;
   // New arrays (and texts) owned by the caller; null without dictionary.
   virtual QRXArray<char*>* getAllStringValues() const = 0;
+  // The texts of getAllStringValues in its order, lent to visit one by one
+  // (each lives for its call only): a reader that only takes them in copies
+  // nothing. visit may throw; nothing is held across a call.
+  virtual void visitStringValues(void (*visit)(void* context, const char* text), void* context) const;
   virtual QRXArray<double>* getAllRealValues() const = 0;
   // The value's index in the value dictionary (cached until the value
   // changes); while the value range is open a new value is added.

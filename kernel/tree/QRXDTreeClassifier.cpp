@@ -15,7 +15,6 @@
 #include "QRXDTreeHashTable.h"
 #include "QRXDTreeMatrix.h"
 #include "QRXField.h"
-#include "QRXFieldInternal.h"
 #include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXResultTexts.h"
@@ -276,6 +275,17 @@ short QRXDTreeClassifier::genFtrList(const QRXArray<QRXField*>* inputs, const QR
   return 0;
 }
 
+namespace {
+
+// The field's category texts into the dictionary in order, lent by the
+// field rather than copied.
+void convertCategories(const QRXField& field, QRXDTreeHashTable& dictionary) {
+  field.visitStringValues(
+      [](void* d, const char* text) { static_cast<QRXDTreeHashTable*>(d)->convert(text, false); }, &dictionary);
+}
+
+}  // namespace
+
 short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
                                            const QRXField* classField) {
   mvClassCount = 1;
@@ -289,20 +299,13 @@ short QRXDTreeClassifier::updateHashTables(const QRXArray<QRXField*>* inputs,
           std::strcmp(field->getName(), f->name().asQRXString().c_str()) != 0) {
         continue;
       }
-      const qrxfield::TextList texts(field->getAllStringValues(), qrxfield::deleteTexts);
-      for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
-        static_cast<QRXDTreeCategFtr*>(f)->dictionary()->convert((*texts)[t], false);
-      }
+      convertCategories(*field, *static_cast<QRXDTreeCategFtr*>(f)->dictionary());
       break;
     }
   }
   QRXDTreeHashTable* classes = classDictionary();
   if (classes != nullptr) {
-    const qrxfield::TextList texts(classField != nullptr ? classField->getAllStringValues() : nullptr,
-                                   qrxfield::deleteTexts);
-    for (int32_t t = 0; texts != nullptr && t < texts->numberOfElements(); ++t) {
-      classes->convert((*texts)[t], false);
-    }
+    if (classField != nullptr) convertCategories(*classField, *classes);
     mvClassCount = classes->size();
   }
   if (mvGlobal != nullptr) mvGlobal->classCount = mvClassCount;

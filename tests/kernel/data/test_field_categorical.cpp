@@ -157,6 +157,7 @@ TEST_F(CategoricalTest, laterListsOverrideEarlierClasses) {
   f.setReplacementOfMissingValues("a");
   expectClasses(f, {{"b", "b", 0, 1}, {"n", "a", 1, 0}});
   EXPECT_EQ((std::vector<std::string>{"a"}), takeTexts(f.getAllStringValues()));
+  EXPECT_EQ((std::vector<std::string>{"a"}), visitedTexts(f));
 }
 
 TEST_F(CategoricalTest, valueRangeCarriesFrequenciesByText) {

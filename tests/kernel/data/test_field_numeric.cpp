@@ -212,6 +212,7 @@ TEST_F(NumericTest, validRangeWithoutBoundsHoldsEveryValue) {
     d.getIndexValue();
   }
   EXPECT_EQ((std::vector<std::string>{"7", "-3"}), takeTexts(d.getAllStringValues()));
+  EXPECT_EQ((std::vector<std::string>{"7", "-3"}), visitedTexts(d));
 
   const QRXDRange bounded = rangeOf({closed(0, 5)});
   d.setValueRange(nullptr, &bounded, nullptr);

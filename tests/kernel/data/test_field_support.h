@@ -36,6 +36,14 @@ inline std::vector<std::string> takeTexts(QRXArray<char*>* texts) {
   return out;
 }
 
+// The texts a field lends through visitStringValues.
+inline std::vector<std::string> visitedTexts(const QRXField& field) {
+  std::vector<std::string> out;
+  field.visitStringValues([](void* list, const char* text) { static_cast<std::vector<std::string>*>(list)->push_back(text); },
+                          &out);
+  return out;
+}
+
 // A term stand-in: answers a fixed value and validity, and the fields it
 // was given as arguments (all referenced, none owned).
 class FakeTerm : public QRXFieldDescr {
