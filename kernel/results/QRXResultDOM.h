@@ -19,7 +19,7 @@
 namespace qrxresult {
 
 inline bool hasTag(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
-  return e != nullptr && xercesc::XMLString::equals(e->getTagName(), NameUnits(tag).c_str());
+  return e != nullptr && equalsAscii(e->getTagName(), tag);
 }
 
 // The elements of the tag anywhere below e, in document order, as the DOM's
@@ -28,17 +28,18 @@ inline std::vector<xercesc::DOMElement*> elementsBelow(const QRXDOMDocument&, co
                                                        const char* tag) {
   std::vector<xercesc::DOMElement*> out;
   if (e == nullptr) return out;
-  const NameUnits name(tag);
   const bool any = tag[0] == '*' && tag[1] == '\0';
   // The way down is held: asking a node for its parent costs casts.
   std::vector<const xercesc::DOMNode*> parents;
   const xercesc::DOMNode* n = e->getFirstChild();
   while (n != nullptr) {
     if (n->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
-        (any || xercesc::XMLString::equals(n->getNodeName(), name.c_str()))) {
+        (any || equalsAscii(n->getNodeName(), tag))) {
+      if (out.capacity() == 0) out.reserve(4);
       out.push_back(QRXDOMDocument::castElement(n));
     }
     if (const xercesc::DOMNode* child = n->getFirstChild()) {
+      if (parents.capacity() == 0) parents.reserve(8);  // a PMML document is shallow
       parents.push_back(n);
       n = child;
       continue;
@@ -63,7 +64,7 @@ inline const xercesc::DOMElement* uniqueElementNamed(const QRXDOMDocument& doc, 
   const xercesc::DOMElement* root = doc.getDOMDocumentElement();
   if (root == nullptr) return nullptr;
   const std::vector<xercesc::DOMElement*> below = elementsBelow(doc, root, tag);
-  const bool isRoot = xercesc::XMLString::equals(root->getTagName(), NameUnits(tag).c_str());
+  const bool isRoot = equalsAscii(root->getTagName(), tag);
   if (below.size() + (isRoot ? 1 : 0) > 1) QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2498, tag);
   return isRoot ? root : below.empty() ? nullptr : below[0];
 }
@@ -75,9 +76,8 @@ inline xercesc::DOMElement* firstChild(const QRXDOMDocument& doc, const xercesc:
 
 inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
-  const NameUnits name(tag);
   xercesc::DOMElement* c = e->getFirstElementChild();
-  while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
+  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = c->getNextElementSibling();
   return c;
 }
 
@@ -95,9 +95,8 @@ inline bool countAttribute(const QRXDOMDocument& doc, const xercesc::DOMElement*
 // The next sibling element with that tag, or null.
 inline xercesc::DOMElement* nextSiblingNamed(const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
-  const NameUnits name(tag);
   xercesc::DOMElement* c = e->getNextElementSibling();
-  while (c != nullptr && !xercesc::XMLString::equals(c->getTagName(), name.c_str())) c = c->getNextElementSibling();
+  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = c->getNextElementSibling();
   return c;
 }
 

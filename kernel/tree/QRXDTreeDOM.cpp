@@ -20,15 +20,6 @@ bool isElement(const DOMNode* node) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
 }
 
-// A tree's name equals an ASCII name.
-bool equalsAscii(const XMLCh* name, const char* ascii) {
-  while (*ascii != '\0' && *name == static_cast<unsigned char>(*ascii)) {
-    ++name;
-    ++ascii;
-  }
-  return *ascii == '\0' && *name == 0;
-}
-
 }  // namespace
 
 DOMNode* getFirstElementChildNamed(const XMLCh* tagName, const DOMNode* node, DOMNode*& out) {
@@ -432,7 +423,11 @@ std::vector<TreeElement> treeChildren(const QRXDOMDocument& document, const Tree
   KeptRootsOf roots(document);
   WalkFrame f = frameOf(e, roots);
   std::vector<TreeElement> out;
-  for (TreeElement c = nextChild(f, roots); c; c = nextChild(f, roots)) out.push_back(c);
+  for (TreeElement c = nextChild(f, roots); c; c = nextChild(f, roots)) {
+    // Room for a few at once: most elements have few children.
+    if (out.capacity() == 0) out.reserve(4);
+    out.push_back(c);
+  }
   return out;
 }
 
@@ -462,7 +457,9 @@ std::vector<TreeElement> treeElementsBelow(const QRXDOMDocument& document, const
       document, e,
       [](void* context, const TreeElement& c) {
         Found& f = *static_cast<Found*>(context);
-        if (f.any || c.named(f.tag)) f.out.push_back(c);
+        if (!f.any && !c.named(f.tag)) return;
+        if (f.out.capacity() == 0) f.out.reserve(4);
+        f.out.push_back(c);
       },
       &found);
   return std::move(found.out);

@@ -43,6 +43,16 @@ typedef std::u16string DOMString;
 
 // An ASCII name (a tag or attribute name of PMML) as UTF-16 text, on the
 // stack when short: names are looked up for every node of a tree.
+// A parser string equals an ASCII name, unit by unit: no converted copy
+// of the name is made to compare it.
+inline bool equalsAscii(const XMLCh* name, const char* ascii) {
+  while (*ascii != '\0' && *name == static_cast<unsigned char>(*ascii)) {
+    ++name;
+    ++ascii;
+  }
+  return *ascii == '\0' && *name == 0;
+}
+
 class NameUnits {
  public:
   explicit NameUnits(const char* text) {
