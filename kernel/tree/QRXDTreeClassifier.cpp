@@ -497,7 +497,7 @@ short QRXDTreeClassifier::readRoot(const QRXDOMDocument& document, int& scoreDis
   const TreeElement node =
       kept != nullptr ? TreeElement(kept->firstBelow(followPath(document.getDOMDocumentElement(), {tree::tagTreeModel})))
                       : TreeElement(followPath(document.getDOMDocumentElement(), {tree::tagTreeModel, tree::tagNode}));
-  setRoot(new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal));
+  setRoot(newRoot());
   const uint64_t reportsBefore = QRXMsg::changeCount();
   const short rc = mvRoot->readTreeXML(node, node.firstChildSameName(), mvFeatures, false, false,
                                        mvOtherProducer != 0, document, scoreDistributions);
@@ -507,6 +507,8 @@ short QRXDTreeClassifier::readRoot(const QRXDOMDocument& document, int& scoreDis
   if (rc < 0) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
   return rc;
 }
+
+QRXDTreeNodeCl* QRXDTreeClassifier::newRoot() { return new QRXDTreeNodeCl(mvClassCount, mvClassFeature, mvGlobal); }
 
 short QRXDTreeClassifier::markActiveFields() {
   delete[] mvActiveFields;

@@ -180,6 +180,9 @@ class QRX_EXPORT QRXDTreeClassifier : public QRXDTreeWriter {
  protected:
   // New cost matrices, 0.0 on the diagonal and 1.0 elsewhere.
   short readCostMatrix();
+  // The root a PMML tree is read into; its children are of its kind
+  // (QRXDTreeNodeCl::newChild).
+  virtual QRXDTreeNodeCl* newRoot();
   QRXDTreeFeature* newFeature(const IString& name, int32_t fieldType, bool classFeature);
   void deleteFeatures();
   short genFeederFields(QRXArray<QRXField*>*& out);

@@ -176,7 +176,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
   // Label, counts and the parent's split from node element n.
   short readOwnPart(const TreeElement& n, QRXDTreeFeatureList* features, bool readParentTest, bool dummy,
                     bool otherProducer, const QRXDOMDocument& document, int& scoreDistributions);
-  QRXDTreeNodeCl* newChild();
+  // A child of this node's kind, with its parent and depth set.
+  virtual QRXDTreeNodeCl* newChild();
   // The class dictionary: the class feature's, or null for regression.
   QRXDTreeHashTable* classDictionary(const QRXDTreeFeatureList* features) const;
 

@@ -59,8 +59,8 @@ void raiseOpenFileLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// The read tree as TreeNode::copyChildren copies it: a node whose first
-// child is missing becomes a leaf.
+// The read tree as TreeNode::adoptReadChildren adopts it: a node whose
+// first child is missing becomes a leaf.
 bool copiedAsLeaf(const QRXDTreeNodeCl* node) { return node->numChildren() <= 0 || node->child(0) == nullptr; }
 
 // Whether every sum of class counts that one walk can add up fits a count.
@@ -165,6 +165,10 @@ TreeClassifierBase::~TreeClassifierBase() {
   mvTreeRoot = nullptr;
 }
 
+QRXDTreeNodeCl* TreeClassifierBase::newRoot() {
+  return new TreeNode(TreeNode::Read(), mvClassCount, mvClassFeature, mvTreeGlobal);
+}
+
 short TreeClassifierBase::setScoringDefaults() {
   TreeClassifierGlobal& g = *mvTreeGlobal;
   g.withDistributions = 0;
@@ -213,7 +217,7 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   mvMemos.assign(static_cast<size_t>(memos), Memo());
 
   // The predicates are compiled from the read tree, so that the document
-  // is gone before the nodes are copied.
+  // is gone before the nodes are adopted.
   std::vector<int32_t> handles;
   if (mvOtherProducer) {
     mvPredicates.reset(new TreePredicates(mvPmmlVersion, mvFeatures, fields));
@@ -223,16 +227,10 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   }
   document = QRXDOMDocument();
 
-  std::unique_ptr<TreeNode> made(new TreeNode(*read, mvTreeGlobal));
-  read->setBorrowed(true);
-  try {
-    made->copyChildren(*read);
-  } catch (...) {
-    read->deleteChildren();  // what was not copied yet
-    throw;
-  }
-  TreeNode* root = made.release();
-  setRoot(root);  // deletes the handed-over read root
+  // The tree was read into TreeNodes (newRoot): it is the walk's tree.
+  TreeNode* root = dynamic_cast<TreeNode*>(read);
+  if (root == nullptr) return -2;
+  root->adoptReadChildren();
   mvTreeRoot = root;
   root->adoptTests();
   root->assignIds();

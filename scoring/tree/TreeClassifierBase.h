@@ -4,7 +4,7 @@
 // scoring kernels, the record conversion that turns the record's fields
 // into the feature vector the nodes test, and the cost normalisation.
 //
-// Precompute at open: adoptTree turns the read tree into TreeNodes and
+// Precompute at open: adoptTree takes the tree read into TreeNodes and
 // prepares the walk once: the record field of each input feature, the
 // class texts in index order, node ids, the compiled predicates of a tree
 // of another producer and the vector, flags and class totals every record
@@ -119,6 +119,9 @@ class QRX_EXPORT TreeClassifierBase : public QRXDTreeClassifier {
   int32_t inputCount() const { return mvInputCount; }
 
  protected:
+  // The tree is read into TreeNodes, which adoptTree takes as they are.
+  QRXDTreeNodeCl* newRoot() override;
+
   TreeClassifierGlobal* mvTreeGlobal;
   TreeNode* mvTreeRoot;
 

@@ -78,29 +78,16 @@ TreeNode::TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGloba
   if (mvGlobalT != nullptr) mvGlobalT->account(kNodeBytesPerClass * mvClassCount + kNodeBytes);
 }
 
-TreeNode::TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global)
-    : QRXDTreeNodeCl(WithoutCounts(), from.classFeature(), global), mvChildrenT(nullptr), mvParentT(nullptr),
+TreeNode::TreeNode(Read, int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global)
+    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvParentT(nullptr),
       mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
-      mvPredicateHandle(-1), mvCreated(false) {
-  // The read node's count arrays are taken over.
-  mvNumChildren = from.numChildren();
-  mvParent = from.parent();
-  mvClassCounts = from.classCounts();
-  mvModelClassCounts = from.modelClassCounts();
-  mvClassFlags = from.classFlags();
-  mvLabel = from.label();
-  mvDepth = from.depth();
-  mvRecordCount = from.recordCount();
-  mvSum = from.sum();
-  mvSumSquares = from.sumSquares();
-  mvHidden = from.hidden();
-  mvPredicate = from.predicate();
-  mvLastPredicate = from.lastPredicate();
-  mvRest = from.restOfChildren();
-  mvTest = from.test();
-  mvClassCount = from.classCount();
-  mvPruned = from.pruned();
-  mvDistributions = from.distributions();
+      mvPredicateHandle(-1), mvCreated(false) {}
+
+QRXDTreeNodeCl* TreeNode::newChild() {
+  TreeNode* node = new TreeNode(Read(), mvClassCount, mvClassFeature, mvGlobalT);
+  node->mvDepth = mvDepth + 1;
+  node->mvParent = this;
+  return node;
 }
 
 TreeNode::~TreeNode() {
@@ -127,37 +114,28 @@ TreeNode::~TreeNode() {
   }
 }
 
-void TreeNode::copyChildren(QRXDTreeNodeCl& read) {
-  const int32_t n = read.numChildren();
-  if (n <= 0 || read.child(0) == nullptr) {
-    mvNumChildren = 0;
-    return;
-  }
-  mvChildrenT = new TreeNode*[n]();
-  mvChildren = new QRXDTreeNodeCl*[n]();
-  mvNumChildren = n;
-  // Each node has one owner at every step, so that running out of memory
-  // part-way leaves two trees that each free only their own nodes: a copy
-  // belongs to this node as soon as it has taken over its read node's parts,
-  // and a read node leaves its parent once all its children are copied.
-  for (int32_t i = 0; i < n; ++i) {
-    QRXDTreeNodeCl* child = read.child(i);
-    if (child == nullptr) continue;
-    TreeNode* copy = new TreeNode(*child, mvGlobalT);
-    child->setBorrowed(true);
-    copy->mvParentT = this;
-    copy->mvParent = this;
-    mvChildren[i] = copy;
-    mvChildrenT[i] = copy;
-    try {
-      copy->copyChildren(*child);
-    } catch (...) {
-      // The children not yet copied are the read tree's still.
-      child->deleteChildren();
-      read.setChild(i, nullptr);
-      throw;
+void TreeNode::adoptReadChildren() {
+  // A node has its TreeNode children once its slot array is made, so that
+  // running out of memory part-way leaves a tree whose nodes each free
+  // their children: through those slots, or as the read tree's. Walked
+  // with a stack of its own, as a long chain of children is deep.
+  std::vector<TreeNode*> todo{this};
+  while (!todo.empty()) {
+    TreeNode* node = todo.back();
+    todo.pop_back();
+    const int32_t n = node->mvNumChildren;
+    if (n <= 0 || node->child(0) == nullptr) {
+      node->deleteChildren();
+      continue;
     }
-    read.setChild(i, nullptr);
+    TreeNode** children = new TreeNode*[n]();
+    for (int32_t i = 0; i < n; ++i) children[i] = static_cast<TreeNode*>(node->mvChildren[i]);
+    node->mvChildrenT = children;
+    for (int32_t i = 0; i < n; ++i) {
+      if (children[i] == nullptr) continue;
+      children[i]->mvParentT = node;
+      todo.push_back(children[i]);
+    }
   }
 }
 
@@ -232,7 +210,12 @@ void TreeNode::takePredicates(const std::vector<int32_t>& handles, size_t& next)
 
 void TreeNode::deleteChildrenT() {
   if (mvChildrenT == nullptr) {
-    // A leaf; a slot array of the read tree may still be there.
+    // A read node not adopted yet: its children are still the read tree's.
+    if (mvChildren != nullptr && !mvBorrowed) {
+      deleteChildren();
+      return;
+    }
+    // A leaf.
     delete[] mvChildren;
     mvChildren = nullptr;
     return;

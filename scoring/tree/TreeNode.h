@@ -2,10 +2,9 @@
 //
 // It extends the decision-tree node by a second child array of TreeNode
 // pointers, a split test of this system's own (TreeSplitTest), the split
-// evaluator of a build and the global state. A tree read from PMML is
-// adopted once: every node is copied into a TreeNode (sharing the read
-// node's counts, marks, distributions and PMML element), the read node is
-// handed over and deleted, and test conditions become split tests. At
+// evaluator of a build and the global state. A tree read from PMML is read
+// into TreeNodes and adopted once: each node's read children become its
+// TreeNode children, and test conditions become split tests. At
 // adoption each node also gets what the walk needs ready: its node id text
 // ("1", "1.2", ...), a kept record where walks end and, in a tree of another
 // producer, the handle of its compiled predicate; a tree of this system, and
@@ -210,14 +209,16 @@ struct TreeWalk {
 class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
  public:
   TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global);
-  // Shares every member of the read node (counts, marks, test condition,
-  // PMML element, distributions); the added members start empty.
-  TreeNode(const QRXDTreeNodeCl& from, TreeClassifierGlobal* global);
+  // A node of a tree read from PMML (TreeClassifierBase::newRoot and
+  // newChild), which the memory account does not count: it was not grown.
+  struct Read {};
+  TreeNode(Read, int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global);
   ~TreeNode() override;
 
-  // Copies the children of read, the node this one was copied from,
-  // recursively into TreeNodes; each read child is handed over and deleted.
-  void copyChildren(QRXDTreeNodeCl& read);
+  // The tree read below this node, the root, becomes its tree of TreeNodes
+  // in place: each node's read children become its TreeNode children; a
+  // node whose first child is missing becomes a leaf.
+  void adoptReadChildren();
   // Test conditions of inner nodes become split tests, here and below.
   void adoptTests();
   // Node ids of the tree below this node, the root: "1" for the root, a
@@ -415,6 +416,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   bool isLeaf() const { return mvChildrenT == nullptr || mvNumChildren == 0; }
 
  protected:
+  QRXDTreeNodeCl* newChild() override;
   // Shared by both recordings: the candidate's value, or the rejected value
   // when it cannot win.
   double candidateValue(QRXDTreeFeature* feature, const int32_t* left, const int32_t* right,
