@@ -810,7 +810,7 @@ short QRXHeadedModel::parsePMML() {
   QRXString encoding;
   int finished = 0;
   const short rc = qrxParsePMMLFacts(*this, bytes, length, !detecting, mvFacts, encoding, finished,
-                                     !detecting ? mvAlongRules : nullptr, &mvParsedAhead);
+                                     !detecting ? mvAlongRules : nullptr, &mvParsedAhead, mvAlongFieldModels);
   mvFactsKnown = finished;
   mvErrorRateKnown = 0;
   if (rc < 0) return -2;

@@ -101,8 +101,12 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
 
   // The import's check opens the model next: its facts pass also makes the
   // keeping parse (QRXDOMDocument::parseKeeping's rules, static texts)
-  // that the open takes, in the one scan.
-  void parseAlongFacts(const char* const* rules) { mvAlongRules = rules; }
+  // that the open takes, in the one scan; fieldModels as
+  // QRXDOMDocument::parseAlong's.
+  void parseAlongFacts(const char* const* rules, const char* const* fieldModels = nullptr) {
+    mvAlongRules = rules;
+    mvAlongFieldModels = fieldModels;
+  }
   // The parse made along the last facts pass, handed over once; null
   // without one.
   std::shared_ptr<QRXParsedAhead> takeParsedAhead() { return std::move(mvParsedAhead); }
@@ -160,6 +164,7 @@ class QRX_EXPORT QRXHeadedModel : public QRXDMBase {
   UConverter* mvInputConverter = nullptr;
   std::unique_ptr<QRXString> mvPMMLEncoded;
   const char* const* mvAlongRules = nullptr;
+  const char* const* mvAlongFieldModels = nullptr;
   std::shared_ptr<QRXParsedAhead> mvParsedAhead;
   // Plain input while its encoding is being detected.
   const unsigned char* mvRawInput = nullptr;

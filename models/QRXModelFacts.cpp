@@ -533,7 +533,7 @@ namespace {
 
 short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t length, bool utf16BE,
                 QRXHMDLTransferStruct& facts, QRXString& encoding, int& finished, const char* const* keep,
-                std::shared_ptr<QRXParsedAhead>* ahead) {
+                std::shared_ptr<QRXParsedAhead>* ahead, const char* const* fieldModels) {
   facts.cleanup();
   finished = 0;
   encoding = QRXString();
@@ -565,7 +565,7 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
     }
     if (along) {
       // The document parse is set up as this pass's reader is below.
-      *ahead = QRXDOMDocument::parseAlong(QRXDMemData(bytes, length, nullptr), keep, handler, handler);
+      *ahead = QRXDOMDocument::parseAlong(QRXDMemData(bytes, length, nullptr), keep, handler, handler, fieldModels);
       if (!*ahead) {
         reader.reset(xercesc::XMLReaderFactory::createXMLReader());
         if (!reader) {
@@ -625,9 +625,10 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
 
 short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes, uint32_t length,
                         bool utf16BE, QRXHMDLTransferStruct& facts, QRXString& encoding,
-                        int& finished, const char* const* keep, std::shared_ptr<QRXParsedAhead>* ahead) {
+                        int& finished, const char* const* keep, std::shared_ptr<QRXParsedAhead>* ahead,
+                        const char* const* fieldModels) {
   if (ahead != nullptr) ahead->reset();
-  const short rc = factsPass(owner, bytes, length, utf16BE, facts, encoding, finished, keep, ahead);
+  const short rc = factsPass(owner, bytes, length, utf16BE, facts, encoding, finished, keep, ahead, fieldModels);
   // No open follows a pass that failed.
   if (rc < 0 && ahead != nullptr) ahead->reset();
   return rc;

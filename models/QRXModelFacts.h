@@ -187,10 +187,11 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
 // With keep (QRXDOMDocument::parseKeeping's rules) on a UTF-16BE text, the pass's scan also
 // makes the keeping parse of the text that an open will take (ahead; see
 // QRXDOMDocument::parseAlong); the pass's facts, messages and statuses stay
-// those of the pass alone.
+// those of the pass alone. fieldModels as QRXDOMDocument::parseAlong's.
 QRX_EXPORT short qrxParsePMMLFacts(const QRXDMBase& owner, const unsigned char* bytes,
                                    uint32_t length, bool utf16BE, QRXHMDLTransferStruct& facts,
                                    QRXString& encoding, int& finished, const char* const* keep = nullptr,
-                                   std::shared_ptr<QRXParsedAhead>* ahead = nullptr);
+                                   std::shared_ptr<QRXParsedAhead>* ahead = nullptr,
+                                   const char* const* fieldModels = nullptr);
 
 #endif

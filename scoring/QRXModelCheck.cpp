@@ -122,10 +122,14 @@ int qrxHasCategoricalPredictor(QRXDOMDocument* document, QRXDOMDocument::DOMElem
 }
 
 void qrxCheckAlongFacts(QRXHeadedModel& model) {
-  // The parse the tree kernels open with; the other kernels take it too
-  // when it kept nothing.
-  static const char* const rules[] = {tree::tagNode, tree::tagTreeModel, nullptr};
-  model.parseAlongFacts(rules);
+  // The parses the tree and regression kernels open with: their nodes and
+  // tables, and for their models the dictionary's and the schema's fields.
+  // The other kernels take it too: it keeps nothing for their models.
+  static const char* const rules[] = {tree::tagNode,       tree::tagTreeModel,     "RegressionTable",
+                                      "RegressionModel",   tree::tagDataField,     tree::tagDataDictionary,
+                                      tree::tagMiningField, tree::tagMiningSchema, nullptr};
+  static const char* const fieldModels[] = {tree::tagTreeModel, "RegressionModel", nullptr};
+  model.parseAlongFacts(rules, fieldModels);
 }
 
 short qrxCheckModel(QRXContextObject& context, QRXHeadedModel& model, QRX_MiningFunction function) {

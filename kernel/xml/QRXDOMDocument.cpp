@@ -349,6 +349,8 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     mvEncoding = QRXString();
     mvDepth = 0;
     mvKept = nullptr;
+    mvFieldModels.clear();
+    mvText = nullptr;
     mvContent = nullptr;
     mvRidingErrors.reset();
     mvRiderDepth = 0;
@@ -411,17 +413,40 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     mvEncoding = textOf(encodingStr, nullptr);
   }
 
+  // A rule for any element, for a DataDictionary's fields or for a
+  // MiningSchema's.
+  enum RuleKind { kPlainRule, kDictionaryRule, kSchemaRule };
+
   // Elements named by a rule's tag below an element named by its parent
   // tag go to kept, with everything in them, instead of the tree. rules:
-  // tag, parent tag, tag, parent tag ... and a null.
-  void keep(const char* const* rules, QRXKeptElements* kept) {
+  // tag, parent tag, tag, parent tag ... and a null. fieldModels (null:
+  // none) limits the rules below a DataDictionary or a MiningSchema to the
+  // models named there (see parseAlong); text is the UTF-16BE text parsed,
+  // for the look past a DataDictionary.
+  void keep(const char* const* rules, QRXKeptElements* kept, const char* const* fieldModels = nullptr,
+            const unsigned char* text = nullptr, size_t length = 0) {
+    // The caller's texts outlive the parse.
     mvKeepRules.clear();
-    for (; rules[0] != nullptr; rules += 2) {
-      mvKeepRules.emplace_back(std::u16string(rules[0], rules[0] + std::strlen(rules[0])),
-                               std::u16string(rules[1], rules[1] + std::strlen(rules[1])));
+    for (; rules[0] != nullptr; rules += 2) mvKeepRules.emplace_back(rules[0], rules[1]);
+    mvRuleUsed.assign(mvKeepRules.size(), false);
+    mvFieldModels.clear();
+    for (; fieldModels != nullptr && *fieldModels != nullptr; ++fieldModels) mvFieldModels.push_back(*fieldModels);
+    mvRuleKinds.clear();
+    for (const auto& rule : mvKeepRules) {
+      mvRuleKinds.push_back(mvFieldModels.empty()                          ? kPlainRule
+                            : std::strcmp(rule.second, "DataDictionary") == 0 ? kDictionaryRule
+                            : std::strcmp(rule.second, "MiningSchema") == 0   ? kSchemaRule
+                                                                              : kPlainRule);
     }
+    mvText = text;
+    mvTextLength = length;
+    mvDictionary = nullptr;
+    mvSchema = nullptr;
     mvKept = kept;
   }
+
+  // Whether the rule k kept an element in this parse.
+  bool ruleUsed(size_t k) const { return k < mvRuleUsed.size() && mvRuleUsed[k]; }
 
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
@@ -688,17 +713,139 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
   }
 
-  bool keeping(const xercesc::XMLElementDecl& decl) const {
+  bool keeping(const xercesc::XMLElementDecl& decl) {
     if (mvKept == nullptr) return false;
     if (mvKept->building()) return true;
     if (fCurrentParent == nullptr || fCurrentParent->getNodeType() != DOMNode::ELEMENT_NODE) return false;
-    for (const auto& rule : mvKeepRules) {
-      if (XMLString::equals(decl.getFullName(), rule.first.c_str()) &&
-          XMLString::equals(fCurrentParent->getNodeName(), rule.second.c_str()))
+    for (size_t k = 0; k < mvKeepRules.size(); ++k) {
+      const auto& rule = mvKeepRules[k];
+      if (sameName(decl.getFullName(), rule.first) && sameName(fCurrentParent->getNodeName(), rule.second) &&
+          fieldRuleApplies(mvRuleKinds[k])) {
+        mvRuleUsed[k] = true;
         return true;
+      }
     }
     return false;
   }
+
+  // A rule below a DataDictionary applies when the model after it is one
+  // of the field models (looked for once a dictionary), one below a
+  // MiningSchema when the schema's model is; every rule applies without
+  // field models.
+  bool fieldRuleApplies(RuleKind kind) {
+    if (kind == kPlainRule) return true;
+    if (kind == kDictionaryRule) {
+      if (mvDictionary != fCurrentParent) {
+        mvDictionary = fCurrentParent;
+        mvDictionaryFields = fieldModelAfterDictionary();
+      }
+      return mvDictionaryFields;
+    }
+    if (mvSchema != fCurrentParent) {
+      mvSchema = fCurrentParent;
+      const DOMNode* model = parentOf(fCurrentParent);
+      mvSchemaFields = model != nullptr && model->getNodeType() == DOMNode::ELEMENT_NODE &&
+                       fieldModel(model->getNodeName());
+    }
+    return mvSchemaFields;
+  }
+
+  bool fieldModel(const XMLCh* name) const {
+    for (const char* model : mvFieldModels)
+      if (sameName(name, model)) return true;
+    return false;
+  }
+  // The name is the ASCII text.
+  static bool sameName(const XMLCh* name, const char* text) {
+    size_t i = 0;
+    for (; text[i] != '\0'; ++i)
+      if (name[i] != static_cast<unsigned char>(text[i])) return false;
+    return name[i] == 0;
+  }
+
+  // Whether the element that follows the first DataDictionary in the text,
+  // past transformations, comments and instructions, is one of the field
+  // models; no when the text is not as plain as that. A wrong answer costs
+  // only the keeping: a parse made ahead is taken only by a parse whose
+  // rules cover the rules that kept something.
+  bool fieldModelAfterDictionary() const {
+    if (mvText == nullptr) return false;
+    const UnitText text{mvText, mvTextLength / 2};
+    size_t at = text.afterTag(text.after(0, u"</DataDictionary"));
+    for (;;) {
+      at = text.skipBlanks(at);
+      if (text.startsWith(at, u"<!--")) {
+        at = text.after(at, u"-->");
+      } else if (text.startsWith(at, u"<?")) {
+        at = text.after(at, u"?>");
+      } else if (text.startsWith(at, u"<TransformationDictionary")) {
+        at = text.afterElement(at, u"</TransformationDictionary");
+      } else if (text.startsWith(at, u"<") && !text.startsWith(at, u"</")) {
+        for (const char* model : mvFieldModels)
+          if (text.startsWithName(at + 1, model)) return true;
+        return false;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  // A UTF-16BE text, read unit by unit; a place past the end stays there.
+  struct UnitText {
+    const unsigned char* bytes;
+    size_t units;
+    XMLCh unit(size_t i) const { return static_cast<XMLCh>(bytes[2 * i] << 8 | bytes[2 * i + 1]); }
+    bool startsWith(size_t at, const char16_t* s) const {
+      for (size_t i = 0; s[i] != 0; ++i)
+        if (at + i >= units || unit(at + i) != s[i]) return false;
+      return true;
+    }
+    // The ASCII name at at, ended by a blank, / or >.
+    bool startsWithName(size_t at, const char* name) const {
+      size_t i = 0;
+      for (; name[i] != '\0'; ++i)
+        if (at + i >= units || unit(at + i) != static_cast<unsigned char>(name[i])) return false;
+      if (at + i >= units) return false;
+      const XMLCh next = unit(at + i);
+      return next == u' ' || next == u'/' || next == u'>' || next == u'\t' || next == u'\n' || next == u'\r';
+    }
+    // The first c (ASCII) from at on, or units: its low bytes are found by
+    // the C library's search.
+    size_t find(size_t at, char16_t c) const {
+      const unsigned char* end = bytes + 2 * units;
+      for (const unsigned char* p = bytes + 2 * at + 1; p < end;) {
+        const void* hit = std::memchr(p, static_cast<int>(c), static_cast<size_t>(end - p));
+        if (hit == nullptr) break;
+        const size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+        if (offset % 2 == 1 && bytes[offset - 1] == 0) return offset / 2;
+        p = static_cast<const unsigned char*>(hit) + 1;
+      }
+      return units;
+    }
+    // Past the first s from at on; the end without one.
+    size_t after(size_t at, const char16_t* s) const {
+      const size_t n = std::char_traits<char16_t>::length(s);
+      for (size_t i = find(at, s[0]); i < units; i = find(i + 1, s[0]))
+        if (startsWith(i, s)) return i + n;
+      return units;
+    }
+    // Past the > of the tag at is in.
+    size_t afterTag(size_t at) const {
+      at = find(at, u'>');
+      return at < units ? at + 1 : units;
+    }
+    // Past the element that starts at at, whose end tag is endTag: an empty
+    // one ends with its tag.
+    size_t afterElement(size_t at, const char16_t* endTag) const {
+      const size_t tagEnd = afterTag(at);
+      if (tagEnd < units && tagEnd >= 2 && unit(tagEnd - 2) == u'/') return tagEnd;
+      return afterTag(after(tagEnd, endTag));
+    }
+    size_t skipBlanks(size_t at) const {
+      while (at < units && (unit(at) == u' ' || unit(at) == u'\t' || unit(at) == u'\n' || unit(at) == u'\r')) ++at;
+      return at;
+    }
+  };
 
   void endKept() {
     --mvDepth;
@@ -713,7 +860,20 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   QRXString mvEncoding;
   int32_t mvDepth = 0;
   QRXKeptElements* mvKept = nullptr;
-  std::vector<std::pair<std::u16string, std::u16string>> mvKeepRules;
+  // Tag and parent tag, the caller's texts.
+  std::vector<std::pair<const char*, const char*>> mvKeepRules;
+  std::vector<bool> mvRuleUsed;
+  std::vector<RuleKind> mvRuleKinds;
+  std::vector<const char*> mvFieldModels;
+  const unsigned char* mvText = nullptr;
+  size_t mvTextLength = 0;
+  // The last DataDictionary a rule below it was asked about, and whether
+  // such rules apply there.
+  const DOMNode* mvDictionary = nullptr;
+  bool mvDictionaryFields = false;
+  // The same for a MiningSchema.
+  const DOMNode* mvSchema = nullptr;
+  bool mvSchemaFields = false;
   // Riding.
   xercesc::ContentHandler* mvContent = nullptr;
   std::unique_ptr<RidingErrors> mvRidingErrors;
@@ -1528,17 +1688,17 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
 
 std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& text, const char* const* rules,
                                                           xercesc::ContentHandler& content,
-                                                          xercesc::ErrorHandler& errors) {
+                                                          xercesc::ErrorHandler& errors,
+                                                          const char* const* fieldModels) {
   if (initLibrary(nullptr, true) < 0) return nullptr;
   std::shared_ptr<QRXParsedAhead> ahead = std::make_shared<QRXParsedAhead>();
   ahead->data = text.data;
   ahead->length = text.length;
-  for (size_t k = 0; rules[k] != nullptr; ++k) ahead->rules.emplace_back(rules[k]);
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
   ParserLoan parser(reporter, false, text.length);
-  parser->keep(rules, ahead->kept.get());
+  parser->keep(rules, ahead->kept.get(), fieldModels, text.data, text.length);
   parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);
   source.setCopyBufToStream(false);
@@ -1554,6 +1714,12 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
   if (!parser->documentEnded()) {
     ahead->encoding = *parser->getEncodingStr();
     ahead->tree = holdTree(parser->adoptDocument());
+    // A rule that kept nothing left the tree as it would be without it.
+    for (size_t k = 0; rules[2 * k] != nullptr; ++k) {
+      if (!parser->ruleUsed(k)) continue;
+      ahead->rules.emplace_back(rules[2 * k]);
+      ahead->rules.emplace_back(rules[2 * k + 1]);
+    }
   } else {
     ahead->kept.reset();
   }

@@ -97,9 +97,16 @@ class QRX_EXPORT QRXDOMDocument {
   static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* tag,
                                                     const char* parentTag, xercesc::ContentHandler& content,
                                                     xercesc::ErrorHandler& errors);
-  // The same with parseKeeping's rules.
+  // The same with parseKeeping's rules. With fieldModels (model element
+  // names and a null) the rules for the children of a DataDictionary or a
+  // MiningSchema apply only for those models: a schema's below one of them,
+  // the dictionary's when the element after it (past transformations,
+  // comments and instructions) is one in the text; the other models' readers
+  // read those fields from the tree. A later parse takes the parse made
+  // ahead by the rules that kept something.
   static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* const* rules,
-                                                    xercesc::ContentHandler& content, xercesc::ErrorHandler& errors);
+                                                    xercesc::ContentHandler& content, xercesc::ErrorHandler& errors,
+                                                    const char* const* fieldModels = nullptr);
   // An empty document with one root element; a null context means the
   // thread's default converter and its name as the encoding. 0 or -2 (out
   // unchanged then).

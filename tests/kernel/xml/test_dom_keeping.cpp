@@ -363,3 +363,74 @@ TEST_F(DomKeepingTest, eachParseStartsAfreshWhateverTheParseBefore) {
   ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", d));
   EXPECT_EQ(1u, d.keptElements()->roots().size());
 }
+
+// With field models, a parse along keeps a dictionary's and a schema's
+// fields for those models only (the dictionary's when the model after it in
+// the text is one), and a later parse takes it by the rules that kept
+// something: its own rule for Application would keep that element when it
+// parsed itself.
+TEST_F(DomKeepingTest, fieldModelsChooseTheDictionariesAndSchemasWhoseFieldsAreKept) {
+  XkitInitializer::initialize();
+  static const char* const along[] = {"Node",      "TreeModel",      "RegressionTable", "RegressionModel",
+                                      "DataField", "DataDictionary", "MiningField",     "MiningSchema",
+                                      nullptr};
+  static const char* const models[] = {"TreeModel", "RegressionModel", nullptr};
+  static const char* const taker[] = {"Node",        "TreeModel",    "RegressionTable", "RegressionModel",
+                                      "DataField",   "DataDictionary", "MiningField",   "MiningSchema",
+                                      "Application", "Header",         nullptr};
+  const std::string head = "<PMML><Header><Application/></Header>";
+  const std::string dictionary =
+      "<DataDictionary><DataField name=\"a\"/> <DataField name=\"b\"><Value value=\"x\"/></DataField></DataDictionary>";
+  const std::string schema = "<MiningSchema><MiningField name=\"a\"/><MiningField name=\"b\"/></MiningSchema>";
+  const struct {
+    std::string text;
+    const char* kept;  // the roots' names, or "taker" when the later parse parsed itself
+  } cases[] = {
+      {head + dictionary + "<TreeModel>" + schema + "<Node/></TreeModel></PMML>",
+       "DataField DataField MiningField MiningField Node"},
+      {head + dictionary + " <RegressionModel>" + schema + "<RegressionTable/></RegressionModel></PMML>",
+       "DataField DataField MiningField MiningField RegressionTable"},
+      // Other models' readers read the fields from the tree: nothing kept.
+      {head + dictionary + "<NeuralNetwork>" + schema + "<Neuron/></NeuralNetwork></PMML>", ""},
+      {head + dictionary + "<ClusteringModel>" + schema + "</ClusteringModel><TreeModel/></PMML>", ""},
+      // Transformations, comments and instructions stand between.
+      {head + dictionary + " <!-- c --> <?p d?><TransformationDictionary><DerivedField/></TransformationDictionary>"
+                           "<TreeModel>" + schema + "</TreeModel></PMML>",
+       "DataField DataField MiningField MiningField"},
+      {head + dictionary + "<TransformationDictionary/><TreeModel/></PMML>", "DataField DataField"},
+      // A schema is its model's.
+      {head + dictionary + "<NeuralNetwork>" + schema + "</NeuralNetwork><TreeModel>" + schema + "<Node/></TreeModel></PMML>",
+       "MiningField MiningField Node"},
+      {head + "<DataDictionary/><TreeModel>" + schema + "</TreeModel></PMML>", "MiningField MiningField"},
+      // Texts that end early: nothing read past them.
+      {head + "<DataDictionary><DataField name=\"a\"/></DataDictionary", "taker"},
+      {head + "<DataDictionary><DataField name=\"a\"/></DataDictionary><Tre", "taker"},
+  };
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = dkUTF16BE(c.text);
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                           nullptr);
+    DkEventLog rider;
+    std::shared_ptr<QRXParsedAhead> ahead = QRXDOMDocument::parseAlong(data, along, rider, rider, models);
+    ASSERT_NE(nullptr, ahead);
+    QRXDOMDocument taken;
+    short status;
+    {
+      const QRXParseOffer offer(ahead);
+      status = QRXDOMDocument::parseKeeping(data, &be, taker, taken);
+    }
+    if (std::string(c.kept) == "taker") {
+      EXPECT_GT(0, status);
+      continue;
+    }
+    ASSERT_EQ(0, status);
+    ASSERT_NE(nullptr, taken.keptElements());
+    std::string names;
+    for (const QRXKeptElements::Root& root : taken.keptElements()->roots())
+      names += (names.empty() ? "" : " ") + dkText(root.element->name);
+    EXPECT_EQ(c.kept, names);
+  }
+}
