@@ -113,7 +113,9 @@ short QRXDataCursorAux::readComputedFields(std::istream& in, QRXDataSourceInput*
   if (!QRXBuffer::checkToken(in, "computed-fields", QRX_SEV_ERROR) ||
       !qrxpartext::readInteger(in, count))
     return QRX_SEV_ERROR;
+  // The file and matrix cursors own their computed fields.
   auto* fileSource = dynamic_cast<QRXFilePipeDataCursor*>(source);
+  auto* matrixSource = dynamic_cast<QRXMatrixDataCursor*>(source);
   for (int32_t i = 0; i < count; ++i) {
     std::string fieldName;
     QRX_FieldType type = QRX_FT_UNKNOWN;
@@ -138,6 +140,8 @@ short QRXDataCursorAux::readComputedFields(std::istream& in, QRXDataSourceInput*
     field->setComputedFunction();
     if (fileSource != nullptr) {
       fileSource->adoptComputedField(field);
+    } else if (matrixSource != nullptr) {
+      matrixSource->adoptComputedField(field);
     } else {
       source->addComputedField(field);
     }

@@ -438,10 +438,12 @@ ConstantKind constantOf(const char* line, bool numericOnly, const char*& value) 
   return ConstantKind::none;
 }
 
+// The constant is freed when it cannot be kept.
 QRXField* keepConstant(QRXField* constant, QRXArray<QRXField*>*& constants) {
+  std::unique_ptr<QRXField> held(constant);
   if (constants == nullptr) constants = new QRXArray<QRXField*>(nullptr, 2);
   constants->addAsLast(constant);
-  return constant;
+  return held.release();
 }
 
 // A new constant for the line, or null.

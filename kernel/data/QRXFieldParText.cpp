@@ -12,6 +12,7 @@
 #include "QRXBuffer.h"
 #include "QRXCategoricalField.h"
 #include "QRXDNameMapping.h"
+#include "QRXFieldDescr.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXMsg.h"
 #include "QRXNumberText.h"
@@ -245,20 +246,26 @@ short readFieldHeader(std::istream& in, std::string& name, QRX_FieldType& type,
 
 }  // namespace qrxpartext
 
+// The descriptor is held until the field exists and takes it, and the field
+// until its keywords are read: a failure anywhere frees each once.
 QRXNumericField* qrxNewNumericField(short& status, std::istream& in, const char* name,
                                     QRX_FieldType type, QRXFieldDescr* descr) {
-  auto* field = new QRXNumericField(name, type, descr);
+  std::unique_ptr<QRXFieldDescr> held(descr);
+  std::unique_ptr<QRXNumericField> field(new QRXNumericField(name, type, nullptr));
+  field->adoptFieldDescr(held.release());
   // A continuous field keeps no value dictionary.
   if (field->getFieldType() == QRX_FT_CONTINUOUS) field->forceContinuous();
   if (readNumericKeywords(in, *field) < 0) status = QRX_SEV_ERROR;
-  return field;
+  return field.release();
 }
 
 QRXCategoricalField* qrxNewCategoricalField(short& status, std::istream& in, const char* name,
                                             QRX_FieldType type, QRXFieldDescr* descr) {
-  auto* field = new QRXCategoricalField(name, type, descr);
+  std::unique_ptr<QRXFieldDescr> held(descr);
+  std::unique_ptr<QRXCategoricalField> field(new QRXCategoricalField(name, type, nullptr));
+  field->adoptFieldDescr(held.release());
   if (readCategoricalKeywords(in, *field) < 0) status = QRX_SEV_ERROR;
-  return field;
+  return field.release();
 }
 
 void writeFieldParFormat(const QRXField& field, std::ostream& out, int flag) {

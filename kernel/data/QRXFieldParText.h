@@ -31,7 +31,8 @@ class QRXNumericField;
 // descriptor, with its keywords read from the text. status becomes -2 after
 // error 1290, 1291, 1292, 1293, the tokenizer's 2002 (an unknown width unit)
 // or a missing value line, and stays as the caller set it otherwise. The
-// field is returned in either case.
+// field is returned in either case. The field takes the descriptor, which is
+// freed when the field cannot be made.
 QRX_EXPORT QRXNumericField* qrxNewNumericField(short& status, std::istream& in, const char* name,
                                                QRX_FieldType type, QRXFieldDescr* descr);
 // A categorical field (type 0 or 5) with its "value-range" read from the

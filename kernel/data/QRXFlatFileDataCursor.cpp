@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "QRXBuffer.h"
@@ -47,23 +48,29 @@ int readCount(std::istream& in, int32_t& n) { return qrxpartext::readInteger(in,
 
 QRXFlatFileFieldDescr::QRXFlatFileFieldDescr(const QRXArray<int32_t>& starts,
                                              const QRXArray<int32_t>& lengths)
-    : mvStarts(new QRXArray<int32_t>(0, starts.size())),
-      mvLengths(new QRXArray<int32_t>(0, starts.size())),
-      mvOffsets(new QRXArray<int32_t>(0, starts.size() + 1)) {
+    : mvStarts(nullptr), mvLengths(nullptr), mvOffsets(nullptr), mvValue(nullptr) {
+  // Held here until all are made: a constructor that throws runs no destructor.
+  std::unique_ptr<QRXArray<int32_t>> ownStarts(new QRXArray<int32_t>(0, starts.size()));
+  std::unique_ptr<QRXArray<int32_t>> ownLengths(new QRXArray<int32_t>(0, starts.size()));
+  std::unique_ptr<QRXArray<int32_t>> ownOffsets(new QRXArray<int32_t>(0, starts.size() + 1));
   int32_t total = 0;
   for (int32_t i = 0; i < starts.size(); ++i) {
     const int32_t start = std::max(0, starts[i]);
     const int32_t length = std::max(0, lengths[i]);
-    mvStarts->addAsLast(start);
-    mvLengths->addAsLast(length);
-    mvOffsets->addAsLast(total);
+    ownStarts->addAsLast(start);
+    ownLengths->addAsLast(length);
+    ownOffsets->addAsLast(total);
     total += length;
   }
-  mvOffsets->addAsLast(total);
-  mvValue = new char[static_cast<size_t>(total) + 1];
-  std::memset(mvValue, ' ', static_cast<size_t>(total));
-  mvValue[total] = '\0';
+  ownOffsets->addAsLast(total);
+  std::unique_ptr<char[]> value(new char[static_cast<size_t>(total) + 1]);
+  std::memset(value.get(), ' ', static_cast<size_t>(total));
+  value[static_cast<size_t>(total)] = '\0';
   setFieldWidth(total);
+  mvStarts = ownStarts.release();
+  mvLengths = ownLengths.release();
+  mvOffsets = ownOffsets.release();
+  mvValue = value.release();
 }
 
 QRXFlatFileFieldDescr::~QRXFlatFileFieldDescr() {
@@ -90,9 +97,11 @@ void QRXFlatFileFieldDescr::readValue(const char* record, int32_t recordLength) 
 
 QRXFilePipeDataCursor::QRXFilePipeDataCursor(const char* name, QRX_CursorType type)
     : QRXDataSourceInput(name),
-      mvDataFileNames(new QRXArray<char*>(nullptr, 2)),
+      mvDataFileNames(nullptr),
       mvOwnFields(nullptr, 8),
       mvDescriptors(nullptr, 8) {
+  // Made once the lists exist: a constructor that throws runs no destructor.
+  mvDataFileNames = new QRXArray<char*>(nullptr, 2);
   mvCursorType = type;
 }
 
@@ -105,7 +114,11 @@ QRXFilePipeDataCursor::~QRXFilePipeDataCursor() {
 
 void QRXFilePipeDataCursor::adoptComputedField(QRXField* field) {
   if (field == nullptr) return;
+  // Owned first (a field that cannot be kept is deleted); the other lists
+  // lend it.
+  std::unique_ptr<QRXField> owned(field);
   mvOwnFields.addAsLast(field);
+  owned.release();
   mvDescriptors.addAsLast(nullptr);
   addComputedField(field);
 }
@@ -152,21 +165,25 @@ short QRXFilePipeDataCursor::readCommonParameters(std::istream& in, const char* 
     }
     auto* descr = new QRXFlatFileFieldDescr(starts, lengths);
     short status = 0;
-    QRXField* field = nullptr;
+    QRXCategoricalField* categorical = nullptr;
+    QRXNumericField* numeric = nullptr;
+    std::unique_ptr<QRXField> owned;
     if (type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY) {
-      QRXCategoricalField* categorical =
-          qrxNewCategoricalField(status, in, fieldName.c_str(), type, descr);
+      owned.reset(categorical = qrxNewCategoricalField(status, in, fieldName.c_str(), type, descr));
+    } else {
+      owned.reset(numeric = qrxNewNumericField(status, in, fieldName.c_str(), type, descr));
+    }
+    // Owned first, with its descriptor beside it; the other lists lend it.
+    mvOwnFields.addAsLast(owned.get());
+    QRXField* field = owned.release();
+    mvDescriptors.addAsLast(descr);
+    if (categorical != nullptr) {
       categorical->setStringValue(descr->valueBuffer(), 1);
       mvCategoricalFields->addAsLast(categorical);
-      field = categorical;
     } else {
-      QRXNumericField* numeric = qrxNewNumericField(status, in, fieldName.c_str(), type, descr);
       mvNumericFields->addAsLast(numeric);
-      field = numeric;
     }
     mvAllFields->addAsLast(field);
-    mvOwnFields.addAsLast(field);
-    mvDescriptors.addAsLast(descr);
     if (status < 0) return status;
   }
   return 0;
@@ -222,11 +239,10 @@ QRXFlatFileDataCursor::QRXFlatFileDataCursor(short& status, std::istream& in, co
       delete[] fileName;
       return;
     }
-    if (dataFileName != nullptr) {
-      delete[] fileName;
-      fileName = qrxNewStr(dataFileName);
-    }
-    mvDataFileNames->addAsLast(fileName);
+    std::unique_ptr<char[]> held(fileName);
+    if (dataFileName != nullptr) held.reset(qrxNewStr(dataFileName));
+    mvDataFileNames->addAsLast(held.get());
+    held.release();
   }
   status = readCommonParameters(in, name);
 }

@@ -210,6 +210,15 @@ void QRXMatrixDataCursor::addOwnField(QRXField* field, int32_t column, bool inAl
   if (inAllFields) mvAllFields->addAsLast(field);
 }
 
+void QRXMatrixDataCursor::adoptComputedField(QRXField* field) {
+  if (field == nullptr) return;
+  std::unique_ptr<QRXField> owned(field);
+  mvOwnFields.addAsLast(field);
+  owned.release();
+  mvColumns.addAsLast(0);  // read by its term, from no column
+  addComputedField(field);
+}
+
 int QRXMatrixDataCursor::getNextRecord2() {
   const int64_t position = nextPosition();
   if (position < 0) return 0;

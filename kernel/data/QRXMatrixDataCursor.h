@@ -81,6 +81,9 @@ class QRX_EXPORT QRXMatrixDataCursor : public QRXMemoryDataCursor {
   // The number of rows.
   int32_t getInputSize() override;
 
+  // Adds a computed field as addComputedField does; the cursor owns it.
+  void adoptComputedField(QRXField* field);
+
  protected:
   QRXMatrixDataCursor();
 

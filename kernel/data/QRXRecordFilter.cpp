@@ -5,7 +5,12 @@
 
 QRXRecordFilter::QRXRecordFilter(short& status, int32_t nbConjunctions, std::istream& in,
                                  QRXDataInput* input) {
-  mvCondition = new QRXDisjunctiveNF(status, nbConjunctions, in, input, mvOwnedFields);
+  try {
+    mvCondition = new QRXDisjunctiveNF(status, nbConjunctions, in, input, mvOwnedFields);
+  } catch (...) {
+    release();  // the constants read so far: a throwing constructor runs no destructor
+    throw;
+  }
   if (status < 0) release();
 }
 

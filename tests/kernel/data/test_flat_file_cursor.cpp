@@ -10,6 +10,7 @@
 #include "QRXCategoricalField.h"
 #include "QRXDataCursorAux.h"
 #include "QRXFlatFileDataCursor.h"
+#include "QRXMatrix.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "test_flat_file_support.h"
@@ -264,6 +265,29 @@ TEST_F(FlatFileCursorTest, computedFieldsAndRecordFilterFollowTheFields) {
   EXPECT_EQ(-2, status);
   EXPECT_EQ("E 2009", raised().back());
   EXPECT_NE(nullptr, bad);
+}
+
+// A matrix source's computed field is the source's own, freed with it (the
+// leak checker of the sanitizer builds sees to that).
+TEST_F(FlatFileCursorTest, aMatrixSourceKeepsItsComputedFields) {
+  int32_t rc = 0;
+  QRXMatrix<char*> m(rc, 2, 1, nullptr, 0);
+  char five[] = "5", fifteen[] = "15";
+  m.setValue(1, 1, five);
+  m.setValue(2, 1, fifteen);
+  std::ostringstream saved;
+  m.save(saved);
+  short status = 0;
+  auto src = source(status, "m\ndatatype MATRIX\n" + saved.str() +
+                                "datafields 1\nn\nnum single 1\n"
+                                "computed-fields 1\ntwice\nnum single\nfunction sum 2\nFn\nFn\n"
+                                "record-filter-disjunctions 0\n");
+  ASSERT_EQ(0, status);
+  QRXField* twice = nullptr;
+  ASSERT_EQ(1, src->getField("twice", twice));
+  EXPECT_TRUE(twice->isComputedFunction());
+  ASSERT_EQ(0, src->open());
+  EXPECT_EQ("[10][30]", values(*src, "twice"));
 }
 
 }  // namespace
