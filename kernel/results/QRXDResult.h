@@ -42,6 +42,7 @@ class DOMNodeList;
 XERCES_CPP_NAMESPACE_END
 
 class QRXField;
+class QRXFieldNameIndex;
 class QRXNumericField;
 class QRXDiscreteStatistics;
 class QRXContinuousStatistics;
@@ -443,7 +444,7 @@ class QRX_EXPORT QRXDResult {
   short takePMMLVersion(const QRXString& versionText);
   void takeApplication(const QRXString& name, int hasVersion, double version);
   short takeSettingsText(const QRXString& text);
-  short buildDataField(const DataFieldView& view, std::unordered_map<std::string, QRXField*>& names);
+  short buildDataField(const DataFieldView& view, QRXFieldNameIndex& names);
   short takeDiscrValues(const std::vector<ValueView>& values, QRXField* field,
                         const std::function<short(QRXField*)>& search);
   static short takeSearchedNumbers(QRXField* field, const QRXArray<double>* numbers);
@@ -452,10 +453,10 @@ class QRX_EXPORT QRXDResult {
   // replacement: null without one.
   short takeMiningField(int hasName, const std::string& foundAs, const char* name, QRXFieldResIndicator indicator,
                         QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
-                        const char* replacement, const std::unordered_map<std::string, QRXField*>& dataFields,
+                        const char* replacement, const QRXFieldNameIndex& dataFields,
                         int& continuousSeen);
   short takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& name,
-                            const std::unordered_map<std::string, QRXField*>& names,
+                            const QRXFieldNameIndex& names,
                             const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
                             const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous);
   QRXDiscreteStatistics* buildDiscreteStatistics(const CountsView& counts, const QRXArray<int32_t>* frequencies,
@@ -562,8 +563,8 @@ class QRX_EXPORT QRXDResult {
   // A DataField of the DOM or one the parse kept (its Values and Intervals
   // are kept with it then).
   short readDataField(QRXDOMDocument& document, const TreeElement& dataField,
-                      std::unordered_map<std::string, QRXField*>& names);
-  void indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const;
+                      QRXFieldNameIndex& names);
+  void indexFieldNames(QRXFieldNameIndex& index, int dataFieldsOnly) const;
   static void setCycleFromValues(QRXNumericField* field);
   void newSchemaIndicators();
   void deriveComputedIndicators();

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "QRXCategoricalField.h"
@@ -23,6 +22,7 @@
 #include "QRXDiscreteStatistics.h"
 #include "QRXFieldDescr.h"
 #include "QRXFieldInternal.h"
+#include "QRXFieldNameIndex.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
@@ -122,38 +122,33 @@ int namespaceMajor(const QRXString& uri) {
 
 }  // namespace
 
-// The fields by name, built once per reader so that reading n fields costs
-// time linear in n: the last field of a name (findFieldByName) or the first
-// data field (findDataFieldByName).
-void QRXDResult::indexFieldNames(std::unordered_map<std::string, QRXField*>& index, int dataFieldsOnly) const {
+// The fields by name, built once per reader: the last field of a name
+// (findFieldByName) or the first data field (findDataFieldByName).
+void QRXDResult::indexFieldNames(QRXFieldNameIndex& index, int dataFieldsOnly) const {
   index.clear();
-  auto add = [&index, dataFieldsOnly](QRXField* f) {
+  auto add = [dataFieldsOnly](QRXFieldNameIndex& into, QRXField* f) {
     if (f == nullptr || f->getName() == nullptr) return;
     if (dataFieldsOnly) {
-      if (!f->isComputedFunction()) index.emplace(f->getName(), f);
+      if (!f->isComputedFunction()) into.addIfNew(f);
     } else {
-      index[f->getName()] = f;
+      into.assign(f);
     }
   };
   if (ownFields != nullptr) {
-    for (int32_t i = 0; i < ownFields->size(); ++i) add((*ownFields)[i]);
+    for (int32_t i = 0; i < ownFields->size(); ++i) add(index, (*ownFields)[i]);
     return;
   }
   // Without ownFields the discrete list is searched before the continuous.
-  std::unordered_map<std::string, QRXField*> continuous;
-  for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) add((*discreteFields)[i]);
+  for (int32_t i = 0; discreteFields != nullptr && i < discreteFields->size(); ++i) add(index, (*discreteFields)[i]);
+  QRXFieldNameIndex continuous;
   for (int32_t i = 0; continuousFields != nullptr && i < continuousFields->size(); ++i) {
     QRXField* f = (*continuousFields)[i];
-    if (f == nullptr || f->getName() == nullptr || index.count(f->getName()) != 0) continue;
-    if (!dataFieldsOnly || !f->isComputedFunction()) {
-      if (dataFieldsOnly) {
-        continuous.emplace(f->getName(), f);
-      } else {
-        continuous[f->getName()] = f;
-      }
-    }
+    if (f != nullptr && f->getName() != nullptr && !index.contains(f->getName())) add(continuous, f);
   }
-  index.insert(continuous.begin(), continuous.end());
+  for (int32_t i = 0; continuousFields != nullptr && i < continuousFields->size(); ++i) {
+    QRXField* f = (*continuousFields)[i];
+    if (f != nullptr && f->getName() != nullptr && continuous.find(f->getName()) == f) index.addIfNew(f);
+  }
 }
 
 // --- element checks ---------------------------------------------------------------
@@ -339,7 +334,7 @@ short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dict
     return XWrongType(QRX_SEV_ERROR, dictionary, "DataDictionary");
   }
   createFieldLists();
-  std::unordered_map<std::string, QRXField*> names;
+  QRXFieldNameIndex names;
   indexFieldNames(names, 0);
   // The UnivariateStats of the document by field, for the values of fields
   // whose DataField lists none.
@@ -413,7 +408,7 @@ class QRXDResult::DataFieldContent : public DataFieldView::Content {
 };
 
 short QRXDResult::readDataField(QRXDOMDocument& doc, const TreeElement& dataField,
-                                std::unordered_map<std::string, QRXField*>& names) {
+                                QRXFieldNameIndex& names) {
   const XMLCh* a[DF_COUNT];
   dataField.attributesIfAny(cvDataFieldAttributes, DF_COUNT, a);
   DataFieldView v;
@@ -453,10 +448,10 @@ short QRXDResult::readDataField(QRXDOMDocument& doc, const TreeElement& dataFiel
 
 // The DataField of a view: checks, the new field, its values, its range or
 // cycle; entered into the lists and the name index.
-short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std::string, QRXField*>& names) {
+short QRXDResult::buildDataField(const DataFieldView& v, QRXFieldNameIndex& names) {
   if (!v.hasName) return report(QRX_SEV_ERROR, 2170, v.found);
   const char* const fieldName = v.name;
-  if (names.count(fieldName) != 0) return report(QRX_SEV_ERROR, 2552, fieldName);
+  if (names.contains(fieldName)) return report(QRX_SEV_ERROR, 2552, fieldName);
   if (v.optype == DataFieldView::ABSENT) return report(QRX_SEV_ERROR, 2531, "optype", "DataField", fieldName);
   if (v.optype == DataFieldView::UNRECOGNISED) return report(QRX_SEV_ERROR, 2508, v.optypeText);
   const bool discrete = v.optype == DataFieldView::DISCRETE;
@@ -512,8 +507,8 @@ short QRXDResult::buildDataField(const DataFieldView& v, std::unordered_map<std:
       numericField->forceContinuous();
     }
   }
-  names[fieldName] = field;
   addReadField(owned.release());
+  names.assign(field);
   return 0;
 }
 
@@ -816,11 +811,10 @@ void QRXDResult::newSchemaIndicators() {
 short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const char* fieldName,
                                   QRXFieldResIndicator indicator, QRX_OutlierTreatment treatment, int hasLow,
                                   double low, int hasHigh, double high, const char* replacement,
-                                  const std::unordered_map<std::string, QRXField*>& dataFields,
+                                  const QRXFieldNameIndex& dataFields,
                                   int& continuousSeen) {
   if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
-  const auto found = dataFields.find(fieldName);
-  QRXField* field = found != dataFields.end() ? found->second : nullptr;
+  QRXField* field = dataFields.find(fieldName);
   if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName);
   storeIndicator(field, indicator);
   if (field->isNumeric()) {
@@ -878,7 +872,7 @@ enum MiningFieldAttribute { MF_NAME, MF_USAGE, MF_OUTLIERS, MF_REPLACEMENT, MF_L
 short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema) {
   if (!hasTag(doc, schema, "MiningSchema")) return XWrongType(QRX_SEV_ERROR, schema, "MiningSchema");
   newSchemaIndicators();
-  std::unordered_map<std::string, QRXField*> dataFields;
+  QRXFieldNameIndex dataFields;
   indexFieldNames(dataFields, 1);
   int continuousSeen = 0;
   // Its MiningFields may have been kept out of the DOM.
@@ -914,7 +908,7 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
 
 short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
   if (!hasTag(doc, stats, "ModelStats")) return XWrongType(QRX_SEV_ERROR, stats, "ModelStats");
-  std::unordered_map<std::string, QRXField*> names;
+  QRXFieldNameIndex names;
   indexFieldNames(names, 0);
   for (DOMElement* child : childElements(doc, stats)) {
     if (hasTag(doc, child, "Extension")) continue;
@@ -936,12 +930,11 @@ short QRXDResult::readModelStats(QRXDOMDocument& doc, const DOMElement* stats) {
 
 // The statistics of one UnivariateStats given to the field of its name.
 short QRXDResult::takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& fieldName,
-                                      const std::unordered_map<std::string, QRXField*>& names,
+                                      const QRXFieldNameIndex& names,
                                       const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
                                       const std::function<QRXContinuousStatistics*(const QRXField*)>& continuous) {
   if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
-  const auto found = names.find(fieldName.c_str());
-  QRXField* field = found != names.end() ? found->second : nullptr;
+  QRXField* field = names.find(fieldName.c_str());
   if (field == nullptr) return report(QRX_SEV_ERROR, 2556, fieldName.c_str());
   if (field->isDiscrete()) {
     std::unique_ptr<QRXDiscreteStatistics> s(discrete(field));

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "QRXCategoricalField.h"
@@ -18,6 +17,7 @@
 #include "QRXDRange.h"
 #include "QRXDResult.h"
 #include "QRXDiscreteStatistics.h"
+#include "QRXFieldNameIndex.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultReadViews.h"
@@ -156,7 +156,7 @@ class QRXDResult::DataFieldContentOM : public DataFieldView::Content {
 short QRXDResult::readDataDictionary(const QRXGDataDictionary* dictionary) {
   if (dictionary == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "DataDictionary");
   createFieldLists();
-  std::unordered_map<std::string, QRXField*> names;
+  QRXFieldNameIndex names;
   indexFieldNames(names, 0);
   const QRXGPMML* root = pmmlRootOf(*dictionary);
   // The UnivariateStats by field, for the values of fields whose DataField
@@ -273,7 +273,7 @@ QRX_OutlierTreatment QRXDResult::cvtOutlierTreatment(uint32_t outliers) const {
 short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
   if (schema == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "MiningSchema");
   newSchemaIndicators();
-  std::unordered_map<std::string, QRXField*> dataFields;
+  QRXFieldNameIndex dataFields;
   indexFieldNames(dataFields, 1);
   int continuousSeen = 0;
   short rc = 0;
@@ -303,7 +303,7 @@ short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
 
 short QRXDResult::readModelStats(const QRXGModelStats* stats) {
   if (stats == nullptr) return XWrongType(QRX_SEV_ERROR, nullptr, "ModelStats");
-  std::unordered_map<std::string, QRXField*> names;
+  QRXFieldNameIndex names;
   indexFieldNames(names, 0);
   for (const QRXGUnivariateStats& u : stats->getUnivariateStats()) {
     const short status = takeUnivariateStats(

@@ -287,6 +287,35 @@ TEST_F(PmmlReadTest, miningSchemaSetsIndicatorsAndLimits) {
   EXPECT_EQ(2534, lastNumber());
 }
 
+// Beyond the few names a reader lists, it hashes them: a repeated name is
+// found on either side of that change, and so are the fields a schema names.
+TEST_F(PmmlReadTest, manyFieldsAreFoundByName) {
+  std::string fields;
+  for (int i = 0; i < 20; ++i) fields += "<DataField name=\"f" + std::to_string(i) + "\" optype=\"continuous\"/>";
+  for (const char* repeated : {"f2", "f19"}) {
+    ReadResult r;
+    load(pmml(fields + "<DataField name=\"" + repeated + "\" optype=\"continuous\"/>"));
+    EXPECT_EQ(-2, r.readDataDictionary(doc, first("DataDictionary"))) << repeated;
+    EXPECT_EQ(2552, lastNumber()) << repeated;
+    EXPECT_EQ(repeated, lastArg1());
+    EXPECT_EQ(20, r.own()->size()) << repeated;
+  }
+  const std::string model = "<TreeModel><MiningSchema><MiningField name=\"f3\"/>"
+                            "<MiningField name=\"f18\" usageType=\"predicted\"/>";
+  load(pmml(fields, model + "</MiningSchema></TreeModel>"));
+  ReadResult r;
+  ASSERT_EQ(0, r.readDataDictionary(doc, first("DataDictionary")));
+  ASSERT_EQ(0, r.readMiningSchema(doc, first("MiningSchema")));
+  ASSERT_NE(nullptr, r.findFieldByIndicator(QRX_FRI_PREDICTED));
+  EXPECT_STREQ("f18", r.findFieldByIndicator(QRX_FRI_PREDICTED)->getName());
+  load(pmml(fields, model + "<MiningField name=\"f20\"/></MiningSchema></TreeModel>"));
+  ReadResult unknown;
+  ASSERT_EQ(0, unknown.readDataDictionary(doc, first("DataDictionary")));
+  EXPECT_EQ(-2, unknown.readMiningSchema(doc, first("MiningSchema")));
+  EXPECT_EQ(2534, lastNumber());
+  EXPECT_EQ("f20", lastArg1());
+}
+
 TEST_F(PmmlReadTest, modelStatisticsAndBucketLimits) {
   const std::string dictionary =
       "<DataField name=\"x\" optype=\"continuous\"/><DataField name=\"y\" optype=\"continuous\"/>"
