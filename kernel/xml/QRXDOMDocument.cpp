@@ -1123,8 +1123,17 @@ QRXDOMDocument::QRXDOMDocument() {}
 
 QRXDOMDocument::QRXDOMDocument(std::shared_ptr<xercesc::DOMDocument> tree,
                                const QRXLangContext* context)
-    : mvDocument(std::move(tree)), mvContext(*context), mvQuotePattern("\\\"") {
-  mvQuotePattern.asUTF16();
+    : mvDocument(std::move(tree)), mvContext(*context) {
+  // A code page that keeps ASCII as it is gives the backslash itself; the
+  // others are asked.
+  UConverter* conv = QRXString::getDefaultConverter();
+  if (conv != nullptr && keepsAscii(conv)) {
+    mvQuoteEscape = u'\\';
+  } else {
+    const QRXString pattern("\\\"");
+    const XMLCh* units = pattern.asUTF16();
+    mvQuoteEscape = pattern.ulength() == 2 && units[1] == u'"' ? units[0] : 0;
+  }
 }
 
 QRXDOMDocument::QRXDOMDocument(const QRXDOMDocument& other) = default;
@@ -1463,9 +1472,8 @@ short QRXDOMDocument::readStringArray(Source node, QRXArray<T>*& out, T init, Ma
   HeldArray<T> held(new QRXArray<T>(init, capacityFor(a)));
   QRXArray<T>& values = *held;
 
-  const XMLCh* pattern = mvQuotePattern.asUTF16();
-  const bool escapes = mvQuotePattern.ulength() == 2 && pattern[1] == u'"';
-  const XMLCh esc = escapes ? pattern[0] : 0;
+  const bool escapes = mvQuoteEscape != 0;
+  const XMLCh esc = mvQuoteEscape;
   std::u16string entry;
   auto add = [&](const XMLCh* b, const XMLCh* e) {
     entry.clear();

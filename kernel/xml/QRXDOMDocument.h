@@ -258,8 +258,9 @@ class QRX_EXPORT QRXDOMDocument {
   std::shared_ptr<const QRXKeptElements> mvKept;
   QRXLangContext mvContext;
   QRXString mvEncoding;
-  // Backslash and double quote: the escape of a quote inside a quoted entry.
-  QRXString mvQuotePattern;
+  // What a backslash is in the thread's code page when the document was
+  // made: the escape of a quote inside a quoted entry (0: none).
+  XMLCh mvQuoteEscape = 0;
 };
 
 // Offers a parse made ahead to the parses of this thread while it lives:
