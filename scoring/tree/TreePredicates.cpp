@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string text(const QRXString& s) { return std::string(s.c_str(), s.length()); }
-std::string text(const AttributeText& s) { return std::string(s.c_str(), s.length()); }
 
 }  // namespace
 
@@ -30,9 +28,11 @@ TreePredicates::TreePredicates(int32_t pmmlVersion, QRXDTreeFeatureList* feature
   mvNeedsOrdinals.assign(n, false);
 }
 
-int32_t TreePredicates::addText(const std::string& s) {
-  mvTexts.push_back(s);
-  return static_cast<int32_t>(mvTexts.size() - 1);
+int32_t TreePredicates::addText(const char* text, size_t length) {
+  const int32_t at = static_cast<int32_t>(mvTexts.size());
+  mvTexts.append(text, length);
+  mvTexts.push_back('\0');
+  return at;
 }
 
 int32_t TreePredicates::compile(const TreeElement& element, FeatureDOMList* list,
@@ -74,7 +74,7 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
   // Each attribute looked up once: the element's look-ups cost more than the rest.
   const XMLCh* fieldUnits = element.attribute(tree::attrField);
   const AttributeText field(document, fieldUnits);
-  node.field = addText(text(field));
+  node.field = addText(field);
   const int32_t position = list != nullptr ? list->getIndex(fieldUnits) : -1;
   QRXDTreeFeature* feature = mvFeatures != nullptr && position >= 0 && position < mvFeatures->actSize()
                                  ? (*mvFeatures)[position]
@@ -90,7 +90,7 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
   if (set) {
     node.kind = kSet;
     const AttributeText op(document, element.attribute(tree::attrBooleanOperator));
-    node.text = addText(text(op));
+    node.text = addText(op);
     node.opKnown = op == treekernel::kwIsIn || op == treekernel::kwIsNotIn;
     node.op = op == treekernel::kwIsIn ? 1 : 0;
     QRXArray<QRXString>* values = nullptr;
@@ -110,7 +110,7 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
         int ok = 0;
         const double x = v.asRealC(ok);
         if (ok != 1) {
-          if (node.numberOk) node.text = addText(text(v));
+          if (node.numberOk) node.text = addText(v);
           node.numberOk = false;
         }
         mvSetNumbers.push_back(static_cast<float>(x));
@@ -135,9 +135,9 @@ int32_t TreePredicates::compileSimple(const TreeElement& element, FeatureDOMList
     const double x = value.asRealC(ok);
     node.numberOk = ok == 1;
     node.number = static_cast<float>(x);
-    node.text = addText(text(node.numberOk ? op : value));
+    node.text = addText(node.numberOk ? op : value);
   } else if (dictionary != nullptr && feature->type() == Categorical) {
-    node.text = addText(text(node.op <= QRX_REL_GREATER_OR_EQUAL ? value : op));
+    node.text = addText(node.op <= QRX_REL_GREATER_OR_EQUAL ? value : op);
     if (node.op == QRX_REL_EQUAL || node.op == QRX_REL_NOT_EQUAL) {
       node.category = dictionary->convert(value.c_str(), false);
     } else if (node.op <= QRX_REL_GREATER_OR_EQUAL) {
@@ -195,7 +195,7 @@ int TreePredicates::evaluate(int32_t handle, const float* values, const int32_t*
       return evalSet(n, values, valid);
     case kUnknownField:
       QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateField,
-                        mvTexts[n.field].c_str());
+                        textAt(n.field));
       return kTrue;
     case kConstFalse:
       break;
@@ -234,11 +234,11 @@ int TreePredicates::evalSimple(const Node& n, const float* values, const int32_t
   if (n.op == QRX_REL_IS_NOT_MISSING) return valid[f] == 1 ? kTrue : kFalse;
   if (valid[f] == 0) return kUndetermined;
   const QRXFTRTYPE type = (*mvFeatures)[f]->type();
-  const char* field = mvTexts[n.field].c_str();
+  const char* field = textAt(n.field);
   if (type == Continuous) {
     if (!n.numberOk) {
       QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateNumber, field,
-                        mvTexts[n.text].c_str());
+                        textAt(n.text));
       QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
       return kTrue;
     }
@@ -252,7 +252,7 @@ int TreePredicates::evalSimple(const Node& n, const float* values, const int32_t
       case QRX_REL_GREATER_OR_EQUAL: return x >= n.number;
       default:
         QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgUnknownOperator, field,
-                          mvTexts[n.text].c_str());
+                          textAt(n.text));
         return kTrue;
     }
   }
@@ -271,7 +271,7 @@ int TreePredicates::evalSimple(const Node& n, const float* values, const int32_t
       }
       default:
         QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgCategOperator, field,
-                          mvTexts[n.text].c_str());
+                          textAt(n.text));
         return kTrue;
     }
   }
@@ -285,14 +285,14 @@ int TreePredicates::compareOrdinal(int32_t handle, const float* values) const {
   const int32_t index = static_cast<int32_t>(values[n.feature]);
   const int32_t b = index >= 0 && index < static_cast<int32_t>(positions.size()) ? positions[index] : -1;
   const int32_t e = n.ordinal;
-  const char* field = mvTexts[n.field].c_str();
+  const char* field = textAt(n.field);
   if (b < 0) {
     QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgOrdinalValue, field,
                       recordText(n.feature));
   }
   if (e < 0) {
     QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgOrdinalValue, field,
-                      mvTexts[n.text].c_str());
+                      textAt(n.text));
     return -1;
   }
   switch (n.op) {
@@ -306,10 +306,10 @@ int TreePredicates::compareOrdinal(int32_t handle, const float* values) const {
 int TreePredicates::evalSet(const Node& n, const float* values, const int32_t* valid) const {
   const int32_t f = n.feature;
   if (valid[f] == 0) return kUndetermined;
-  const char* field = mvTexts[n.field].c_str();
+  const char* field = textAt(n.field);
   if (!n.opKnown) {
     QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgUnknownOperator, field,
-                      mvTexts[n.text].c_str());
+                      textAt(n.text));
     return kTrue;
   }
   const QRXFTRTYPE type = (*mvFeatures)[f]->type();
@@ -317,7 +317,7 @@ int TreePredicates::evalSet(const Node& n, const float* values, const int32_t* v
   if (type == Continuous) {
     if (!n.numberOk) {
       QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateNumber, field,
-                        mvTexts[n.text].c_str());
+                        textAt(n.text));
       QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, treekernel::msgPredicateType, field);
       return kTrue;
     }

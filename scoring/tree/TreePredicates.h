@@ -102,7 +102,13 @@ class QRX_EXPORT TreePredicates {
     bool opKnown = true;
   };
 
-  int32_t addText(const std::string& text);
+  // Appends a text and a NUL to the texts; its offset there.
+  int32_t addText(const char* text, size_t length);
+  template <class Text>
+  int32_t addText(const Text& text) {
+    return addText(text.c_str(), text.length());
+  }
+  const char* textAt(int32_t offset) const { return mvTexts.c_str() + offset; }
   int evalSimple(const Node& n, const float* values, const int32_t* valid) const;
   int evalSet(const Node& n, const float* values, const int32_t* valid) const;
   int evalCompound(const Node& n, const float* values, const int32_t* valid) const;
@@ -117,7 +123,9 @@ class QRX_EXPORT TreePredicates {
   std::vector<int32_t> mvChildren;
   std::vector<float> mvSetNumbers;
   std::vector<int32_t> mvSetCodes;
-  std::vector<std::string> mvTexts;
+  // The field, value and operator texts of the nodes, one after the other:
+  // a large tree has two for each of its tens of thousands of predicates.
+  std::string mvTexts;
   // Per feature: the value-list position of each dictionary index (-1 when
   // the list lacks it); empty for features without ordinal comparisons.
   std::vector<std::vector<int32_t>> mvOrdinals;
