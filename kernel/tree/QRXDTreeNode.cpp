@@ -286,6 +286,20 @@ QRXDTreeHashTable* QRXDTreeNodeCl::classDictionary(const QRXDTreeFeatureList* fe
 
 namespace {
 
+// A record count as strtol reads its text: from the units at once when
+// they are up to nine ASCII digits, as most counts are.
+int32_t countOf(const QRXDOMDocument& document, const XMLCh* units) {
+  if (units != nullptr) {
+    const size_t first = units[0] == u'-' ? 1 : 0;
+    size_t i = first;
+    int32_t n = 0;
+    while (i - first < 9 && units[i] >= u'0' && units[i] <= u'9') n = 10 * n + (units[i++] - u'0');
+    if (units[i] == 0 && i > first) return first == 1 ? -n : n;
+  }
+  const AttributeText text(document, units);
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
 // A class value outside the node's count arrays is skipped with a warning.
 bool classIndexUsable(int32_t index, int32_t classCount, const char* value) {
   if (index >= 0 && index < classCount) return true;
@@ -335,8 +349,7 @@ short QRXDTreeNodeCl::setGrpCountsUsingScoreDistribution(const TreeElement& firs
     const AttributeText value(document, e.attribute(tree::attrValue));
     const int32_t index = classDictionary != nullptr ? classDictionary->lookup(value.c_str()) : -1;
     if (!classIndexUsable(index, mvClassCount, value.c_str())) continue;
-    const AttributeText count(document, e.attribute(countName));
-    mvModelClassCounts[index] = static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+    mvModelClassCounts[index] = countOf(document, e.attribute(countName));
   }
   return 0;
 }

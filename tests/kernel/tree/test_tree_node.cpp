@@ -41,6 +41,26 @@ class TreeNodeTest : public TreeTest {
   int scoreDistributions = 1;
 };
 
+TEST_F(TreeNodeTest, recordCountsAreReadAsStrtolReadsThem) {
+  // Leading digits count, a sign and blanks before them are taken, other
+  // texts count 0, and a count beyond 32 bits keeps its low 32 bits.
+  const struct {
+    const char* text;
+    int32_t count;
+  } cases[] = {{"7", 7},         {"-7", -7},         {"007", 7},           {"123456789", 123456789},
+               {"1234567890", 1234567890}, {"-2147483648", INT32_MIN}, {"12abc", 12}, {" 5", 5},
+               {"+3", 3},        {"", 0},            {"-", 0},             {"x1", 0},
+               {"4294967301", 5}};
+  for (const auto& c : cases) {
+    load(std::string("<Node score=\"lo\"><True/><ScoreDistribution value=\"hi\" recordCount=\"") + c.text +
+         "\"/></Node>");
+    QRXDTreeNodeCl* root = nullptr;
+    ASSERT_EQ(0, read(root)) << c.text;
+    EXPECT_EQ(c.count, root->modelClassCounts()[1]) << c.text;
+    delete root;
+  }
+}
+
 TEST_F(TreeNodeTest, moreThanTwoChildrenBecomeAChainOfTwoWayNodes) {
   load("<Node score=\"lo\"><True/>" + sd("lo", 6) + sd("hi", 4) +
        "<Node score=\"lo\"><SimplePredicate field=\"age\" operator=\"lessThan\" value=\"30\"/>" +
