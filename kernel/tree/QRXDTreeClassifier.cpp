@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <unicode/ucnv.h>
+
 #include "IString.h"
 #include "QRXDOMDocument.h"
 #include "QRXDTreeDOM.h"
@@ -24,9 +26,19 @@ using xercesc::DOMNode;
 
 namespace {
 
-
-DOMString unitsOf(const QRXString& s) {
-  const UChar* units = s.asUTF16(QRXString::getDefaultConverter());
+// A field's name as a parser string. Names are mostly ASCII: their bytes
+// are widened, not converted, where the code page keeps ASCII as it is.
+DOMString unitsOf(const char* name) {
+  UConverter* conv = QRXString::getDefaultConverter();
+  const UConverterType type = conv != nullptr ? ucnv_getType(conv) : UCNV_UNSUPPORTED_CONVERTER;
+  if (type == UCNV_UTF8 || type == UCNV_US_ASCII || type == UCNV_LATIN_1) {
+    DOMString units;
+    const char* c = name;
+    for (; *c != '\0' && static_cast<unsigned char>(*c) < 0x80; ++c) units.push_back(static_cast<XMLCh>(*c));
+    if (*c == '\0') return units;
+  }
+  const QRXString text(name);
+  const UChar* units = text.asUTF16(conv);
   return units != nullptr ? DOMString(units) : DOMString();
 }
 
@@ -264,7 +276,7 @@ short QRXDTreeClassifier::genFtrList(const QRXArray<QRXField*>* inputs, const QR
       mvGlobal->regression = f->type() == Regression;
     }
     if (mvFeatureDOMList != nullptr) {
-      mvFeatureDOMList->insert(unitsOf(QRXString(name)));
+      mvFeatureDOMList->insert(unitsOf(name));
       if (field->isCategorical()) {
         mvFeatureDOMList->insert(field);
         mvFeatureDOMList->insert(field->getAllStringValues());

@@ -105,6 +105,24 @@ TEST_F(TreeClassifierTest, versionTextSelectsThePredicateElement) {
   }
 }
 
+// The feature list holds each field's name in parser units, ASCII or not.
+TEST_F(TreeClassifierTest, featureListNamesFieldsInParserUnits) {
+  QRXString::setDefaultConverter("UTF-8");
+  QRXNumericField size("gr\xc3\xb6\xc3\x9f" "e", 10, QRX_FT_CONTINUOUS);
+  QRXArray<QRXField*> fields(nullptr, 2);
+  fields.addAsLast(&size);
+  fields.addAsLast(&age);
+  struct Producer : QRXDTreeClassifier {
+    explicit Producer(QRXDTreeGlobal* g) : QRXDTreeClassifier(g) { mvOtherProducer = 1; }
+  } classifier(&global);
+  ASSERT_EQ(0, classifier.genFtrList(&fields, &risk));
+  FeatureDOMList* names = classifier.featureDOMList();
+  ASSERT_NE(nullptr, names);
+  EXPECT_EQ(0, names->getIndex(u"gr\u00f6\u00dfe"));
+  EXPECT_EQ(1, names->getIndex(u"age"));
+  EXPECT_EQ(2, names->getIndex(u"risk"));
+}
+
 TEST_F(TreeClassifierTest, otherProducersPredicatesFillTheDictionaries) {
   load(
       "<PMML version=\"2.1\"><TreeModel><Node score=\"a\">"
