@@ -35,6 +35,15 @@ bool QRXKeptElement::named(const char* tag) const { return equalsAscii(name, tag
 
 namespace {
 
+// Whether s is the n units of held: one comparison a unit, and none past
+// the first that differs (s may end before).
+inline bool sameName(const XMLCh* s, const XMLCh* held, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] != held[i]) return false;
+  }
+  return s[n] == 0;
+}
+
 size_t nameHash(const XMLCh* s, size_t& n) {
   size_t hash = 0;
   for (n = 0; s[n] != 0; ++n) hash = hash * 31 + s[n];
@@ -146,8 +155,7 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
       Name known{nullptr, 0};
       if (i < kShapeAttributes) {
         Name& seen = shape.attributes[i];
-        if (seen.text == nullptr || std::char_traits<XMLCh>::compare(q, seen.text, seen.length) != 0 ||
-            q[seen.length] != 0)
+        if (seen.text == nullptr || !sameName(q, seen.text, seen.length))
           seen = internName(q);
         known = seen;
       } else {
