@@ -43,13 +43,6 @@ QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTre
   mvClassFlags = reinterpret_cast<unsigned char*>(block + 2 * n);
 }
 
-QRXDTreeNodeCl::QRXDTreeNodeCl(WithoutCounts, int32_t classFeature, QRXDTreeGlobal* global)
-    : mvBorrowed(false), mvNumChildren(2), mvChildren(nullptr), mvParent(nullptr),
-      mvClassCounts(nullptr), mvModelClassCounts(nullptr), mvClassFlags(nullptr), mvLabel(0.0f),
-      mvDepth(0), mvRecordCount(0), mvSumSquares(0.0), mvSum(0.0), mvHidden(false),
-      mvPredicate(), mvTest(nullptr), mvClassCount(0), mvClassFeature(classFeature), mvCounter(0),
-      mvPruned(false), mvDistributions(nullptr), mvGlobal(global) {}
-
 QRXDTreeNodeCl::~QRXDTreeNodeCl() {
   const bool trace = tracingAll();
   if (trace) {

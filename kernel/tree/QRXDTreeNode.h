@@ -48,9 +48,6 @@ typedef QRXDTreeArray<QRXDTreeFeature*> QRXDTreeFeatureList;
 class QRX_EXPORT QRXDTreeNodeCl {
  public:
   QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTreeGlobal* global);
-  // A node without count arrays, for a node that takes another's.
-  struct WithoutCounts {};
-  QRXDTreeNodeCl(WithoutCounts, int32_t classFeature, QRXDTreeGlobal* global);
   QRXDTreeNodeCl(const QRXDTreeNodeCl&) = delete;
   QRXDTreeNodeCl& operator=(const QRXDTreeNodeCl&) = delete;
   virtual ~QRXDTreeNodeCl();
