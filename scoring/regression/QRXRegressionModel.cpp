@@ -148,7 +148,15 @@ void QRXRegressionTable::copyFrom(const QRXRegressionTable& other) {
   }
 }
 
-short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) {
+short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) { return addTerm(term, nullptr); }
+
+short QRXRegressionTable::addTerm(std::unique_ptr<QRXRegressionTerm> term) {
+  if (term == nullptr) return -2;
+  const QRXRegressionTerm& held = *term;
+  return addTerm(held, &term);
+}
+
+short QRXRegressionTable::addTerm(const QRXRegressionTerm& term, std::unique_ptr<QRXRegressionTerm>* owned) {
   std::vector<QRXField*> fields;
   term.getFields(fields);
   std::vector<QRXField*> named;
@@ -179,7 +187,9 @@ short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) {
     }
   }
   // Owned before the list grows for it.
-  if (merged == nullptr) mvTerms.push_back(std::unique_ptr<QRXRegressionTerm>(term.clone()));
+  if (merged == nullptr) {
+    mvTerms.push_back(owned != nullptr ? std::move(*owned) : std::unique_ptr<QRXRegressionTerm>(term.clone()));
+  }
   if (kind == QRXRegressionTerm::numeric) {
     const int32_t h = static_cast<const QRXNumericTerm&>(term).getHighestExponent();
     if (h > mvHighestExponent) mvHighestExponent = h;

@@ -59,6 +59,9 @@ class QRX_EXPORT QRXRegressionTable {
   // Stores a copy of term (merged into the term of the same kind and field
   // when there is one); the caller keeps term. 0 or -2.
   short addTerm(const QRXRegressionTerm& term);
+  // The same for a term the table takes over instead of copying it (freed
+  // when it is merged or refused).
+  short addTerm(std::unique_ptr<QRXRegressionTerm> term);
   // The raw value for the current record, from the intercept when
   // withIntercept is non-zero; QRX_MISSING_REAL when missing.
   double predict(int withIntercept);
@@ -90,6 +93,8 @@ class QRX_EXPORT QRXRegressionTable {
   void copyFrom(const QRXRegressionTable& other);
   void release();
   bool anyInputMissing() const;
+  // addTerm; owned, when not null, holds term and is taken instead of a copy.
+  short addTerm(const QRXRegressionTerm& term, std::unique_ptr<QRXRegressionTerm>* owned);
 
   std::vector<std::unique_ptr<QRXRegressionTerm>> mvTerms;
   double mvIntercept;

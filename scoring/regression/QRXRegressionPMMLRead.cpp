@@ -6,6 +6,7 @@
 // read through TreeElement, which reads a DOM node and a kept element alike.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -420,7 +421,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
     if (field == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
-    if (table.addTerm(QRXNumericTerm(field, coefficient, exponent, mean, 1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXNumericTerm>(field, coefficient, exponent, mean, 1.0 - significance)) < 0)
       return internal();
   }
 
@@ -441,7 +442,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
     if (field == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
-    if (table.addTerm(QRXCategoricalTerm(field, value, coefficient, 1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXCategoricalTerm>(field, value, coefficient, 1.0 - significance)) < 0)
       return internal();
   }
 
@@ -640,8 +641,8 @@ short QRXRegressionModel::loadPMML11(Reading& r) {
     if (!own) mean = power(mean, exponent);
     const double significance = r.significance(dictionary, field);
     if (significance == -2.0) return -2;
-    if (table.addTerm(QRXNumericTerm(ownField(field, 1), coefficient, exponent, mean,
-                                     1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXNumericTerm>(ownField(field, 1), coefficient, exponent, mean,
+                                                       1.0 - significance)) < 0)
       return internal();
   }
 
@@ -660,8 +661,8 @@ short QRXRegressionModel::loadPMML11(Reading& r) {
     }
     const double significance = r.significance(dictionary, field);
     if (significance == -2.0) return -2;
-    if (table.addTerm(QRXCategoricalTerm(ownField(field, 0), value, coefficient,
-                                         1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXCategoricalTerm>(ownField(field, 0), value, coefficient,
+                                                           1.0 - significance)) < 0)
       return internal();
   }
   if (readModelQuality(r, 1) < 0 || readVisualizerInfo(r, 1) < 0) return -2;

@@ -228,6 +228,21 @@ TEST_F(RegressionTest, categoricalTermMatchesByIndexOverAnyDictionary) {
 
 // --- tables -----------------------------------------------------------------------------
 
+// Terms the table takes over are merged, kept or refused as copied ones are.
+TEST_F(RegressionTest, tableTakesOverTermsAsItCopiesThem) {
+  std::unique_ptr<QRXNumericField> x(numberField("x"));
+  QRXRegressionTable table;
+  table.setIntercept(1.0);
+  ASSERT_EQ(0, table.addTerm(std::make_unique<QRXNumericTerm>(x.get(), 2.0, 1, 0.0, 0.0)));
+  ASSERT_EQ(0, table.addTerm(std::make_unique<QRXNumericTerm>(x.get(), 3.0, 2, 0.0, 0.0)));
+  EXPECT_EQ(-2, table.addTerm(std::make_unique<QRXInteractionTerm>())) << "a term without fields";
+  EXPECT_EQ(-2, table.addTerm(std::unique_ptr<QRXRegressionTerm>()));
+  EXPECT_EQ(1, table.getNumberOfTerms());
+  EXPECT_EQ(2, table.getHighestExponent());
+  setNumber(x.get(), 2.0);
+  EXPECT_DOUBLE_EQ(1.0 + 4.0 + 12.0, table.predict(1));
+}
+
 TEST_F(RegressionTest, tableMergesTermsOfOneFieldAndAppliesTheMissingRules) {
   std::unique_ptr<QRXNumericField> x(numberField("x"));
   std::unique_ptr<QRXNumericField> z(numberField("z"));
