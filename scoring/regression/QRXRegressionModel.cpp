@@ -296,17 +296,19 @@ void QRXRegressionModel::addOwnField(QRXField* field) {
 }
 
 QRXField* QRXRegressionModel::findActiveField(const QRXString& name) const {
+  const std::unique_ptr<QRXArray<QRXField*>> active(mvOwnFields == nullptr ? mvStatistics.getActiveFieldsForFeeder()
+                                                                             : nullptr);
+  return findActiveField(name, mvOwnFields != nullptr ? mvOwnFields : active.get());
+}
+
+QRXField* QRXRegressionModel::findActiveField(const QRXString& name, const QRXArray<QRXField*>* candidates) const {
   QRXField* found = nullptr;
-  QRXArray<QRXField*>* temporary = nullptr;
-  const QRXArray<QRXField*>* candidates = mvOwnFields;
-  if (candidates == nullptr) candidates = temporary = mvStatistics.getActiveFieldsForFeeder();
   if (candidates != nullptr) {
     for (int32_t i = 0; i < candidates->size() && found == nullptr; ++i) {
       QRXField* f = (*candidates)[i];
       if (f != nullptr && f->getName() != nullptr && name == f->getName()) found = f;
     }
   }
-  delete temporary;
   if (found == nullptr && qrxRegTraceOn(QRXTRC_MINIMUM)) {
     std::ostringstream line;
     line << "Error: Could not find field " << name.c_str();

@@ -213,6 +213,9 @@ class QRX_EXPORT QRXRegressionModel {
   void addOwnField(QRXField* field);
 
  private:
+  // findActiveField among the given fields (the own fields, or the active
+  // ones listed once for a reader's lookups).
+  QRXField* findActiveField(const QRXString& name, const QRXArray<QRXField*>* candidates) const;
   // The document being read and its elements found by name.
   struct Reading;
   short loadPMML11(Reading& reading);

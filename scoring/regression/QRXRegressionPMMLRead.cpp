@@ -377,6 +377,10 @@ short QRXRegressionModel::loadPMML20(Reading& r) {
 short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, const TableRules& rules) {
   const QRXDOMDocument& doc = r.doc;
   const TreeElement dictionary = r.only(tagDataDictionary);
+  // The fields the predictors may name, listed once for the table.
+  const std::unique_ptr<QRXArray<QRXField*>> active(mvOwnFields == nullptr ? mvStatistics.getActiveFieldsForFeeder()
+                                                                             : nullptr);
+  const QRXArray<QRXField*>* const candidates = mvOwnFields != nullptr ? mvOwnFields : active.get();
   QRXRegressionTable table;
   qrxRegTrace(QRXTRC_BASIC, "read regression table header...");
   double intercept = 0.0;
@@ -417,7 +421,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
     double mean = 0.0;
     if (present(p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
     if (rules.raiseMean) mean = std::pow(mean, exponent);
-    QRXField* field = findActiveField(name);
+    QRXField* field = findActiveField(name, candidates);
     if (field == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
@@ -438,7 +442,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
           ", value ", value.c_str(), ", skipping");
       continue;
     }
-    QRXField* field = findActiveField(name);
+    QRXField* field = findActiveField(name, candidates);
     if (field == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
@@ -456,7 +460,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
       for (TreeElement f = p.firstChildNamed("FieldRef"); f; f = f.nextSameName()) {
         QRXString name;
         if (!required(doc, f, "field", name)) return missing("field");
-        QRXField* field = findActiveField(name);
+        QRXField* field = findActiveField(name, candidates);
         if (field == nullptr || term.addField(field) < 0) return internal();
       }
       if (table.addTerm(term) < 0) return internal();
