@@ -243,33 +243,12 @@ TEST_F(FlatFileCursorTest, dataFileOverrideAndLineOffset) {
   EXPECT_EQ("[ab][cd][ab][cd]", values(cursor, "f"));
 }
 
+// The computed field "twice" sums n with itself, over a file of 5, 15, 25
+// whose filter drops 25 and over a matrix of 5 and 15: each source owns its
+// computed field, freed with it (the leak checker of the sanitizer builds
+// sees to that).
 TEST_F(FlatFileCursorTest, computedFieldsAndRecordFilterFollowTheFields) {
   const std::string data = put("d", " 5\n15\n25\n");
-  short status = 0;
-  auto src = source(status,
-                    "src\ndatatype ORVEXFILE\ndatafiles 1\n" + data +
-                        "\nrecllen 2\ndatafields 1\nn\nnum single 1 1 2\n"
-                        "computed-fields 1\ntwice\nnum single\nfunction sum 2\nFn\nFn\n"
-                        "record-filter-disjunctions 1\nconjunctions 1\n+ < 2\nFn\nCnum 20\n");
-  ASSERT_EQ(0, status);
-  QRXField* twice = nullptr;
-  ASSERT_EQ(1, src->getField("twice", twice));
-  EXPECT_TRUE(twice->isComputedFunction());
-  ASSERT_EQ(0, src->open());
-  EXPECT_EQ("[10][30]", values(*src, "twice"));
-
-  QRXBuffer::clearAuxBuffer();
-  auto bad = source(status, "src\ndatatype ORVEXFILE\ndatafiles 1\n" + data +
-                                "\nrecllen 2\ndatafields 1\nn\nnum single 1 1 2\n"
-                                "computed-fields 1\nt\nnum single\nfunction sum 1\nFm\n");
-  EXPECT_EQ(-2, status);
-  EXPECT_EQ("E 2009", raised().back());
-  EXPECT_NE(nullptr, bad);
-}
-
-// A matrix source's computed field is the source's own, freed with it (the
-// leak checker of the sanitizer builds sees to that).
-TEST_F(FlatFileCursorTest, aMatrixSourceKeepsItsComputedFields) {
   int32_t rc = 0;
   QRXMatrix<char*> m(rc, 2, 1, nullptr, 0);
   char five[] = "5", fifteen[] = "15";
@@ -277,17 +256,31 @@ TEST_F(FlatFileCursorTest, aMatrixSourceKeepsItsComputedFields) {
   m.setValue(2, 1, fifteen);
   std::ostringstream saved;
   m.save(saved);
+  const std::string computed = "computed-fields 1\ntwice\nnum single\nfunction sum 2\nFn\nFn\n";
+  for (const std::string& text :
+       {"src\ndatatype ORVEXFILE\ndatafiles 1\n" + data + "\nrecllen 2\ndatafields 1\nn\nnum single 1 1 2\n" +
+            computed + "record-filter-disjunctions 1\nconjunctions 1\n+ < 2\nFn\nCnum 20\n",
+        "m\ndatatype MATRIX\n" + saved.str() + "datafields 1\nn\nnum single 1\n" + computed +
+            "record-filter-disjunctions 0\n"}) {
+    QRXBuffer::clearAuxBuffer();
+    short status = 0;
+    auto src = source(status, text);
+    ASSERT_EQ(0, status) << text;
+    QRXField* twice = nullptr;
+    ASSERT_EQ(1, src->getField("twice", twice));
+    EXPECT_TRUE(twice->isComputedFunction());
+    ASSERT_EQ(0, src->open());
+    EXPECT_EQ("[10][30]", values(*src, "twice")) << text;
+  }
+
+  QRXBuffer::clearAuxBuffer();
   short status = 0;
-  auto src = source(status, "m\ndatatype MATRIX\n" + saved.str() +
-                                "datafields 1\nn\nnum single 1\n"
-                                "computed-fields 1\ntwice\nnum single\nfunction sum 2\nFn\nFn\n"
-                                "record-filter-disjunctions 0\n");
-  ASSERT_EQ(0, status);
-  QRXField* twice = nullptr;
-  ASSERT_EQ(1, src->getField("twice", twice));
-  EXPECT_TRUE(twice->isComputedFunction());
-  ASSERT_EQ(0, src->open());
-  EXPECT_EQ("[10][30]", values(*src, "twice"));
+  auto bad = source(status, "src\ndatatype ORVEXFILE\ndatafiles 1\n" + data +
+                                "\nrecllen 2\ndatafields 1\nn\nnum single 1 1 2\n"
+                                "computed-fields 1\nt\nnum single\nfunction sum 1\nFm\n");
+  EXPECT_EQ(-2, status);
+  EXPECT_EQ("E 2009", raised().back());
+  EXPECT_NE(nullptr, bad);
 }
 
 }  // namespace

@@ -14,25 +14,20 @@
 #include "QRXDataInput.h"
 #include "QRXField.h"
 #include "QRXMatrix.h"
-#include "QRXMsg.h"
-#include "QRXString.h"
 #include "qrx_alloc_fail.h"
+#include "test_msg_support.h"
 
 namespace {
 
-class SourceShortage : public ::testing::TestWithParam<const char*> {
+class SourceShortage : public MsgTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    QRXString::setDefaultConverter("UTF-8");
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
-    UConverter* conv = QRXString::createConverter("UTF-8");
-    ASSERT_EQ(0, QRXMsg::init(QRX_CALL_PROGRAM, "test", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv,
-                              nullptr));
-    QRXString::deleteConverter(conv);
+    MsgTest::SetUp();
+    ASSERT_EQ(0, start());
   }
   void TearDown() override {
     QRXBuffer::clearAuxBuffer();
-    while (QRXMsg::instanceExists()) QRXMsg::exit();
+    MsgTest::TearDown();
   }
 
   // The source's text: a categorical and a numeric field over the data, a
