@@ -331,10 +331,15 @@ void releaseTree(xercesc::DOMDocument* doc) {
 // The library's DOM parser, safe for untrusted text: no external DTD, no
 // external entity, bounded entity expansion and nesting. The declaration's
 // encoding is kept, and nothing else of the declaration. One parser serves
-// one parse after another (begin starts each one afresh).
+// one parse after another (begin starts each one afresh). A plain parser
+// scans for well-formedness alone: it neither validates nor reads a
+// document type declaration, and serves texts without one, where it builds
+// the tree and reports what the full scanner would, without the element
+// declarations the full scanner makes and drops on every parse.
 class QRXDOMParser : public xercesc::XercesDOMParser {
  public:
-  QRXDOMParser() {
+  explicit QRXDOMParser(bool plain) {
+    if (plain) useScanner(xercesc::XMLUni::fgWFXMLScanner);
     setLoadExternalDTD(false);
     setDisableDefaultEntityResolution(true);
     setSecurityManager(&mvSecurity);
@@ -884,7 +889,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 };
 
 // Making a parser (its scanner, grammar and tables) costs as much as parsing
-// a small document, so each thread keeps one for its next parse. A parse
+// a small document, so each thread keeps one of each kind for its next parse. A parse
 // borrows it and gives it back only when the parse came back by itself: an
 // exception (a shortage of memory, a rider's) may leave the parser half-way,
 // and it is dropped then. A parse while another one has the thread's parser
@@ -892,22 +897,40 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 // one that scanned a large text is not kept.
 const size_t kKeptParserTextLimit = 1u << 20;
 
+// Whether a UTF-16BE text can go to the plain parser: not to be validated,
+// and no "<!DOCTYPE" anywhere in it (at any byte offset, so that no
+// declaration escapes, wherever it stands). Its rare '!' leads the search.
+bool plainParseFits(const unsigned char* data, size_t length, bool validate) {
+  static const unsigned char kDoctype[] = {0, '<', 0, '!', 0, 'D', 0, 'O', 0, 'C', 0, 'T', 0, 'Y', 0, 'P', 0, 'E'};
+  const size_t bang = 3;
+  if (validate) return false;
+  if (data == nullptr || length < sizeof kDoctype) return true;
+  const unsigned char* const end = data + length;
+  const unsigned char* p = data + bang;
+  while ((p = static_cast<const unsigned char*>(std::memchr(p, '!', static_cast<size_t>(end - p)))) != nullptr) {
+    if (static_cast<size_t>(end - p) < sizeof kDoctype - bang) return true;
+    if (std::memcmp(p - bang, kDoctype, sizeof kDoctype) == 0) return false;
+    ++p;
+  }
+  return true;
+}
+
 struct ThreadParser {
   std::unique_ptr<QRXDOMParser> parser;
+  std::unique_ptr<QRXDOMParser> plain;
 };
 
 class ParserLoan {
  public:
-  ParserLoan(QRXDDOMErrorReporter& reporter, bool validate, size_t textLength)
-      : mvShelf(QRXThreadLocal<ThreadParser>::get()), mvParser(std::move(mvShelf.parser)),
-        mvKeepable(textLength < kKeptParserTextLimit) {
-    if (!mvParser) mvParser.reset(new QRXDOMParser);
+  ParserLoan(QRXDDOMErrorReporter& reporter, bool validate, size_t textLength, bool plain = false)
+      : mvSlot(shelfSlot(plain)), mvParser(std::move(mvSlot)), mvKeepable(textLength < kKeptParserTextLimit) {
+    if (!mvParser) mvParser.reset(new QRXDOMParser(plain));
     mvParser->begin(reporter, validate);
   }
   ~ParserLoan() {
     if (!mvReturned) return;
     mvParser->finish();
-    if (mvKeepable && !mvShelf.parser) mvShelf.parser = std::move(mvParser);
+    if (mvKeepable && !mvSlot) mvSlot = std::move(mvParser);
   }
   ParserLoan(const ParserLoan&) = delete;
   ParserLoan& operator=(const ParserLoan&) = delete;
@@ -917,7 +940,12 @@ class ParserLoan {
   void returned() { mvReturned = true; }
 
  private:
-  ThreadParser& mvShelf;
+  static std::unique_ptr<QRXDOMParser>& shelfSlot(bool plain) {
+    ThreadParser& shelf = QRXThreadLocal<ThreadParser>::get();
+    return plain ? shelf.plain : shelf.parser;
+  }
+
+  std::unique_ptr<QRXDOMParser>& mvSlot;
   std::unique_ptr<QRXDOMParser> mvParser;
   bool mvKeepable;
   bool mvReturned = false;
@@ -1705,7 +1733,7 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
-  ParserLoan parser(reporter, false, text.length);
+  ParserLoan parser(reporter, false, text.length, plainParseFits(text.data, text.length, false));
   parser->keep(rules, ahead->kept.get(), fieldModels, text.data, text.length);
   parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);
@@ -1753,7 +1781,8 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   }
 
   QRXDDOMErrorReporter reporter(conv);
-  ParserLoan parser(reporter, validate == 1, text.length);
+  ParserLoan parser(reporter, validate == 1, text.length,
+                    context->utf16BE && plainParseFits(text.data, text.length, validate == 1));
   if (keep != nullptr && kept != nullptr) {
     kept->reset(new QRXKeptElements);
     parser->keep(keep, kept->get());

@@ -89,6 +89,58 @@ TEST_F(DomParse, utf16BigEndianWithoutByteOrderMarkNeedsTheFlag) {
   EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "version", v));
 }
 
+// A stored (UTF-16BE) text without document type goes to the plain
+// scanner, the same text in UTF-8 to the full one: tree, status and message
+// agree, and a document type sends the stored text to the full scanner.
+TEST_F(DomParse, storedTextsWithoutDocumentTypeParseAsAnyText) {
+  const char* const texts[] = {
+      "<?xml version=\"1.0\"?><r a=\"1\" b=\"x&#10;y\tz\n w\"><s>t&amp;u&#x41;<![CDATA[<x>]]></s>"
+      "<!--c--><?pi d?><e/></r>",
+      "<r xmlns:p=\"u\"><p:s p:k=\"v\">  </p:s>\n</r>",
+      "<r><s></r>",
+      "<r a=\"1\" a=\"2\"/>",
+      "<r>&e;</r>",
+      "<r><s a=\"<\"/></r>",
+      "<r/><s/>",
+      "<r>\n<s>",
+      "<r>&#0;</r>",
+      "<r>]]></r>",
+      "<r><!-- a -- b --></r>",
+      "<?xml version=\"1.1\"?><r>&#1;</r>",
+      "<r/><!DOCTYPE r>",
+      "<!DOCTYPE r [<!ATTLIST r k CDATA \"v\">]><r/>",
+  };
+  for (const char* text : texts) {
+    struct Outcome {
+      short rc;
+      int32_t number;
+      std::string args, tree;
+    };
+    auto outcome = [&](const std::string& t, int utf16) {
+      ctx.utf16BE = utf16;
+      clearMessage();
+      QRXDOMDocument d;
+      Outcome o;
+      o.rc = parse(t, d);
+      o.number = lastNumber();
+      o.args = arg(1) + "|" + arg(2) + "|" + arg(3) + "|" + arg(4);
+      if (d.getDOMDocumentElement() != nullptr) o.tree = body(d);
+      return o;
+    };
+    const Outcome full = outcome(text, 0);
+    const Outcome plain = outcome(utf16be(text), 1);
+    EXPECT_EQ(full.rc, plain.rc) << text;
+    EXPECT_EQ(full.number, plain.number) << text;
+    EXPECT_EQ(full.args, plain.args) << text;
+    EXPECT_EQ(full.tree, plain.tree) << text;
+  }
+  ctx.utf16BE = 1;
+  ASSERT_EQ(0, parse(utf16be("<!DOCTYPE r [<!ATTLIST r k CDATA \"v\">]><r/>"), doc));
+  QRXString k;
+  EXPECT_EQ(0, doc.getAttributeValue(doc.getDOMDocumentElement(), "k", k));
+  EXPECT_EQ("v", str(k));
+}
+
 TEST_F(DomParse, namedEncodingIsImposedOnTheText) {
   ctx.encodingName = "ISO-8859-1";
   ASSERT_EQ(0, parse("<r v=\"caf\xE9\"/>", doc));
