@@ -149,7 +149,7 @@ void QRXHMDLHandler::raise(int32_t number, const char* arg) {
 }
 
 QRXString QRXHMDLHandler::text(const XMLCh* units) const {
-  return QRXString(QRXUTF16ptr(units), mvConverter);
+  return QRXDOMDocument::textOfUnits(units, mvConverter);
 }
 
 void QRXHMDLHandler::setDocumentLocator(const xercesc::Locator* const locator) {

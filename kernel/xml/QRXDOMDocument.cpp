@@ -1184,6 +1184,8 @@ QRXString QRXDOMDocument::DOMStringToQRXString(const XMLCh* s) const {
   return textOf(s, mvContext.converter);
 }
 
+QRXString QRXDOMDocument::textOfUnits(const XMLCh* s, UConverter* conv) { return textOf(s, conv); }
+
 bool QRXDOMDocument::asciiBytes(const XMLCh* s, char* bytes, size_t size) const {
   const size_t n = unitCount(s);
   if (n >= size || !copyAscii(s, n, mvContext.converter, bytes, size - 1)) return false;

@@ -136,6 +136,10 @@ class QRX_EXPORT QRXDOMDocument {
   // The UTF-16 form of s. Requires: s outlives the pointer and stays unchanged.
   const XMLCh* QRXStringToDOMString(const QRXString& s) const;
   QRXString DOMStringToQRXString(const XMLCh* s) const;
+  // The text of s in conv's code page (the default converter's when conv is
+  // null), as DOMStringToQRXString makes it: ASCII is copied, not converted,
+  // where the code page keeps it.
+  static QRXString textOfUnits(const XMLCh* s, UConverter* conv);
   // The bytes DOMStringToQRXString would give, NUL-terminated in bytes, when
   // s is ASCII shorter than size and the converter keeps ASCII as it is (no
   // string object is made then); false otherwise.

@@ -12,18 +12,18 @@ namespace {
 
 class Owner : public QRXDMBase {
  public:
-  explicit Owner(short& rc)
-      : QRXDMBase(rc, QRX_CALL_UDF, QRXString("test"), QRXLocale(), QRXString("UTF-8"),
+  explicit Owner(short& rc, const char* codePage = "UTF-8")
+      : QRXDMBase(rc, QRX_CALL_UDF, QRXString("test"), QRXLocale(), QRXString(codePage),
                   QRXCallId()) {}
 };
 
 class FactsTest : public ModelTest {
  protected:
-  short run(const std::string& pmml, QRXHMDLTransferStruct& facts) {
+  short run(const std::string& pmml, QRXHMDLTransferStruct& facts) { return run(utf16be(pmml), facts, "UTF-8"); }
+  short run(const std::vector<unsigned char>& text, QRXHMDLTransferStruct& facts, const char* codePage) {
     short rc = 0;
-    owner = std::make_unique<Owner>(rc);
+    owner = std::make_unique<Owner>(rc, codePage);
     EXPECT_EQ(rc, 0);
-    const std::vector<unsigned char> text = utf16be(pmml);
     QRXString encoding;
     int finished = 0;
     return qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts,
@@ -137,6 +137,36 @@ TEST_F(FactsTest, fieldsTargetAndCounts) {
   EXPECT_EQ(std::string(facts.clusteringModelClass->c_str()), "centerBased");
   EXPECT_EQ(facts.pmmlVersion, 2.0);
   EXPECT_EQ(facts.modelType, 4);  // the last model element decides
+}
+
+// Names come in the owner's code page, ASCII ones (short or long) as much
+// as any other, whether the code page is one whose ASCII bytes are copied
+// or one that is converted.
+TEST_F(FactsTest, namesAreInTheOwnersCodePage) {
+  const std::u16string longName(70, u'x');
+  const std::u16string doc = u"<PMML version=\"2.1\"><DataDictionary>"
+                             u"<DataField name=\"a\" optype=\"continuous\"/>"
+                             u"<DataField name=\"" + longName + u"\" optype=\"categorical\"/>"
+                             u"<DataField name=\"Gr\u00F6\u00DFe\" optype=\"categorical\"/>"
+                             u"</DataDictionary><TreeModel modelName=\"m\"/></PMML>";
+  const struct {
+    const char* codePage;
+    std::string a, longName, umlauts, model;
+  } cases[] = {
+      {"UTF-8", "a", std::string(70, 'x'), "Gr\xC3\xB6\xC3\x9F" "e", "m"},
+      {"ISO-8859-1", "a", std::string(70, 'x'), "Gr\xF6\xDF" "e", "m"},
+      {"windows-1252", "a", std::string(70, 'x'), "Gr\xF6\xDF" "e", "m"},
+  };
+  for (const auto& c : cases) {
+    QRXHMDLTransferStruct facts;
+    ASSERT_EQ(run(utf16be(doc), facts, c.codePage), 0) << c.codePage;
+    ASSERT_EQ(facts.fields.size(), 3u) << c.codePage;
+    EXPECT_EQ(std::string(facts.fields[0].getName().c_str()), c.a) << c.codePage;
+    EXPECT_EQ(std::string(facts.fields[1].getName().c_str()), c.longName) << c.codePage;
+    EXPECT_EQ(std::string(facts.fields[2].getName().c_str()), c.umlauts) << c.codePage;
+    ASSERT_TRUE(facts.modelName);
+    EXPECT_EQ(std::string(facts.modelName->c_str()), c.model) << c.codePage;
+  }
 }
 
 TEST_F(FactsTest, confusionMatrixCostRateAndTask) {
