@@ -59,35 +59,42 @@ void raiseOpenFileLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// The read tree as TreeNode::adoptReadChildren adopts it: a node whose
-// first child is missing becomes a leaf.
+// The read tree as TreeNode::adoptRead adopts it: a node whose first child
+// is missing becomes a leaf.
 bool copiedAsLeaf(const QRXDTreeNodeCl* node) { return node->numChildren() <= 0 || node->child(0) == nullptr; }
 
 // Whether every sum of class counts that one walk can add up fits a count.
 // The nodes a walk stops at lie in disjoint subtrees, so a subtree adds at
-// most (least) its own node's counts or its children's together.
-bool walkTotalsFit(const QRXDTreeNodeCl* root) {
+// most (least) its own node's counts or its children's together. The same
+// walk counts what the adoption makes room for.
+bool walkTotalsFit(const QRXDTreeNodeCl* root, TreeNode::ReadShape& shape) {
   const size_t classes = root->classCount() > 0 ? static_cast<size_t>(root->classCount()) : 0;
   struct Frame {
     const QRXDTreeNodeCl* node;
     int32_t next;
+    bool reached;  // a walk may end here or below
   };
   std::vector<Frame> stack;
   // Per open frame, the most and then the least per class, in one list: a
   // pair of lists per node would cost two allocations a node.
   std::vector<int64_t> bounds;
-  const auto open = [&](const QRXDTreeNodeCl* node) {
-    stack.push_back({node, 0});
+  shape = TreeNode::ReadShape();
+  const auto open = [&](const QRXDTreeNodeCl* node, bool reached) {
+    const bool ends = copiedAsLeaf(node) || node->pruned();
+    if (reached && ends) ++shape.ends;
+    shape.idBytes += 2 * stack.size() + 2;  // the id of 2 * depth + 1 characters and its terminator
+    stack.push_back({node, 0, reached && !ends});
     bounds.resize(2 * classes * stack.size());
     std::fill(bounds.end() - static_cast<std::ptrdiff_t>(2 * classes), bounds.end(), 0);
   };
-  open(root);
+  open(root, true);
   while (!stack.empty()) {
     Frame& f = stack.back();
     const bool leaf = copiedAsLeaf(f.node);
     if (!leaf && f.next < f.node->numChildren()) {
+      const bool reached = f.reached && f.next < 2;
       const QRXDTreeNodeCl* child = f.node->child(f.next++);
-      if (child != nullptr) open(child);
+      if (child != nullptr) open(child, reached);
       continue;
     }
     int64_t* most = bounds.data() + 2 * classes * (stack.size() - 1);
@@ -114,7 +121,7 @@ bool walkTotalsFit(const QRXDTreeNodeCl* root) {
 }
 
 // The predicates of the nodes the copy will have, in the order
-// TreeNode::takePredicates hands them out: a node's own and last, then its
+// TreeNode::adoptRead hands them out: a node's own and last, then its
 // children's.
 void compileRead(const QRXDTreeNodeCl* node, TreePredicates& predicates, FeatureDOMList* list,
                  const QRXDOMDocument& document, std::vector<int32_t>& handles) {
@@ -185,7 +192,8 @@ short TreeClassifierBase::setScoringDefaults() {
 short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   QRXDTreeNodeCl* read = mvRoot;
   if (read == nullptr) return -2;
-  if (!walkTotalsFit(read)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
+  TreeNode::ReadShape shape;
+  if (!walkTotalsFit(read, shape)) return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgReadTreeFailed);
 
   // The input features: every feature before the target.
   const int32_t count = mvFeatures != nullptr ? mvFeatures->actSize() : 0;
@@ -230,18 +238,14 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   // The tree was read into TreeNodes (newRoot): it is the walk's tree.
   TreeNode* root = dynamic_cast<TreeNode*>(read);
   if (root == nullptr) return -2;
-  root->adoptReadChildren();
   mvTreeRoot = root;
-  root->adoptTests();
-  root->assignIds();
-  size_t next = 0;
-  root->takePredicates(handles, next);
+  bool compact = true;
+  root->adoptRead(shape, handles, mvKept, compact);
 
   prepareWalk();
-  root->keepResultsIn(mvKept);
   // A tree of another producer is walked in its compact form too, its
   // nodes that are no test decided there by their predicates.
-  if (!mvOtherProducer || root->compactable(*mvPredicates)) {
+  if (!mvOtherProducer || compact) {
     root->layOut(mvLayout, mvKept.data(), mvOtherProducer ? mvPredicates.get() : nullptr);
     mvWalk.layout = &mvLayout;
   }

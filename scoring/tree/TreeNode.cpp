@@ -114,97 +114,82 @@ TreeNode::~TreeNode() {
   }
 }
 
-void TreeNode::adoptReadChildren() {
-  // A node has its TreeNode children once its slot array is made, so that
-  // running out of memory part-way leaves a tree whose nodes each free
-  // their children: through those slots, or as the read tree's. Walked
-  // with a stack of its own, as a long chain of children is deep.
-  std::vector<TreeNode*> todo{this};
-  while (!todo.empty()) {
-    TreeNode* node = todo.back();
-    todo.pop_back();
-    const int32_t n = node->mvNumChildren;
-    if (n <= 0 || node->child(0) == nullptr) {
-      node->deleteChildren();
-      continue;
-    }
-    TreeNode** children = new TreeNode*[n]();
-    for (int32_t i = 0; i < n; ++i) children[i] = static_cast<TreeNode*>(node->mvChildren[i]);
-    node->mvChildrenT = children;
-    for (int32_t i = 0; i < n; ++i) {
-      if (children[i] == nullptr) continue;
-      children[i]->mvParentT = node;
-      todo.push_back(children[i]);
-    }
-  }
-}
-
-void TreeNode::adoptTests() {
-  if (mvTest != nullptr && !isLeaf()) {
-    mvSplitTest = new TreeSplitTest(*mvTest);
-    setTest(nullptr);
-  }
-  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->adoptTests();
-  }
-}
-
-void TreeNode::assignIds() {
-  // One block for all ids, sized by a first walk: a large tree has tens of
-  // thousands of nodes. Walked with stacks of their own, as a long chain of
-  // children is deep.
-  size_t total = 0;
-  std::vector<std::pair<const TreeNode*, size_t>> sizing{{this, 1}};  // a node and its id's length
-  while (!sizing.empty()) {
-    const auto [node, length] = sizing.back();
-    sizing.pop_back();
-    total += length + 1;
-    for (int32_t i = 0; i < node->mvNumChildren && node->mvChildrenT != nullptr; ++i) {
-      if (node->mvChildrenT[i] != nullptr) sizing.push_back({node->mvChildrenT[i], length + 2});
-    }
-  }
-  mvIdTexts.reset(new char[total]);
+void TreeNode::adoptRead(const ReadShape& shape, const std::vector<int32_t>& handles, std::vector<TreeKept>& kept,
+                         bool& compact) {
+  // One walk in pre-order, child 0 first: the order the handles were
+  // compiled in and the kept records lie in. A node has its TreeNode
+  // children once its slot array is made, so that running out of memory
+  // part-way leaves a tree whose nodes each free their children: through
+  // those slots, or as the read tree's. Walked with a stack of its own, as
+  // a long chain of children is deep.
+  mvIdTexts.reset(new char[shape.idBytes]);
+  kept.assign(shape.ends, TreeKept());
+  compact = true;
   struct Pending {
     TreeNode* node;
     const char* parentId;  // null for the root
-    size_t parentLength;
-    char last;  // '1' or '2'
+    uint32_t parentLength;
+    char last;     // '1' or '2'
+    bool reached;  // a walk may end here or below (children 0 and 1 of nodes where none ends)
   };
   char* at = mvIdTexts.get();
-  std::vector<Pending> todo{{this, nullptr, 0, '1'}};
+  char* const idEnd = at + shape.idBytes;
+  size_t nextKept = 0;
+  size_t next = 0;
+  std::vector<Pending> todo{{this, nullptr, 0, '1', true}};
   while (!todo.empty()) {
     const Pending p = todo.back();
     todo.pop_back();
-    char* id = at;
-    size_t length = 1;
-    if (p.parentId == nullptr) {
-      id[0] = '1';
+    TreeNode* node = p.node;
+    const int32_t n = node->mvNumChildren;
+    if (n <= 0 || node->child(0) == nullptr) {
+      node->deleteChildren();
     } else {
-      std::memcpy(id, p.parentId, p.parentLength);
-      id[p.parentLength] = '.';
-      id[p.parentLength + 1] = p.last;
-      length = p.parentLength + 2;
+      TreeNode** children = new TreeNode*[n]();
+      for (int32_t i = 0; i < n; ++i) children[i] = static_cast<TreeNode*>(node->mvChildren[i]);
+      node->mvChildrenT = children;
     }
-    id[length] = '\0';
-    at += length + 1;
-    p.node->mvId = id;
-    for (int32_t i = 0; i < p.node->mvNumChildren && p.node->mvChildrenT != nullptr; ++i) {
-      if (p.node->mvChildrenT[i] != nullptr) todo.push_back({p.node->mvChildrenT[i], id, length, i == 0 ? '1' : '2'});
+    // Test conditions of inner nodes become split tests.
+    if (node->mvTest != nullptr && !node->isLeaf()) {
+      node->mvSplitTest = new TreeSplitTest(*node->mvTest);
+      node->setTest(nullptr);
     }
-  }
-}
-
-void TreeNode::takePredicates(const std::vector<int32_t>& handles, size_t& next) {
-  if (next + 2 <= handles.size()) {
-    mvPredicateHandle = handles[next];
-    mvLastPredicateHandle = handles[next + 1];
-    next += 2;
-  }
-  // The walk reads the handles; the elements went with the document.
-  mvPredicate = TreeElement();
-  mvLastPredicate = TreeElement();
-  for (int32_t i = 0; i < mvNumChildren && mvChildrenT != nullptr; ++i) {
-    if (mvChildrenT[i] != nullptr) mvChildrenT[i]->takePredicates(handles, next);
+    // The node id: its parent's and ".1" for the first child, ".2" for the second.
+    uint32_t length = p.parentId == nullptr ? 1 : p.parentLength + 2;
+    if (at + length + 1 > idEnd) {
+      length = 0;  // a shape short of the tree: no id rather than a text past the block
+    } else {
+      if (p.parentId == nullptr) {
+        at[0] = '1';
+      } else {
+        std::memcpy(at, p.parentId, p.parentLength);
+        at[p.parentLength] = '.';
+        at[p.parentLength + 1] = p.last;
+      }
+      at[length] = '\0';
+      node->mvId = at;
+      at += length + 1;
+    }
+    const char* id = node->mvId;
+    // The compiled predicates, own and last; the elements went with the document.
+    if (next + 2 <= handles.size()) {
+      node->mvPredicateHandle = handles[next];
+      node->mvLastPredicateHandle = handles[next + 1];
+      next += 2;
+    }
+    node->mvPredicate = TreeElement();
+    node->mvLastPredicate = TreeElement();
+    const bool ends = node->isLeaf() || node->mvPruned;
+    if (p.reached && ends && nextKept < kept.size()) node->mvKept = &kept[nextKept++];
+    // The predicate walk counts a rest node that is a leaf and keeps the
+    // record at its chain's first node: no slot does both.
+    if (node->mvRest && ends) compact = false;
+    for (int32_t i = node->mvNumChildren; i-- > 0 && node->mvChildrenT != nullptr;) {
+      TreeNode* child = node->mvChildrenT[i];
+      if (child == nullptr) continue;
+      child->mvParentT = node;
+      todo.push_back({child, id, length, i == 0 ? '1' : '2', p.reached && !ends && i < 2});
+    }
   }
 }
 
@@ -370,24 +355,6 @@ void TreeNode::stop(TreeWalk& walk) const {
   const int32_t* counts = stopCounts();
   for (int32_t i = 0; i < mvClassCount; ++i) walk.totals[i] += counts[i];
   walk.p = walk.p == kNoPrediction ? mvLabel : (walk.p + mvLabel) * 0.5f;
-}
-
-void TreeNode::keepResultsIn(std::vector<TreeKept>& kept) {
-  std::vector<TreeNode*> ends;
-  std::vector<TreeNode*> todo{this};
-  while (!todo.empty()) {
-    TreeNode* node = todo.back();
-    todo.pop_back();
-    if (node->isLeaf() || node->mvPruned) {
-      ends.push_back(node);
-      continue;
-    }
-    for (int32_t i = 1; i >= 0; --i) {
-      if (node->childT(i) != nullptr) todo.push_back(node->childT(i));
-    }
-  }
-  kept.assign(ends.size(), TreeKept());
-  for (size_t i = 0; i < ends.size(); ++i) ends[i]->mvKept = &kept[i];
 }
 
 namespace {
@@ -605,21 +572,6 @@ double shareOf(uint64_t decision) {
 }
 
 }  // namespace
-
-bool TreeNode::compactable(const TreePredicates&) const {
-  // The predicate walk counts a rest node that is a leaf and keeps the
-  // record at its chain's first node: no slot does both.
-  std::vector<const TreeNode*> todo{this};
-  while (!todo.empty()) {
-    const TreeNode* node = todo.back();
-    todo.pop_back();
-    if (node->mvRest && (node->isLeaf() || node->mvPruned)) return false;
-    for (int32_t i = 0; i < node->mvNumChildren && node->mvChildrenT != nullptr; ++i) {
-      if (node->mvChildrenT[i] != nullptr) todo.push_back(node->mvChildrenT[i]);
-    }
-  }
-  return true;
-}
 
 namespace {
 

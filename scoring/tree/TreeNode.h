@@ -215,20 +215,30 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   TreeNode(Read, int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global);
   ~TreeNode() override;
 
+  // What adoptRead makes room for, counted over the read tree before it:
+  // the bytes of all node ids (a node at depth d has an id of 2d + 1
+  // characters and its terminator) and the nodes where a walk ends (a leaf
+  // or a leaf mark, reached from the root through children 0 and 1 of nodes
+  // where none ends).
+  struct ReadShape {
+    size_t idBytes = 0;
+    size_t ends = 0;
+  };
   // The tree read below this node, the root, becomes its tree of TreeNodes
-  // in place: each node's read children become its TreeNode children; a
-  // node whose first child is missing becomes a leaf.
-  void adoptReadChildren();
-  // Test conditions of inner nodes become split tests, here and below.
-  void adoptTests();
-  // Node ids of the tree below this node, the root: "1" for the root, a
-  // child's its parent's and ".1" for the first child, ".2" for the second.
-  // The root holds their texts.
-  void assignIds();
-  // Takes the compiled predicates of this node and below from handles,
-  // from next on: own and last, then the children's (none: no predicates,
-  // as for a tree of this system). The PMML elements are dropped.
-  void takePredicates(const std::vector<int32_t>& handles, size_t& next);
+  // in place, in one walk: each node's read children become its TreeNode
+  // children (a node whose first child is missing becomes a leaf), test
+  // conditions of inner nodes become split tests, each node gets its id
+  // ("1" for the root, a child's its parent's and ".1" for the first child,
+  // ".2" for the second; the root holds their texts), its compiled
+  // predicates from handles (own and last per node in pre-order; none: no
+  // predicates, as for a tree of this system; the PMML elements are
+  // dropped) and, where a walk ends, a kept record of kept, which is made
+  // for them in walk order. compact: false when a rest node is a leaf or
+  // leaf mark (another producer's tree then has no compact form, see
+  // layOut). Requires: shape counted over this tree; kept does not change
+  // while the tree lives.
+  void adoptRead(const ReadShape& shape, const std::vector<int32_t>& handles, std::vector<TreeKept>& kept,
+                 bool& compact);
   void deleteChildrenT();
 
   // 2 when the split feature is missing, 0 when the test holds, else 1.
@@ -380,23 +390,16 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
               QRXScoringResult* result);
   // One step of the walk; the node it stops at.
   TreeNode* descend(TreeWalk& walk);
-  // Gives every node where a walk ends (a leaf or a leaf mark) below and at
-  // this node a kept record of kept, which is made for them (walk order).
-  // Requires: kept does not change while the tree lives.
-  void keepResultsIn(std::vector<TreeKept>& kept);
   // The compact form of the tree below this node (the root), for
-  // TreeWalk::layout; kept: the records of keepResultsIn, or null;
-  // predicates: those of another producer's tree that is compactable, or
-  // null for an own tree. Requires: the tree does not change afterwards, nor
-  // kept while layout lives.
+  // TreeWalk::layout; kept: the records of adoptRead, or null;
+  // predicates: those of another producer's tree that adoptRead found
+  // compact, or null for an own tree. Another producer's compact walk gives
+  // the predicate walk's results, counts and messages: a node decided by one
+  // test of one feature (TreePredicates::asTest) whose last child's
+  // predicate is True, absent or the test's complement is a test there; any
+  // other is decided by its predicates (kPredicate). Requires: the tree does
+  // not change afterwards, nor kept while layout lives.
   void layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates = nullptr);
-  // Another producer's tree: its compact walk gives the predicate walk's
-  // results, counts and messages. A node decided by one test of one feature
-  // (TreePredicates::asTest) whose last child's predicate is True, absent or
-  // the test's complement is a test there; any other is decided by its
-  // predicates (kPredicate). False only for a chain of children with a rest
-  // node that is a leaf.
-  bool compactable(const TreePredicates& predicates) const;
   // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
   // Trees with more blocks than this ask for the blocks below ahead.
