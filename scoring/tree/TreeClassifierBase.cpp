@@ -82,6 +82,7 @@ bool walkTotalsFit(const QRXDTreeNodeCl* root, TreeNode::ReadShape& shape) {
   const auto open = [&](const QRXDTreeNodeCl* node, bool reached) {
     const bool ends = copiedAsLeaf(node) || node->pruned();
     if (reached && ends) ++shape.ends;
+    ++shape.nodes;
     shape.idBytes += 2 * stack.size() + 2;  // the id of 2 * depth + 1 characters and its terminator
     stack.push_back({node, 0, reached && !ends});
     bounds.resize(2 * classes * stack.size());
@@ -240,13 +241,14 @@ short TreeClassifierBase::adoptTree(QRXDOMDocument& document) {
   if (root == nullptr) return -2;
   mvTreeRoot = root;
   bool compact = true;
-  root->adoptRead(shape, handles, mvKept, compact);
+  std::vector<TreeNodeFacts> facts;
+  root->adoptRead(shape, handles, mvKept, compact, facts);
 
   prepareWalk();
   // A tree of another producer is walked in its compact form too, its
   // nodes that are no test decided there by their predicates.
   if (!mvOtherProducer || compact) {
-    root->layOut(mvLayout, mvKept.data(), mvOtherProducer ? mvPredicates.get() : nullptr);
+    root->layOut(mvLayout, facts, mvKept.data(), mvOtherProducer ? mvPredicates.get() : nullptr);
     mvWalk.layout = &mvLayout;
   }
   return 0;

@@ -115,7 +115,7 @@ TreeNode::~TreeNode() {
 }
 
 void TreeNode::adoptRead(const ReadShape& shape, const std::vector<int32_t>& handles, std::vector<TreeKept>& kept,
-                         bool& compact) {
+                         bool& compact, std::vector<TreeNodeFacts>& facts) {
   // One walk in pre-order, child 0 first: the order the handles were
   // compiled in and the kept records lie in. A node has its TreeNode
   // children once its slot array is made, so that running out of memory
@@ -125,22 +125,29 @@ void TreeNode::adoptRead(const ReadShape& shape, const std::vector<int32_t>& han
   mvIdTexts.reset(new char[shape.idBytes]);
   kept.assign(shape.ends, TreeKept());
   compact = true;
+  facts.clear();
+  facts.reserve(shape.nodes);
   struct Pending {
     TreeNode* node;
     const char* parentId;  // null for the root
     uint32_t parentLength;
     char last;     // '1' or '2'
     bool reached;  // a walk may end here or below (children 0 and 1 of nodes where none ends)
+    uint32_t parentFacts;  // the parent's facts, kNone for the root
+    int32_t index;         // the node's child slot
   };
   char* at = mvIdTexts.get();
   char* const idEnd = at + shape.idBytes;
   size_t nextKept = 0;
   size_t next = 0;
-  std::vector<Pending> todo{{this, nullptr, 0, '1', true}};
+  std::vector<Pending> todo{{this, nullptr, 0, '1', true, TreeNodeFacts::kNone, 0}};
   while (!todo.empty()) {
     const Pending p = todo.back();
     todo.pop_back();
     TreeNode* node = p.node;
+    const uint32_t own = static_cast<uint32_t>(facts.size());
+    facts.emplace_back();
+    if (p.parentFacts != TreeNodeFacts::kNone && p.index < 2) facts[p.parentFacts].child[p.index] = own;
     const int32_t n = node->mvNumChildren;
     if (n <= 0 || node->child(0) == nullptr) {
       node->deleteChildren();
@@ -184,13 +191,25 @@ void TreeNode::adoptRead(const ReadShape& shape, const std::vector<int32_t>& han
     // The predicate walk counts a rest node that is a leaf and keeps the
     // record at its chain's first node: no slot does both.
     if (node->mvRest && ends) compact = false;
+    node->noteFacts(facts[own], kept.data());
     for (int32_t i = node->mvNumChildren; i-- > 0 && node->mvChildrenT != nullptr;) {
       TreeNode* child = node->mvChildrenT[i];
       if (child == nullptr) continue;
       child->mvParentT = node;
-      todo.push_back({child, id, length, i == 0 ? '1' : '2', p.reached && !ends && i < 2});
+      todo.push_back({child, id, length, i == 0 ? '1' : '2', p.reached && !ends && i < 2, own, i});
     }
   }
+}
+
+void TreeNode::noteFacts(TreeNodeFacts& facts, const TreeKept* kept) const {
+  facts.node = const_cast<TreeNode*>(this);
+  facts.test = mvSplitTest;
+  facts.kept = kept != nullptr && mvKept != nullptr ? static_cast<uint32_t>(mvKept - kept) : TreeBlock::kNoKept;
+  facts.label = mvLabel;
+  facts.predicate = mvPredicateHandle;
+  facts.lastPredicate = mvLastPredicateHandle;
+  facts.ends = isLeaf() || mvPruned;
+  facts.rest = mvRest;
 }
 
 void TreeNode::deleteChildrenT() {
@@ -586,39 +605,59 @@ uint32_t addWideCodes(std::vector<uint64_t>& wideCodes, const uint64_t* words, s
 }  // namespace
 
 void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates) {
+  std::vector<TreeNodeFacts> facts;
+  std::vector<std::pair<const TreeNode*, uint32_t>> todo{{this, TreeNodeFacts::kNone}};  // and 2 * parent + slot
+  while (!todo.empty()) {
+    const auto [node, from] = todo.back();
+    todo.pop_back();
+    const uint32_t own = static_cast<uint32_t>(facts.size());
+    facts.emplace_back();
+    if (from != TreeNodeFacts::kNone) facts[from / 2].child[from % 2] = own;
+    node->noteFacts(facts[own], kept);
+    for (int32_t k = 0; k < 2; ++k) {
+      if (node->childT(k) != nullptr) todo.push_back({node->childT(k), 2 * own + static_cast<uint32_t>(k)});
+    }
+  }
+  layOut(layout, facts, kept, predicates);
+}
+
+void TreeNode::layOut(TreeLayout& layout, const std::vector<TreeNodeFacts>& facts, TreeKept* kept,
+                      const TreePredicates* predicates) {
+  constexpr uint32_t kNone = TreeNodeFacts::kNone;
   layout = TreeLayout();
   layout.kept = kept;
   layout.missingStops = predicates != nullptr;
   constexpr int32_t kSlots = TreeBlock::kSlots;
   size_t keptCount = 0;
+  std::vector<uint8_t> restAt;  // another producer's tree, per position: a rest node lies there
   // Breadth first: filling a block appends the blocks below it side by side.
-  std::vector<TreeNode*> roots{this};
+  std::vector<uint32_t> roots;
+  if (!facts.empty()) roots.push_back(0);
   for (size_t b = 0; b < roots.size(); ++b) {
-    TreeNode* in[kSlots] = {roots[b]};
+    uint32_t in[kSlots] = {roots[b], kNone, kNone, kNone, kNone, kNone, kNone};
     bool swapped[kSlots] = {};  // the test holds for child 1
     TreeBlock block;
     layout.nodes.resize((b + 1) * kSlots, nullptr);
+    if (predicates != nullptr) restAt.resize((b + 1) * kSlots, 0);
     for (int32_t s = 0; s < kSlots; ++s) {
-      TreeNode* node = in[s];
-      if (node == nullptr) continue;
-      layout.nodes[b * kSlots + static_cast<size_t>(s)] = node;
-      const TreeSplitTest* test = predicates == nullptr ? node->mvSplitTest : nullptr;
-      const bool inner = !node->isLeaf() && !node->mvPruned;
-      if (!inner || (predicates == nullptr && test == nullptr)) {
-        const uint32_t index = kept != nullptr && node->mvKept != nullptr
-                                   ? static_cast<uint32_t>(node->mvKept - kept)
-                                   : TreeBlock::kNoKept;
+      if (in[s] == kNone) continue;
+      const TreeNodeFacts& node = facts[in[s]];
+      layout.nodes[b * kSlots + static_cast<size_t>(s)] = node.node;
+      if (predicates != nullptr) restAt[b * kSlots + static_cast<size_t>(s)] = node.rest;
+      const TreeSplitTest* test = predicates == nullptr ? node.test : nullptr;
+      if (node.ends || (predicates == nullptr && test == nullptr)) {
+        const uint32_t index = kept != nullptr ? node.kept : TreeBlock::kNoKept;
         block.word[s] = TreeBlock::kStop | (index << TreeBlock::kKindBits);
         if (index != TreeBlock::kNoKept) keptCount = std::max(keptCount, size_t{index} + 1);
-        block.value[s] = floatBits(node->mvLabel);
-        in[s] = nullptr;  // nothing below it is walked
+        block.value[s] = floatBits(node.label);
+        in[s] = kNone;  // nothing below it is walked
         continue;
       }
       // Another producer's node is decided by its predicate's test where it
       // is one, else by its predicates.
       TreePredicates::Test other;
-      const bool byPredicate = predicates != nullptr && predicates->asTest(node->mvPredicateHandle, other) &&
-                               predicates->complements(other, node->mvLastPredicateHandle);
+      const bool byPredicate = predicates != nullptr && predicates->asTest(node.predicate, other) &&
+                               predicates->complements(other, node.lastPredicate);
       uint32_t kind = TreeBlock::kNever;
       int32_t feature = 0;
       if (predicates != nullptr && !byPredicate) {
@@ -654,18 +693,18 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
       }
       block.word[s] = kind | (static_cast<uint32_t>(feature) << TreeBlock::kKindBits);
       if (s < static_cast<int32_t>(kBottom)) {
-        in[2 * s + 1] = node->childT(swapped[s] ? 1 : 0);
-        in[2 * s + 2] = node->childT(swapped[s] ? 0 : 1);
+        in[2 * s + 1] = node.child[swapped[s] ? 1 : 0];
+        in[2 * s + 2] = node.child[swapped[s] ? 0 : 1];
       }
     }
     // The empty places stay kAbsent; the bottom row's children root blocks.
     block.below = static_cast<uint32_t>(roots.size());
     uint32_t placed = 0;
     for (uint32_t e = 0; e < 8; ++e) {
-      TreeNode* parent = in[kBottom + e / 2];
-      const int32_t k = static_cast<int32_t>(e % 2);
-      TreeNode* child = parent != nullptr ? parent->childT(swapped[kBottom + e / 2] ? 1 - k : k) : nullptr;
-      if (child == nullptr) continue;
+      const uint32_t parent = in[kBottom + e / 2];
+      const uint32_t k = e % 2;
+      const uint32_t child = parent != kNone ? facts[parent].child[swapped[kBottom + e / 2] ? 1 - k : k] : kNone;
+      if (child == kNone) continue;
       block.exits |= (1u << e) | (placed << (8 + 3 * e));
       ++placed;
       roots.push_back(child);
@@ -683,7 +722,7 @@ void TreeNode::layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* 
         uint32_t cs = at % TreeBlock::kSlots;
         if (!childPosition(layout.blocks.data(), cb, cs, k)) continue;
         const uint32_t child = cb * TreeBlock::kSlots + cs;
-        layout.heads[child] = layout.nodes[child]->mvRest ? layout.heads[at] : child;
+        layout.heads[child] = restAt[child] ? layout.heads[at] : child;
       }
     }
   }

@@ -138,6 +138,22 @@ struct TreeClassText {
 // block * TreeBlock::kSlots + slot.
 struct TreeKept;
 
+// A node as layOut reads it, noted by the walk that adopts the tree (or by
+// layOut itself): the nodes of a large tree lie far apart, and a walk over
+// them costs a miss a node, so they are read once.
+struct TreeNodeFacts {
+  static constexpr uint32_t kNone = UINT32_MAX;
+  TreeNode* node = nullptr;
+  const TreeSplitTest* test = nullptr;
+  uint32_t child[2] = {kNone, kNone};  // the facts of children 0 and 1
+  uint32_t kept = 0;                   // the kept record's index, TreeBlock::kNoKept for none
+  float label = 0.0f;
+  int32_t predicate = -1;
+  int32_t lastPredicate = -1;
+  bool ends = false;  // a leaf or a leaf mark
+  bool rest = false;
+};
+
 struct TreeLayout {
   std::vector<TreeBlock> blocks;       // the root's block first, every block before those below it
   std::vector<TreeNode*> nodes;        // per position, null where none
@@ -221,6 +237,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // or a leaf mark, reached from the root through children 0 and 1 of nodes
   // where none ends).
   struct ReadShape {
+    size_t nodes = 0;
     size_t idBytes = 0;
     size_t ends = 0;
   };
@@ -235,10 +252,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // dropped) and, where a walk ends, a kept record of kept, which is made
   // for them in walk order. compact: false when a rest node is a leaf or
   // leaf mark (another producer's tree then has no compact form, see
-  // layOut). Requires: shape counted over this tree; kept does not change
-  // while the tree lives.
+  // layOut); facts: every node's for layOut, this node's first. Requires:
+  // shape counted over this tree; kept does not change while the tree lives.
   void adoptRead(const ReadShape& shape, const std::vector<int32_t>& handles, std::vector<TreeKept>& kept,
-                 bool& compact);
+                 bool& compact, std::vector<TreeNodeFacts>& facts);
   void deleteChildrenT();
 
   // 2 when the split feature is missing, 0 when the test holds, else 1.
@@ -400,6 +417,10 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   // other is decided by its predicates (kPredicate). Requires: the tree does
   // not change afterwards, nor kept while layout lives.
   void layOut(TreeLayout& layout, TreeKept* kept, const TreePredicates* predicates = nullptr);
+  // The same from the facts of the tree's nodes as adoptRead notes them,
+  // the root's first: no node is read.
+  void layOut(TreeLayout& layout, const std::vector<TreeNodeFacts>& facts, TreeKept* kept,
+              const TreePredicates* predicates);
   // Trees with more kept records than this decide from their decisions.
   static constexpr size_t kKeptInCache = 1024;
   // Trees with more blocks than this ask for the blocks below ahead.
@@ -440,6 +461,8 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   void stop(TreeWalk& walk) const;
   // The counts stop adds.
   const int32_t* stopCounts() const;
+  // This node's facts but for its children's (kept: the kept records, or null).
+  void noteFacts(TreeNodeFacts& facts, const TreeKept* kept) const;
   // Whether walk.layout is this tree's compact form and the walk may use it:
   // a layout of the tree's producer, valid flags, no class counted into the
   // nodes.

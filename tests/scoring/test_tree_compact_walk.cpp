@@ -4,6 +4,7 @@
 // must carry over from the nodes (chains of children, leaf marks, a fixed
 // class, a replayed result). Expected values worked out from the counts.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -621,4 +622,59 @@ TEST_F(TreeCompactWalkTest, aLargeTreesLaterClassesAreDecidedEachTime) {
     for (uint64_t decision : block.slot) decided += decision != 0 ? 1 : 0;
   }
   EXPECT_EQ(3u, decided) << "leaves 62, 132 and 0";
+}
+
+// The compact form made at open from what the adoption noted of each node is
+// the one laid out by walking the adopted nodes: own trees with set tests
+// and across blocks, another producer's chain of children, and a large
+// tree that decides from its leaves.
+TEST_F(TreeCompactWalkTest, theCompactFormOfTheAdoptionIsTheOneOfTheNodes) {
+  const std::string chain =
+      "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
+      "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/>" + cwCounts(10, 0) +
+      "</Node><Node score=\"no\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>" +
+      cwCounts(20, 10) +
+      "</Node><Node score=\"yes\"><SimplePredicate field=\"c\" operator=\"notEqual\" value=\"low\"/>" +
+      cwCounts(5, 55) + "</Node></Node>";
+  std::vector<std::string> classes;
+  for (int k = 0; k < 70; ++k) classes.push_back("k" + std::to_string(k));
+  std::vector<int> counts(70, 0);
+  const std::string large = cwManyClasses(0, 2048, "<True/>", counts);
+  struct Case {
+    const char* name;
+    bool own;
+    std::vector<TreeField> fields;
+    std::string nodes;
+  };
+  const Case cases[] = {
+      {"own, two levels", true, cwFields, cwTwoLevels()},
+      {"own, across blocks", true, cwFields, cwDepthFour(0, 16, 0, "<True/>")},
+      {"other producer, two levels", false, cwFields, cwTwoLevels()},
+      {"other producer, chain", false, cwFields, chain},
+      {"own, large", true, {{"x", false, {}}, {"risk", true, classes}}, large},
+  };
+  for (const Case& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    ASSERT_EQ(0, open(kernel, treeModel("2.0", c.own, c.fields, c.nodes))) << c.name;
+    SPRINTClassifier* tree = classifier(kernel);
+    ASSERT_NE(nullptr, tree->walk().layout) << c.name;
+    const TreeLayout& opened = *tree->walk().layout;
+    TreeLayout walked;
+    tree->treeRoot()->layOut(walked, opened.kept, c.own ? nullptr : tree->walk().predicates);
+    ASSERT_EQ(walked.blocks.size(), opened.blocks.size()) << c.name;
+    for (size_t b = 0; b < walked.blocks.size(); ++b) {
+      EXPECT_EQ(0, std::memcmp(&walked.blocks[b], &opened.blocks[b], sizeof(TreeBlock))) << c.name << ", block " << b;
+    }
+    EXPECT_EQ(walked.nodes, opened.nodes) << c.name;
+    EXPECT_EQ(walked.wideCodes, opened.wideCodes) << c.name;
+    EXPECT_EQ(walked.heads, opened.heads) << c.name;
+    EXPECT_EQ(walked.endBlocks, opened.endBlocks) << c.name;
+    EXPECT_EQ(walked.pending.size(), opened.pending.size()) << c.name;
+    EXPECT_EQ(walked.visits.size(), opened.visits.size()) << c.name;
+    EXPECT_EQ(walked.decisions.size(), opened.decisions.size()) << c.name;
+    EXPECT_EQ(walked.classTexts.size(), opened.classTexts.size()) << c.name;
+    EXPECT_EQ(walked.missingStops, opened.missingStops) << c.name;
+    EXPECT_EQ(walked.endsDecide, opened.endsDecide) << c.name;
+    EXPECT_EQ(walked.fetchesBelow, opened.fetchesBelow) << c.name;
+  }
 }
