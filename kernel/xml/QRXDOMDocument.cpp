@@ -1186,9 +1186,16 @@ QRXString QRXDOMDocument::DOMStringToQRXString(const XMLCh* s) const {
 
 QRXString QRXDOMDocument::textOfUnits(const XMLCh* s, UConverter* conv) { return textOf(s, conv); }
 
+// One pass over s: its length is found as it is copied.
 bool QRXDOMDocument::asciiBytes(const XMLCh* s, char* bytes, size_t size) const {
-  const size_t n = unitCount(s);
-  if (n >= size || !copyAscii(s, n, mvContext.converter, bytes, size - 1)) return false;
+  size_t n = 0;
+  for (; s != nullptr && s[n] != 0; ++n) {
+    if (n + 1 >= size || s[n] >= 0x80) return false;
+    bytes[n] = static_cast<char>(s[n]);
+  }
+  if (n >= size) return false;
+  UConverter* target = mvContext.converter != nullptr ? mvContext.converter : QRXString::getDefaultConverter();
+  if (target == nullptr || !keepsAscii(target)) return false;
   bytes[n] = '\0';
   return true;
 }

@@ -227,15 +227,20 @@ TEST_F(DomTest, attributeTextsAreInTheDocumentsCodePage) {
     const char* converter;
     const char* value;     // UTF-8 in the document
     const char* expected;  // bytes in the code page
+    bool copied;           // asciiBytes gives them in 8 bytes
   };
   const std::string longAscii(80, 'a');
   const std::string longEbcdic(80, '\x81');
   const CodePageCase cases[] = {
-      {"UTF-8", "abc", "abc"},
-      {"ISO-8859-1", "caf\xC3\xA9", "caf\xE9"},
-      {"ibm-37", "abc", "\x81\x82\x83"},
-      {"ibm-37", longAscii.c_str(), longEbcdic.c_str()},
-      {"UTF-8", longAscii.c_str(), longAscii.c_str()},
+      {"UTF-8", "abc", "abc", true},
+      {"UTF-8", "", "", true},
+      {"UTF-8", "abcdefg", "abcdefg", true},
+      {"UTF-8", "abcdefgh", "abcdefgh", false},
+      {"ISO-8859-1", "caf\xC3\xA9", "caf\xE9", false},
+      {"ISO-8859-1", "cafe", "cafe", true},
+      {"ibm-37", "abc", "\x81\x82\x83", false},
+      {"ibm-37", longAscii.c_str(), longEbcdic.c_str(), false},
+      {"UTF-8", longAscii.c_str(), longAscii.c_str(), false},
   };
   for (const CodePageCase& c : cases) {
     UConverter* conv = QRXString::createConverter(c.converter);
@@ -244,6 +249,11 @@ TEST_F(DomTest, attributeTextsAreInTheDocumentsCodePage) {
     DOMElement* e = load(std::string("<e a=\"") + c.value + "\"/>");
     const QRXString text = doc.DOMStringToQRXString(e->getAttribute(u"a"));
     EXPECT_EQ(std::string(c.expected), std::string(text.c_str(), text.length())) << c.converter;
+    char bytes[8];
+    EXPECT_EQ(c.copied, doc.asciiBytes(e->getAttribute(u"a"), bytes, sizeof bytes)) << c.converter << c.value;
+    if (c.copied) {
+      EXPECT_EQ(std::string(c.expected), std::string(bytes)) << c.converter;
+    }
     doc = QRXDOMDocument();
     QRXString::deleteConverter(conv);
   }
