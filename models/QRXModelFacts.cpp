@@ -33,7 +33,8 @@ namespace {
 const int32_t kMaxNesting = 1000;
 const char16_t* const kNestingTooDeep = u"element nesting deeper than 1000 levels";
 
-bool is(const XMLCh* a, const char16_t* b) { return XMLString::equals(a, b); }
+// b is never empty: most names differ at their first unit, compared here.
+inline bool is(const XMLCh* a, const char16_t* b) { return a != nullptr && *a == *b && XMLString::equals(a, b); }
 
 bool isNoCase(const XMLCh* a, const char16_t* b) {
   return a != nullptr && XMLString::compareIString(a, b) == 0;
