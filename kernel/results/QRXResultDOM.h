@@ -77,7 +77,7 @@ inline xercesc::DOMElement* firstChild(const QRXDOMDocument& doc, const xercesc:
 inline xercesc::DOMElement* firstChildNamed(const QRXDOMDocument&, const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
   xercesc::DOMElement* c = e->getFirstElementChild();
-  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = c->getNextElementSibling();
+  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = QRXDOMDocument::nextElementSibling(c);
   return c;
 }
 
@@ -95,8 +95,8 @@ inline bool countAttribute(const QRXDOMDocument& doc, const xercesc::DOMElement*
 // The next sibling element with that tag, or null.
 inline xercesc::DOMElement* nextSiblingNamed(const xercesc::DOMElement* e, const char* tag) {
   if (e == nullptr) return nullptr;
-  xercesc::DOMElement* c = e->getNextElementSibling();
-  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = c->getNextElementSibling();
+  xercesc::DOMElement* c = QRXDOMDocument::nextElementSibling(e);
+  while (c != nullptr && !equalsAscii(c->getTagName(), tag)) c = QRXDOMDocument::nextElementSibling(c);
   return c;
 }
 

@@ -486,7 +486,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       if (mvKept->building()) {
         mvKept->start(decl.getFullName(), attrs, attrCount);
       } else {
-        mvKept->startRoot(decl.getFullName(), attrs, attrCount, fCurrentParent, fCurrentParent->getLastChild());
+        mvKept->startRoot(decl.getFullName(), attrs, attrCount, fCurrentParent, lastChildOf(fCurrentParent));
       }
       if (isEmpty) endKept();
       return;
@@ -702,6 +702,14 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
     if (fCurrentParent == fDocument) fWithinElement = false;
     return true;
+  }
+
+  // The last child of an element of this parse, read from its links as
+  // startPlainElement reads them (the library's getter finds them by a cross
+  // cast).
+  static xercesc::DOMNode* lastChildOf(xercesc::DOMNode* element) {
+    xercesc::DOMNode* first = static_cast<xercesc::DOMElementImpl*>(element)->fParent.fFirstChild;
+    return first != nullptr ? childLinks(first)->previousSibling : nullptr;
   }
 
   // The sibling links of a child of an element of this parse.
@@ -1186,6 +1194,25 @@ QRXString QRXDOMDocument::DOMStringToQRXString(const XMLCh* s) const {
 
 QRXString QRXDOMDocument::textOfUnits(const XMLCh* s, UConverter* conv) { return textOf(s, conv); }
 
+// The library's getter asks every last sibling for its parent by a cross
+// cast, to go on past an entity reference; the parent is read in place
+// here, and an entity reference on the way is left to the library.
+DOMElement* QRXDOMDocument::nextElementSibling(const DOMElement* element) {
+  for (const DOMNode* n = element->getNextSibling(); n != nullptr; n = n->getNextSibling()) {
+    switch (n->getNodeType()) {
+      case DOMNode::ELEMENT_NODE:
+        return static_cast<DOMElement*>(const_cast<DOMNode*>(n));
+      case DOMNode::ENTITY_REFERENCE_NODE:
+        return element->getNextElementSibling();
+      default:
+        break;
+    }
+  }
+  const DOMNode* parent = parentOf(element);
+  if (parent != nullptr && parent->getNodeType() == DOMNode::ENTITY_REFERENCE_NODE) return element->getNextElementSibling();
+  return nullptr;
+}
+
 // One pass over s: its length is found as it is copied.
 bool QRXDOMDocument::asciiBytes(const XMLCh* s, char* bytes, size_t size) const {
   size_t n = 0;
@@ -1208,7 +1235,7 @@ namespace {
 // does (want true) or does not equal name.
 DOMElement* elementFrom(DOMElement* e, const XMLCh* name, bool want) {
   while (e != nullptr && XMLString::equals(e->getTagName(), name) != want)
-    e = e->getNextElementSibling();
+    e = QRXDOMDocument::nextElementSibling(e);
   return e;
 }
 
@@ -1220,7 +1247,7 @@ DOMElement* firstChildOf(const DOMNode* node) {
 
 DOMElement* nextSiblingOf(const DOMNode* node) {
   const DOMElement* e = asElement(node);
-  return e != nullptr ? e->getNextElementSibling() : nullptr;
+  return e != nullptr ? QRXDOMDocument::nextElementSibling(e) : nullptr;
 }
 
 short answer(DOMElement* found, DOMElement*& out) {

@@ -133,6 +133,9 @@ class QRX_EXPORT QRXDOMDocument {
   const QRXKeptElements* keptElements() const { return mvKept.get(); }
   // The node as an element; null for null or for a node of another type.
   static DOMElement* castElement(const DOMNode* node);
+  // The element's next sibling element as the library's getter gives it
+  // (through entity references too), found by its links.
+  static DOMElement* nextElementSibling(const DOMElement* element);
   // The UTF-16 form of s. Requires: s outlives the pointer and stays unchanged.
   const XMLCh* QRXStringToDOMString(const QRXString& s) const;
   QRXString DOMStringToQRXString(const XMLCh* s) const;

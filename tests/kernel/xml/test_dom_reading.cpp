@@ -65,6 +65,21 @@ TEST_F(DomReading, navigationFollowsElementsOnly) {
   EXPECT_EQ(root, QRXDOMDocument::castElement(root));
 }
 
+// The next sibling element is the library's, over texts, comments,
+// instructions, sections and entity references between the elements.
+TEST_F(DomReading, nextElementSiblingIsTheLibrarys) {
+  DOMElement* r = load("<r><a/>t<!--c--><?p d?><b>x</b><![CDATA[z]]><c/><d/></r>");
+  DOMElement* b = r->getFirstElementChild()->getNextElementSibling();
+  ASSERT_EQ("b", tagOf(b));
+  r->insertBefore(doc.getDOMDocument()->createEntityReference(u"e"), b->getNextSibling());
+  r->insertBefore(doc.getDOMDocument()->createEntityReference(u"e"), r->getFirstChild()->getNextSibling());
+  int seen = 0;
+  for (DOMElement* e = r->getFirstElementChild(); e != nullptr; e = e->getNextElementSibling(), ++seen)
+    EXPECT_EQ(e->getNextElementSibling(), QRXDOMDocument::nextElementSibling(e)) << tagOf(e);
+  EXPECT_EQ(4, seen);
+  EXPECT_EQ(nullptr, QRXDOMDocument::nextElementSibling(r));
+}
+
 TEST_F(DomReading, parentOfRootIsNotAnElement) {
   DOMElement* parent = root;
   EXPECT_EQ(-2, doc.getParentElement(root, parent));
