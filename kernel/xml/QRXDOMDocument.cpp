@@ -897,12 +897,12 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 };
 
 // Making a parser (its scanner, grammar and tables) costs as much as parsing
-// a small document, so each thread keeps one of each kind for its next parse. A parse
-// borrows it and gives it back only when the parse came back by itself: an
-// exception (a shortage of memory, a rider's) may leave the parser half-way,
-// and it is dropped then. A parse while another one has the thread's parser
-// makes one of its own. A parser grows its buffers to the text it scanned:
-// one that scanned a large text is not kept.
+// a small document, so each thread keeps one of each kind for its next
+// parse. A parse borrows it and gives it back only when the parse came back
+// by itself: an exception (a shortage of memory, a rider's) may leave the
+// parser half-way, and it is dropped then. A parse while another one has
+// the thread's parser makes one of its own. A parser grows its buffers to
+// the text it scanned: one that scanned a large text is not kept.
 const size_t kKeptParserTextLimit = 1u << 20;
 
 // Whether a UTF-16BE text can go to the plain parser: not to be validated,
