@@ -2,11 +2,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "QRXChecksums.h"
 #include "QRXModelTexts.h"
 #include "QRXModelTrace.h"
 
@@ -81,6 +85,63 @@ void putLE32(unsigned char* p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// The memory of zlib's streams. Deflate asks for about 268 KB in five
+// blocks and inflate for 7 KB on every model; the C library gives blocks
+// that large back to the system when they are freed and faults their pages
+// in again for the next stream. One area is kept for the process instead:
+// the stream that finds it takes it and gives it back at its end (a stream
+// that runs meanwhile makes its own). A block that does not fit the area
+// is the C library's.
+const size_t kStreamAreaBytes = (256u + 16u) * 1024u;
+std::atomic<unsigned char*> gKeptArea{nullptr};
+
+struct KeptAreaFree {
+  ~KeptAreaFree() { std::free(gKeptArea.exchange(nullptr)); }
+} gKeptAreaFree;
+
+class StreamMemory {
+ public:
+  StreamMemory() noexcept : mvArea(gKeptArea.exchange(nullptr)) {
+    if (mvArea == nullptr) mvArea = static_cast<unsigned char*>(std::malloc(kStreamAreaBytes));
+  }
+  ~StreamMemory() {
+    unsigned char* empty = nullptr;
+    if (mvArea != nullptr && !gKeptArea.compare_exchange_strong(empty, mvArea)) std::free(mvArea);
+  }
+  StreamMemory(const StreamMemory&) = delete;
+  StreamMemory& operator=(const StreamMemory&) = delete;
+
+  // Hands the stream's allocation to this object; call before the stream's
+  // init and keep the object until its end.
+  void serve(z_stream& zs) noexcept {
+    zs.zalloc = &allocate;
+    zs.zfree = &release;
+    zs.opaque = this;
+  }
+
+ private:
+  static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+    StreamMemory& m = *static_cast<StreamMemory*>(opaque);
+    // Rounded up to the C library's alignment.
+    const size_t bytes = (static_cast<size_t>(items) * size + 15u) & ~static_cast<size_t>(15u);
+    if (m.mvArea != nullptr && kStreamAreaBytes - m.mvUsed >= bytes) {
+      void* p = m.mvArea + m.mvUsed;
+      m.mvUsed += bytes;
+      return p;
+    }
+    return std::malloc(bytes);
+  }
+  static void release(voidpf opaque, voidpf p) {
+    const StreamMemory& m = *static_cast<const StreamMemory*>(opaque);
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    if (m.mvArea != nullptr && b >= m.mvArea && b < m.mvArea + kStreamAreaBytes) return;
+    std::free(p);
+  }
+
+  unsigned char* mvArea;
+  size_t mvUsed = 0;
+};
+
 uint32_t blockOffsetFor(int32_t nameUnits) {
   return kBlock1Fixed + 2u * static_cast<uint32_t>(nameUnits >= 1 ? nameUnits : 1);
 }
@@ -152,19 +213,40 @@ int32_t qrxCompressStoredPart(const unsigned char* pmml, uint32_t pmmlLength, un
     zcode = Z_BUF_ERROR;
     return kMsgCompressRoom;
   }
-  uLongf streamLength = static_cast<uLongf>(room - kStoredOverZlib);
-  zcode = compress(part + kZlibStreamOffset, &streamLength, pmml, pmmlLength);
-  if (zcode == Z_BUF_ERROR) return kMsgCompressRoom;
+  // zlib's compress() at its default level, whose bytes these are, without
+  // its header and Adler-32: the stored part has the gzip ones. The room
+  // takes the whole stream in one call; the trailer's room is lent to the
+  // data, so that a stream ending exactly at the room's end is told from
+  // one that does not fit.
+  const size_t dataRoom = std::min<size_t>(room - kGzipHeaderLength, std::numeric_limits<uInt>::max());
+  StreamMemory memory;
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  memory.serve(zs);
+  zcode = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   if (zcode == Z_MEM_ERROR) return kMsgCompressMemory;
   if (zcode != Z_OK) return kMsgCompressOther;
+  zs.next_in = const_cast<Bytef*>(pmml);
+  zs.avail_in = pmmlLength;
+  zs.next_out = part + kGzipHeaderLength;
+  zs.avail_out = static_cast<uInt>(dataRoom);
+  zcode = deflate(&zs, Z_FINISH);
+  const size_t data = zs.total_out;
+  deflateEnd(&zs);
+  if (zcode == Z_OK || zcode == Z_BUF_ERROR ||
+      (zcode == Z_STREAM_END && data > room - kGzipHeaderLength - kGzipTrailerLength)) {
+    zcode = Z_BUF_ERROR;
+    return kMsgCompressRoom;
+  }
+  if (zcode != Z_STREAM_END) return kMsgCompressOther;
+  zcode = Z_OK;
 
-  const uint32_t l = static_cast<uint32_t>(streamLength);
   std::memcpy(part, kGzipHeader, kGzipHeaderLength);
-  unsigned char* trailer = part + kZlibStreamOffset + l - 4;
-  std::memcpy(adler, trailer, 4);
-  putLE32(trailer, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), pmml, pmmlLength)));
+  qrxPutBE32(adler, qrxAdler32(1, pmml, pmmlLength));
+  unsigned char* trailer = part + kGzipHeaderLength + data;
+  putLE32(trailer, qrxCrc32(0, pmml, pmmlLength));
   putLE32(trailer + 4, pmmlLength);
-  storedLength = l + kStoredOverZlib;
+  storedLength = static_cast<uint32_t>(data) + kGzipHeaderLength + kGzipTrailerLength;
   return 0;
 }
 
@@ -246,8 +328,10 @@ int32_t qrxInflateStoredPart(const unsigned char* part, uint32_t storedLength,
   if (storedLength < kGzipHeaderLength + kGzipTrailerLength) return kMsgCorrupt;
   // The raw deflate data between the gzip header and trailer, inflated as
   // the zlib stream "78 9C" + data + Adler-32 of block 2 would be.
+  StreamMemory memory;
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
+  memory.serve(zs);
   zcode = inflateInit2(&zs, -MAX_WBITS);
   if (zcode == Z_MEM_ERROR) return kMsgUncompressMemory;
   if (zcode != Z_OK) return kMsgUncompressOther;
@@ -268,7 +352,7 @@ int32_t qrxInflateStoredPart(const unsigned char* part, uint32_t storedLength,
       zcode = Z_BUF_ERROR;
       return kMsgPMMLTooLong;
     }
-    if (static_cast<uint32_t>(adler32(adler32(0L, Z_NULL, 0), out, produced)) != qrxGetBE32(adler)) {
+    if (qrxAdler32(1, out, produced) != qrxGetBE32(adler)) {
       zcode = Z_DATA_ERROR;
       return kMsgCorrupt;
     }

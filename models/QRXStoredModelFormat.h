@@ -35,10 +35,9 @@ constexpr uint32_t kBlock1Fixed = 34;   // block 1 without the name
 constexpr uint32_t kBlock2Length = 22;
 constexpr uint32_t kGzipHeaderLength = 10;
 constexpr uint32_t kGzipTrailerLength = 8;
-// The stored part is the zlib stream written at offset 8, its 2-byte header
-// overwritten and its 4-byte Adler-32 replaced by 8 trailer bytes.
+// The stored part is zlib's stream with the gzip header and trailer in
+// place of its 2-byte header and 4-byte Adler-32.
 constexpr uint32_t kStoredOverZlib = 12;
-constexpr uint32_t kZlibStreamOffset = 8;
 constexpr int16_t kCodePageUTF16BE = 16;
 constexpr int16_t kMethodStored = 0;
 constexpr int16_t kMethodCompressed = 1;

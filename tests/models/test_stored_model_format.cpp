@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -273,6 +275,65 @@ TEST(StoredModelFormat, incompressibleTextFitsTheBound) {
     const Decoded d = decode(value);
     EXPECT_EQ(d.message, 0);
     EXPECT_EQ(d.text, utf16be(pmml));
+  }
+}
+
+// The stored part as zlib's compress() and crc32() make it on their own:
+// the stream's data between the gzip header and trailer, its Adler-32 in
+// block 2.
+struct ZlibPart {
+  Bytes part;
+  Bytes adler;
+};
+ZlibPart zlibPart(const Bytes& text) {
+  Bytes stream(compressBound(static_cast<uLong>(text.size())));
+  uLongf n = static_cast<uLongf>(stream.size());
+  EXPECT_EQ(compress(stream.data(), &n, text.data(), static_cast<uLong>(text.size())), Z_OK);
+  ZlibPart z;
+  z.part = hex("1F8B0800 00000000 000B");
+  z.part.insert(z.part.end(), stream.begin() + 2, stream.begin() + static_cast<long>(n) - 4);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size())));
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  for (uint32_t v : {crc, length})
+    for (int k = 0; k < 4; ++k) z.part.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  z.adler.assign(stream.begin() + static_cast<long>(n) - 4, stream.begin() + static_cast<long>(n));
+  return z;
+}
+
+Bytes fileBytes(const std::string& name) {
+  std::ifstream in(std::string(qrxTestDataDir()) + "/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(StoredModelFormat, storedPartHasZlibsBytes) {
+  std::vector<Bytes> texts = {Bytes(), utf16be(kSmall), fileBytes("pmml/all_models.pmml"),
+                              fileBytes("datamining/every_element.xml")};
+  // A text long enough for many windows, in pieces the size of neither.
+  std::string indented;
+  for (int i = 0; indented.size() < 900000; ++i)
+    indented += std::string(static_cast<size_t>(4 + i % 13), ' ') + "<Node id=\"" + std::to_string(i * 7919 % 10007) + "\"/>";
+  texts.push_back(utf16be(indented));
+  for (const Bytes& text : texts) {
+    ASSERT_TRUE(text.size() > 1000 || text.size() < 100) << "fixture missing";
+    const ZlibPart z = zlibPart(text);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    Bytes part(qrxStoredPartBound(length));
+    uint32_t s = 0;
+    unsigned char adler[4];
+    int zcode = -1;
+    ASSERT_EQ(qrxCompressStoredPart(text.data(), length, part.data(), part.size(), s, adler, zcode), 0);
+    EXPECT_EQ(zcode, Z_OK);
+    part.resize(s);
+    EXPECT_EQ(part, z.part) << text.size();
+    EXPECT_EQ(Bytes(adler, adler + 4), z.adler) << text.size();
+
+    // Exactly the room it needs is enough; a byte less is too little.
+    Bytes exact(s);
+    EXPECT_EQ(qrxCompressStoredPart(text.data(), length, exact.data(), exact.size(), s, adler, zcode), 0);
+    EXPECT_EQ(exact, z.part);
+    EXPECT_EQ(qrxCompressStoredPart(text.data(), length, exact.data(), exact.size() - 1, s, adler, zcode),
+              qrxm::kMsgCompressRoom);
+    EXPECT_EQ(zcode, Z_BUF_ERROR);
   }
 }
 
