@@ -16,6 +16,10 @@
 
 #include <unicode/ucnv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "QRXDMLogicalDataSpec.h"
 #include "QRXModelFile.h"
 #include "QRXModelTexts.h"
@@ -94,10 +98,41 @@ inline void widenEight(uint64_t w, uint64_t out[2]) {
   }
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where the processor has the instructions.
+inline __m128i load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int breakMask(__m128i c) {
+  return _mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D))));
+}
+
+// Widens ASCII bytes from i on to UTF-16BE units at out[i] (a zero byte
+// before each) up to the first LF or CR or until fewer than 16 bytes are
+// left; gives that position. Units beyond it may be written too.
+size_t widenToBreak(const unsigned char* u, size_t i, size_t m, UChar* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; m - i >= 16; i += 16) {
+    const __m128i c = load16(u + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(zero, c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(zero, c));
+    const int breaks = breakMask(c);
+    if (breaks != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(breaks)));
+  }
+  return i;
+}
+#endif
+
 // The number of bytes at the start of p that are ASCII characters other
 // than NUL: in UTF-8 each of them is the unit of its own value.
 size_t asciiPrefix(const unsigned char* p, size_t n) {
   size_t i = 0;
+#if defined(__SSE2__)
+  for (; n - i >= 16; i += 16) {
+    const __m128i c = load16(p + i);
+    const int other = _mm_movemask_epi8(_mm_or_si128(c, _mm_cmpeq_epi8(c, _mm_setzero_si128())));
+    if (other != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(other)));
+  }
+#endif
   for (; n - i >= 8; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -215,10 +250,7 @@ class QRXHeadedModel::LineBreakStripper {
         if (i >= m) return true;
         resume(static_cast<UChar>(u[i]));
       }
-      // Runs without line breaks are most of a text: found, then copied whole.
-      const size_t k = static_cast<size_t>(findBreak(u + i, u + m) - u);
-      copyRun(u + i, k - i);
-      i = k;
+      i = copyToBreak(u, i, m);
       if (i >= m) return true;
       if (u[i] == 0x000A) {
         lineBreak();
@@ -261,11 +293,26 @@ class QRXHeadedModel::LineBreakStripper {
     mvOut[mvWritten++] = bigEndian(c);
     mvTrailing = isBlank(c) ? mvTrailing + 1 : 0;
   }
+  // Runs without line breaks are most of a text: found, then copied whole
+  // (ASCII bytes with the vector instructions in one pass). Gives the
+  // position of the break, or m.
   template <class Unit>
-  void copyRun(const Unit* run, size_t n) {
+  size_t copyToBreak(const Unit* u, size_t i, size_t m) {
+    size_t k = i;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 1) k = widenToBreak(u, i, m, mvOut.get() + mvWritten - i);
+#endif
+    const size_t done = k - i;
+    k = static_cast<size_t>(findBreak(u + k, u + m) - u);
+    copyRun(u + i, k - i, done);
+    return k;
+  }
+  // The first done units are written already.
+  template <class Unit>
+  void copyRun(const Unit* run, size_t n, size_t done) {
     if (n == 0) return;
     UChar* out = mvOut.get() + mvWritten;
-    size_t k = 0;
+    size_t k = done;
     if constexpr (sizeof(Unit) == 1) {
       for (; n - k >= 8; k += 8) {
         uint64_t w, units[2];
@@ -280,10 +327,16 @@ class QRXHeadedModel::LineBreakStripper {
     while (blanks < n && isBlank(run[n - 1 - blanks])) ++blanks;
     mvTrailing = blanks == n ? mvTrailing + n : blanks;
   }
-  // Past the spaces from i on, eight ASCII bytes at a time: the indentation
+  // Past the spaces from i on, many ASCII bytes at a time: the indentation
   // after a line break (units are looked at one by one).
   static size_t skipSpaces(const UChar*, size_t i, size_t) { return i; }
   static size_t skipSpaces(const unsigned char* u, size_t i, size_t m) {
+#if defined(__SSE2__)
+    for (; m - i >= 16; i += 16) {
+      const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi8(load16(u + i), _mm_set1_epi8(0x20)));
+      if (spaces != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~static_cast<unsigned>(spaces)));
+    }
+#endif
     for (; m - i >= 8; i += 8) {
       uint64_t w;
       std::memcpy(&w, u + i, 8);
@@ -552,11 +605,11 @@ short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* da
   // never exists twice in UTF-16. Most code pages give at most one unit a
   // byte; a text that needs more makes the room grow.
   LineBreakStripper strip;
-  std::unique_ptr<UChar[]> piece(new (std::nothrow) UChar[kPieceUnits]);
-  if (!piece || !strip.reserve(static_cast<size_t>(length) + 2)) {
+  const auto noMemory = [&]() -> short {
     exception(-2, QRX_MODELING, kMsgNoMemory, std::to_string(2ull * (static_cast<uint64_t>(length) + 2)).c_str());
     return -2;
-  }
+  };
+  if (!strip.reserve(static_cast<size_t>(length) + 2)) return noMemory();
   ucnv_resetToUnicode(conv);
   const char* src = reinterpret_cast<const char*>(data);
   const char* const srcEnd = src + length;
@@ -579,6 +632,12 @@ short QRXHeadedModel::convertPlainPMML(UConverter* conv, const unsigned char* da
       src += ascii;
       more = src < srcEnd && *src != 0;
     }
+  }
+  // The converter's pieces, for a text that is not all ASCII UTF-8.
+  std::unique_ptr<UChar[]> piece;
+  if (more) {
+    piece.reset(new (std::nothrow) UChar[kPieceUnits]);
+    if (!piece) return noMemory();
   }
   while (more) {
     UChar* target = piece.get();
