@@ -20,6 +20,16 @@ bool isElement(const DOMNode* node) {
   return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
 }
 
+// QRXKeptElement::find and named, with a remembered name's look-up in place:
+// the readers of a large tree ask them several times a node.
+inline const XMLCh* keptValue(const QRXKeptElement* e, const char* name) {
+  return e->remembers ? e->value(e->heldName(name)) : e->find(name);
+}
+
+inline bool keptNamed(const QRXKeptElement* e, const char* tag) {
+  return e->remembers ? e->name == e->heldName(tag) : e->named(tag);
+}
+
 }  // namespace
 
 DOMNode* getFirstElementChildNamed(const XMLCh* tagName, const DOMNode* node, DOMNode*& out) {
@@ -99,7 +109,7 @@ double AttributeText::asRealC(int& ok) const { return qrxStringToRealC(c_str(), 
 bool TreeElement::isElement() const { return mvKept != nullptr || ::isElement(mvDom); }
 
 bool TreeElement::named(const char* tag) const {
-  if (mvKept != nullptr) return mvKept->named(tag);
+  if (mvKept != nullptr) return keptNamed(mvKept, tag);
   return ::isElement(mvDom) && equalsAscii(mvDom->getNodeName(), tag);
 }
 
@@ -114,7 +124,12 @@ TreeElement TreeElement::firstChildNamed(const char* tag) const {
     return getFirstElementChildNamed(tag, mvDom, out);
   }
   const QRXKeptElement* c = mvKept->firstChild;
-  while (c != nullptr && !c->named(tag)) c = c->nextSibling;
+  if (c == nullptr || !c->remembers) {
+    while (c != nullptr && !c->named(tag)) c = c->nextSibling;
+    return c;
+  }
+  const XMLCh* held = c->heldName(tag);
+  while (c != nullptr && c->name != held) c = c->nextSibling;
   return c;
 }
 
@@ -156,12 +171,12 @@ TreeElement TreeElement::nextElement() const {
 
 const XMLCh* TreeElement::attribute(const char* name) const {
   if (mvKept == nullptr) return getElementAttribute(mvDom, name);
-  const XMLCh* value = mvKept->find(name);
+  const XMLCh* value = keptValue(mvKept, name);
   return value != nullptr ? value : u"";
 }
 
 const XMLCh* TreeElement::attributeIfAny(const char* name) const {
-  if (mvKept != nullptr) return mvKept->find(name);
+  if (mvKept != nullptr) return keptValue(mvKept, name);
   if (!::isElement(mvDom)) return nullptr;
   const xercesc::DOMAttr* a = static_cast<const DOMElement*>(mvDom)->getAttributeNode(NameUnits(name).c_str());
   return QRXDOMDocument::valueOf(a);
@@ -179,7 +194,21 @@ void TreeElement::attributesIfAny(const char* const* names, size_t count, const 
     }
   };
   if (mvKept != nullptr) {
-    for (uint32_t i = 0; i < mvKept->attributeCount; ++i) take(mvKept->attributes[2 * i], mvKept->attributes[2 * i + 1]);
+    const size_t kFew = 16;
+    if (!mvKept->remembers || count > kFew) {
+      for (uint32_t i = 0; i < mvKept->attributeCount; ++i) take(mvKept->attributes[2 * i], mvKept->attributes[2 * i + 1]);
+      return;
+    }
+    if (mvKept->attributeCount == 0) return;
+    // The names as the set holds them, compared by pointer; a name asked
+    // twice takes its value at its first place only.
+    const XMLCh* held[kFew];
+    for (size_t k = 0; k < count; ++k) {
+      held[k] = mvKept->heldName(names[k]);
+      bool first = true;
+      for (size_t j = 0; j < k && first; ++j) first = held[j] != held[k];
+      if (first) values[k] = mvKept->value(held[k]);
+    }
     return;
   }
   if (!::isElement(mvDom)) return;
@@ -233,7 +262,7 @@ class TagCollector {
 
   std::vector<const XMLCh*> heldNames(const QRXKeptElements& kept) const {
     std::vector<const XMLCh*> held;
-    for (const char* name : mvNames) held.push_back(kept.heldName(NameUnits(name).c_str()));
+    for (const char* name : mvNames) held.push_back(kept.heldName(name));
     return held;
   }
 

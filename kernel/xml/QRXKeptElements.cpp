@@ -8,32 +8,8 @@ namespace {
 
 const size_t kSharedBlank = 256;
 
-size_t unitCount(const XMLCh* s) {
-  size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
-bool equalsAscii(const XMLCh* units, const char* ascii) {
-  size_t i = 0;
-  for (; ascii[i] != 0; ++i) {
-    if (units[i] != static_cast<unsigned char>(ascii[i])) return false;
-  }
-  return units[i] == 0;
-}
-
-}  // namespace
-
-const XMLCh* QRXKeptElement::find(const char* attribute) const {
-  for (uint32_t i = 0; i < attributeCount; ++i) {
-    if (equalsAscii(attributes[2 * i], attribute)) return attributes[2 * i + 1];
-  }
-  return nullptr;
-}
-
-bool QRXKeptElement::named(const char* tag) const { return equalsAscii(name, tag); }
-
-namespace {
+inline XMLCh unitOf(XMLCh c) { return c; }
+inline XMLCh unitOf(char c) { return static_cast<unsigned char>(c); }
 
 // Whether s is the n units of held: one comparison a unit, and none past
 // the first that differs (s may end before).
@@ -44,13 +20,44 @@ inline bool sameName(const XMLCh* s, const XMLCh* held, size_t n) {
   return s[n] == 0;
 }
 
-size_t nameHash(const XMLCh* s, size_t& n) {
+// An ASCII name hashes as its units do.
+template <class C>
+size_t nameHash(const C* s, size_t& n) {
   size_t hash = 0;
-  for (n = 0; s[n] != 0; ++n) hash = hash * 31 + s[n];
+  for (n = 0; s[n] != 0; ++n) hash = hash * 31 + unitOf(s[n]);
   return hash;
 }
 
+bool equalsAscii(const XMLCh* units, const char* ascii) {
+  size_t i = 0;
+  for (; ascii[i] != 0; ++i) {
+    if (units[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return units[i] == 0;
+}
+
+// Apart from the comparing path, which a small document's elements take.
+__attribute__((noinline)) const XMLCh* rememberedValue(const QRXKeptElement& e, const char* attribute) {
+  return e.attributeCount == 0 ? nullptr : e.value(e.heldName(attribute));
+}
+
+__attribute__((noinline)) bool rememberedName(const QRXKeptElement& e, const char* tag) {
+  return e.name == e.heldName(tag);
+}
+
 }  // namespace
+
+const XMLCh* QRXKeptElement::find(const char* attribute) const {
+  if (remembers) return rememberedValue(*this, attribute);
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    if (equalsAscii(attributes[2 * i], attribute)) return attributes[2 * i + 1];
+  }
+  return nullptr;
+}
+
+bool QRXKeptElement::named(const char* tag) const {
+  return remembers ? rememberedName(*this, tag) : equalsAscii(name, tag);
+}
 
 template <class T>
 T* QRXKeptElements::Blocks<T>::take(size_t n) {
@@ -72,22 +79,85 @@ T* QRXKeptElements::Blocks<T>::take(size_t n) {
   return out;
 }
 
-const QRXKeptElements::Name* QRXKeptElements::heldIn(const XMLCh* s, size_t n, uint32_t slot) const {
-  // A held name has a slot, taken by it or by a name before it: names that
-  // share a slot are found by a search from the slot's name on.
-  if (slot == 0) return nullptr;
-  for (size_t i = slot - 1; i < mvNames.size(); ++i) {
-    const Name& held = mvNames[i];
-    if (held.length == n && std::equal(s, s + n, held.text)) return &held;
+template <class T>
+inline T* QRXKeptElements::Blocks<T>::copyOf(const T* s) {
+  // Into the open block as it is read, when it fits: a value is read once.
+  for (size_t i = 0; i < mvLeft; ++i) {
+    if ((mvFree[i] = s[i]) == 0) {
+      T* out = mvFree;
+      mvFree += i + 1;
+      mvLeft -= i + 1;
+      return out;
+    }
+  }
+  return copyLong(s);
+}
+
+template <class T>
+T* QRXKeptElements::Blocks<T>::copyLong(const T* s) {
+  size_t n = mvLeft;
+  while (s[n] != 0) ++n;
+  T* out = take(n + 1);
+  std::copy(s, s + n + 1, out);
+  return out;
+}
+
+template <class C>
+const QRXKeptElements::Name* QRXKeptElements::heldIn(const C* s, size_t n, uint32_t slot) const {
+  for (uint32_t i = slot; i != 0; i = mvNames[i - 1].next) {
+    const Name& held = mvNames[i - 1];
+    if (held.length == n && std::equal(s, s + n, held.text, [](C a, XMLCh b) { return unitOf(a) == b; }))
+      return &held;
   }
   return nullptr;
 }
 
-const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
+template <class C>
+const QRXKeptElements::Name* QRXKeptElements::held(const C* s) const {
   size_t n = 0;
-  const uint32_t slot = mvNameSlots[nameHash(name, n) % kNameSlots];
-  const Name* held = heldIn(name, n, slot);
-  return held != nullptr ? held->text : nullptr;
+  const uint32_t slot = mvNameSlots[nameHash(s, n) % kNameSlots];
+  return heldIn(s, n, slot);
+}
+
+const XMLCh* QRXKeptElements::heldName(const XMLCh* name) const {
+  const Name* found = held(name);
+  return found != nullptr ? found->text : nullptr;
+}
+
+const XMLCh* QRXKeptElements::heldName(const char* name) const {
+  const XMLCh* text = nullptr;
+  if (remembered(name, text)) return text;
+  const Name* found = held(name);
+  text = found != nullptr ? found->text : nullptr;
+  remember(name, text);
+  return text;
+}
+
+// Few names are asked, each many times: a name not in its own slot is in
+// one of the few after it, the first that was free.
+bool QRXKeptElements::rememberedAfter(const char* name, const XMLCh*& held) const {
+  const size_t home = askedSlot(name);
+  for (size_t i = 1; i < kAskedProbes; ++i) {
+    const Asked& asked = mvAsked[(home + i) & (kAskedSlots - 1)];
+    if (asked.name == nullptr) return false;
+    if (asked.name == name) {
+      held = asked.held;
+      return true;
+    }
+  }
+  return false;
+}
+
+void QRXKeptElements::remember(const char* name, const XMLCh* held) const {
+  const size_t home = askedSlot(name);
+  // The first free slot; all taken, the name takes its own.
+  Asked* slot = &mvAsked[home];
+  for (size_t i = 1; i < kAskedProbes && slot->name != nullptr; ++i) {
+    Asked* next = &mvAsked[(home + i) & (kAskedSlots - 1)];
+    if (next->name == nullptr) slot = next;
+  }
+  *slot = Asked{name, held};
+  mvAnyAsked = true;
 }
 
 const QRXKeptElement* QRXKeptElements::firstBelow(const xercesc::DOMNode* parent) const {
@@ -109,8 +179,19 @@ QRXKeptElements::Name QRXKeptElements::internName(const XMLCh* s) {
   uint32_t& slot = mvNameSlots[nameHash(s, n) % kNameSlots];
   if (const Name* held = heldIn(s, n, slot)) return *held;
   if (mvNames.empty()) mvNames.reserve(32);
-  mvNames.push_back(Name{copy(s, n), n});
-  if (slot == 0) slot = static_cast<uint32_t>(mvNames.size());
+  XMLCh* text = mvTexts.take(kSetUnits + n + 1);
+  const QRXKeptElements* self = this;
+  std::memcpy(text, &self, sizeof self);
+  text += kSetUnits;
+  std::copy(s, s + n, text);
+  text[n] = 0;
+  mvNames.push_back(Name{text, static_cast<uint32_t>(n), slot});
+  slot = static_cast<uint32_t>(mvNames.size());
+  // A name asked before may be this one.
+  if (mvAnyAsked) {
+    std::fill(std::begin(mvAsked), std::end(mvAsked), Asked{nullptr, nullptr});
+    mvAnyAsked = false;
+  }
   return mvNames.back();
 }
 
@@ -145,6 +226,7 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
   Shape& shape = shapeOf(name);
   e->name = shape.name;
   e->parent = parent;
+  e->remembers = ++mvElementCount > kRemembering;
   e->attributeCount = static_cast<uint32_t>(count);
   if (count > 0) {
     const XMLCh** pairs = mvPointers.take(2 * count);
@@ -152,7 +234,7 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
       const xercesc::XMLAttr* a = attrs.elementAt(i);
       // Elements of one name mostly give their attributes in one order.
       const XMLCh* q = a->getQName();
-      Name known{nullptr, 0};
+      Name known{nullptr, 0, 0};
       if (i < kShapeAttributes) {
         Name& seen = shape.attributes[i];
         if (seen.text == nullptr || !sameName(q, seen.text, seen.length))
@@ -162,8 +244,7 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
         known = internName(q);
       }
       pairs[2 * i] = known.text;
-      const XMLCh* value = a->getValue();
-      pairs[2 * i + 1] = copy(value, unitCount(value));
+      pairs[2 * i + 1] = mvTexts.copyOf(a->getValue());
     }
     e->attributes = pairs;
   }

@@ -13,12 +13,14 @@
 // valid while it lives. The DOM nodes it names belong to the document it
 // was parsed with.
 //
-// Thread safety: built by one parse, read-only afterwards.
+// Thread safety: built by one parse, then read by one thread at a time, as
+// its document is: a set remembers the names its readers asked.
 #ifndef QRX_KEPT_ELEMENTS_H
 #define QRX_KEPT_ELEMENTS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -40,10 +42,28 @@ struct QRXKeptElement {
   const XMLCh* firstValue = nullptr;
   uint32_t attributeCount = 0;
   bool hasChildNodes = false;
+  // Whether names asked of it are found by its set's memory of them: for
+  // the elements past the first few hundred of a set. A small document's
+  // reader asks each name a few times only: the names are compared then.
+  bool remembers = false;
 
   // The value of the attribute of that (ASCII) name, or null without one.
+  // The names asked here and of heldName are texts that stay unchanged at
+  // their address while the set lives (the readers ask literals): a set
+  // that remembers them resolves each once to the held name, which is then
+  // compared by its pointer.
   QRX_EXPORT const XMLCh* find(const char* name) const;
   QRX_EXPORT bool named(const char* tag) const;
+  // The name as the element's set holds it, or null when none has it.
+  inline const XMLCh* heldName(const char* name) const;
+  // The value of the attribute of that held name, or null without one.
+  const XMLCh* value(const XMLCh* heldName) const {
+    if (heldName == nullptr) return nullptr;
+    for (uint32_t i = 0; i < attributeCount; ++i) {
+      if (attributes[2 * i] == heldName) return attributes[2 * i + 1];
+    }
+    return nullptr;
+  }
 };
 
 class QRX_EXPORT QRXKeptElements {
@@ -63,6 +83,25 @@ class QRX_EXPORT QRXKeptElements {
   // The name as the kept elements hold it (a name compares by its
   // pointer), or null when none has it.
   const XMLCh* heldName(const XMLCh* name) const;
+  // The same of an ASCII name asked as QRXKeptElement::find asks it.
+  const XMLCh* heldName(const char* name) const;
+  // The held name remembered for an ASCII name asked so: true with it in
+  // held, false when it was not asked since the last name was added.
+  bool remembered(const char* name, const XMLCh*& held) const {
+    const Asked& asked = mvAsked[askedSlot(name)];
+    if (asked.name != name) return rememberedAfter(name, held);
+    held = asked.held;
+    return true;
+  }
+  // Remembers the held name (or null) of an ASCII name asked.
+  void remember(const char* name, const XMLCh* held) const;
+  // The set that holds that held name: a held name lies after the address
+  // of its set, in the units before it.
+  static const QRXKeptElements& holding(const XMLCh* heldName) {
+    const QRXKeptElements* set = nullptr;
+    std::memcpy(&set, heldName - kSetUnits, sizeof set);
+    return *set;
+  }
   // The first kept element below that DOM element, or null.
   const QRXKeptElement* firstBelow(const xercesc::DOMNode* parent) const;
 
@@ -92,6 +131,10 @@ class QRX_EXPORT QRXKeptElements {
    public:
     Blocks(size_t first, size_t limit) : mvNext(first), mvLimit(limit) {}
     T* take(size_t n);
+    // A copy of s with its terminating 0.
+    T* copyOf(const T* s);
+    // The same when it does not fit into the open block.
+    T* copyLong(const T* s);
 
    private:
     std::vector<std::unique_ptr<T[]>> mvBlocks;
@@ -100,10 +143,14 @@ class QRX_EXPORT QRXKeptElements {
     size_t mvNext;
     size_t mvLimit;
   };
-  // A held name: its text lies in the text blocks.
+  static const size_t kSetUnits = sizeof(const QRXKeptElements*) / sizeof(XMLCh);
+  static_assert(kSetUnits * sizeof(XMLCh) == sizeof(const QRXKeptElements*), "a set's address fills whole units");
+  // A held name: its text lies in the text blocks. Names of one slot make
+  // a chain.
   struct Name {
     const XMLCh* text;
-    size_t length;
+    uint32_t length;
+    uint32_t next;  // the index + 1 of the next name of the slot, or 0
   };
   // An element name with the attribute names its elements gave, by
   // position: most elements of one name repeat them.
@@ -120,23 +167,45 @@ class QRX_EXPORT QRXKeptElements {
   const XMLCh* copy(const XMLCh* s, size_t n);
   const XMLCh* intern(const XMLCh* s) { return internName(s).text; }
   Name internName(const XMLCh* s);
-  // The held name of n units in s from the slot's index + 1 on, or null.
-  const Name* heldIn(const XMLCh* s, size_t n, uint32_t slot) const;
+  // The held name of n units in s among the chain from the slot's index +
+  // 1 on, or null.
+  template <class C>
+  const Name* heldIn(const C* s, size_t n, uint32_t slot) const;
+  template <class C>
+  const Name* held(const C* s) const;
+  static size_t askedSlot(const char* name) {
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> (64 - kAskedBits));
+  }
+  bool rememberedAfter(const char* name, const XMLCh*& held) const;
   Shape& shapeOf(const XMLCh* name);
 
   Blocks<QRXKeptElement> mvElements{16, 1024};
+  static const size_t kRemembering = 512;
+  size_t mvElementCount = 0;
   std::vector<Root> mvRoots;
   Blocks<XMLCh> mvTexts{256, 1 << 16};
   Blocks<const XMLCh*> mvPointers{64, 1 << 12};
   // Tag and attribute names and the blanks before first children: few,
-  // repeated for every element. A slot holds the index + 1 of the first
-  // name of its hash.
+  // repeated for every element. A slot holds the index + 1 of a name of
+  // its hash, the first of their chain.
   static const size_t kNameSlots = 251;
   std::vector<Name> mvNames;
   uint32_t mvNameSlots[kNameSlots] = {};
   static const size_t kShapeSlots = 16;
   std::deque<Shape> mvShapes;
   Shape* mvShapeSlots[kShapeSlots] = {};
+  // The held names of the ASCII names readers asked, by the address of the
+  // name asked; forgotten when a name is added.
+  struct Asked {
+    const char* name;
+    const XMLCh* held;
+  };
+  static const size_t kAskedBits = 6;
+  static const size_t kAskedSlots = size_t(1) << kAskedBits;
+  static const size_t kAskedProbes = 4;
+  mutable Asked mvAsked[kAskedSlots] = {};
+  mutable bool mvAnyAsked = false;
   // Per open element, its last child element (to link the next one).
   std::vector<QRXKeptElement*> mvLastChild;
   QRXKeptElement* mvOpen = nullptr;
@@ -144,5 +213,11 @@ class QRX_EXPORT QRXKeptElements {
   QRXKeptElement* mvTextOwner = nullptr;
   std::u16string mvText;
 };
+
+inline const XMLCh* QRXKeptElement::heldName(const char* asked) const {
+  const QRXKeptElements& set = QRXKeptElements::holding(name);
+  const XMLCh* held = nullptr;
+  return set.remembered(asked, held) ? held : set.heldName(asked);
+}
 
 #endif

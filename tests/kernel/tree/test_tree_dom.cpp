@@ -208,3 +208,92 @@ TEST_F(TreeDomTest, walksBelowMeetKeptElementsWhereTheyStood) {
   ASSERT_NE(nullptr, deep.kept());
   EXPECT_EQ(20u, treeElementsBelow(kept, deep, "a").size());
 }
+
+namespace {
+
+// What a reader sees of an element: its attributes, names and children of
+// the names asked.
+std::string readingOf(const TreeElement& e, const std::vector<const char*>& asked) {
+  auto text = [](const XMLCh* s) {
+    if (s == nullptr) return std::string("(null)");
+    std::string out;
+    for (; *s != 0; ++s) out += *s < 0x80 ? std::string(1, static_cast<char>(*s)) : "U+" + std::to_string(*s);
+    return out;
+  };
+  std::string out;
+  for (const char* n : asked) {
+    const TreeElement child = e.firstChildNamed(n);
+    out += std::string(n) + "=" + text(e.attributeIfAny(n)) + "/" + text(e.attribute(n)) + (e.named(n) ? " named" : "") +
+           " child:" + (child ? text(child.attribute("id")) : "none") + "; ";
+  }
+  static const char* const several[] = {"ie", "id", "ie", "qh", "a9"};
+  const XMLCh* values[5];
+  e.attributesIfAny(several, 5, values);
+  for (const XMLCh* v : values) out += text(v) + " ";
+  return out;
+}
+
+}  // namespace
+
+// Kept elements answer as DOM elements do: attributes past the first eight,
+// in another order than the element before gave them, of names that share
+// a slot of the set's names ("ab", "ie", "qh", "yk"; "K", "Hf", "Pi", "Xl")
+// or have units beyond ASCII, an element without attributes, names that no
+// element has; among the first elements of a set, which compare the names
+// asked, and after many, which take them from the set's memory.
+TEST_F(TreeDomTest, keptElementsReadAsDomElements) {
+  const std::string some =
+      "<K id=\"1\" a0=\"0\" a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\" a9=\"9\""
+      " ab=\"x\" ie=\"y\" \xC3\xA9=\"z\"><Hf id=\"c1\"/><K id=\"c2\"/><Pi id=\"c3\"/></K>"
+      "<K ie=\"q\" a9=\"nine\" id=\"2\" a0=\"\"/><K/><K id=\"4\"><Xl/><Pi id=\"c4\"/></K>";
+  std::string many = "<K id=\"many\">";
+  for (int i = 0; i < 600; ++i) many += "<a/>";
+  many += "</K>";
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><T><P>" + some + many + some + "</P></T>";
+  const std::vector<const char*> asked = {"id", "a0", "a7", "a8", "a9", "ab", "ie", "qh", "yk", "\xE9",
+                                          "\xC3\xA9", "none", "", "K", "Hf", "Pi", "Xl"};
+  QRXDOMDocument kept;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                         "buf1");
+  ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &ctx, "K", "P", kept));
+  ASSERT_NE(nullptr, kept.keptElements());
+  load(text);
+  std::vector<std::string> read[2];
+  const QRXDOMDocument* docs[] = {&doc, &kept};
+  for (int d = 0; d < 2; ++d) {
+    const TreeElement root(docs[d]->getDOMDocumentElement());
+    // Below P: P's kept children are no DOM children of it.
+    for (const TreeElement& e : treeElementsBelow(*docs[d], root.firstChildNamed("P"), "*")) {
+      if (!e.named("a")) read[d].push_back(readingOf(e, asked));
+    }
+  }
+  EXPECT_EQ(19u, read[1].size());
+  EXPECT_EQ(read[0], read[1]);
+  const std::vector<QRXKeptElements::Root>& roots = kept.keptElements()->roots();
+  ASSERT_EQ(9u, roots.size());
+  for (size_t at : {size_t(0), size_t(5)}) {
+    SCOPED_TRACE(at);
+    const QRXKeptElement* first = roots[at].element;
+    EXPECT_EQ(at != 0, first->remembers);
+    ASSERT_EQ(14u, first->attributeCount);
+    EXPECT_EQ(DOMString(u"9"), DOMString(first->find("a9")));
+    EXPECT_EQ(DOMString(u"z"), DOMString(first->find("\xE9")));
+    EXPECT_EQ(nullptr, first->find("\xC3\xA9"));
+    EXPECT_EQ(nullptr, first->find("qh"));
+    // A name asked from another place is the same name.
+    const std::string id = "id";
+    EXPECT_EQ(DOMString(u"1"), DOMString(first->find(id.c_str())));
+    const QRXKeptElement* second = roots[at + 1].element;
+    EXPECT_EQ(DOMString(u"nine"), DOMString(second->find("a9")));
+    EXPECT_EQ(DOMString(u""), DOMString(second->find("a0")));
+    const QRXKeptElement* bare = roots[at + 2].element;
+    EXPECT_EQ(0u, bare->attributeCount);
+    EXPECT_EQ(nullptr, bare->find("id"));
+    EXPECT_TRUE(bare->named("K"));
+    EXPECT_FALSE(bare->named("Hf"));
+    EXPECT_EQ(DOMString(u"c3"), DOMString(TreeElement(first).firstChildNamed("Pi").attribute("id")));
+  }
+  EXPECT_EQ(nullptr, kept.keptElements()->heldName("yk"));
+  EXPECT_NE(nullptr, kept.keptElements()->heldName("ie"));
+}
