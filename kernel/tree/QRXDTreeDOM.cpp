@@ -246,10 +246,13 @@ class TagCollector {
   // A kept subtree in pre-order; held are the names as the kept elements
   // hold them (heldNames).
   void visit(const QRXKeptElement* root, const std::vector<const XMLCh*>& held) {
+    // Held apart: a push_back may change any list, not the names.
+    const XMLCh* const* names = held.data();
+    const size_t count = held.size();
     const QRXKeptElement* e = root;
     while (e != nullptr) {
-      for (size_t k = 0; k < held.size(); ++k) {
-        if (e->name == held[k]) mvFound[k].push_back(e);
+      for (size_t k = 0; k < count; ++k) {
+        if (e->name == names[k]) mvFound[k].push_back(e);
       }
       if (e->firstChild != nullptr) {
         e = e->firstChild;
@@ -603,7 +606,7 @@ short FeatureDOMList::insert(const QRXArray<char*>* values) {
   return 0;
 }
 
-int32_t FeatureDOMList::getIndex(const DOMString& name) {
+int32_t FeatureDOMList::indexOf(std::u16string_view name) {
   if (mvHasLastName && name == mvLastName) return mvLastIndex;
   for (int32_t i = 0; i < mvNames->actSize(); ++i) {
     if ((*mvNames)[i] == name) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <xercesc/dom/DOM.hpp>
 
@@ -226,14 +227,17 @@ class QRX_EXPORT FeatureDOMList {
   short insert(const QRXField* field);
   short insert(const QRXArray<char*>* values);
   // Position of the name, or -1 (the remembered pair stays then).
-  int32_t getIndex(const DOMString& name);
-  int32_t getIndex(const XMLCh* name) { return getIndex(DOMString(name != nullptr ? name : u"")); }
+  int32_t getIndex(const DOMString& name) { return indexOf(name); }
+  // The same without a string object: a reader asks it for every split.
+  int32_t getIndex(const XMLCh* name) { return indexOf(name != nullptr ? name : u""); }
   const QRXField* getField(int32_t position) const;
   const QRXArray<char*>* getFieldValues(int32_t position) const;
   int32_t size() const { return mvNames->actSize(); }
   const DOMString& name(int32_t position) const { return (*mvNames)[position]; }
 
  private:
+  int32_t indexOf(std::u16string_view name);
+
   DOMString mvLastName;
   bool mvHasLastName;
   int32_t mvLastIndex;

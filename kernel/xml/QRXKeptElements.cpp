@@ -136,8 +136,9 @@ const XMLCh* QRXKeptElements::heldName(const char* name) const {
 // Few names are asked, each many times: a name not in its own slot is in
 // one of the few after it, the first that was free.
 bool QRXKeptElements::rememberedAfter(const char* name, const XMLCh*& held) const {
+  // The name's own slot and the next were looked at.
   const size_t home = askedSlot(name);
-  for (size_t i = 1; i < kAskedProbes; ++i) {
+  for (size_t i = 2; i < kAskedProbes; ++i) {
     const Asked& asked = mvAsked[(home + i) & (kAskedSlots - 1)];
     if (asked.name == nullptr) return false;
     if (asked.name == name) {

@@ -88,9 +88,13 @@ class QRX_EXPORT QRXKeptElements {
   // The held name remembered for an ASCII name asked so: true with it in
   // held, false when it was not asked since the last name was added.
   bool remembered(const char* name, const XMLCh*& held) const {
-    const Asked& asked = mvAsked[askedSlot(name)];
-    if (asked.name != name) return rememberedAfter(name, held);
-    held = asked.held;
+    const size_t home = askedSlot(name);
+    const Asked* asked = &mvAsked[home];
+    if (asked->name != name) {
+      asked = &mvAsked[(home + 1) & (kAskedSlots - 1)];
+      if (asked->name != name) return rememberedAfter(name, held);
+    }
+    held = asked->held;
     return true;
   }
   // Remembers the held name (or null) of an ASCII name asked.
@@ -201,7 +205,7 @@ class QRX_EXPORT QRXKeptElements {
     const char* name;
     const XMLCh* held;
   };
-  static const size_t kAskedBits = 6;
+  static const size_t kAskedBits = 7;
   static const size_t kAskedSlots = size_t(1) << kAskedBits;
   static const size_t kAskedProbes = 4;
   mutable Asked mvAsked[kAskedSlots] = {};
