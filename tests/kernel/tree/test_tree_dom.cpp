@@ -297,3 +297,42 @@ TEST_F(TreeDomTest, keptElementsReadAsDomElements) {
   EXPECT_EQ(nullptr, kept.keptElements()->heldName("yk"));
   EXPECT_NE(nullptr, kept.keptElements()->heldName("ie"));
 }
+
+// An attribute value read without a string object gives the bytes the
+// document's converter gives: ASCII of up to 63 units as it is where the
+// converter keeps ASCII, anything else converted.
+TEST_F(TreeDomTest, attributeTextGivesTheConvertersBytes) {
+  const std::u16string a63(63, u'a');
+  const std::u16string a64(64, u'a');
+  const XMLCh* values[] = {nullptr, u"", u"1.5", u"\u00e9", u"x\u00e9", a63.c_str(), a64.c_str(), u"\u20ac"};
+  const struct {
+    const char* converter;  // null: the thread's default (UTF-8)
+    const char* a;          // what "a" gives
+    const char* e;          // what U+00E9 gives
+  } converters[] = {{nullptr, "a", "\xC3\xA9"}, {"UTF-8", "a", "\xC3\xA9"}, {"ISO-8859-1", "a", "\xE9"},
+                    {"ibm-037", "\x81", "\x51"}};
+  for (const auto& c : converters) {
+    SCOPED_TRACE(c.converter != nullptr ? c.converter : "default");
+    UConverter* conv = c.converter != nullptr ? QRXString::createConverter(c.converter) : nullptr;
+    ctx.converter = conv;
+    {
+      QRXDOMDocument d;
+      ASSERT_EQ(0, parse("<r/>", d));
+      for (const XMLCh* v : values) {
+        const AttributeText text(d, v);
+        const QRXString whole = attributeText(d, v);
+        EXPECT_EQ(str(whole), std::string(text.c_str(), text.length()));
+        EXPECT_EQ(whole.empty(), text.empty());
+        EXPECT_TRUE(text == whole.c_str());
+      }
+      EXPECT_EQ(std::string(c.a), AttributeText(d, u"a").c_str());
+      EXPECT_EQ(std::string(c.e), AttributeText(d, u"\u00e9").c_str());
+      std::string a64Bytes;
+      for (int i = 0; i < 64; ++i) a64Bytes += c.a;
+      EXPECT_EQ(a64Bytes, AttributeText(d, a64.c_str()).c_str());
+      EXPECT_EQ(a64Bytes.substr(0, 63), AttributeText(d, a63.c_str()).c_str());
+    }
+    if (conv != nullptr) QRXString::deleteConverter(conv);
+  }
+  ctx.converter = QRXString::getDefaultConverter();
+}
