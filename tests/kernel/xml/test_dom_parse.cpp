@@ -108,6 +108,8 @@ TEST_F(DomParse, storedTextsWithoutDocumentTypeParseAsAnyText) {
       "<r><!-- a -- b --></r>",
       "<?xml version=\"1.1\"?><r>&#1;</r>",
       "<r/><!DOCTYPE r>",
+      "<!doctype r><r/>",
+      "<!--<!DOCTYPE r>--><r/>",
       "<!DOCTYPE r [<!ATTLIST r k CDATA \"v\">]><r/>",
   };
   for (const char* text : texts) {
