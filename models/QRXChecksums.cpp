@@ -29,9 +29,8 @@ const auto zlibCrc = byZlib<crc32>;
 #if defined(QRX_CHECKSUMS_X86) && defined(__SSE2__)
 
 const uint32_t kBase = 65521;
-// The most bytes whose sums cannot overflow 32 bits from sums below kBase,
-// in whole 16-byte pieces.
-const size_t kAdlerBlock = 5552 / 16 * 16;
+// The most bytes whose sums cannot overflow 32 bits from sums below kBase.
+const size_t kAdlerBlock = 5552;
 
 uint32_t horizontalSum(__m128i v) {
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -39,8 +38,16 @@ uint32_t horizontalSum(__m128i v) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
 }
 
-// Per 16 bytes c: b += 16·a + Σ (16 − i)·c[i], a += Σ c[i]. Over a block the
-// a before each piece is summed and multiplied out at the end.
+// Per piece c of w bytes: b += w·a + Σ (w − i)·c[i], a += Σ c[i]. Over a
+// block the a before each piece is summed (before) and multiplied out here.
+void addBlock(uint32_t& a, uint32_t& b, size_t block, uint32_t w, uint64_t bytes, uint64_t before,
+              uint64_t weighted) {
+  const uint64_t bb = b + static_cast<uint64_t>(block) * a + w * before + weighted;
+  a = static_cast<uint32_t>((a + bytes) % kBase);
+  b = static_cast<uint32_t>(bb % kBase);
+}
+
+// Sixteen bytes a piece.
 uint32_t vectorAdler(uint32_t adler, const unsigned char* p, size_t n) {
   uint32_t a = adler & 0xFFFFu;
   uint32_t b = adler >> 16;
@@ -49,9 +56,9 @@ uint32_t vectorAdler(uint32_t adler, const unsigned char* p, size_t n) {
   const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
   while (n >= 16) {
     const size_t block = std::min(n, kAdlerBlock) & ~static_cast<size_t>(15);
-    __m128i sums = zero;      // Σ c, two lanes
-    __m128i before = zero;    // Σ over pieces of the sums before each
-    __m128i weighted = zero;  // Σ (16 − i)·c[i]
+    __m128i sums = zero;  // two lanes
+    __m128i before = zero;
+    __m128i weighted = zero;
     for (size_t k = 0; k < block; k += 16) {
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       before = _mm_add_epi32(before, sums);
@@ -59,16 +66,52 @@ uint32_t vectorAdler(uint32_t adler, const unsigned char* p, size_t n) {
       weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(c, zero), weightsHigh));
       weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(c, zero), weightsLow));
     }
-    const uint64_t bytes = horizontalSum(sums);
-    const uint64_t bb = b + static_cast<uint64_t>(block) * a + 16u * static_cast<uint64_t>(horizontalSum(before)) +
-                        horizontalSum(weighted);
-    a = static_cast<uint32_t>((a + bytes) % kBase);
-    b = static_cast<uint32_t>(bb % kBase);
+    addBlock(a, b, block, 16, horizontalSum(sums), horizontalSum(before), horizontalSum(weighted));
     p += block;
     n -= block;
   }
   return zlibAdler((b << 16) | a, p, n);
 }
+
+#if defined(__GNUC__)
+#define QRX_WIDE_TARGET __attribute__((target("avx2")))
+
+QRX_WIDE_TARGET uint32_t horizontalSum(__m256i v) {
+  return horizontalSum(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// Thirty-two bytes a piece; the weights multiply bytes into pairs of 16-bit
+// sums, which add up into 32-bit lanes.
+QRX_WIDE_TARGET uint32_t wideAdler(uint32_t adler, const unsigned char* p, size_t n) {
+  uint32_t a = adler & 0xFFFFu;
+  uint32_t b = adler >> 16;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i ones = _mm256_set1_epi16(1);
+  while (n >= 32) {
+    const size_t block = std::min(n, kAdlerBlock) & ~static_cast<size_t>(31);
+    __m256i sums = zero;  // four lanes
+    __m256i before = zero;
+    __m256i weighted = zero;
+    for (size_t k = 0; k < block; k += 32) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+      before = _mm256_add_epi32(before, sums);
+      sums = _mm256_add_epi32(sums, _mm256_sad_epu8(c, zero));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(c, weights), ones));
+    }
+    addBlock(a, b, block, 32, horizontalSum(sums), horizontalSum(before), horizontalSum(weighted));
+    p += block;
+    n -= block;
+  }
+  return vectorAdler((b << 16) | a, p, n);
+}
+
+bool hasWideVectors() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
 
 #if defined(__GNUC__)
 #define QRX_CRC_TARGET __attribute__((target("sse4.1,pclmul")))
@@ -130,7 +173,10 @@ bool hasCarrylessMultiply() {
 }  // namespace
 
 uint32_t qrxAdler32(uint32_t adler, const unsigned char* p, size_t n) {
-#if defined(QRX_CHECKSUMS_X86) && defined(__SSE2__)
+#if defined(QRX_CHECKSUMS_X86) && defined(__SSE2__) && defined(QRX_WIDE_TARGET)
+  static const bool wide = hasWideVectors();
+  return wide ? wideAdler(adler, p, n) : vectorAdler(adler, p, n);
+#elif defined(QRX_CHECKSUMS_X86) && defined(__SSE2__)
   return vectorAdler(adler, p, n);
 #else
   return zlibAdler(adler, p, n);
