@@ -37,7 +37,8 @@ QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTre
   const size_t n = mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 1;
   // The counts, the model's counts and the marks in one block: a large tree
   // has tens of thousands of nodes.
-  int32_t* block = new int32_t[2 * n + (n + sizeof(int32_t) - 1) / sizeof(int32_t)]();
+  const size_t words = 2 * n + (n + sizeof(int32_t) - 1) / sizeof(int32_t);
+  int32_t* block = words <= kInlineCountWords ? mvInlineCounts : new int32_t[words]();
   mvClassCounts = block;
   mvModelClassCounts = block + n;
   mvClassFlags = reinterpret_cast<unsigned char*>(block + 2 * n);
@@ -56,7 +57,7 @@ QRXDTreeNodeCl::~QRXDTreeNodeCl() {
     mvTest = nullptr;
     mvNumChildren = 0;
     deleteDistr();
-    delete[] mvClassCounts;  // with the model's counts and the marks
+    if (mvClassCounts != mvInlineCounts) delete[] mvClassCounts;  // with the model's counts and the marks
   } else {
     // The children and everything else went to the new owner; the slot
     // array is this node's alone.

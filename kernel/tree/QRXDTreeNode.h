@@ -182,7 +182,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
   int32_t mvNumChildren;
   QRXDTreeNodeCl** mvChildren;
   QRXDTreeNodeCl* mvParent;
-  // One block, which mvClassCounts starts, holds the three arrays.
+  // One block, which mvClassCounts starts, holds the three arrays: the
+  // node's own words when they fit (mvInlineCounts), else one allocation.
   int32_t* mvClassCounts;
   int32_t* mvModelClassCounts;
   unsigned char* mvClassFlags;
@@ -202,6 +203,10 @@ class QRX_EXPORT QRXDTreeNodeCl {
   TreeElement mvLastPredicate;
   bool mvRest = false;
   QRXDTreeGlobal* mvGlobal;
+  // The counts of up to three classes lie in the node: a large tree has
+  // tens of thousands of nodes, each an allocation less and read in one place.
+  static constexpr size_t kInlineCountWords = 8;
+  int32_t mvInlineCounts[kInlineCountWords] = {};
 };
 
 #endif
