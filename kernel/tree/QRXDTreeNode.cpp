@@ -28,12 +28,11 @@ void traceLine(std::ostringstream& line) {
 }  // namespace
 
 QRXDTreeNodeCl::QRXDTreeNodeCl(int32_t classCount, int32_t classFeature, QRXDTreeGlobal* global)
-    : mvBorrowed(false), mvNumChildren(2), mvChildren(nullptr), mvParent(nullptr),
-      mvClassCounts(nullptr), mvModelClassCounts(nullptr), mvClassFlags(nullptr), mvLabel(0.0f),
-      mvDepth(0), mvRecordCount(0), mvSumSquares(0.0), mvSum(0.0), mvHidden(false),
-      mvPredicate(), mvTest(nullptr), mvClassCount(classCount > 0 ? classCount : 0),
-      mvClassFeature(classFeature), mvCounter(0), mvPruned(false), mvDistributions(nullptr),
-      mvGlobal(global) {
+    : mvNumChildren(2), mvBorrowed(false), mvPruned(false), mvHidden(false), mvChildren(nullptr),
+      mvModelClassCounts(nullptr), mvPredicate(), mvLastPredicate(), mvClassCounts(nullptr), mvClassFlags(nullptr),
+      mvLabel(0.0f), mvDepth(0), mvRecordCount(0), mvClassCount(classCount > 0 ? classCount : 0),
+      mvClassFeature(classFeature), mvCounter(0), mvTest(nullptr), mvParent(nullptr), mvGlobal(global),
+      mvSumSquares(0.0), mvSum(0.0), mvDistributions(nullptr) {
   const size_t n = mvClassCount > 0 ? static_cast<size_t>(mvClassCount) : 1;
   // The counts, the model's counts and the marks in one block: a large tree
   // has tens of thousands of nodes.

@@ -178,31 +178,33 @@ class QRX_EXPORT QRXDTreeNodeCl {
   // The class dictionary: the class feature's, or null for regression.
   QRXDTreeHashTable* classDictionary(const QRXDTreeFeatureList* features) const;
 
-  bool mvBorrowed;
+  // What the walks over a read tree look at first lies in the node's first
+  // cache line: a large tree's nodes do not stay in a cache between walks.
   int32_t mvNumChildren;
+  bool mvBorrowed;
+  bool mvPruned;
+  bool mvRest = false;
+  bool mvHidden;
   QRXDTreeNodeCl** mvChildren;
-  QRXDTreeNodeCl* mvParent;
+  int32_t* mvModelClassCounts;
+  TreeElement mvPredicate;
+  TreeElement mvLastPredicate;
   // One block, which mvClassCounts starts, holds the three arrays: the
   // node's own words when they fit (mvInlineCounts), else one allocation.
   int32_t* mvClassCounts;
-  int32_t* mvModelClassCounts;
   unsigned char* mvClassFlags;
   float mvLabel;
   int32_t mvDepth;
   int32_t mvRecordCount;
-  double mvSumSquares;
-  double mvSum;
-  bool mvHidden;
-  TreeElement mvPredicate;
-  QRXDTreeTestCondition* mvTest;
   int32_t mvClassCount;
   int32_t mvClassFeature;
   int32_t mvCounter;  // kept for the tree kernels
-  bool mvPruned;
-  QRXDTreeDistribution*** mvDistributions;
-  TreeElement mvLastPredicate;
-  bool mvRest = false;
+  QRXDTreeTestCondition* mvTest;
+  QRXDTreeNodeCl* mvParent;
   QRXDTreeGlobal* mvGlobal;
+  double mvSumSquares;
+  double mvSum;
+  QRXDTreeDistribution*** mvDistributions;
   // The counts of up to three classes lie in the node: a large tree has
   // tens of thousands of nodes, each an allocation less and read in one place.
   static constexpr size_t kInlineCountWords = 8;

@@ -72,16 +72,16 @@ const char* className(const TreeWalk& walk, int32_t i) {
 }  // namespace
 
 TreeNode::TreeNode(int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global)
-    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvParentT(nullptr),
-      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
-      mvPredicateHandle(-1), mvCreated(true) {
+    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvSplitTest(nullptr),
+      mvPredicateHandle(-1), mvParentT(nullptr), mvGlobalT(global), mvSubtreeCost(0.0f), mvCreated(true),
+      mvEvaluator(nullptr), mvGain(0.0) {
   if (mvGlobalT != nullptr) mvGlobalT->account(kNodeBytesPerClass * mvClassCount + kNodeBytes);
 }
 
 TreeNode::TreeNode(Read, int32_t classCount, int32_t classFeature, TreeClassifierGlobal* global)
-    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvParentT(nullptr),
-      mvSubtreeCost(0.0f), mvGlobalT(global), mvSplitTest(nullptr), mvEvaluator(nullptr), mvGain(0.0),
-      mvPredicateHandle(-1), mvCreated(false) {}
+    : QRXDTreeNodeCl(classCount, classFeature, global), mvChildrenT(nullptr), mvSplitTest(nullptr),
+      mvPredicateHandle(-1), mvParentT(nullptr), mvGlobalT(global), mvSubtreeCost(0.0f), mvCreated(false),
+      mvEvaluator(nullptr), mvGain(0.0) {}
 
 QRXDTreeNodeCl* TreeNode::newChild() {
   TreeNode* node = new TreeNode(Read(), mvClassCount, mvClassFeature, mvGlobalT);

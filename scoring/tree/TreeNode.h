@@ -476,21 +476,22 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   template <bool kOther>
   int32_t walkSteps(TreeWalk& walk, uint32_t block, uint32_t slot, bool gather);
 
+  // What the adoption, the layout and a walk through the nodes read first.
   TreeNode** mvChildrenT;
-  TreeNode* mvParentT;
-  float mvSubtreeCost;
-  TreeClassifierGlobal* mvGlobalT;
   TreeSplitTest* mvSplitTest;
-  SPRINTSplitEvaluator* mvEvaluator;
-  double mvGain;
-  const char* mvId = "";
-  std::unique_ptr<char[]> mvIdTexts;  // the root's: the ids of its tree
   // What the last record that stopped here alone wrote; null where no
   // walk ends or before the tree is adopted.
   TreeKept* mvKept = nullptr;
+  const char* mvId = "";
   int32_t mvPredicateHandle;
   int32_t mvLastPredicateHandle = -1;  // of lastPredicate
+  TreeNode* mvParentT;
+  TreeClassifierGlobal* mvGlobalT;
+  float mvSubtreeCost;
   bool mvCreated;  // made by this system (counted in the memory account)
+  SPRINTSplitEvaluator* mvEvaluator;
+  double mvGain;
+  std::unique_ptr<char[]> mvIdTexts;  // the root's: the ids of its tree
   int64_t mvDistributionBytes = 0;  // what this node's distributions put on the account
 
  private:
