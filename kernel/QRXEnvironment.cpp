@@ -19,6 +19,15 @@ bool qrxGetEnvironment(const char* name, std::string& value) {
   return found != nullptr;
 }
 
+void qrxGetEnvironments(const char* const* names, int count, std::string* values, bool* found) {
+  QRXMutex guard(qrxEnvironmentMutexResource());
+  for (int i = 0; i < count; ++i) {
+    const char* value = std::getenv(names[i]);
+    values[i].assign(value != nullptr ? value : "");
+    found[i] = value != nullptr;
+  }
+}
+
 bool qrxEnvironmentIsSet(const char* name) {
   QRXMutex guard(qrxEnvironmentMutexResource());
   return std::getenv(name) != nullptr;

@@ -21,6 +21,10 @@ QRX_EXPORT QRXMutexResource& qrxEnvironmentMutexResource();
 // A copy of name's value: true when name is set, false (value emptied)
 // when not.
 QRX_EXPORT bool qrxGetEnvironment(const char* name, std::string& value);
+// Several variables under one hold of the lock: found[i] and values[i] are
+// what qrxGetEnvironment answers for names[i].
+QRX_EXPORT void qrxGetEnvironments(const char* const* names, int count, std::string* values,
+                                   bool* found);
 // Whether name is set.
 QRX_EXPORT bool qrxEnvironmentIsSet(const char* name);
 

@@ -64,6 +64,27 @@ const char* nameOr(const char* name, const char* standard) {
   return (name != nullptr && *name != '\0') ? name : standard;
 }
 
+// Assigned only when it differs: renewing the trace mostly keeps its names.
+void assignName(QRXString& target, const char* value) {
+  const size_t n = std::strlen(value);
+  if (target.length() != n || std::memcmp(target.c_str(), value, n) != 0) target = value;
+}
+
+const char* defaultCodePage() {
+  const char* name = ucnv_getDefaultName();
+  return name != nullptr ? name : "";
+}
+
+bool sameName(UConverter* conv, const char* name) {
+  UErrorCode err = U_ZERO_ERROR;
+  const char* own = ucnv_getName(conv, &err);
+  return U_SUCCESS(err) && own != nullptr && name != nullptr && std::strcmp(own, name) == 0;
+}
+
+bool sameLocale(const icu::Locale& a, const icu::Locale& b) {
+  return a == b && a.isBogus() == b.isBogus();
+}
+
 // Creates the file with mode 0600; a symbolic link or a file that is not
 // ours is refused.
 std::FILE* openTraceFile(const char* name, int32_t append) {
@@ -84,13 +105,19 @@ QRXMutexResource& QRXTrace::traceMutexResource() {
   return *resource;
 }
 
-QRXTrace::QRXTrace(const char* fileVar, const char* levelVar, const char* compVar)
+QRXTrace::QRXTrace(const char* fileVar, const char* levelVar, const char* compVar,
+                   const char* defaultFile)
     : mvStream(nullptr),
       mvConverter(nullptr),
       mvLocale(nullptr),
       mvFileConverter(nullptr),
       mvDateFormat(nullptr) {
-  reset(fileVar, levelVar, compVar);
+  try {
+    reset(fileVar, levelVar, compVar, defaultFile, false);
+  } catch (...) {
+    release();
+    throw;
+  }
 }
 
 QRXTrace::~QRXTrace() { release(); }
@@ -108,17 +135,38 @@ void QRXTrace::release() {
   mvLocale = nullptr;
 }
 
-void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* compVar) {
-  release();
-  mvFileName = QRXString((qrxTempDirectory() + kDefaultFile).c_str());
-  mvFileFixed = 0;
-  mvFileVar = nameOr(fileVar, kFileVar);
+void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* compVar,
+                     const char* defaultFile, bool renewal) {
+  if (renewal) {
+    if (mvStream != nullptr) std::fclose(mvStream);
+    mvStream = nullptr;
+    delete mvDateFormat;
+    mvDateFormat = nullptr;
+  } else {
+    release();
+  }
+  assignName(mvFileVar, nameOr(fileVar, kFileVar));
+  assignName(mvLevelVar, nameOr(levelVar, kLevelVar));
+  assignName(mvCompVar, nameOr(compVar, kCompVar));
+  // One look at the environment for all of them. The default file name
+  // comes with it: the file is not open, so setting the name would do
+  // nothing else.
+  const char* const names[4] = {"TMPDIR", mvLevelVar.c_str(), mvCompVar.c_str(),
+                                mvFileVar.c_str()};
+  std::string values[4];
+  bool set[4];
+  qrxGetEnvironments(names, 4, values, set);
+
+  mvFileFixed = set[3] ? 1 : 0;
+  if (set[3])
+    assignName(mvFileName, values[3].c_str());
+  else
+    assignName(mvFileName, (qrxTempDirectoryOf(set[0], std::move(values[0])) +
+                            (defaultFile != nullptr ? defaultFile : kDefaultFile)).c_str());
   mvLevel.store(QRXTRC_MINIMUM);
   mvLevelFixed = 0;
-  mvLevelVar = nameOr(levelVar, kLevelVar);
   setAllComponents(1);
   mvComponentsFixed = 0;
-  mvCompVar = nameOr(compVar, kCompVar);
   mvFlush = 0;
   mvFlushFixed = 0;
   mvAppend = 1;
@@ -128,18 +176,24 @@ void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* comp
   mvPrintSourceLine = 0;
   mvPrintSourceLineFixed = 0;
   mvStarted = 0;
-  mvConverter = QRXString::createConverter(0);
-  UErrorCode err = U_ZERO_ERROR;
-  mvFileConverter = ucnv_open(nullptr, &err);
-  if (U_FAILURE(err)) mvFileConverter = nullptr;
-
-  std::string value;
-  if (qrxGetEnvironment(mvLevelVar.c_str(), value) && !value.empty()) readLevel(value.c_str());
-  if (qrxGetEnvironment(mvCompVar.c_str(), value)) readComponentList(value.c_str());
-  if (qrxGetEnvironment(mvFileVar.c_str(), value)) {
-    mvFileName = value.c_str();
-    mvFileFixed = 1;
+  if (!renewal) {
+    mvConverterFor.clear();
+    mvConverterDefault = defaultCodePage();
+    mvConverter = QRXString::createConverter(0);
   }
+  // The process's default code page, opened again only when it changed.
+  if (mvFileConverter != nullptr && !sameName(mvFileConverter, defaultCodePage())) {
+    ucnv_close(mvFileConverter);
+    mvFileConverter = nullptr;
+  }
+  if (mvFileConverter == nullptr) {
+    UErrorCode err = U_ZERO_ERROR;
+    mvFileConverter = ucnv_open(nullptr, &err);
+    if (U_FAILURE(err)) mvFileConverter = nullptr;
+  }
+
+  if (set[1] && !values[1].empty()) readLevel(values[1].c_str());
+  if (set[2]) readComponentList(values[2].c_str());
 }
 
 void QRXTrace::readLevel(const char* value) {
@@ -176,7 +230,7 @@ void QRXTrace::readComponentList(const char* value) {
       if (word != bareCode(c)) continue;
       if (!anyCode) setAllComponents(0);
       anyCode = true;
-      mvComponents[c].store(1);
+      setComponent(c, 1);
       mvComponentsFixed = 1;
     }
     if (comma == nullptr) return;
@@ -184,8 +238,14 @@ void QRXTrace::readComponentList(const char* value) {
   }
 }
 
+// Only a switch that changes is written: the readers' cache lines stay put.
+void QRXTrace::setComponent(int32_t component, int32_t on) {
+  if (mvComponents[component].load(std::memory_order_relaxed) != on)
+    mvComponents[component].store(on, std::memory_order_relaxed);
+}
+
 void QRXTrace::setAllComponents(int32_t on) {
-  for (auto& c : mvComponents) c.store(on);
+  for (int32_t c = 0; c < cvComponentCount; ++c) setComponent(c, on);
 }
 
 QRXTrace& QRXTrace::getInstance() {
@@ -208,27 +268,38 @@ short QRXTrace::init(const char* fileVar, const char* defaultFileName, const cha
                      UConverter* conv, const QRXLocale* locale) {
   QRXMutex lock(traceMutexResource());
   QRXTrace* t = cvInstance.load(std::memory_order_acquire);
+  // The old locale serves again when the new one is the same; until then
+  // the renewed trace has none, as a new one would.
+  std::unique_ptr<icu::Locale> spare;
   if (t != nullptr) {
     t->mvLevel.store(QRXTRC_NONE);
     t->mvLevelFixed = 1;
-    t->reset(fileVar, levelVar, compVar);
+    spare.reset(t->mvLocale);
+    t->mvLocale = nullptr;
+    t->reset(fileVar, levelVar, compVar, defaultFileName, true);
   } else {
-    t = new QRXTrace(fileVar, levelVar, compVar);
+    t = new QRXTrace(fileVar, levelVar, compVar, defaultFileName);
     cvInstance.store(t, std::memory_order_release);
   }
   short status = 0;
   auto step = [&status](short s) {
     if (s == -2) status = -2;
   };
-  if (!t->mvFileFixed && defaultFileName != nullptr)
-    step(t->setTracefileName(QRXString((qrxTempDirectory() + defaultFileName).c_str())));
   if (!t->mvLevelFixed) step(t->setTraceLevel(level));
   if (!t->mvComponentsFixed) {
-    step(t->disableComponent(static_cast<QRX_Component>(-2)));
-    step(t->enableComponent(component));
+    if (!t->mvStarted && component >= -2 && component < cvComponentCount) {
+      // What disabling all and enabling the one leaves, without notes to
+      // write (the file is not open) and without switching them all off
+      // and on again.
+      for (int32_t c = 0; c < cvComponentCount; ++c)
+        t->setComponent(c, component == -2 || c == component ? 1 : 0);
+    } else {
+      step(t->disableComponent(static_cast<QRX_Component>(-2)));
+      step(t->enableComponent(component));
+    }
   }
   step(t->setConverter(conv));
-  step(t->setLocale(locale));
+  step(t->setLocale(locale, spare));
   return status;
 }
 
@@ -416,7 +487,7 @@ short QRXTrace::setTraceLevel(QRXTRCLVL level) {
     return -2;
   }
   mvLevel.store(level);
-  note(kLevelChanged + numberText(level));
+  if (mvStarted) note(kLevelChanged + numberText(level));
   return 0;
 }
 
@@ -440,9 +511,10 @@ short QRXTrace::changeComponent(QRX_Component component, int32_t enable) {
     setAllComponents(on);
     note(on ? kAllEnabled : kAllDisabled);
   } else {
-    mvComponents[component].store(enable);
-    note(std::string(kComponentNote) + kComponentCodes[component] +
-         (enable ? kNowEnabled : kNowDisabled));
+    setComponent(component, enable);
+    if (mvStarted)
+      note(std::string(kComponentNote) + kComponentCodes[component] +
+           (enable ? kNowEnabled : kNowDisabled));
   }
   return 0;
 }
@@ -505,23 +577,48 @@ short QRXTrace::setTracefileName(const QRXString& name) {
 
 short QRXTrace::setConverter(UConverter* conv) {
   QRXMutex lock(traceMutexResource());
+  UErrorCode err = U_ZERO_ERROR;
+  const char* name = conv != nullptr ? ucnv_getName(conv, &err) : nullptr;
+  if (U_FAILURE(err) || name == nullptr) name = "";
+  const char* standard = defaultCodePage();
+  // The one made for the same name serves again: it is reset before each
+  // use, so a new one would convert the same.
+  if (mvConverter != nullptr && mvConverterFor == name && mvConverterDefault == standard)
+    return 0;
   // Made before the old one goes: running out of memory part-way leaves the
   // old one in place, never a closed one.
+  std::string forName(name);
+  std::string forDefault(standard);
   UConverter* made =
       conv != nullptr ? QRXString::createConverter(QRXString::getConverterName(conv)) : nullptr;
   if (made == nullptr) made = QRXString::createConverter(0);
   if (mvConverter != nullptr) QRXString::deleteConverter(mvConverter);
   mvConverter = made;
+  mvConverterFor.swap(forName);
+  mvConverterDefault.swap(forDefault);
   return 0;
 }
 
 short QRXTrace::setLocale(const QRXLocale* locale) {
   QRXMutex lock(traceMutexResource());
-  icu::Locale* made = QRXMsg::checkMade(
-      new icu::Locale(locale != nullptr ? locale->getLocale() : qrxDefaultLocale()));
+  const icu::Locale& wanted = locale != nullptr ? locale->getLocale() : qrxDefaultLocale();
+  if (mvLocale == nullptr || !sameLocale(*mvLocale, wanted)) {
+    icu::Locale* made = QRXMsg::checkMade(new icu::Locale(wanted));
+    delete mvLocale;
+    mvLocale = made;
+  }
   delete mvDateFormat;
   mvDateFormat = nullptr;
-  delete mvLocale;
-  mvLocale = made;
   return 0;
+}
+
+short QRXTrace::setLocale(const QRXLocale* locale, std::unique_ptr<icu::Locale>& spare) {
+  const icu::Locale& wanted = locale != nullptr ? locale->getLocale() : qrxDefaultLocale();
+  if (mvLocale == nullptr && spare != nullptr && sameLocale(*spare, wanted)) {
+    mvLocale = spare.release();
+    delete mvDateFormat;
+    mvDateFormat = nullptr;
+    return 0;
+  }
+  return setLocale(locale);
 }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -122,10 +123,18 @@ class QRX_EXPORT QRXTrace {
   static SingletonCleanup cvCleanup;
 
  private:
-  QRXTrace(const char* fileVar, const char* levelVar, const char* compVar);
-  // Gives this object the state a new construction with these names gives.
-  void reset(const char* fileVar, const char* levelVar, const char* compVar);
+  // defaultFile as in reset.
+  QRXTrace(const char* fileVar, const char* levelVar, const char* compVar,
+           const char* defaultFile = nullptr);
+  // Gives this object the state a new construction with these names gives,
+  // with defaultFile (null: the standard one) as the file when the
+  // environment names none. A renewal keeps the converters for setConverter
+  // to judge; the locale is the caller's to handle.
+  void reset(const char* fileVar, const char* levelVar, const char* compVar,
+             const char* defaultFile, bool renewal);
   void release();
+  // setLocale, taking spare when it is that locale and none is set.
+  short setLocale(const QRXLocale* locale, std::unique_ptr<icu::Locale>& spare);
   // Opens the file once; 0, or -2 when tracing is off for good.
   short start();
   void writeHeader();
@@ -135,6 +144,7 @@ class QRX_EXPORT QRXTrace {
   void readLevel(const char* value);
   void readComponentList(const char* value);
   void setAllComponents(int32_t on);
+  void setComponent(int32_t component, int32_t on);
   short changeComponent(QRX_Component component, int32_t enable);
   short setSwitch(int32_t& value, int32_t fixed, int32_t on, const char* refused,
                   const char* changed);
@@ -162,6 +172,10 @@ class QRX_EXPORT QRXTrace {
   int32_t mvPrintSourceLineFixed;
   int32_t mvStarted;
   UConverter* mvConverter;
+  // What mvConverter was made for: the given converter's name (empty for
+  // none) and the process's default code page at that time.
+  std::string mvConverterFor;
+  std::string mvConverterDefault;
   icu::Locale* mvLocale;
   UConverter* mvFileConverter;    // the process's default code page
   icu::DateFormat* mvDateFormat;  // made on first use for mvLocale

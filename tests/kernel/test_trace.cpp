@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
+#include "QRXCodePage.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
 #include "QRXString.h"
@@ -546,6 +549,68 @@ TEST_F(TraceTest, initRenewsTheSingletonInPlace) {
   EXPECT_EQ(after.getTraceLevel(), QRXTRC_MOST);
   EXPECT_EQ(std::string(after.getTracefileName().c_str()), te.file("renewed.log"));
   EXPECT_EQ(after.setTraceLevel(QRXTRC_BASIC), 0);  // the old fixed level is gone
+}
+
+// Every renewal takes the converter, locale and components it is given,
+// whatever the trace before it had or was set to in between.
+TEST_F(TraceTest, renewalTakesTheGivenConverterLocaleAndComponents) {
+  UConverter* latin1 = QRXString::createConverter("ISO-8859-1");
+  UConverter* utf8 = QRXString::createConverter("UTF-8");
+  ASSERT_NE(latin1, nullptr);
+  ASSERT_NE(utf8, nullptr);
+  const QRXLocale german(new icu::Locale("de", "DE"));
+  const QRXLocale american(new icu::Locale("en", "US"));
+  // Short date of the locale: 20.12.26 or 12/20/26.
+  const std::string germanStamp = "\\d\\d\\.\\d\\d\\.\\d\\d, [^,]+";
+  const std::string americanStamp = "\\d+/\\d+/\\d\\d, [^,]+";
+  const std::string prefix = "\\((UTIL    |KERNEL  ), ";
+  const std::string tail = ", " + traceTid() + "\\) caf\xC3\xA9";
+  struct Step {
+    UConverter* conv;
+    const QRXLocale* locale;
+    QRX_Component component;
+    const char* text;  // in conv's code page
+    std::function<void(QRXTrace&)> between;  // before the renewal
+    std::string stamp;
+    size_t lines;  // of the active ones of components 0 and 3
+  };
+  const std::vector<Step> steps = {
+      {latin1, &german, QRX_UTIL, "caf\xE9", [](QRXTrace&) {}, germanStamp, 1},
+      {utf8, &american, kAll, "caf\xC3\xA9", [](QRXTrace&) {}, americanStamp, 2},
+      {utf8, &american, kAll, "caf\xC3\xA9", [](QRXTrace&) {}, americanStamp, 2},
+      {utf8, &american, QRX_KERNEL, "caf\xC3\xA9",
+       [&](QRXTrace& t) {
+         t.setConverter(latin1);
+         t.setLocale(&german);
+       },
+       americanStamp, 1},
+      {latin1, &german, kAll, "caf\xE9", [](QRXTrace&) {}, germanStamp, 2},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    s.between(QRXTrace::getInstance());
+    ASSERT_EQ(QRXTrace::init(nullptr, "renewals.log", nullptr, QRXTRC_MOST, nullptr, s.component,
+                             s.conv, s.locale),
+              0);
+    QRXTrace& t = QRXTrace::getInstance();
+    t.setFlush(1);
+    const size_t before = readLines(te.file("renewals.log")).size();
+    for (QRX_Component c : {QRX_UTIL, QRX_KERNEL})
+      if (t.isComponentActive(c)) t.trace(s.text, c, QRXTRC_MINIMUM);
+    const std::vector<std::string> all = readLines(te.file("renewals.log"));
+    // The renewal closed the file: the first line after it opens it again.
+    ASSERT_GT(all.size(), before + s.lines);
+    EXPECT_EQ(all[all.size() - s.lines - 1], "Tracing component initialized");
+    const std::regex expected(prefix + s.stamp + tail);
+    for (size_t k = all.size() - s.lines; k < all.size(); ++k)
+      EXPECT_TRUE(std::regex_match(all[k], expected)) << all[k];
+    std::vector<int32_t> on(13, s.component == kAll ? 1 : 0);
+    on[s.component == kAll ? 0 : s.component] = 1;
+    EXPECT_EQ(switches(t), on);
+  }
+  QRXString::deleteConverter(latin1);
+  QRXString::deleteConverter(utf8);
 }
 
 TEST_F(TraceTest, tracingSurvivesConcurrentInit) {
