@@ -165,10 +165,14 @@ off_t rotationSize() {
 
 // Moves a full message file aside when fd is still the file the name
 // gives (another process may have moved it already); true when it did.
-bool rotateFull(const char* name, int fd) {
+// seen, when given, receives fd's status (zeros when it cannot be read).
+bool rotateFull(const char* name, int fd, struct stat* seen = nullptr) {
   const off_t limit = rotationSize();
   struct stat open {}, named {};
-  if (limit == 0 || ::fstat(fd, &open) != 0 || open.st_size < limit) return false;
+  if (limit == 0 && seen == nullptr) return false;
+  const bool known = ::fstat(fd, &open) == 0;
+  if (seen != nullptr) *seen = open;
+  if (limit == 0 || !known || open.st_size < limit) return false;
   if (::stat(name, &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
     return false;
   return ::rename(name, (std::string(name) + ".1").c_str()) == 0;
@@ -176,12 +180,14 @@ bool rotateFull(const char* name, int fd) {
 
 // Opens the message file for appending: created 0600, never through a
 // symbolic link, never a file that is not ours; a full one is moved aside
-// first, so that the file does not grow without bound.
-std::FILE* openAppend(const char* name) {
+// first, so that the file does not grow without bound. opened receives the
+// file's status.
+std::FILE* openAppend(const char* name, struct stat& opened) {
   int fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd >= 0 && rotateFull(name, fd)) {
+  if (fd >= 0 && rotateFull(name, fd, &opened)) {
     ::close(fd);
     fd = qrxos::openOwnFile(name, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd >= 0 && ::fstat(fd, &opened) != 0) opened = {};
   }
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "a");
@@ -300,6 +306,8 @@ QRXMsg::QRXMsg(int32_t refCount)
       mvConverter(nullptr),
       mvLocale(nullptr),
       mvMessageStream(stderr),
+      mvMessageFileDevice(0),
+      mvMessageFileInode(0),
       mvSeverity(0),
       mvNumber(0),
       mvComponent(QRX_KERNEL),
@@ -372,6 +380,7 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
       QRXMsgGuard oldLock(old, old->mvLock);
       fresh.reset(new QRXMsg(old->mvRefCount + 1));
       fresh->takeCatalogFrom(*old);
+      fresh->takeMessageFileFrom(*old);
       // A different database means a different caller: nothing carries over.
       if (dbDescriptor == nullptr || dbDescriptor == old->mvDbDescriptor) {
         descriptor = old->mvDbDescriptor;
@@ -413,6 +422,33 @@ void QRXMsg::takeCatalogFrom(QRXMsg& old) {
   old.mvCatalog = nullptr;
   mvCatalogKey.swap(old.mvCatalogKey);
   mvOutOfMemoryText = old.mvOutOfMemoryText;
+}
+
+void QRXMsg::takeMessageFileFrom(QRXMsg& old) {
+  if (old.mvMessageStream == nullptr || old.mvMessageStream == stderr) return;
+  mvMessageStream = old.mvMessageStream;
+  old.mvMessageStream = nullptr;
+  mvMessageFileName.swap(old.mvMessageFileName);
+  mvMessageFileDevice = old.mvMessageFileDevice;
+  mvMessageFileInode = old.mvMessageFileInode;
+}
+
+// Whenever a new opening could answer differently (the name gives another
+// file or none, or one that is not ours, not writable or full), the file
+// is opened again.
+bool QRXMsg::keepsMessageFile(const char* messageFile) const {
+  if (mvMessageStream == nullptr || mvMessageStream == stderr || mvMessageFileName.empty() ||
+      messageFile == nullptr || mvMessageFileName != messageFile ||
+      (mvMessageFileDevice == 0 && mvMessageFileInode == 0))
+    return false;
+  struct stat named {};
+  if (::lstat(messageFile, &named) != 0 || !S_ISREG(named.st_mode) ||
+      static_cast<uint64_t>(named.st_dev) != mvMessageFileDevice ||
+      static_cast<uint64_t>(named.st_ino) != mvMessageFileInode || named.st_nlink != 1 ||
+      (named.st_mode & S_IWUSR) == 0 || named.st_uid != ::geteuid())
+    return false;
+  const off_t limit = rotationSize();
+  return limit == 0 || named.st_size < limit;
 }
 
 void QRXMsg::takeProgressFrom(QRXMsg& old) {
@@ -480,18 +516,26 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
   }
 
   int fileFailed = 0;
-  if (mvMessageStream != nullptr && mvMessageStream != stderr) std::fclose(mvMessageStream);
-  mvMessageStream = stderr;
-  mvMessageFileName.clear();
-  if (messageFile != nullptr && messageFile[0] != '\0') {
+  // The file of the instance this one replaces serves again while it is the
+  // one the name gives: opening it again would append to the same file.
+  const bool kept = keepsMessageFile(messageFile);
+  if (!kept) {
+    if (mvMessageStream != nullptr && mvMessageStream != stderr) std::fclose(mvMessageStream);
+    mvMessageStream = stderr;
+    mvMessageFileName.clear();
+  }
+  if (!kept && messageFile != nullptr && messageFile[0] != '\0') {
     if (std::strcmp(messageFile, kNoMessageFile) == 0) {
       mvMessageStream = nullptr;
     } else {
-      std::FILE* f = openAppend(messageFile);
+      struct stat opened {};
+      std::FILE* f = openAppend(messageFile, opened);
       if (f == nullptr) checkMemoryErrno();
       if (f != nullptr) {
         mvMessageStream = f;
         mvMessageFileName = messageFile;
+        mvMessageFileDevice = static_cast<uint64_t>(opened.st_dev);
+        mvMessageFileInode = static_cast<uint64_t>(opened.st_ino);
       } else {
         fileFailed = 1;
       }
@@ -893,8 +937,11 @@ void QRXMsg::writeRecord(const QRXString& fullMessage) {
   // go to a new one (or, should that fail, to standard error).
   if (!mvMessageFileName.empty() && rotateFull(mvMessageFileName.c_str(), ::fileno(mvMessageStream))) {
     std::fclose(mvMessageStream);
-    std::FILE* f = openAppend(mvMessageFileName.c_str());
+    struct stat opened {};
+    std::FILE* f = openAppend(mvMessageFileName.c_str(), opened);
     mvMessageStream = f != nullptr ? f : stderr;
+    mvMessageFileDevice = static_cast<uint64_t>(opened.st_dev);
+    mvMessageFileInode = static_cast<uint64_t>(opened.st_ino);
     if (f == nullptr) mvMessageFileName.clear();
   }
 }

@@ -375,6 +375,11 @@ class QRX_EXPORT QRXMsg {
   void takeProgressFrom(QRXMsg& old);
   // Moves the opened catalog and the out-of-memory text made with it.
   void takeCatalogFrom(QRXMsg& old);
+  // Moves the open message file, for iinit to keep when it is still the
+  // file its name gives.
+  void takeMessageFileFrom(QRXMsg& old);
+  // The open message file serves messageFile as a new opening would.
+  bool keepsMessageFile(const char* messageFile) const;
   QRXString localeName() const;
   void writeRecord(const QRXString& fullMessage);
   QRXString timestamp();
@@ -405,6 +410,8 @@ class QRX_EXPORT QRXMsg {
   icu::Locale* mvLocale;
   std::FILE* mvMessageStream;  // stderr, a file, or null for "NONE"
   std::string mvMessageFileName;  // the file mvMessageStream appends to, if any
+  uint64_t mvMessageFileDevice;   // and that file's identity
+  uint64_t mvMessageFileInode;
   QRXString mvErrorTable;
   QRXString mvProgressTable;
   QRXString mvMessageHeader;

@@ -328,6 +328,80 @@ TEST_F(MsgTest, messageFileThatIsNotOursIsRefused) {
   }
 }
 
+// A renewed instance writes where a new opening of its message file would:
+// into the file the name gives at the renewal, whatever happened to the one
+// the instance before it wrote into.
+struct RenewedFileCase {
+  const char* what;
+  // Done to the file between the two starts; the file name and the test's
+  // directory given.
+  void (*change)(const std::string& name, const std::string& dir);
+  short status;              // of the second start
+  const char* nameAfter;     // the file at the name after the second record
+  const char* asideAfter;    // messages.log.1, or null when there is none
+};
+
+class RenewedFileTest : public MsgTest, public ::testing::WithParamInterface<RenewedFileCase> {};
+
+TEST_P(RenewedFileTest, renewalWritesToTheFileTheNameGivesNow) {
+  const RenewedFileCase& c = GetParam();
+  const std::string name = file("messages.log");
+  te.env.set("QRX_MX_ERRORFILE_MAXSIZE", "1000");
+  ASSERT_EQ(0, start(name.c_str()));
+  QRXMsg::exception(-2, QRX_KERNEL, kMissing, "first");
+  c.change(name, te.dir.path());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.status, start(name.c_str()));
+  QRXMsg::exception(-2, QRX_KERNEL, kMissing, "second");
+  ::testing::internal::GetCapturedStderr();
+  const auto messages = [](const std::string& path) {
+    std::string found;
+    for (const std::string& line : readLines(path))
+      if (line.rfind("E 5555: ", 0) == 0) found += line.substr(line.find('(')) + ";";
+    return found;
+  };
+  EXPECT_EQ(c.nameAfter, messages(name));
+  if (c.asideAfter != nullptr) {
+    EXPECT_EQ(c.asideAfter, messages(name + ".1"));
+  } else {
+    EXPECT_FALSE(fileExists(name + ".1"));
+  }
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MsgFile, RenewedFileTest,
+    ::testing::Values(
+        RenewedFileCase{"untouched", [](const std::string&, const std::string&) {}, 0,
+                        "(first);(second);", nullptr},
+        RenewedFileCase{"removed", [](const std::string& n, const std::string&) { ::unlink(n.c_str()); },
+                        0, "(second);", nullptr},
+        RenewedFileCase{"movedAway",
+                        [](const std::string& n, const std::string& d) {
+                          ::rename(n.c_str(), (d + "moved.log").c_str());
+                        },
+                        0, "(second);", nullptr},
+        RenewedFileCase{"replacedByALink",
+                        [](const std::string& n, const std::string& d) {
+                          ::rename(n.c_str(), (d + "moved.log").c_str());
+                          ASSERT_EQ(0, ::symlink((d + "moved.log").c_str(), n.c_str()));
+                        },
+                        -2, "(first);", nullptr},
+        RenewedFileCase{"secondName",
+                        [](const std::string& n, const std::string&) {
+                          ASSERT_EQ(0, ::link(n.c_str(), (n + ".link").c_str()));
+                        },
+                        -2, "(first);", nullptr},
+        RenewedFileCase{"full",
+                        [](const std::string& n, const std::string&) {
+                          writeFile(n, readFile(n) + std::string(1000, 'x') + "\n");
+                        },
+                        0, "(second);", "(first);"}),
+    [](const ::testing::TestParamInfo<RenewedFileCase>& info) { return std::string(info.param.what); });
+
 TEST_F(MsgTest, unopenableMessageFileFallsBackToStandardError) {
   const std::string name = file("missing/dir/messages.log");
   ::testing::internal::CaptureStderr();
