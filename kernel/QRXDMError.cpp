@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "QRXEnvironment.h"
 #include "QRXErrorMap.h"
@@ -42,6 +43,14 @@ bool usableErrorFile(const char* name) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+// qrxDefaultErrorFile for this value of TMPDIR.
+std::string defaultErrorFile(bool tempDirSet, std::string tempDir) {
+  const bool own = tempDirSet && !tempDir.empty();
+  std::string file = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
+  if (own) return file + kDefaultErrorFile;
+  return file + kSharedErrorFileStem + std::to_string(::getuid()) + kSharedErrorFileExtension;
 }
 
 }  // namespace
@@ -149,11 +158,14 @@ short QRXDMError::init() {
     QRXMsg::exit();
   }
   std::string file;
-  std::string fromEnv;
-  if (qrxGetEnvironment(kErrorFileVar, fromEnv) && usableErrorFile(fromEnv.c_str()))
-    file = fromEnv;
+  const char* const names[2] = {kErrorFileVar, "TMPDIR"};
+  std::string values[2];
+  bool set[2];
+  qrxGetEnvironments(names, 2, values, set);
+  if (set[0] && usableErrorFile(values[0].c_str()))
+    file = values[0];
   else if (mvCallType != QRX_CALL_PROGRAM)
-    file = qrxDefaultErrorFile();
+    file = defaultErrorFile(set[1], std::move(values[1]));
   const short status =
       QRXMsg::init(mvCallType, mvCallName.c_str(), mvCallId, nullptr,
                    file.empty() ? nullptr : file.c_str(),
@@ -215,8 +227,7 @@ QRXDMError QRXDMError::initForPMMLConverter(short& status) {
 }
 
 std::string qrxDefaultErrorFile() {
-  std::string own;
-  if (qrxGetEnvironment("TMPDIR", own) && !own.empty()) return qrxTempDirectory() + kDefaultErrorFile;
-  return qrxTempDirectory() + kSharedErrorFileStem + std::to_string(::getuid()) +
-         kSharedErrorFileExtension;
+  std::string tempDir;
+  const bool set = qrxGetEnvironment("TMPDIR", tempDir);
+  return defaultErrorFile(set, std::move(tempDir));
 }
