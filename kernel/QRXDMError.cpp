@@ -6,11 +6,16 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include <unicode/ucnv.h>
+
+#include "QRXConverters.h"
 #include "QRXEnvironment.h"
 #include "QRXErrorMap.h"
+#include "QRXMutex.h"
 #include "QRXOSInternal.h"
 #include "QRXTempDir.h"
 #include "QRXTrace.h"
@@ -51,6 +56,23 @@ std::string defaultErrorFile(bool tempDirSet, std::string tempDir) {
   std::string file = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
   if (own) return file + kDefaultErrorFile;
   return file + kSharedErrorFileStem + std::to_string(::getuid()) + kSharedErrorFileExtension;
+}
+
+// Whether the thread's default converter is already one of conv's name. It
+// then stays, reset, as a new one of that name would start: every entry
+// point makes its code page the default again, mostly the same one.
+bool defaultIsAlike(UConverter* conv) {
+  UConverter* current = QRXString::getDefaultConverter();
+  if (current == nullptr) return false;
+  UErrorCode e1 = U_ZERO_ERROR, e2 = U_ZERO_ERROR;
+  const char* own = ucnv_getName(conv, &e1);
+  const char* held = ucnv_getName(current, &e2);
+  if (U_FAILURE(e1) || U_FAILURE(e2) || own == nullptr || held == nullptr || std::strcmp(own, held) != 0)
+    return false;
+  // Other threads convert through it under this lock when it is shared.
+  QRXMutex lock(qrxConverterMutex());
+  ucnv_reset(current);
+  return true;
 }
 
 }  // namespace
@@ -133,12 +155,17 @@ short QRXDMError::startUp() {
 UConverter* QRXDMError::createConverter(const QRXString& codePage, int makeDefault) {
   int number = 0;
   const bool isNumber = readCodePage(codePage, number);
-  if (makeDefault) {
+  std::unique_ptr<UConverter, void (*)(UConverter*)> made(
+      isNumber ? QRXString::createConverter(number) : QRXString::createConverter(codePage),
+      &QRXString::deleteConverter);
+  // Setting the default makes the same converter: without one, none is set.
+  if (!makeDefault || made == nullptr) return made.release();
+  if (!defaultIsAlike(made.get())) {
     const short set = isNumber ? QRXString::setDefaultConverter(number)
                                : QRXString::setDefaultConverter(codePage);
     if (set < 0) return nullptr;
   }
-  return isNumber ? QRXString::createConverter(number) : QRXString::createConverter(codePage);
+  return made.release();
 }
 
 short QRXDMError::deleteConverter(UConverter* conv) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/ucnv.h>
+
 #include "QRXCodePage.h"
 #include "QRXDMError.h"
 #include "QRXMsg.h"
@@ -62,6 +64,51 @@ TEST_F(DMErrorTest, codePageTextChoosesTheConverterAndTheThreadDefault) {
     EXPECT_EQ(std::string(err.getExternalMsgId().c_str()), "00000");
     QRXString::setDefaultConverter(QRXString(platform.c_str()));
   }
+}
+
+// Each object makes its code page the thread's default: when the default is
+// of that code page already it starts again as a new converter would, with
+// nothing left over from a conversion broken off.
+TEST_F(DMErrorTest, everyObjectLeavesAFreshDefaultOfItsCodePage) {
+  QRXString::setDefaultConverter(QRXString("windows-1252"));
+  const auto pending = [] {
+    UConverter* conv = QRXString::getDefaultConverter();
+    UChar units[4];
+    UChar* target = units;
+    const char* source = "\xC3";
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, units + 4, &source, source + 1, nullptr, false, &err);
+  };
+  // What the default makes of "A" after a first byte of a UTF-8 pair that
+  // was never finished.
+  const auto afterPending = [] {
+    UConverter* conv = QRXString::getDefaultConverter();
+    UChar units[4];
+    UChar* target = units;
+    const char* source = "A";
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, units + 4, &source, source + 1, nullptr, true, &err);
+    return std::u16string(units, static_cast<size_t>(target - units));
+  };
+  short status = 99;
+  QRXDMError first(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), "UTF-8");
+  pending();
+  EXPECT_EQ(afterPending(), std::u16string(u"\uFFFDA"));  // the broken pair shows
+  for (const char* same : {"1208", "UTF-8"}) {
+    SCOPED_TRACE(same);
+    pending();
+    QRXDMError again(status, QRX_CALL_UDF, text("call"), locale, text(same), QRXCallId());
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), "UTF-8");
+    EXPECT_EQ(afterPending(), std::u16string(u"A"));
+  }
+  QRXDMError other(status, QRX_CALL_UDF, text("call"), locale, text("1252"), QRXCallId());
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(nameOf(QRXString::getDefaultConverter()), "windows-1252");
+  EXPECT_EQ(nameOf(other.getConverter()), "windows-1252");
+  EXPECT_EQ(nameOf(first.getConverter()), "UTF-8");
 }
 
 TEST_F(DMErrorTest, unknownCodePageIsReportedAs1601) {
