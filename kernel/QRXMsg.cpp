@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -296,8 +297,9 @@ QRXMsg* QRXMsg::find() {
 
 // --- life of an instance ---------------------------------------------------------
 
-QRXMsg::QRXMsg(int32_t refCount)
-    : mvPreviousNewHandler(nullptr),
+QRXMsg::QRXMsg(int32_t refCount, QRXMsg* old)
+    : mvReserve(old == nullptr),
+      mvPreviousNewHandler(nullptr),
       mvNewHandlerSet(0),
       mvReserveReleased(0),
       mvOutOfMemoryText(kOutOfMemoryText),
@@ -311,7 +313,7 @@ QRXMsg::QRXMsg(int32_t refCount)
       mvSeverity(0),
       mvNumber(0),
       mvComponent(QRX_KERNEL),
-      mvFormatBuffer(new UChar[kFormatBufferUnits]),
+      mvFormatBuffer(nullptr),
       mvFormatCapacity(kFormatBufferUnits),
       mvCalendar(nullptr),
       mvThreadId(QRXMutex::getCurrentThreadID()),
@@ -332,6 +334,15 @@ QRXMsg::QRXMsg(int32_t refCount)
       mvTableSink(nullptr),
       mvWritingErrorRow(0) {
   for (char*& t : mvStatusTexts) t = nullptr;
+  // Taken from old last, when nothing here can fail any more: a renewal
+  // that fails leaves old whole.
+  if (old != nullptr && old->mvFormatBuffer != nullptr) {
+    std::swap(mvFormatBuffer, old->mvFormatBuffer);
+    std::swap(mvFormatCapacity, old->mvFormatCapacity);
+  } else {
+    mvFormatBuffer = new UChar[kFormatBufferUnits];
+  }
+  if (old != nullptr) mvReserve.takeFrom(old->mvReserve);
 }
 
 QRXMsg::~QRXMsg() {
@@ -378,7 +389,7 @@ short QRXMsg::init(QRXCallType callType, const char* callName, const QRXCallId& 
     QRXMsg* old = it->second;
     {
       QRXMsgGuard oldLock(old, old->mvLock);
-      fresh.reset(new QRXMsg(old->mvRefCount + 1));
+      fresh.reset(new QRXMsg(old->mvRefCount + 1, old));
       fresh->takeCatalogFrom(*old);
       fresh->takeMessageFileFrom(*old);
       // A different database means a different caller: nothing carries over.
@@ -677,7 +688,9 @@ void QRXMsg::cleanUpMap() {
 
 QRXString QRXMsg::localeName() const {
   if (mvLocale == nullptr) return QRXString();
-  return QRXString(mvLocale->getLanguage()) + "_" + mvLocale->getCountry();
+  std::string name(mvLocale->getLanguage());
+  name.append(1, '_').append(mvLocale->getCountry());
+  return QRXString(name.data(), static_cast<uint32_t>(name.size()));
 }
 
 QRXString QRXMsg::igetMessage(int32_t number, QRXString defaultText, const char* a0,

@@ -321,12 +321,23 @@ class QRX_EXPORT QRXMsg {
   class QRX_EXPORT NewHandlerBuffer {
    public:
     static const uint32_t cvSize = 10000;
-    NewHandlerBuffer() : mvBlock(nullptr) { allocate(); }
+    explicit NewHandlerBuffer(bool allocateNow = true) : mvBlock(nullptr) {
+      if (allocateNow) allocate();
+    }
     ~NewHandlerBuffer() { deallocate(); }
     NewHandlerBuffer(const NewHandlerBuffer&) = delete;
     NewHandlerBuffer& operator=(const NewHandlerBuffer&) = delete;
     void allocate();    // only when no block is held
     void deallocate();  // frees the block, if any
+    // Without a block: takes the block of from, or allocates one when from
+    // holds none.
+    void takeFrom(NewHandlerBuffer& from) {
+      if (mvBlock == nullptr) {
+        mvBlock = from.mvBlock;
+        from.mvBlock = nullptr;
+      }
+      allocate();
+    }
     int isAllocated() const { return mvBlock != nullptr; }
 
    private:
@@ -367,7 +378,8 @@ class QRX_EXPORT QRXMsg {
   QRXMsg& operator=(const QRXMsg&) = delete;
 
  private:
-  explicit QRXMsg(int32_t refCount);
+  // The renewal of old (when given) takes its reserve and format buffer.
+  explicit QRXMsg(int32_t refCount, QRXMsg* old = nullptr);
   short iinit(QRXCallType callType, const char* callName, const QRXCallId& callId,
               const char* catalogName, const char* messageFile, const char* errorTable,
               void* dbDescriptor, UConverter* converter, const QRXLocale* locale);
