@@ -225,9 +225,25 @@ void QRXDMError::exception(short severity, QRX_Component component, int32_t numb
 
 void QRXDMError::synchronizeWithKernelError() {
   if (!mvInitialised) return;
+  QRXString message;
+  int32_t number = 0;
+  short severity = 0;
+  if (QRXMsg::getKeptMessage(message, number, severity)) {
+    synchronizeWithKernelError(message, number, severity);
+    return;
+  }
+  // Without an instance: the fallbacks of the message service.
   mvErrorMsg = QRXMsg::getLastMessage();
   mvErrorNumber = QRXMsg::getLastMessageNumber();
   mvErrorSeverity = QRXMsg::worstExceptionCode();
+}
+
+void QRXDMError::synchronizeWithKernelError(const QRXString& message, int32_t number,
+                                            short severity) {
+  if (!mvInitialised) return;
+  mvErrorMsg = message;
+  mvErrorNumber = number;
+  mvErrorSeverity = severity;
 }
 
 void QRXDMError::resetErrorState() {

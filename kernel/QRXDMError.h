@@ -101,6 +101,8 @@ class QRX_EXPORT QRXDMError {
                  const char* a4 = nullptr, const char* a5 = nullptr, const char* a6 = nullptr);
   // Copies the thread's kept message into the object.
   void synchronizeWithKernelError();
+  // The same with the kept message as the caller read it (getKeptMessage).
+  void synchronizeWithKernelError(const QRXString& message, int32_t number, short severity);
   // Clears the object's error and the thread's kept message.
   void resetErrorState();
 

@@ -1052,6 +1052,15 @@ short QRXMsg::worstExceptionCode() {
 
 short QRXMsg::getLastErrorType() { return worstExceptionCode(); }
 
+bool QRXMsg::getKeptMessage(QRXString& message, int32_t& number, short& severity) {
+  Locked msg;
+  if (msg.get() == nullptr) return false;
+  message = detached(msg.get()->mvMessage);
+  number = msg.get()->mvNumber;
+  severity = msg.get()->mvSeverity;
+  return true;
+}
+
 void QRXMsg::ignorePreviousError() {
   Locked msg;
   if (msg.get() != nullptr) msg.get()->mvSeverity = QRX_SEV_INFO;

@@ -203,6 +203,9 @@ class QRX_EXPORT QRXMsg {
   static int32_t getLastMessageNumber();      // 9999 without an instance
   static QRX_Component getLastComponent();    // 0 without an instance
   static short worstExceptionCode();          // kept severity; -2 without
+  // The kept message, its number and severity in one look; false, with
+  // nothing given, without an instance.
+  static bool getKeptMessage(QRXString& message, int32_t& number, short& severity);
   static short getLastErrorType();            // the same
   static void ignorePreviousError();          // kept severity becomes 0
   // Moves on with every message raised, every change of a kept message and

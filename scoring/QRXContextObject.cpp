@@ -82,9 +82,12 @@ short QRXContextObject::generateKernelMessage(short status, int reportWarningOnc
   short kept = mvMergeKept;
   if (!mvMergeKnown || count != mvMergeCount) {
     // Without a message instance nothing was reported: the status stands.
-    const int exists = QRXMsg::instanceExists();
-    kept = exists ? QRXMsg::worstExceptionCode() : 0;
-    if (mvError != nullptr && exists) mvError->synchronizeWithKernelError();
+    QRXString message;
+    int32_t number = 0;
+    short severity = 0;
+    const bool exists = QRXMsg::getKeptMessage(message, number, severity);
+    kept = exists ? severity : 0;
+    if (mvError != nullptr && exists) mvError->synchronizeWithKernelError(message, number, severity);
     mvMergeKnown = 1;
     mvMergeCount = count;
     mvMergeKept = kept;
