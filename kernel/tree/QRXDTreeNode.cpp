@@ -60,7 +60,7 @@ QRXDTreeNodeCl::~QRXDTreeNodeCl() {
   } else {
     // The children and everything else went to the new owner; the slot
     // array is this node's alone.
-    delete[] mvChildren;
+    freeChildSlots();
   }
   if (trace) {
     std::ostringstream line;
@@ -91,8 +91,7 @@ void QRXDTreeNodeCl::deleteChildren() {
       }
       pending.push_back(mvChildren[i]);
     }
-    delete[] mvChildren;
-    mvChildren = nullptr;
+    freeChildSlots();
   }
   mvNumChildren = 0;
   while (!pending.empty()) {
@@ -103,8 +102,7 @@ void QRXDTreeNodeCl::deleteChildren() {
       for (int32_t i = 0; i < node->mvNumChildren; ++i) {
         if (node->mvChildren[i] != nullptr) pending.push_back(node->mvChildren[i]);
       }
-      delete[] node->mvChildren;
-      node->mvChildren = nullptr;
+      node->freeChildSlots();
       node->mvNumChildren = 0;
     }
     delete node;
@@ -153,8 +151,19 @@ void QRXDTreeNodeCl::setTest(QRXDTreeTestCondition* test) {
 
 void QRXDTreeNodeCl::makeChildren() {
   deleteChildren();
-  mvChildren = new QRXDTreeNodeCl*[2]();
+  mvChildren = newChildSlots(2);
   mvNumChildren = 2;
+}
+
+QRXDTreeNodeCl** QRXDTreeNodeCl::newChildSlots(int32_t n) {
+  if (n > 2) return new QRXDTreeNodeCl*[static_cast<size_t>(n)]();
+  mvSlots[0] = mvSlots[1] = nullptr;
+  return mvSlots;
+}
+
+void QRXDTreeNodeCl::freeChildSlots() {
+  if (mvChildren != mvSlots) delete[] mvChildren;
+  mvChildren = nullptr;
 }
 
 void QRXDTreeNodeCl::setChild(int32_t i, QRXDTreeNodeCl* node) {

@@ -161,6 +161,11 @@ class QRX_EXPORT QRXDTreeNodeCl {
   void setChild(int32_t i, QRXDTreeNodeCl* node);
 
  protected:
+  // n empty child slots for mvChildren: the node's own two, or an
+  // allocation for more.
+  QRXDTreeNodeCl** newChildSlots(int32_t n);
+  // Frees what newChildSlots made and empties mvChildren.
+  void freeChildSlots();
   void printAncestors(std::ostream& out, bool satisfied) const;
   // One node of the text form without its children; children is set when
   // two are to follow (the slots are made, the children not yet).
@@ -189,6 +194,8 @@ class QRX_EXPORT QRXDTreeNodeCl {
   int32_t* mvModelClassCounts;
   TreeElement mvPredicate;
   TreeElement mvLastPredicate;
+  // A two-way node's child slots: mvChildren points here, but for more children.
+  QRXDTreeNodeCl* mvSlots[2] = {};
   // One block, which mvClassCounts starts, holds the three arrays: the
   // node's own words when they fit (mvInlineCounts), else one allocation.
   int32_t* mvClassCounts;

@@ -152,7 +152,7 @@ void TreeNode::adoptRead(const ReadShape& shape, const std::vector<int32_t>& han
     if (n <= 0 || node->child(0) == nullptr) {
       node->deleteChildren();
     } else {
-      TreeNode** children = new TreeNode*[n]();
+      TreeNode** children = node->newChildSlotsT(n);
       for (int32_t i = 0; i < n; ++i) children[i] = static_cast<TreeNode*>(node->mvChildren[i]);
       node->mvChildrenT = children;
     }
@@ -220,8 +220,7 @@ void TreeNode::deleteChildrenT() {
       return;
     }
     // A leaf.
-    delete[] mvChildren;
-    mvChildren = nullptr;
+    freeChildSlots();
     return;
   }
   const bool trace = tracingAll();
@@ -247,10 +246,8 @@ void TreeNode::deleteChildrenT() {
       mvChildren[i] = nullptr;
     }
   }
-  delete[] mvChildrenT;
-  mvChildrenT = nullptr;
-  delete[] mvChildren;
-  mvChildren = nullptr;
+  freeChildSlotsT();
+  freeChildSlots();
   if (mvCreated && mvGlobalT != nullptr) mvGlobalT->account(-kChildSlotBytes * mvNumChildren);
   mvNumChildren = 0;
   if (trace) {
@@ -258,6 +255,17 @@ void TreeNode::deleteChildrenT() {
     line << treekernel::trcDeleteEnd;
     traceLine(line);
   }
+}
+
+TreeNode** TreeNode::newChildSlotsT(int32_t n) {
+  if (n > 2) return new TreeNode*[static_cast<size_t>(n)]();
+  mvSlotsT[0] = mvSlotsT[1] = nullptr;
+  return mvSlotsT;
+}
+
+void TreeNode::freeChildSlotsT() {
+  if (mvChildrenT != mvSlotsT) delete[] mvChildrenT;
+  mvChildrenT = nullptr;
 }
 
 void TreeNode::setSplitTest(TreeSplitTest* test) {

@@ -461,6 +461,9 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
   void stop(TreeWalk& walk) const;
   // The counts stop adds.
   const int32_t* stopCounts() const;
+  // As newChildSlots and freeChildSlots, for mvChildrenT.
+  TreeNode** newChildSlotsT(int32_t n);
+  void freeChildSlotsT();
   // This node's facts but for its children's (kept: the kept records, or null).
   void noteFacts(TreeNodeFacts& facts, const TreeKept* kept) const;
   // Whether walk.layout is this tree's compact form and the walk may use it:
@@ -478,6 +481,7 @@ class QRX_EXPORT TreeNode : public QRXDTreeNodeCl {
 
   // What the adoption, the layout and a walk through the nodes read first.
   TreeNode** mvChildrenT;
+  TreeNode* mvSlotsT[2] = {};  // a two-way node's: mvChildrenT points here, but for more children
   TreeSplitTest* mvSplitTest;
   // What the last record that stopped here alone wrote; null where no
   // walk ends or before the tree is adopted.

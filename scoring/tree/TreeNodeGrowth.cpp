@@ -62,8 +62,8 @@ short TreeNode::createChildren() {
   deleteChildrenT();
   const int32_t n = 2;
   mvNumChildren = n;
-  mvChildrenT = new TreeNode*[n]();
-  mvChildren = new QRXDTreeNodeCl*[n]();
+  mvChildrenT = newChildSlotsT(n);
+  mvChildren = newChildSlots(n);
   mvGlobalT->account(kChildSlotBytes * n);
   for (int32_t i = 0; i < n; ++i) {
     TreeNode* child = new TreeNode(mvClassCount, mvClassFeature, mvGlobalT);
