@@ -34,6 +34,17 @@ std::string cwTwoLevels() {
          "</Node></Node><Node score=\"yes\"><True/>" + cwCounts(20, 30) + "</Node></Node>";
 }
 
+// Another producer's root (35, 65) with three children: 1.1 (10, 0) for
+// x < 10, 1.2 (20, 10) for c equal to low, 1.3 (5, 55) for c not low.
+std::string cwChain() {
+  return "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
+         "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/>" + cwCounts(10, 0) +
+         "</Node><Node score=\"no\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>" +
+         cwCounts(20, 10) +
+         "</Node><Node score=\"yes\"><SimplePredicate field=\"c\" operator=\"notEqual\" value=\"low\"/>" +
+         cwCounts(5, 55) + "</Node></Node>";
+}
+
 // The node of that id ("1", "1.2", ...) below root, or null.
 TreeNode* cwNode(TreeNode* root, const std::string& id) {
   std::vector<TreeNode*> todo{root};
@@ -257,13 +268,7 @@ TEST_F(TreeCompactWalkTest, anotherProducersTreeWalksItsCompactFormWhereItCan) {
 // of its own in the compact form, and a record whose value it misses stays
 // at the root, the rest node counted as the predicate walk counts it.
 TEST_F(TreeCompactWalkTest, anotherProducersChainOfChildrenWalksItsCompactForm) {
-  const std::string nodes =
-      "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
-      "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/>" + cwCounts(10, 0) +
-      "</Node><Node score=\"no\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>" +
-      cwCounts(20, 10) +
-      "</Node><Node score=\"yes\"><SimplePredicate field=\"c\" operator=\"notEqual\" value=\"low\"/>" +
-      cwCounts(5, 55) + "</Node></Node>";
+  const std::string nodes = cwChain();
   QRXTreeClaScoringKernel kernel;
   ASSERT_EQ(0, open(kernel, treeModel("2.0", false, cwFields, nodes)));
   const TreeLayout* layout = classifier(kernel)->walk().layout;
@@ -629,13 +634,7 @@ TEST_F(TreeCompactWalkTest, aLargeTreesLaterClassesAreDecidedEachTime) {
 // and across blocks, another producer's chain of children, and a large
 // tree that decides from its leaves.
 TEST_F(TreeCompactWalkTest, theCompactFormOfTheAdoptionIsTheOneOfTheNodes) {
-  const std::string chain =
-      "<Node score=\"yes\"><True/>" + cwCounts(35, 65) +
-      "<Node score=\"no\"><SimplePredicate field=\"x\" operator=\"lessThan\" value=\"10\"/>" + cwCounts(10, 0) +
-      "</Node><Node score=\"no\"><SimplePredicate field=\"c\" operator=\"equal\" value=\"low\"/>" +
-      cwCounts(20, 10) +
-      "</Node><Node score=\"yes\"><SimplePredicate field=\"c\" operator=\"notEqual\" value=\"low\"/>" +
-      cwCounts(5, 55) + "</Node></Node>";
+  const std::string chain = cwChain();
   std::vector<std::string> classes;
   for (int k = 0; k < 70; ++k) classes.push_back("k" + std::to_string(k));
   std::vector<int> counts(70, 0);
