@@ -86,9 +86,9 @@ void putLE32(unsigned char* p, uint32_t v) {
 }
 
 // The memory of zlib's streams. Deflate asks for about 268 KB in five
-// blocks and inflate for 7 KB on every model; the C library gives blocks
-// that large back to the system when they are freed and faults their pages
-// in again for the next stream. One area is kept for the process instead:
+// blocks and inflate for 7 KB on every model; the C library serves blocks
+// that large on its slow path, which first merges the small blocks freed
+// since the last one. One area is kept for the process instead:
 // the stream that finds it takes it and gives it back at its end (a stream
 // that runs meanwhile makes its own). A block that does not fit the area
 // is the C library's.
