@@ -263,9 +263,14 @@ class TagCollector {
     }
   }
 
-  std::vector<const XMLCh*> heldNames(const QRXKeptElements& kept) const {
+  // The lists take the kept elements of their names without growing on
+  // the way.
+  std::vector<const XMLCh*> heldNames(const QRXKeptElements& kept) {
     std::vector<const XMLCh*> held;
-    for (const char* name : mvNames) held.push_back(kept.heldName(name));
+    for (size_t k = 0; k < mvNames.size(); ++k) {
+      held.push_back(kept.heldName(mvNames[k]));
+      if (held[k] != nullptr) mvFound[k].reserve(kept.elementsNamed(held[k]));
+    }
     return held;
   }
 

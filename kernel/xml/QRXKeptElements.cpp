@@ -161,6 +161,14 @@ void QRXKeptElements::remember(const char* name, const XMLCh* held) const {
   mvAnyAsked = true;
 }
 
+size_t QRXKeptElements::elementsNamed(const XMLCh* heldName) const {
+  // A held name has one shape.
+  for (const Shape& shape : mvShapes) {
+    if (shape.name == heldName) return shape.elements;
+  }
+  return 0;
+}
+
 const QRXKeptElement* QRXKeptElements::firstBelow(const xercesc::DOMNode* parent) const {
   for (const Root& r : mvRoots) {
     if (r.parent == parent) return r.element;
@@ -215,7 +223,7 @@ QRXKeptElements::Shape& QRXKeptElements::shapeOf(const XMLCh* name) {
       return shape;
     }
   }
-  mvShapes.push_back(Shape{name, held, {}});
+  mvShapes.push_back(Shape{name, held, {}, 0});
   cached = &mvShapes.back();
   return *cached;
 }
@@ -225,6 +233,7 @@ QRXKeptElement* QRXKeptElements::add(const XMLCh* name, const xercesc::RefVector
   closeText();
   QRXKeptElement* e = mvElements.take(1);
   Shape& shape = shapeOf(name);
+  ++shape.elements;
   e->name = shape.name;
   e->parent = parent;
   e->remembers = ++mvElementCount > kRemembering;

@@ -106,6 +106,8 @@ class QRX_EXPORT QRXKeptElements {
     std::memcpy(&set, heldName - kSetUnits, sizeof set);
     return *set;
   }
+  // How many kept elements have that held name.
+  size_t elementsNamed(const XMLCh* heldName) const;
   // The first kept element below that DOM element, or null.
   const QRXKeptElement* firstBelow(const xercesc::DOMNode* parent) const;
 
@@ -163,6 +165,7 @@ class QRX_EXPORT QRXKeptElements {
     const XMLCh* key;   // the parser's pointer to the name
     const XMLCh* name;  // as held
     Name attributes[kShapeAttributes];
+    size_t elements;    // of the name
   };
 
   QRXKeptElement* add(const XMLCh* name, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs, XMLSize_t count,
