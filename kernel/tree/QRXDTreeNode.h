@@ -196,6 +196,11 @@ class QRX_EXPORT QRXDTreeNodeCl {
   TreeElement mvLastPredicate;
   // A two-way node's child slots: mvChildren points here, but for more children.
   QRXDTreeNodeCl* mvSlots[2] = {};
+  // The counts of up to three classes lie in the node, in the line after
+  // the first: a large tree has tens of thousands of nodes, each an
+  // allocation less and read in one place.
+  static constexpr size_t kInlineCountWords = 8;
+  int32_t mvInlineCounts[kInlineCountWords] = {};
   // One block, which mvClassCounts starts, holds the three arrays: the
   // node's own words when they fit (mvInlineCounts), else one allocation.
   int32_t* mvClassCounts;
@@ -212,10 +217,6 @@ class QRX_EXPORT QRXDTreeNodeCl {
   double mvSumSquares;
   double mvSum;
   QRXDTreeDistribution*** mvDistributions;
-  // The counts of up to three classes lie in the node: a large tree has
-  // tens of thousands of nodes, each an allocation less and read in one place.
-  static constexpr size_t kInlineCountWords = 8;
-  int32_t mvInlineCounts[kInlineCountWords] = {};
 };
 
 #endif
