@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,25 +72,20 @@ TEST_F(DMErrorTest, codePageTextChoosesTheConverterAndTheThreadDefault) {
 // nothing left over from a conversion broken off.
 TEST_F(DMErrorTest, everyObjectLeavesAFreshDefaultOfItsCodePage) {
   QRXString::setDefaultConverter(QRXString("windows-1252"));
-  const auto pending = [] {
+  // Feeds bytes to the thread's default converter (the end of the text
+  // when flush is true); the units it gives.
+  const auto feed = [](const char* bytes, bool flush) {
     UConverter* conv = QRXString::getDefaultConverter();
     UChar units[4];
     UChar* target = units;
-    const char* source = "\xC3";
+    const char* source = bytes;
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(conv, &target, units + 4, &source, source + 1, nullptr, false, &err);
-  };
-  // What the default makes of "A" after a first byte of a UTF-8 pair that
-  // was never finished.
-  const auto afterPending = [] {
-    UConverter* conv = QRXString::getDefaultConverter();
-    UChar units[4];
-    UChar* target = units;
-    const char* source = "A";
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(conv, &target, units + 4, &source, source + 1, nullptr, true, &err);
+    ucnv_toUnicode(conv, &target, units + 4, &source, source + std::strlen(bytes), nullptr, flush, &err);
     return std::u16string(units, static_cast<size_t>(target - units));
   };
+  // The first byte of a UTF-8 pair that is never finished.
+  const auto pending = [&feed] { feed("\xC3", false); };
+  const auto afterPending = [&feed] { return feed("A", true); };
   short status = 99;
   QRXDMError first(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
   ASSERT_EQ(status, 0);
