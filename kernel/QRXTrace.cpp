@@ -158,11 +158,18 @@ void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* comp
   qrxGetEnvironments(names, 4, values, set);
 
   mvFileFixed = set[3] ? 1 : 0;
-  if (set[3])
+  if (set[3]) {
     assignName(mvFileName, values[3].c_str());
-  else
-    assignName(mvFileName, (qrxTempDirectoryOf(set[0], std::move(values[0])) +
-                            (defaultFile != nullptr ? defaultFile : kDefaultFile)).c_str());
+  } else {
+    std::string name = qrxTempDirectoryOf(set[0], std::move(values[0]));
+    const char* file = defaultFile != nullptr ? defaultFile : kDefaultFile;
+    const size_t n = std::strlen(file);
+    // Mostly the name it has: compared in its two parts.
+    if (mvFileName.length() != name.size() + n ||
+        std::memcmp(mvFileName.c_str(), name.data(), name.size()) != 0 ||
+        std::memcmp(mvFileName.c_str() + name.size(), file, n) != 0)
+      mvFileName = name.append(file, n).c_str();
+  }
   mvLevel.store(QRXTRC_MINIMUM);
   mvLevelFixed = 0;
   setAllComponents(1);
