@@ -62,6 +62,12 @@ std::string defaultErrorFile(bool tempDirSet, std::string tempDir) {
 // then stays, reset, as a new one of that name would start: every entry
 // point makes its code page the default again, mostly the same one.
 bool defaultIsAlike(UConverter* conv) {
+  // A thread without one gets it here, outside the lock: making it may
+  // report running out of memory.
+  if (QRXString::getDefaultConverter() == nullptr) return false;
+  // Under the lock no thread that shares the default replaces it, and none
+  // converts through it.
+  QRXMutex lock(qrxConverterMutex());
   UConverter* current = QRXString::getDefaultConverter();
   if (current == nullptr) return false;
   UErrorCode e1 = U_ZERO_ERROR, e2 = U_ZERO_ERROR;
@@ -69,8 +75,6 @@ bool defaultIsAlike(UConverter* conv) {
   const char* held = ucnv_getName(current, &e2);
   if (U_FAILURE(e1) || U_FAILURE(e2) || own == nullptr || held == nullptr || std::strcmp(own, held) != 0)
     return false;
-  // Other threads convert through it under this lock when it is shared.
-  QRXMutex lock(qrxConverterMutex());
   ucnv_reset(current);
   return true;
 }
