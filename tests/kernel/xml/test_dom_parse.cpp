@@ -94,8 +94,7 @@ TEST_F(DomParse, utf16BigEndianWithoutByteOrderMarkNeedsTheFlag) {
 // agree, and a document type sends the stored text to the full scanner.
 TEST_F(DomParse, storedTextsWithoutDocumentTypeParseAsAnyText) {
   const char* const texts[] = {
-      "<?xml version=\"1.0\"?><r a=\"1\" b=\"x&#10;y\tz\n w\"><s>t&amp;u&#x41;<![CDATA[<x>]]></s>"
-      "<!--c--><?pi d?><e/></r>",
+      "<?xml version=\"1.0\"?><r a=\"1\" b=\"x&#10;y\tz\n w\"><s>t&amp;u&#x41;<![CDATA[<x>]]></s><!--c--><?pi d?><e/></r>",
       "<r xmlns:p=\"u\"><p:s p:k=\"v\">  </p:s>\n</r>",
       "<r><s></r>",
       "<r a=\"1\" a=\"2\"/>",
