@@ -155,16 +155,9 @@ void QRXDTreeNodeCl::makeChildren() {
   mvNumChildren = 2;
 }
 
-QRXDTreeNodeCl** QRXDTreeNodeCl::newChildSlots(int32_t n) {
-  if (n > 2) return new QRXDTreeNodeCl*[static_cast<size_t>(n)]();
-  mvSlots[0] = mvSlots[1] = nullptr;
-  return mvSlots;
-}
+QRXDTreeNodeCl** QRXDTreeNodeCl::newChildSlots(int32_t n) { return qrxNewChildSlots(mvSlots, n); }
 
-void QRXDTreeNodeCl::freeChildSlots() {
-  if (mvChildren != mvSlots) delete[] mvChildren;
-  mvChildren = nullptr;
-}
+void QRXDTreeNodeCl::freeChildSlots() { qrxFreeChildSlots(mvChildren, mvSlots); }
 
 void QRXDTreeNodeCl::setChild(int32_t i, QRXDTreeNodeCl* node) {
   if (mvChildren == nullptr || i < 0 || i >= mvNumChildren) return;

@@ -34,6 +34,21 @@
 #include "QRXDTreeDOM.h"
 #include "qrxexport.h"
 
+// A node's child slots: a two-way node's are its own two (held in the
+// node), more children get an allocation of their own.
+template <class Node>
+Node** qrxNewChildSlots(Node* (&own)[2], int32_t n) {
+  if (n > 2) return new Node*[static_cast<size_t>(n)]();
+  own[0] = own[1] = nullptr;
+  return own;
+}
+// Frees what qrxNewChildSlots made and empties slots.
+template <class Node>
+void qrxFreeChildSlots(Node**& slots, Node* (&own)[2]) {
+  if (slots != own) delete[] slots;
+  slots = nullptr;
+}
+
 class QRXDOMDocument;
 class QRXDTreeClassifier;
 class QRXDTreeDistribution;

@@ -257,16 +257,9 @@ void TreeNode::deleteChildrenT() {
   }
 }
 
-TreeNode** TreeNode::newChildSlotsT(int32_t n) {
-  if (n > 2) return new TreeNode*[static_cast<size_t>(n)]();
-  mvSlotsT[0] = mvSlotsT[1] = nullptr;
-  return mvSlotsT;
-}
+TreeNode** TreeNode::newChildSlotsT(int32_t n) { return qrxNewChildSlots(mvSlotsT, n); }
 
-void TreeNode::freeChildSlotsT() {
-  if (mvChildrenT != mvSlotsT) delete[] mvChildrenT;
-  mvChildrenT = nullptr;
-}
+void TreeNode::freeChildSlotsT() { qrxFreeChildSlots(mvChildrenT, mvSlotsT); }
 
 void TreeNode::setSplitTest(TreeSplitTest* test) {
   if (test == mvSplitTest) return;
