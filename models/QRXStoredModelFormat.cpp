@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "QRXChecksums.h"
+#include "QRXKeptBlocks.h"
 #include "QRXModelTexts.h"
 #include "QRXModelTrace.h"
 
@@ -93,20 +93,19 @@ void putLE32(unsigned char* p, uint32_t v) {
 // that runs meanwhile makes its own). A block that does not fit the area
 // is the C library's.
 const size_t kStreamAreaBytes = (256u + 16u) * 1024u;
-std::atomic<unsigned char*> gKeptArea{nullptr};
+QRXKeptBlocks<1> gKeptArea;
 
 struct KeptAreaFree {
-  ~KeptAreaFree() { std::free(gKeptArea.exchange(nullptr)); }
+  ~KeptAreaFree() { gKeptArea.close([](void* area) { std::free(area); }); }
 } gKeptAreaFree;
 
 class StreamMemory {
  public:
-  StreamMemory() noexcept : mvArea(gKeptArea.exchange(nullptr)) {
+  StreamMemory() noexcept : mvArea(static_cast<unsigned char*>(gKeptArea.take())) {
     if (mvArea == nullptr) mvArea = static_cast<unsigned char*>(std::malloc(kStreamAreaBytes));
   }
   ~StreamMemory() {
-    unsigned char* empty = nullptr;
-    if (mvArea != nullptr && !gKeptArea.compare_exchange_strong(empty, mvArea)) std::free(mvArea);
+    if (mvArea != nullptr && !gKeptArea.keep(mvArea)) std::free(mvArea);
   }
   StreamMemory(const StreamMemory&) = delete;
   StreamMemory& operator=(const StreamMemory&) = delete;

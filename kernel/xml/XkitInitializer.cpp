@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "QRXKeptBlocks.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
 #include "QRXStartRoom.h"
@@ -97,10 +98,7 @@ class DocumentMemory : public MemoryManager {
   MemoryManager* getExceptionMemoryManager() override { return memoryManager(); }
   void* allocate(XMLSize_t size) override {
     if (size == kDOMFirstBlock) {
-      for (std::atomic<void*>& kept : mvKept) {
-        if (kept.load(std::memory_order_relaxed) == nullptr) continue;
-        if (void* block = kept.exchange(nullptr, std::memory_order_acquire)) return block;
-      }
+      if (void* block = mvKept.take()) return block;
     }
     auto* raw = static_cast<unsigned char*>(memoryManager()->allocate(size + kHeader));
     if (raw == nullptr) return nullptr;
@@ -110,27 +108,17 @@ class DocumentMemory : public MemoryManager {
   void deallocate(void* p) override {
     if (p == nullptr) return;
     unsigned char* raw = static_cast<unsigned char*>(p) - kHeader;
-    if (*reinterpret_cast<XMLSize_t*>(raw) == kDOMFirstBlock && !mvClosed.load(std::memory_order_relaxed)) {
-      for (std::atomic<void*>& kept : mvKept) {
-        void* empty = nullptr;
-        if (kept.compare_exchange_strong(empty, p, std::memory_order_release, std::memory_order_relaxed)) return;
-      }
-    }
+    if (*reinterpret_cast<XMLSize_t*>(raw) == kDOMFirstBlock && mvKept.keep(p)) return;
     memoryManager()->deallocate(raw);
   }
   // At exit: the kept blocks are freed, and later releases free theirs.
   void close() {
-    mvClosed.store(true);
-    for (std::atomic<void*>& kept : mvKept) {
-      if (void* block = kept.exchange(nullptr)) memoryManager()->deallocate(static_cast<unsigned char*>(block) - kHeader);
-    }
+    mvKept.close([](void* block) { memoryManager()->deallocate(static_cast<unsigned char*>(block) - kHeader); });
   }
 
  private:
   static constexpr XMLSize_t kHeader = 16;  // keeps the C library's alignment
-  static constexpr size_t kKeptBlocks = 4;
-  std::atomic<void*> mvKept[kKeptBlocks] = {};
-  std::atomic<bool> mvClosed{false};
+  QRXKeptBlocks<4> mvKept;
 };
 
 alignas(DocumentMemory) unsigned char gDocumentStorage[sizeof(DocumentMemory)];
