@@ -132,6 +132,11 @@ class QRX_EXPORT QRXDBasicDescrStatsResult : public QRXDResult {
   short readPartitionXML(const qrxgPMML::QRXGPartition& partition, QRXArray<QRXDiscreteStatistics*>* discrete,
                          QRXArray<QRXContinuousStatistics*>* continuous, char*& name);
 
+  // Reads a discrete field of a V6 file after its type: the field (made,
+  // owned and listed here), its n values and its descriptions; position is
+  // where a later read error of the field is reported. 0, or the error.
+  short readDiscreteField(std::istream& in, const char* file, int32_t type, const std::string& fieldName,
+                          std::string& line, QRXField*& field, int32_t& n, int32_t& position);
   // Error 2038 with the file name and the position.
   short exceptionRead(const char* fileName, int32_t position);
   int64_t getTotalFrequency() const;

@@ -285,6 +285,55 @@ short QRXDBasicDescrStatsResult::loadHead(std::istream& in, double& value, QRXAr
   return 0;
 }
 
+short QRXDBasicDescrStatsResult::readDiscreteField(std::istream& in, const char* file, int32_t type,
+                                                   const std::string& fieldName, std::string& line,
+                                                   QRXField*& field, int32_t& n, int32_t& position) {
+  if (type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY) {
+    QRXCategoricalField* cf = new QRXCategoricalField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
+    field = cf;
+    addOwnField(field);
+    discreteFields->addAsLast(field);
+    if (!(in >> n) || n < 0) return exceptionRead(file, 462);
+    skipRest(in, 100);
+    const TextList values = newTextList(capacityFor(n));
+    for (int32_t i = 0; i < n; ++i) {
+      if (!wholeLine(in, line)) return exceptionRead(file, 462);
+      addCopy(*values, line.c_str());
+    }
+    cf->setValueRange(values.get(), nullptr, nullptr);
+    position = 462;
+  } else if (type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
+    QRXNumericField* nf = new QRXNumericField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
+    field = nf;
+    addOwnField(field);
+    discreteFields->addAsLast(field);
+    if (!(in >> n) || n < 0) return exceptionRead(file, 519);
+    QRXArray<double> values(0.0, capacityFor(n));
+    for (int32_t i = 0; i < n; ++i) {
+      double v = 0;
+      if (!(in >> v)) return exceptionRead(file, 519);
+      values.addAsLast(v);
+    }
+    nf->setValueRange(&values, nullptr, nullptr);
+    skipRest(in, 100);
+    position = 562;
+  } else {
+    return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2003, std::to_string(type).c_str());
+  }
+  int32_t m = 0;
+  if (!(in >> m) || m < 0) return exceptionRead(file, position);
+  skipRest(in, 100);
+  if (m > 0) {
+    const TextList descriptions = newTextList(capacityFor(m));
+    for (int32_t i = 0; i < m; ++i) {
+      if (!wholeLine(in, line)) return exceptionRead(file, position);
+      addCopy(*descriptions, line.c_str());
+    }
+    field->setDescriptions(descriptions.get());
+  }
+  return 0;
+}
+
 short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& value, QRXArray<char*>*& names,
                                              QRXArray<QRXArray<QRXContinuousStatistics*>*>*& continuous,
                                              QRXArray<QRXArray<QRXDiscreteStatistics*>*>*& discrete,
@@ -371,49 +420,9 @@ short QRXDBasicDescrStatsResult::loadResults(std::istream& in, int32_t, double& 
       continue;
     }
     QRXField* field = nullptr;
-    int32_t n = 0;
-    if (type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY) {
-      QRXCategoricalField* cf = new QRXCategoricalField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
-      field = cf;
-      addOwnField(field);
-      discreteFields->addAsLast(field);
-      if (!(in >> n) || n < 0) return exceptionRead(file, 462);
-      skipRest(in, 100);
-      const TextList values = newTextList(capacityFor(n));
-      for (int32_t i = 0; i < n; ++i) {
-        if (!wholeLine(in, line)) return exceptionRead(file, 462);
-        addCopy(*values, line.c_str());
-      }
-      cf->setValueRange(values.get(), nullptr, nullptr);
-    } else if (type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
-      QRXNumericField* nf = new QRXNumericField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
-      field = nf;
-      addOwnField(field);
-      discreteFields->addAsLast(field);
-      if (!(in >> n) || n < 0) return exceptionRead(file, 519);
-      QRXArray<double> values(0.0, capacityFor(n));
-      for (int32_t i = 0; i < n; ++i) {
-        double v = 0;
-        if (!(in >> v)) return exceptionRead(file, 519);
-        values.addAsLast(v);
-      }
-      nf->setValueRange(&values, nullptr, nullptr);
-      skipRest(in, 100);
-    } else {
-      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2003, std::to_string(type).c_str());
-    }
-    const int32_t position = type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY ? 462 : 562;
-    int32_t m = 0;
-    if (!(in >> m) || m < 0) return exceptionRead(file, position);
-    skipRest(in, 100);
-    if (m > 0) {
-      const TextList descriptions = newTextList(capacityFor(m));
-      for (int32_t i = 0; i < m; ++i) {
-        if (!wholeLine(in, line)) return exceptionRead(file, position);
-        addCopy(*descriptions, line.c_str());
-      }
-      field->setDescriptions(descriptions.get());
-    }
+    int32_t n = 0, position = 0;
+    const short read = readDiscreteField(in, file, type, fieldName, line, field, n, position);
+    if (read < 0) return read;
     int64_t total = 0, outOfRange = 0;
     QRXArray<int64_t> counts(0, capacityFor(n));
     if (!readDiscreteLine(in, n, total, outOfRange, counts)) return exceptionRead(file, position);
@@ -628,50 +637,9 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
       continue;
     }
     QRXField* field = nullptr;
-    int32_t n = 0;
-    const bool categorical = type == QRX_FT_CATEGORICAL || type == QRX_FT_BINARY;
-    if (categorical) {
-      QRXCategoricalField* cf = new QRXCategoricalField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
-      field = cf;
-      addOwnField(field);
-      discreteFields->addAsLast(field);
-      if (!(in >> n) || n < 0) return exceptionRead(file, 462);
-      skipRest(in, 100);
-      const TextList values = newTextList(capacityFor(n));
-      for (int32_t i = 0; i < n; ++i) {
-        if (!wholeLine(in, line)) return exceptionRead(file, 462);
-        addCopy(*values, line.c_str());
-      }
-      cf->setValueRange(values.get(), nullptr, nullptr);
-    } else if (type == QRX_FT_DISCRETE_NUMERIC || type == QRX_FT_NUMERIC) {
-      QRXNumericField* nf = new QRXNumericField(fieldName.c_str(), 0, static_cast<QRX_FieldType>(type));
-      field = nf;
-      addOwnField(field);
-      discreteFields->addAsLast(field);
-      if (!(in >> n) || n < 0) return exceptionRead(file, 519);
-      QRXArray<double> values(0.0, capacityFor(n));
-      for (int32_t i = 0; i < n; ++i) {
-        double x = 0;
-        if (!(in >> x)) return exceptionRead(file, 519);
-        values.addAsLast(x);
-      }
-      nf->setValueRange(&values, nullptr, nullptr);
-      skipRest(in, 100);
-    } else {
-      return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2003, std::to_string(type).c_str());
-    }
-    const int32_t position = categorical ? 462 : 562;
-    int32_t m = 0;
-    if (!(in >> m) || m < 0) return exceptionRead(file, position);
-    skipRest(in, 100);
-    if (m > 0) {
-      const TextList descriptions = newTextList(capacityFor(m));
-      for (int32_t i = 0; i < m; ++i) {
-        if (!wholeLine(in, line)) return exceptionRead(file, position);
-        addCopy(*descriptions, line.c_str());
-      }
-      field->setDescriptions(descriptions.get());
-    }
+    int32_t n = 0, position = 0;
+    const short read = readDiscreteField(in, file, type, fieldName, line, field, n, position);
+    if (read < 0) return read;
     for (int32_t k = 0; k <= p; ++k) {
       int64_t total = totals[k];
       if (v == 1 && !(in >> total)) return exceptionRead(file, position);

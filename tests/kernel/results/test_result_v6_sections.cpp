@@ -285,6 +285,55 @@ TEST_F(V6SectionTest, clusteringVersionsAndSimilarityThreshold) {
   }
 }
 
+// The first layout (1.0, 1.1): a discrete numeric and a categorical field,
+// values, descriptions and counts per cluster; 1.1 gives each count line its
+// own total, 1.0 takes the totals from the frequencies line.
+TEST_F(V6SectionTest, firstLayoutReadsDiscreteFieldsPerCluster) {
+  const std::string head = "seg\n3 2 0.6\n0\n0\nA\nB\n10 4 6\n";
+  const std::string withTotals =
+      "size\n2\n3\n1\n2\n4\n3\none\ntwo\nfour\n10 4 4 2\n4 0 3 1\n6 4 1 1\n"
+      "colour\n0\n2\nred\nblue\n0\n10 7 3\n4 1 3\n6 6 0\n0.5 0.25\n";
+  const std::string withoutTotals =
+      "size\n2\n3\n1\n2\n4\n3\none\ntwo\nfour\n4 4 2\n0 3 1\n4 1 1\n"
+      "colour\n0\n2\nred\nblue\n0\n7 3\n1 3\n6 0\n0.5 0.25\n";
+  const struct {
+    const char* version;
+    const std::string& body;
+  } cases[] = {{"1.1", withTotals}, {"1.0", withoutTotals}};
+  for (const auto& c : cases) {
+    std::istringstream in(std::string("QRX-CLUSTERING-RESULTS ") + c.version + "\n" + head + c.body);
+    short rc = 0;
+    QRXDClusteringResult r(rc, in, "seg.res");
+    ASSERT_EQ(0, rc) << c.version << " " << lastNumber();
+    EXPECT_EQ(0.6, r.getScore()) << c.version;
+    const QRXArray<QRXDCluster*>* clusters = r.getClusters(QRX_CUM_BOTH);
+    ASSERT_EQ(2, clusters->size()) << c.version;
+    QRXField* size = r.findFieldByName("size");
+    QRXField* colour = r.findFieldByName("colour");
+    ASSERT_NE(nullptr, size);
+    ASSERT_NE(nullptr, colour);
+    EXPECT_EQ(QRX_FT_DISCRETE_NUMERIC, size->getFieldType()) << c.version;
+    EXPECT_STREQ("two", size->getDescriptionOfIndex(1)) << c.version;
+    EXPECT_EQ(10, size->getDiscrStatistics()->getTotalFrequency()) << c.version;
+    EXPECT_EQ(2, size->getDiscrStatistics()->getFrequency(2)) << c.version;
+    EXPECT_EQ(7, colour->getDiscrStatistics()->getFrequency(0)) << c.version;
+    const QRXDCluster* a = (*clusters)[0];
+    const QRXDCluster* b = (*clusters)[1];
+    EXPECT_STREQ("A", a->getName());
+    EXPECT_EQ(0.25, b->getScore()) << c.version;
+    EXPECT_EQ(4, (*a->getDiscreteStatistics())[0]->getTotalFrequency()) << c.version;
+    EXPECT_EQ(3, (*a->getDiscreteStatistics())[0]->getFrequency(1)) << c.version;
+    EXPECT_EQ(6, (*b->getDiscreteStatistics())[1]->getFrequency(0)) << c.version;
+    EXPECT_EQ(0, (*b->getDiscreteStatistics())[1]->getFrequency(1)) << c.version;
+  }
+  // A field of an unknown type is refused with its type.
+  std::istringstream bad("QRX-CLUSTERING-RESULTS 1.0\n" + head + "size\n7\n");
+  short rc = 0;
+  QRXDClusteringResult r(rc, bad, "seg.res");
+  EXPECT_GT(0, rc);
+  EXPECT_EQ(2003, lastNumber());
+}
+
 TEST_F(V6SectionTest, clusterLineWithoutUseModeServesBothLists) {
   short rc = 0;
   QRXDClusteringResult r(rc, "segments", "seg.res");
