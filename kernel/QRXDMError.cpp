@@ -52,10 +52,9 @@ bool usableErrorFile(const char* name) {
 
 // qrxDefaultErrorFile for this value of TMPDIR.
 std::string defaultErrorFile(bool tempDirSet, std::string tempDir) {
-  const bool own = tempDirSet && !tempDir.empty();
-  std::string file = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
-  if (own) return file + kDefaultErrorFile;
-  return file + kSharedErrorFileStem + std::to_string(::getuid()) + kSharedErrorFileExtension;
+  const bool given = tempDirSet && !tempDir.empty();
+  std::string dir = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
+  return dir + qrxTempFileName(given, dir, kDefaultErrorFile);
 }
 
 // Whether the thread's default converter is already one of conv's name. It

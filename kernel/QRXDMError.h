@@ -36,10 +36,6 @@ constexpr const char* kErrorFileVar = "QRX_MX_ERRORFILE";
 constexpr const char* kDefaultErrorFile = "qrxMxError.log";
 constexpr const char* kTraceFileVar = "QRX_MX_TRACEFILE";
 constexpr const char* kDefaultTraceFile = "qrxMxTrace.log";
-// In the shared /tmp (no TMPDIR of the caller's own) the default message
-// file carries the user id before its extension.
-constexpr const char* kSharedErrorFileStem = "qrxMxError-";
-constexpr const char* kSharedErrorFileExtension = ".log";
 constexpr const char* kTraceLevelVar = "QRX_MX_TRACELEVEL";
 constexpr const char* kTraceCompVar = "QRX_MX_TRACECOMP";
 constexpr const char* kConverterCallName = "PMML Conversion";
@@ -57,8 +53,9 @@ constexpr const char* kExternalIdFailed = "QRXDMError::getExternalMsgId() failed
 
 // The message file used when QRX_MX_ERRORFILE names none: qrxMxError.log
 // in the caller's temporary directory, or, where that is the /tmp every
-// user shares, qrxMxError-UID.log there, so that the first user's file does
-// not keep every other user's messages out.
+// user shares (or another directory other users may write to),
+// qrxMxError-UID.log there, so that the first user's file does not keep
+// every other user's messages out.
 QRX_EXPORT std::string qrxDefaultErrorFile();
 
 class QRX_EXPORT QRXDMError {

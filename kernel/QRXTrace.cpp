@@ -161,9 +161,13 @@ void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* comp
   if (set[3]) {
     assignName(mvFileName, values[3].c_str());
   } else {
+    const bool given = set[0] && !values[0].empty();
     std::string name = qrxTempDirectoryOf(set[0], std::move(values[0]));
-    const char* file = defaultFile != nullptr ? defaultFile : kDefaultFile;
-    const size_t n = std::strlen(file);
+    // In a shared directory each user's file of their own.
+    const std::string own =
+        qrxTempFileName(given, name, defaultFile != nullptr ? defaultFile : kDefaultFile);
+    const char* file = own.c_str();
+    const size_t n = own.size();
     // Mostly the name it has: compared in its two parts.
     if (mvFileName.length() != name.size() + n ||
         std::memcmp(mvFileName.c_str(), name.data(), name.size()) != 0 ||

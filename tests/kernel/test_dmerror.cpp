@@ -369,12 +369,75 @@ TEST_F(DMErrorTest, pmmlConverterObjectIsAProgramThatStartsOnInit) {
 }  // namespace
 
 // Without QRX_MX_ERRORFILE the message file lies in the caller's temporary
-// directory; in the /tmp that every user shares its name carries the user
-// id, so that one user's file does not keep another's messages out.
-TEST_F(DMErrorTest, defaultMessageFileIsEachUsersOwn) {
-  EXPECT_EQ(errorFile(), qrxDefaultErrorFile());
-  te.env.unset("TMPDIR");
-  EXPECT_EQ("/tmp/qrxMxError-" + std::to_string(::getuid()) + ".log", qrxDefaultErrorFile());
+// directory; in the /tmp that every user shares, or another directory that
+// others may write to, its name carries the user id, so that one user's
+// file does not keep another's messages out. So does the trace's file.
+TEST_F(DMErrorTest, defaultMessageAndTraceFilesAreEachUsersOwn) {
+  const std::string uid = std::to_string(::getuid());
+  ASSERT_EQ(::mkdir(te.file("shared").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(te.file("shared").c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(te.file("group").c_str(), 0770), 0);
+  ASSERT_EQ(::chmod(te.file("group").c_str(), 0770), 0);
+  const struct {
+    const char* tmpdir;  // null: unset
+    std::string error, trace;
+  } cases[] = {
+      {nullptr, "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
+      {"", "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
+      {"/tmp", "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
+      {"own", errorFile(), traceFile()},
+      {"shared", te.file("shared/qrxMxError-" + uid + ".log"), te.file("shared/qrxMxTrace-" + uid + ".log")},
+      {"group", te.file("group/qrxMxError-" + uid + ".log"), te.file("group/qrxMxTrace-" + uid + ".log")},
+      // Nothing can be made there: the name stays.
+      {"missing", te.file("missing/qrxMxError.log"), te.file("missing/qrxMxTrace.log")},
+  };
+  const std::string own = te.dir.path();
+  for (const auto& c : cases) {
+    const std::string dir = c.tmpdir == nullptr ? "(unset)"
+                            : std::strcmp(c.tmpdir, "own") == 0 ? own
+                            : c.tmpdir[0] == '/' || c.tmpdir[0] == '\0' ? std::string(c.tmpdir)
+                                                                       : te.file(c.tmpdir);
+    SCOPED_TRACE("TMPDIR " + dir);
+    if (c.tmpdir == nullptr)
+      te.env.unset("TMPDIR");
+    else
+      te.env.set("TMPDIR", dir);
+    EXPECT_EQ(qrxDefaultErrorFile(), c.error);
+    short status = 0;
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(QRXTrace::getInstance().getTracefileName().c_str()), c.trace);
+  }
+}
+
+// The first user of a shared temporary directory owns the files of the
+// plain names there: a second user's error object starts, reports and
+// traces into files of their own and leaves the other's files alone.
+TEST_F(DMErrorTest, anotherUsersFilesInASharedDirectoryKeepNothingOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  const std::string uid = std::to_string(::getuid());
+  ASSERT_EQ(::mkdir(te.file("shared").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(te.file("shared").c_str(), 01777), 0);
+  for (const char* name : {"qrxMxError.log", "qrxMxTrace.log"}) {
+    writeFile(te.file(std::string("shared/") + name), "planted\n");
+    ASSERT_EQ(::chown(te.file(std::string("shared/") + name).c_str(), 4242, 4242), 0);
+  }
+  te.env.set("TMPDIR", te.file("shared"));
+  te.env.set("QRX_MX_TRACELEVEL", "MINIMUM");
+  short status = 99;
+  {
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(err.init(), 0);
+    err.exception(-2, QRX_KERNEL, 4711, "first");
+    EXPECT_EQ(err.getErrorMsgId(), 4711);
+    QRXTrace::getInstance().trace("a traced line", QRX_DACC, QRXTRC_MINIMUM);
+  }
+  QRXTrace::exit();
+  EXPECT_TRUE(contains(readFile(te.file("shared/qrxMxError-" + uid + ".log")), "E 4711: "));
+  EXPECT_TRUE(contains(readFile(te.file("shared/qrxMxTrace-" + uid + ".log")), "a traced line"));
+  for (const char* name : {"qrxMxError.log", "qrxMxTrace.log"})
+    EXPECT_EQ(readFile(te.file(std::string("shared/") + name)), "planted\n") << name;
 }
 
 // A message file that reached QRX_MX_ERRORFILE_MAXSIZE bytes is moved aside
