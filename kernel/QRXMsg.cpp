@@ -38,6 +38,14 @@ extern "C" const char qrxmsg82_dat[];
 thread_local QRXMsg* tQrxHeldInstance = nullptr;
 
 namespace {
+// The message of exceptionWhenStarted that waits for the thread's next
+// start; number 0: none.
+struct WaitingMessage {
+  short severity;
+  QRX_Component component;
+  int32_t number;
+};
+thread_local WaitingMessage tWaiting{0, QRX_KERNEL, 0};
 std::atomic<uint64_t> gChangeCount{0};
 void noteChange() { gChangeCount.fetch_add(1, std::memory_order_acq_rel); }
 }  // namespace
@@ -332,7 +340,8 @@ QRXMsg::QRXMsg(int32_t refCount, QRXMsg* old)
       mvKernelInfoAllowed(0),
       mvCancelState(QRX_NO_CANCEL_REQUEST),
       mvTableSink(nullptr),
-      mvWritingErrorRow(0) {
+      mvWritingErrorRow(0),
+      mvStarting(0) {
   for (char*& t : mvStatusTexts) t = nullptr;
   // Taken from old last, when nothing here can fail any more: a renewal
   // that fails leaves old whole.
@@ -490,6 +499,12 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
                     const char* catalogName, const char* messageFile, const char* errorTable,
                     void* dbDescriptor, UConverter* converter, const QRXLocale* locale) {
   QRXMsgGuard lock(this, mvLock);
+  // Until the reports below, a message that the trace raises waits.
+  struct Starting {
+    int32_t& flag;
+    ~Starting() { flag = 0; }
+  } starting{mvStarting};
+  mvStarting = 1;
   if (traceOn(QRX_DACC, QRXTRC_BASIC))
     traceText(QRX_DACC, QRXTRC_BASIC, "[Start] Initializing Messaging (iinit)");
 
@@ -619,6 +634,12 @@ short QRXMsg::iinit(QRXCallType callType, const char* callName, const QRXCallId&
       tableMessage = mvTableSink->startErrorTable(*this, errorTable, tableName, tableColumns);
   }
 
+  mvStarting = 0;
+  if (tWaiting.number != 0) {
+    const WaitingMessage waiting = tWaiting;
+    tWaiting.number = 0;
+    iexception(waiting.severity, waiting.component, waiting.number);
+  }
   if (fileFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgMessageFile, messageFile);
   if (catalogFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgCatalog, catalog, locName.c_str());
   if (codepageFailed) iexception(QRX_SEV_ERROR, QRX_DACC, kMsgCodepage, ucnv_getDefaultName());
@@ -1009,6 +1030,15 @@ short QRXMsg::exception(short sev, QRX_Component component, int32_t number, cons
   Locked msg;
   if (msg.get() == nullptr) return sev;
   return msg.get()->iexception(sev, component, number, a1, a2, a3, a4, a5, a6);
+}
+
+short QRXMsg::exceptionWhenStarted(short sev, QRX_Component component, int32_t number) {
+  Locked msg;
+  if (msg.get() == nullptr || msg.get()->mvStarting) {
+    tWaiting = WaitingMessage{sev, component, number};
+    return sev;
+  }
+  return msg.get()->iexception(sev, component, number);
 }
 
 short QRXMsg::errorOnlyException(short sev, QRX_Component component, int32_t number,

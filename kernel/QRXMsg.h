@@ -188,6 +188,12 @@ class QRX_EXPORT QRXMsg {
                          const char* a1 = nullptr, const char* a2 = nullptr,
                          const char* a3 = nullptr, const char* a4 = nullptr,
                          const char* a5 = nullptr, const char* a6 = nullptr);
+  // exception, for a message without arguments that can come before the
+  // thread's instance is whole (the trace failing at its first line, which
+  // may be one that starting the instance writes): while the thread has no
+  // instance, or its instance is being started, the message waits and the
+  // next start reports it with the other failures of its start.
+  static short exceptionWhenStarted(short severity, QRX_Component component, int32_t number);
   static short errorOnlyException(short severity, QRX_Component component, int32_t number,
                                   const char* a1 = nullptr, const char* a2 = nullptr,
                                   const char* a3 = nullptr, const char* a4 = nullptr,
@@ -463,6 +469,8 @@ class QRX_EXPORT QRXMsg {
   // guard keeps a failing message row from reporting itself again.
   QRXMsgTableSink* mvTableSink;
   int32_t mvWritingErrorRow;
+  // Set while iinit runs: the converter, catalog and stream are not there yet.
+  int32_t mvStarting;
 
   // Shares the instance between threads under the fixed thread id.
   QRXMutexResource mvLock;

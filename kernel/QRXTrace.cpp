@@ -469,8 +469,9 @@ void QRXTrace::trace(const char* text, QRX_Component component, QRXTRCLVL level)
     }
   }
   // Reported outside the trace lock: the message service takes its own
-  // locks first and may trace.
-  if (failedNow) QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, kMsgTraceNotStarted);
+  // locks first and may trace. The line may be one of the message
+  // instance's start, or come before there is one.
+  if (failedNow) QRXMsg::exceptionWhenStarted(QRX_SEV_ERROR, QRX_DACC, kMsgTraceNotStarted);
 }
 
 void QRXTrace::trace(std::ostringstream& text, QRX_Component component, QRXTRCLVL level) {

@@ -9,7 +9,8 @@
 // needs it, so a run that traces nothing leaves no file. A file that cannot
 // be opened (also a symbolic link, or a file that is not ours) switches
 // tracing off for the rest of the singleton's life; the line that found it
-// raises error 1602 once.
+// raises error 1602 once (at the next start of the thread's message
+// instance when the line comes before the instance is whole).
 //
 // Thread safety: every write to the file, the start of the file and every
 // change of the singleton happen under the trace lock (re-entrant for its

@@ -184,6 +184,39 @@ TEST_F(DMErrorTest, levelAllTracesTheObjectsLife) {
                        "Trace level:                         QRXTRC_ALL (from environment variable QRX_MX_TRACELEVEL)"));
 }
 
+// A trace file that cannot be opened is found by the first traced line, which
+// may come before the thread has a message instance (the object's own line at
+// ALL) or while its instance starts (the start's lines from BASIC on, renewed
+// or not): error 1602 is written once the instance is whole, with its
+// catalog text, into the message file.
+TEST_F(DMErrorTest, traceThatCannotStartIsReportedWithItsText) {
+  te.env.set("QRX_MX_TRACEFILE", te.file("none/trace.log"));
+  for (const char* level : {"BASIC", "MOST", "ALL"}) {
+    for (const bool renewal : {false, true}) {
+      SCOPED_TRACE(std::string(level) + (renewal ? ", renewal" : ", first start"));
+      ::unlink(errorFile().c_str());
+      short status = 0;
+      te.env.set("QRX_MX_TRACELEVEL", "NONE");
+      QRXDMError outer(status, QRX_CALL_UDF, text("outer"), locale, text("UTF-8"), QRXCallId());
+      if (renewal) {
+        ASSERT_EQ(outer.init(), 0);
+      }
+      te.env.set("QRX_MX_TRACELEVEL", level);
+      testing::internal::CaptureStderr();
+      {
+        QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+        err.init();
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      const std::vector<std::string> lines = readLines(errorFile());
+      ASSERT_FALSE(lines.empty());
+      for (size_t i = 1; i < lines.size(); i += 2)
+        EXPECT_EQ(lines[i], "E 1602: The trace could not be started.");
+      QRXTrace::exit();
+    }
+  }
+}
+
 // --- messages and the message file ----------------------------------------------
 
 TEST_F(DMErrorTest, udfMessagesGoToTheDefaultMessageFile) {
