@@ -3,7 +3,9 @@
 // detection and conversion, and the facts pass behind every question.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "QRXDMError.h"
 #include "QRXHeadedModel.h"
 #include "QRXMsg.h"
 
@@ -16,6 +18,9 @@ bool setUp() {
   QRXMsg::init(QRX_CALL_PROGRAM, "fuzz", QRXCallId(), nullptr, "NONE", nullptr, nullptr, conv,
                nullptr);
   QRXString::deleteConverter(conv);
+  // The facts pass starts the model's error object, which takes its message
+  // file from the environment (standard error without one).
+  ::setenv(qrxdmerror::kErrorFileVar, "NONE", 0);
   return true;
 }
 
