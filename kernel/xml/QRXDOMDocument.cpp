@@ -376,6 +376,11 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 
   const QRXString* getEncodingStr() const { return &mvEncoding; }
 
+  // Whether the next parse starts as a new parser's would: the library's
+  // scanner keeps a declared XML 1.1 for the documents after, which would
+  // then be read by 1.1's rules for characters and line ends.
+  bool startsAfresh() const { return getScanner()->getXMLVersion() == xercesc::XMLReader::XMLV1_0; }
+
   // A SAX reader's handlers ride the scan: they hear its events first, as
   // a SAX2 reader without namespaces gives them, and the document's own
   // refusal (or a DOM error) only ends the document, not the scan.
@@ -900,9 +905,10 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 // a small document, so each thread keeps one of each kind for its next
 // parse. A parse borrows it and gives it back only when the parse came back
 // by itself: an exception (a shortage of memory, a rider's) may leave the
-// parser half-way, and it is dropped then. A parse while another one has
-// the thread's parser makes one of its own. A parser grows its buffers to
-// the text it scanned: one that scanned a large text is not kept.
+// parser half-way, and it is dropped then, as is one that read an XML 1.1
+// declaration. A parse while another one has the thread's parser makes one
+// of its own. A parser grows its buffers to the text it scanned: one that
+// scanned a large text is not kept.
 const size_t kKeptParserTextLimit = 1u << 20;
 
 // Whether a UTF-16BE text can go to the plain parser: not to be validated,
@@ -938,7 +944,7 @@ class ParserLoan {
   ~ParserLoan() {
     if (!mvReturned) return;
     mvParser->finish();
-    if (mvKeepable && !mvSlot) mvSlot = std::move(mvParser);
+    if (mvKeepable && !mvSlot && mvParser->startsAfresh()) mvSlot = std::move(mvParser);
   }
   ParserLoan(const ParserLoan&) = delete;
   ParserLoan& operator=(const ParserLoan&) = delete;

@@ -142,6 +142,49 @@ TEST_F(DomParse, storedTextsWithoutDocumentTypeParseAsAnyText) {
   EXPECT_EQ("v", str(k));
 }
 
+// A thread's parser that read an XML 1.1 declaration lends 1.1's rules to
+// no document after it, stored or not: U+008E, a character of XML 1.0, is
+// refused as such by 1.1, and U+0085, a character of 1.0, ends a line in
+// 1.1 (the error after it is on line 1 of a 1.0 text).
+TEST_F(DomParse, xml11DeclarationStaysWithItsDocument) {
+  const std::string v11 = "<?xml version=\"1.1\"?>";
+  const struct {
+    std::string text;  // Latin-1
+    short rc;
+    const char* line;  // of the error
+  } cases[] = {
+      {"<r>\x8E</r>", 0, ""},
+      {v11 + "<r>\x8E</r>", -2, "1"},
+      {"<r>\x8E</r>", 0, ""},
+      {v11 + "<r/>", 0, ""},
+      {"<r>\x8E</r>", 0, ""},
+      {v11 + "<r/>", 0, ""},
+      {"<r>\x85<s></r>", -2, "1"},
+  };
+  for (int utf16 : {0, 1}) {
+    for (const auto& c : cases) {
+      std::string text;
+      if (utf16) {
+        text = utf16be(c.text);
+      } else {
+        for (char ch : c.text) {
+          const auto u = static_cast<unsigned char>(ch);
+          if (u < 0x80) {
+            text.push_back(ch);
+          } else {
+            text.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            text.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+          }
+        }
+      }
+      ctx.utf16BE = utf16;
+      clearMessage();
+      EXPECT_EQ(c.rc, parse(text, doc)) << utf16 << " " << c.text;
+      EXPECT_EQ(c.line, c.rc == 0 ? std::string() : arg(2)) << utf16 << " " << c.text;
+    }
+  }
+}
+
 TEST_F(DomParse, namedEncodingIsImposedOnTheText) {
   ctx.encodingName = "ISO-8859-1";
   ASSERT_EQ(0, parse("<r v=\"caf\xE9\"/>", doc));
