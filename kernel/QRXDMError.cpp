@@ -50,11 +50,15 @@ bool usableErrorFile(const char* name) {
   return true;
 }
 
-// qrxDefaultErrorFile for this value of TMPDIR.
-std::string defaultErrorFile(bool tempDirSet, std::string tempDir) {
+// qrxDefaultErrorFile for this value of TMPDIR. make: the folder of our own
+// in a shared directory is made when missing; when another user holds it,
+// the name is empty (the messages go to the standard error stream).
+std::string defaultErrorFile(bool tempDirSet, std::string tempDir, bool make) {
   const bool given = tempDirSet && !tempDir.empty();
-  std::string dir = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
-  return dir + qrxTempFileName(given, dir, kDefaultErrorFile);
+  const std::string dir = qrxTempDirectoryOf(tempDirSet, std::move(tempDir));
+  const std::string folder = qrxOwnFileFolder(given, dir);
+  if (make && folder != dir && !qrxMakeOwnFileFolder(folder)) return std::string();
+  return folder + kDefaultErrorFile;
 }
 
 // Whether the thread's default converter is already one of conv's name. It
@@ -195,7 +199,7 @@ short QRXDMError::init() {
   if (set[0] && usableErrorFile(values[0].c_str()))
     file = values[0];
   else if (mvCallType != QRX_CALL_PROGRAM)
-    file = defaultErrorFile(set[1], std::move(values[1]));
+    file = defaultErrorFile(set[1], std::move(values[1]), true);
   const short status =
       QRXMsg::init(mvCallType, mvCallName.c_str(), mvCallId, nullptr,
                    file.empty() ? nullptr : file.c_str(),
@@ -275,5 +279,5 @@ QRXDMError QRXDMError::initForPMMLConverter(short& status) {
 std::string qrxDefaultErrorFile() {
   std::string tempDir;
   const bool set = qrxGetEnvironment("TMPDIR", tempDir);
-  return defaultErrorFile(set, std::move(tempDir));
+  return defaultErrorFile(set, std::move(tempDir), false);
 }

@@ -53,9 +53,11 @@ constexpr const char* kExternalIdFailed = "QRXDMError::getExternalMsgId() failed
 
 // The message file used when QRX_MX_ERRORFILE names none: qrxMxError.log
 // in the caller's temporary directory, or, where that is the /tmp every
-// user shares (or another directory other users may write to),
-// qrxMxError-UID.log there, so that the first user's file does not keep
-// every other user's messages out.
+// user shares (or another directory other users may write to), in the
+// folder qrx-UID there (made mode 0700 by the first call), so that no other
+// user can put a file of that name in the way. When another user holds
+// that folder, the messages go to the standard error stream and the call
+// goes on. The name is given without making the folder.
 QRX_EXPORT std::string qrxDefaultErrorFile();
 
 class QRX_EXPORT QRXDMError {

@@ -3,6 +3,7 @@
 #ifndef QRX_TEMPDIR_H
 #define QRX_TEMPDIR_H
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,16 +36,29 @@ inline bool qrxTempDirectoryShared(bool given, const std::string& dir) {
   return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// The default trace or message file name file in the temporary directory
-// dir: in a shared directory the name carries the user id before its
-// extension (qrxMxError-UID.log), so that the first user's file does not
-// keep every other user's lines out.
-inline std::string qrxTempFileName(bool given, const std::string& dir, const char* file) {
-  std::string name(file);
-  if (!qrxTempDirectoryShared(given, dir)) return name;
-  const std::string::size_type dot = name.rfind('.');
-  name.insert(dot == std::string::npos ? name.size() : dot, "-" + std::to_string(::getuid()));
-  return name;
+// The folder of the default trace and message files in the temporary
+// directory dir (that TMPDIR, given when set and not empty, names): dir
+// itself when it is ours alone; in a directory that other users may write
+// to, the folder qrx-UID of our own there, so that no other user can put a
+// file of the names we use in our way. Its final separator included.
+inline std::string qrxOwnFileFolder(bool given, const std::string& dir) {
+  if (!qrxTempDirectoryShared(given, dir)) return dir;
+  return dir + "qrx-" + std::to_string(::geteuid()) + "/";
+}
+
+// Makes the folder that qrxOwnFileFolder gives for a shared directory when
+// it is missing (mode 0700) and tells whether it is ours alone: a directory,
+// not a symbolic link, owned by us, that no one else may write to. One that
+// another user made first is never used.
+inline bool qrxMakeOwnFileFolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+  }
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 #endif

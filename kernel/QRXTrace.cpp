@@ -158,16 +158,18 @@ void QRXTrace::reset(const char* fileVar, const char* levelVar, const char* comp
   qrxGetEnvironments(names, 4, values, set);
 
   mvFileFixed = set[3] ? 1 : 0;
+  mvOwnFolder.clear();
+  mvFolderRefused = 0;
   if (set[3]) {
     assignName(mvFileName, values[3].c_str());
   } else {
     const bool given = set[0] && !values[0].empty();
-    std::string name = qrxTempDirectoryOf(set[0], std::move(values[0]));
-    // In a shared directory each user's file of their own.
-    const std::string own =
-        qrxTempFileName(given, name, defaultFile != nullptr ? defaultFile : kDefaultFile);
-    const char* file = own.c_str();
-    const size_t n = own.size();
+    const std::string dir = qrxTempDirectoryOf(set[0], std::move(values[0]));
+    // In a shared directory each user's file in a folder of their own.
+    std::string name = qrxOwnFileFolder(given, dir);
+    if (name != dir) mvOwnFolder = name;
+    const char* file = defaultFile != nullptr ? defaultFile : kDefaultFile;
+    const size_t n = std::strlen(file);
     // Mostly the name it has: compared in its two parts.
     if (mvFileName.length() != name.size() + n ||
         std::memcmp(mvFileName.c_str(), name.data(), name.size()) != 0 ||
@@ -324,6 +326,14 @@ QRXTrace::SingletonCleanup::~SingletonCleanup() { QRXTrace::exit(); }
 short QRXTrace::start() {
   if (mvStarted) return mvStream != nullptr ? 0 : -2;
   mvStarted = 1;
+  // Our folder in a shared directory, held by another user, takes nothing
+  // of ours: the trace stays off, and that is no caller's failure.
+  if (!mvOwnFolder.empty() && !qrxMakeOwnFileFolder(mvOwnFolder)) {
+    mvFolderRefused = 1;
+    mvLevel.store(QRXTRC_NONE);
+    mvLevelFixed = 1;
+    return -2;
+  }
   struct stat st;
   const bool existed = ::lstat(mvFileName.c_str(), &st) == 0;
   mvStream = openTraceFile(mvFileName.c_str(), mvAppend);
@@ -465,7 +475,7 @@ void QRXTrace::trace(const char* text, QRX_Component component, QRXTRCLVL level)
       line += convertForFile(text != nullptr ? text : "");
       writeRaw(line);
     } else {
-      failedNow = first;
+      failedNow = first && !mvFolderRefused;
     }
   }
   // Reported outside the trace lock: the message service takes its own
@@ -584,6 +594,7 @@ short QRXTrace::setTracefileName(const QRXString& name) {
     note(kPreviousFile + std::string(mvFileName.c_str()));
   }
   mvFileName = name;
+  mvOwnFolder.clear();
   return 0;
 }
 

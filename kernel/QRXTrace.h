@@ -10,7 +10,10 @@
 // be opened (also a symbolic link, or a file that is not ours) switches
 // tracing off for the rest of the singleton's life; the line that found it
 // raises error 1602 once (at the next start of the thread's message
-// instance when the line comes before the instance is whole).
+// instance when the line comes before the instance is whole). The default
+// file in a temporary directory that other users share lies in a folder of
+// our own there; when another user holds that folder, tracing is off
+// without an error.
 //
 // Thread safety: every write to the file, the start of the file and every
 // change of the singleton happen under the trace lock (re-entrant for its
@@ -155,6 +158,12 @@ class QRX_EXPORT QRXTrace {
 
   QRXString mvFileName;
   int32_t mvFileFixed;
+  // The folder of our own that the default file name lies in (a shared
+  // temporary directory), made by the start; empty for any other name.
+  std::string mvOwnFolder;
+  // 1 when the start found mvOwnFolder taken by another user: tracing is
+  // off, and no call fails for it.
+  int32_t mvFolderRefused = 0;
   QRXString mvFileVar;
   std::atomic<int32_t> mvLevel;
   int32_t mvLevelFixed;

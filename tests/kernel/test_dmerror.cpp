@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -403,10 +407,10 @@ TEST_F(DMErrorTest, pmmlConverterObjectIsAProgramThatStartsOnInit) {
 
 // Without QRX_MX_ERRORFILE the message file lies in the caller's temporary
 // directory; in the /tmp that every user shares, or another directory that
-// others may write to, its name carries the user id, so that one user's
-// file does not keep another's messages out. So does the trace's file.
+// others may write to, it lies in the folder qrx-UID there, so that no other
+// user can put a file of its name in the way. So does the trace's file.
 TEST_F(DMErrorTest, defaultMessageAndTraceFilesAreEachUsersOwn) {
-  const std::string uid = std::to_string(::getuid());
+  const std::string own = "qrx-" + std::to_string(::geteuid()) + "/";
   ASSERT_EQ(::mkdir(te.file("shared").c_str(), 0700), 0);
   ASSERT_EQ(::chmod(te.file("shared").c_str(), 01777), 0);
   ASSERT_EQ(::mkdir(te.file("group").c_str(), 0770), 0);
@@ -415,19 +419,19 @@ TEST_F(DMErrorTest, defaultMessageAndTraceFilesAreEachUsersOwn) {
     const char* tmpdir;  // null: unset
     std::string error, trace;
   } cases[] = {
-      {nullptr, "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
-      {"", "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
-      {"/tmp", "/tmp/qrxMxError-" + uid + ".log", "/tmp/qrxMxTrace-" + uid + ".log"},
+      {nullptr, "/tmp/" + own + "qrxMxError.log", "/tmp/" + own + "qrxMxTrace.log"},
+      {"", "/tmp/" + own + "qrxMxError.log", "/tmp/" + own + "qrxMxTrace.log"},
+      {"/tmp", "/tmp/" + own + "qrxMxError.log", "/tmp/" + own + "qrxMxTrace.log"},
       {"own", errorFile(), traceFile()},
-      {"shared", te.file("shared/qrxMxError-" + uid + ".log"), te.file("shared/qrxMxTrace-" + uid + ".log")},
-      {"group", te.file("group/qrxMxError-" + uid + ".log"), te.file("group/qrxMxTrace-" + uid + ".log")},
+      {"shared", te.file("shared/" + own + "qrxMxError.log"), te.file("shared/" + own + "qrxMxTrace.log")},
+      {"group", te.file("group/" + own + "qrxMxError.log"), te.file("group/" + own + "qrxMxTrace.log")},
       // Nothing can be made there: the name stays.
       {"missing", te.file("missing/qrxMxError.log"), te.file("missing/qrxMxTrace.log")},
   };
-  const std::string own = te.dir.path();
+  const std::string ownDir = te.dir.path();
   for (const auto& c : cases) {
     const std::string dir = c.tmpdir == nullptr ? "(unset)"
-                            : std::strcmp(c.tmpdir, "own") == 0 ? own
+                            : std::strcmp(c.tmpdir, "own") == 0 ? ownDir
                             : c.tmpdir[0] == '/' || c.tmpdir[0] == '\0' ? std::string(c.tmpdir)
                                                                        : te.file(c.tmpdir);
     SCOPED_TRACE("TMPDIR " + dir);
@@ -443,34 +447,136 @@ TEST_F(DMErrorTest, defaultMessageAndTraceFilesAreEachUsersOwn) {
   }
 }
 
-// The first user of a shared temporary directory owns the files of the
-// plain names there: a second user's error object starts, reports and
-// traces into files of their own and leaves the other's files alone.
+namespace {
+
+// Starts, reports message 4711 and traces a line as a call of a database
+// function does; the status of init.
+short reportAndTrace(const QRXLocale& locale) {
+  short status = 99;
+  QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+  EXPECT_EQ(status, 0);
+  const short started = err.init();
+  err.exception(-2, QRX_KERNEL, 4711, "first");
+  EXPECT_EQ(err.getErrorMsgId(), 4711);
+  QRXTrace::getInstance().trace("a traced line", QRX_DACC, QRXTRC_MINIMUM);
+  return started;
+}
+
+// Makes path a directory of mode 01777, like /tmp.
+void makeSharedDirectory(const std::string& path) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 01777), 0);
+}
+
+}  // namespace
+
+// What another user puts into a shared temporary directory under the names
+// of a caller's default files (a file, a link, or the caller's folder
+// itself) neither takes the caller's lines nor fails the call: the files
+// lie in the caller's folder of its own, and a folder that another user
+// made first leaves the messages on the standard error stream and the
+// trace off.
 TEST_F(DMErrorTest, anotherUsersFilesInASharedDirectoryKeepNothingOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-  const std::string uid = std::to_string(::getuid());
-  ASSERT_EQ(::mkdir(te.file("shared").c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(te.file("shared").c_str(), 01777), 0);
-  for (const char* name : {"qrxMxError.log", "qrxMxTrace.log"}) {
-    writeFile(te.file(std::string("shared/") + name), "planted\n");
-    ASSERT_EQ(::chown(te.file(std::string("shared/") + name).c_str(), 4242, 4242), 0);
-  }
-  te.env.set("TMPDIR", te.file("shared"));
+  const std::string uid = std::to_string(::geteuid());
+  const std::string shared = te.file("shared/");
+  makeSharedDirectory(shared);
+  te.env.set("TMPDIR", shared);
   te.env.set("QRX_MX_TRACELEVEL", "MINIMUM");
+  const std::string folder = shared + "qrx-" + uid;
+  // The names the other user (4242) can plant beside the folder: the plain
+  // ones and those with the user id.
+  const std::vector<std::string> planted = {"qrxMxError.log", "qrxMxTrace.log",
+                                           "qrxMxError-" + uid + ".log", "qrxMxTrace-" + uid + ".log"};
+  for (const std::string& name : planted) {
+    writeFile(shared + name, "planted\n");
+    ASSERT_EQ(::lchown((shared + name).c_str(), 4242, 4242), 0);
+  }
+  {
+    SCOPED_TRACE("planted files beside the folder");
+    EXPECT_EQ(reportAndTrace(locale), 0);
+    QRXTrace::exit();
+    EXPECT_TRUE(contains(readFile(folder + "/qrxMxError.log"), "E 4711: "));
+    EXPECT_TRUE(contains(readFile(folder + "/qrxMxTrace.log"), "a traced line"));
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  }
+  for (const std::string& name : planted)
+    EXPECT_EQ(readFile(shared + name), "planted\n") << name;
+
+  // The folder itself made by the other user, as a directory open to the
+  // caller, or as a link to a directory of the caller's.
+  ASSERT_EQ(::mkdir(te.file("target").c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } folders[] = {
+      {"another user's directory",
+       [&] {
+         ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+         ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+       }},
+      {"a directory of ours that others may write to",
+       [&] {
+         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+         ASSERT_EQ(::chmod(folder.c_str(), 0733), 0);
+       }},
+      {"a link to a directory of ours",
+       [&] {
+         ASSERT_EQ(::symlink(te.file("target").c_str(), folder.c_str()), 0);
+         ASSERT_EQ(::lchown(folder.c_str(), 4242, 4242), 0);
+       }},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.what);
+    ::unlink((folder + "/qrxMxError.log").c_str());
+    ::unlink((folder + "/qrxMxTrace.log").c_str());
+    if (::rmdir(folder.c_str()) != 0) ::unlink(folder.c_str());
+    f.plant();
+    testing::internal::CaptureStderr();
+    const short started = reportAndTrace(locale);
+    const std::string err = testing::internal::GetCapturedStderr();
+    QRXTrace::exit();
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(contains(err, "E 4711: ")) << err;
+    EXPECT_FALSE(contains(err, "2097")) << err;
+    EXPECT_FALSE(contains(err, "1602")) << err;
+    EXPECT_FALSE(fileExists(folder + "/qrxMxError.log"));
+    EXPECT_FALSE(fileExists(folder + "/qrxMxTrace.log"));
+    EXPECT_FALSE(fileExists(te.file("target/qrxMxError.log")));
+  }
+  ::rmdir(folder.c_str());
+  ::unlink(folder.c_str());
+  ::rmdir(te.file("target").c_str());
+}
+
+// A message file that the caller names and that cannot be opened is
+// passed over for the default file, as before; in the caller's own
+// temporary directory the default file that cannot be opened still fails
+// the start with 2097.
+TEST_F(DMErrorTest, aNamedOrPrivateFileThatCannotBeOpenedStaysAnError) {
+  te.env.set("TMPDIR", te.dir.path());
+  ASSERT_EQ(::mkdir(errorFile().c_str(), 0700), 0);
   short status = 99;
   {
     QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(err.init(), 0);
-    err.exception(-2, QRX_KERNEL, 4711, "first");
-    EXPECT_EQ(err.getErrorMsgId(), 4711);
-    QRXTrace::getInstance().trace("a traced line", QRX_DACC, QRXTRC_MINIMUM);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(err.init(), -2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.getErrorMsgId(), 2097);
   }
-  QRXTrace::exit();
-  EXPECT_TRUE(contains(readFile(te.file("shared/qrxMxError-" + uid + ".log")), "E 4711: "));
-  EXPECT_TRUE(contains(readFile(te.file("shared/qrxMxTrace-" + uid + ".log")), "a traced line"));
-  for (const char* name : {"qrxMxError.log", "qrxMxTrace.log"})
-    EXPECT_EQ(readFile(te.file(std::string("shared/") + name)), "planted\n") << name;
+  te.env.set("QRX_MX_ERRORFILE", te.file("no/such/dir/messages.log"));
+  {
+    QRXDMError err(status, QRX_CALL_UDF, text("call"), locale, text("UTF-8"), QRXCallId());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(err.init(), -2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.getErrorMsgId(), 2097);
+  }
+  ::rmdir(errorFile().c_str());
 }
 
 // A message file that reached QRX_MX_ERRORFILE_MAXSIZE bytes is moved aside
