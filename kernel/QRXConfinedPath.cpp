@@ -64,14 +64,25 @@ bool confinedParts(const std::string& base, const std::string& name, std::vector
   return true;
 }
 
+// Whether every user may make names in the directory fd.
+bool everyoneWrites(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || (st.st_mode & S_IWOTH) != 0;
+}
+
 // Walks down the directories parts[0, count) from base, one at a time,
-// never following a link; the last directory's descriptor or -1.
-int walkDown(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+// never following a link; the last directory's descriptor or -1. shared,
+// when given, tells whether any directory on the way, base included, is one
+// every user may write to.
+int walkDown(const std::string& base, const std::vector<std::string>& parts, size_t count,
+             bool* shared = nullptr) {
   int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (shared != nullptr) *shared = dir >= 0 && everyoneWrites(dir);
   for (size_t i = 0; dir >= 0 && i < count; ++i) {
     const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(dir);
     dir = next;
+    if (shared != nullptr && dir >= 0 && everyoneWrites(dir)) *shared = true;
   }
   return dir;
 }
@@ -87,22 +98,40 @@ std::string qrxConfinementDirectory() {
   return result;
 }
 
-int qrxOpenConfined(const std::string& name, int flags) {
+int qrxOpenConfined(const std::string& name, int flags, int64_t* foreignOwner) {
+  if (foreignOwner != nullptr) *foreignOwner = -1;
   const std::string base = resolvedDirectory();
   std::vector<std::string> parts;
   if (!confinedParts(base, name, parts) || parts.empty()) return -1;
-  const int dir = walkDown(base, parts, parts.size() - 1);
+  bool shared = false;
+  const int dir = walkDown(base, parts, parts.size() - 1, &shared);
   if (dir < 0) return -1;
   // Without blocking, so that a FIFO or a device cannot hold the caller;
-  // anything but a regular file is refused.
-  const int fd =
-      ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  // anything but a regular file is refused. A file is emptied only once it
+  // is known to be taken.
+  const bool truncate = (flags & O_TRUNC) != 0;
+  const int fd = ::openat(dir, parts.back().c_str(),
+                          (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   ::close(dir);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EINVAL;
+    return -1;
+  }
+  // Where every user may make names, a file of another user (root aside)
+  // may have been put there for us to take.
+  if (shared && st.st_uid != ::geteuid() && st.st_uid != 0) {
+    ::close(fd);
+    if (foreignOwner != nullptr) *foreignOwner = static_cast<int64_t>(st.st_uid);
+    errno = EPERM;
+    return -1;
+  }
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
     return -1;
   }
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -8,6 +8,7 @@
 #ifndef QRX_CONFINED_PATH_H
 #define QRX_CONFINED_PATH_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,7 +25,11 @@ QRX_EXPORT std::string qrxConfinementDirectory();
 // added; a file created gets mode 0600); a descriptor the caller closes, or
 // -1 when the name is refused, cannot be opened or is not a regular file.
 // The open never blocks (a FIFO or a device is refused, not waited for).
-QRX_EXPORT int qrxOpenConfined(const std::string& name, int flags);
+// Where a directory on the way (the directory itself included) is one that
+// every user may write to, such as /tmp, a file owned by another user than
+// the caller or root is refused too (errno EPERM), and foreignOwner, when
+// given, receives its owner's user id (else -1).
+QRX_EXPORT int qrxOpenConfined(const std::string& name, int flags, int64_t* foreignOwner = nullptr);
 
 // Writes the file name inside the directory whole or not at all: write
 // fills a new file (mode 0600, or the old file's mode) beside it in the same

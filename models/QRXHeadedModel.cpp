@@ -488,11 +488,15 @@ void QRXHeadedModel::construct(short& rc, const unsigned char* data, int32_t len
 }
 
 short QRXHeadedModel::readDataFromFile(const QRXString& fileName) {
-  const int fd = qrxOpenModelFile(fileName, getCallType(), 0);
+  int64_t foreign = -1;
+  const int fd = qrxOpenModelFile(fileName, getCallType(), 0, &foreign);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX - 2) {
     if (fd >= 0) ::close(fd);
-    exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
+    if (foreign >= 0)
+      exception(-2, QRX_MODELING, kMsgForeignFile, fileName.c_str(), qrxUserName(foreign).c_str());
+    else
+      exception(-2, QRX_MODELING, kMsgFile, fileName.c_str());
     return -2;
   }
   const size_t size = static_cast<size_t>(st.st_size);

@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "QRXAtomicFile.h"
 #include "QRXConfinedPath.h"
@@ -12,13 +14,25 @@
 
 QRXString qrxModelFileDirectory() { return QRXString(qrxConfinementDirectory().c_str()); }
 
-int qrxOpenModelFile(const QRXString& fileName, QRXCallType callType, int forWriting) {
+std::string qrxUserName(int64_t uid) {
+  std::vector<char> buf(16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buf.data(), buf.size(), &found) == 0 &&
+      found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0')
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+int qrxOpenModelFile(const QRXString& fileName, QRXCallType callType, int forWriting,
+                     int64_t* foreignOwner) {
+  if (foreignOwner != nullptr) *foreignOwner = -1;
   const int flags = forWriting ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
   const std::string name(fileName.c_str(), fileName.length());
   if (!(callType == QRX_CALL_UDF || callType == QRX_CALL_ORACLE) && name.empty()) return -1;
   errno = 0;
   const int fd = callType == QRX_CALL_UDF || callType == QRX_CALL_ORACLE
-                     ? qrxOpenConfined(name, flags)
+                     ? qrxOpenConfined(name, flags, foreignOwner)
                      : ::open(name.c_str(), flags | O_CLOEXEC, 0600);
   // A path that could not be resolved or opened for want of memory is
   // exhaustion, not a file that cannot be opened.

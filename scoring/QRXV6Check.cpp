@@ -184,9 +184,14 @@ short qrxCheckV6AndConvertFile(QRXContextObject* context, const char* functionNa
   short status = context->initErrorAndTrace(functionName, codePage, locale);
   if (status < 0) return status;
 
-  const Descriptor v6(qrxOpenModelFile(fileName, kCallType, 0));
+  int64_t foreign = -1;
+  const Descriptor v6(qrxOpenModelFile(fileName, kCallType, 0, &foreign));
   if (v6.get() < 0) {
-    context->generateSqlQrxException(kMsgV6CannotOpen, QRX_SEV_ERROR, fileName.c_str(), nullptr);
+    if (foreign >= 0)
+      context->generateSqlQrxException(kMsgForeignFile, QRX_SEV_ERROR, fileName.c_str(),
+                                       qrxUserName(foreign).c_str());
+    else
+      context->generateSqlQrxException(kMsgV6CannotOpen, QRX_SEV_ERROR, fileName.c_str(), nullptr);
     return -2;
   }
   const QRXDResTypeCheck::ResultTypeId kind = kindOf(v6.get());

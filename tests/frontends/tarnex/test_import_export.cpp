@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -159,6 +160,117 @@ TEST_F(ImportExport, onlyRegularFilesAreOpenedAndNeverWaitedFor) {
   ::unlink((imports + "fifo").c_str());
   ::rmdir((imports + "dir").c_str());
   ::rmdir(imports.c_str());
+}
+
+// Where every user may make names (the /tmp that is the import directory
+// without QRX_MX_FILE_DIR and TMPDIR, or any directory of mode 1777 or 0777
+// on the way), a file that another user owns may have been put there for
+// the caller: it is refused with 1818, which names QRX_MX_FILE_DIR, the
+// file and its owner (in this order, so that the SQL message area holds
+// them). The caller's files import there, and so does another
+// user's file where only trusted users make names.
+TEST_F(ImportExport, anotherUsersFileWhereEveryoneWritesIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  const std::string base = te.file("imports/");
+  ASSERT_EQ(0, ::mkdir(base.c_str(), 0755));
+  for (const char* sub : {"sticky", "open", "private", "private/open", "private/theirs"})
+    ASSERT_EQ(0, ::mkdir((base + sub).c_str(), 0700));
+  ASSERT_EQ(0, ::chmod((base + "sticky").c_str(), 01777));
+  ASSERT_EQ(0, ::chmod((base + "open").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod((base + "private/open").c_str(), 0777));
+  ASSERT_EQ(0, ::chown((base + "private/theirs").c_str(), 4242, 4242));
+  // The import directory without settings: /tmp itself.
+  char planted[] = "/tmp/qrxXXXXXX";
+  const int fd = ::mkstemp(planted);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  writeFile(planted, linearPmml());
+  const struct {
+    const char* dir;   // QRX_MX_FILE_DIR; null: neither it nor TMPDIR
+    std::string file;  // as the caller names it
+    uid_t owner;
+    bool refused;
+  } cases[] = {
+      {"sticky", "lin.pmml", 4242, true},
+      {"sticky", "lin.pmml", 0, false},
+      {"open", "lin.pmml", 4242, true},
+      {"private", "open/lin.pmml", 4242, true},
+      {"private", "theirs/lin.pmml", 4242, false},
+      {"private", "lin.pmml", 4242, false},
+      {nullptr, std::string(planted).substr(5), 4242, true},
+      {nullptr, planted, 4242, true},
+      {nullptr, std::string(planted).substr(5), 0, false},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = c.dir == nullptr ? std::string("/tmp/") : base + c.dir + "/";
+    const std::string path = c.dir == nullptr && c.file[0] == '/' ? c.file : dir + c.file;
+    SCOPED_TRACE(path + " of user " + std::to_string(c.owner));
+    if (c.dir == nullptr) {
+      te.env.unset("QRX_MX_FILE_DIR");
+      te.env.unset("TMPDIR");
+    } else {
+      te.env.set("QRX_MX_FILE_DIR", dir);
+      writeFile(path, linearPmml());
+    }
+    ASSERT_EQ(0, ::chown(path.c_str(), c.owner, c.owner));
+    for (const char* symbol : {"udf_impRegressFileF", "udf_impRegressFile"}) {
+      QRXUdfCall call(dallEntry(symbol));
+      call.setText(0, c.file.data(), c.file.size());
+      call.call();
+      EXPECT_EQ(call.isNull(0), c.refused) << symbol << ": " << call.message();
+      if (!c.refused) continue;
+      const std::string message = call.message();
+      EXPECT_EQ(0, message.compare(0, 7, "E 1818:")) << symbol << ": " << message;
+      for (const std::string& part : {c.file, std::string("4242"), std::string("QRX_MX_FILE_DIR")})
+        EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+    }
+    if (c.dir != nullptr) ::unlink(path.c_str());
+  }
+  ::unlink(planted);
+  for (const char* sub : {"private/open", "private/theirs", "private", "open", "sticky", ""})
+    ::rmdir((base + sub).c_str());
+}
+
+// A caller that is not root, where every user may write: its own files and
+// root's import, another user's are refused.
+TEST_F(ImportExport, rootsAndTheCallersOwnFilesImportWhereEveryoneWrites) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  const std::string sticky = te.file("sticky/");
+  ASSERT_EQ(0, ::chmod(te.dir.path().c_str(), 0711));
+  ASSERT_EQ(0, ::mkdir(sticky.c_str(), 0700));
+  ASSERT_EQ(0, ::chmod(sticky.c_str(), 01777));
+  const struct {
+    const char* file;
+    uid_t owner;
+    bool refused;
+  } cases[] = {{"root.pmml", 0, false}, {"caller.pmml", 4343, false}, {"other.pmml", 4242, true}};
+  for (const auto& c : cases) {
+    writeFile(sticky + c.file, linearPmml());
+    ASSERT_EQ(0, ::chown((sticky + c.file).c_str(), c.owner, c.owner));
+  }
+  te.env.set("QRX_MX_FILE_DIR", sticky);
+  te.env.set("QRX_MX_ERRORFILE", "NONE");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setegid(4343) != 0 || ::seteuid(4343) != 0) ::_exit(100);
+    int failed = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+      QRXUdfCall call(dallEntry("udf_impRegressFileF"));
+      call.setText(0, cases[i].file, std::strlen(cases[i].file));
+      call.call();
+      const bool refused = call.isNull(0) && std::strncmp(call.message(), "E 1818:", 7) == 0;
+      if (refused != cases[i].refused || (!refused && call.isNull(0))) failed |= 1 << i;
+    }
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  // Bit i: case i came out otherwise; 100: the child could not change user.
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  for (const auto& c : cases) ::unlink((sticky + c.file).c_str());
+  ::rmdir(sticky.c_str());
 }
 
 std::string impV6Fixture(const char* name) {
