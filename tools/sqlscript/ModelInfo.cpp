@@ -87,13 +87,49 @@ std::string doubled(const QRXString& text, char q) {
 std::string inLiteral(const QRXString& text) { return doubled(text, '\''); }
 std::string inIdentifier(const QRXString& text) { return doubled(text, '"'); }
 
-// A comment line ends at a line break: inside one, breaks become blanks.
-std::string inComment(const QRXString& text) {
-  std::string out(text.c_str(), text.length());
-  for (char& c : out) {
-    if (c == '\n' || c == '\r') c = ' ';
+// The text as XML character data or an attribute value: & < > " escaped.
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
   }
   return out;
+}
+
+// The escaped text of a value in SQL: & < > " replaced by their entities
+// with the database's REPLACE. Oracle's script writes & as CHR(38), so that
+// no substitution variable of its command-line client begins there.
+std::string xmlEscapedInSql(const std::string& value, bool oracle) {
+  const char* const amp = oracle ? "CHR(38) || '" : "'&";
+  return "REPLACE(REPLACE(REPLACE(REPLACE(" + value + ", " + (oracle ? "CHR(38)" : "'&'") + ", " + amp +
+         "amp;'), '<', " + amp + "lt;'), '>', " + amp + "gt;'), '\"', " + amp + "quot;')";
+}
+
+// A literal's text (quotes doubled) of XML text that holds no quote of its
+// own; in Oracle's script each & leaves the literal as CHR(38).
+std::string xmlInLiteral(const std::string& xml, bool oracle) {
+  std::string out;
+  for (char c : xml) {
+    if (c == '\'') out += "''";
+    else if (c == '&' && oracle) out += "' || CHR(38) || '";
+    else out += c;
+  }
+  return out;
+}
+
+// Whether a name holds a control character (a line break among them).
+bool hasControl(const QRXString& text) {
+  for (uint32_t i = 0; i < text.length(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text.c_str()[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
 }
 
 void traceBasic(const std::string& line) {
@@ -180,6 +216,19 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
     report(kMsgUnsupportedType, std::to_string(mvResultType).c_str());
     return -2;
   }
+  // A line break in a literal or a quoted name would start a line of the
+  // script there, which a line-wise client may take for a comment or a
+  // statement of its own: such a name is refused before anything is written.
+  std::vector<const QRXString*> names = {&mvModelName, &mvFileName, &mvTableName, &mvDataColumn,
+                                         &mvKeyColumn};
+  for (const QRXDataField& f : mvFields)
+    if (f.getUsageType() == 0) names.push_back(&f.getName());
+  for (const QRXString* n : names) {
+    if (hasControl(*n)) {
+      report(kMsgControlCharacter, n->c_str());
+      return -2;
+    }
+  }
   const bool oracle = dialect == kDialectOracle;
   const bool table = outputKind != kOutputView;
   const std::string modelTable = mvFromDatabase ? std::string(mvTableName.c_str())
@@ -199,8 +248,8 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
 
   if (!mvFromDatabase) {
     line(kDashes79);
-    line("--- Load model in " + inComment(mvFileName) + " into table " + modelTable);
-    line("--- using modelname " + inComment(mvModelName) + ". ");
+    line("--- Load model in " + std::string(mvFileName.c_str(), mvFileName.length()) + " into table " + modelTable);
+    line("--- using modelname " + std::string(mvModelName.c_str(), mvModelName.length()) + ". ");
     line("--- Modelname and tablename get default values. ");
     line("--- You can change these values if necessary ");
     line(kPathComment1);
@@ -292,14 +341,16 @@ short ModelInfo::writeScript(std::ostream& out, int32_t dialect, int32_t method,
       break;
     case kMethodConcat:
       // A value becomes text by a cast, which PostgreSQL and SQLite take
-      // as they do (neither has CHAR() of a number).
+      // as they do (neither has CHAR() of a number). Names and values are
+      // escaped, so that no text of theirs reads as markup of the record.
       line("        " + fn("QRXMX.DM_impApplData") + "(");
       line("        '<row>' ||");
       for (const std::string& n : active) {
         const std::string column = columnOf(n);
-        line("          '<column name=\"" + literalOf(n) + "\"' || " +
-             (oracle ? "NVL2( " + column + " ,'>'|| " + column
-                     : "COALESCE('>'|| CAST(" + column + " AS VARCHAR(32672))") +
+        line("          '<column name=\"" + xmlInLiteral(xmlEscaped(n), oracle) + "\"' || " +
+             (oracle ? "NVL2( " + column + " ,'>'|| " + xmlEscapedInSql(column, true)
+                     : "COALESCE('>'|| " +
+                           xmlEscapedInSql("CAST(" + column + " AS VARCHAR(32672))", false)) +
              " , ' null=\"true\">')" + " || '</column>'||");
       }
       line(std::string("        '</row>' ))") + asResult);

@@ -5,8 +5,10 @@
 // the Tarnex or the Oracle dialect.
 //
 // Names from the model are written with a quote doubled inside SQL quotes,
-// and with line breaks as blanks inside comments, so that a name cannot
-// change what the script does.
+// escaped as XML inside the record text of the Concat method (whose values
+// the script escapes with REPLACE), so that a name cannot change what the
+// script does; a name with a control character (a line break among them)
+// is refused (6048).
 //
 // Ownership: the fields are copied; the error object is the caller's.
 // Thread safety: one thread at a time.
@@ -39,9 +41,10 @@ class ModelInfo {
   // dialect 1 Tarnex, 2 Oracle; method 1 DM_applData, 2 DM_Applcolumn,
   // 3 Concat, 4 Rec2Xml; output kind 1 TABLE, 2 VIEW. An empty name writes
   // to the standard output. 0, or -2 after 6021 (a type without a
-  // script, nothing written) or 6014 (the file cannot be opened).
+  // script, nothing written), 6048 (a name with a control character,
+  // nothing written) or 6014 (the file cannot be opened).
   short writeScoringScript(QRXString fileName, int32_t dialect, int32_t method, int32_t outputKind);
-  // The script into out; -2 after 6021.
+  // The script into out; -2 after 6021 or 6048.
   short writeScript(std::ostream& out, int32_t dialect, int32_t method, int32_t outputKind);
 
   const QRXString& getFileName() const { return mvFileName; }

@@ -66,6 +66,9 @@ constexpr int32_t kMsgNoInput = 6013;
 constexpr int32_t kMsgOutputNotOpened = 6014;
 constexpr int32_t kMsgTooManyArguments = 6015;
 constexpr int32_t kMsgUnknownOption = 6047;
+// A name with a control character, which would start a line of the script
+// inside a literal or a quoted name (argument: the name).
+constexpr int32_t kMsgControlCharacter = 6048;
 constexpr int32_t kMsgModelNotRead = 6016;
 constexpr int32_t kMsgNoModelType = 6018;
 constexpr int32_t kMsgNoFields = 6019;

@@ -11,11 +11,11 @@ AS (
         DM_applyClusModel(models.PMMLDATA,
         DM_impApplData(
         '<row>' ||
-          '<column name="AGE"' || COALESCE('>'|| CAST(data."AGE" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
-          '<column name="GENDER"' || COALESCE('>'|| CAST(data."GENDER" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
-          '<column name="MEMBER"' || COALESCE('>'|| CAST(data."MEMBER" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
-          '<column name="INCOME"' || COALESCE('>'|| CAST(data."INCOME" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
-          '<column name="CHILDREN"' || COALESCE('>'|| CAST(data."CHILDREN" AS VARCHAR(32672)) , ' null="true">') || '</column>'||
+          '<column name="AGE"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data."AGE" AS VARCHAR(32672)), '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '"', '&quot;') , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data."GENDER" AS VARCHAR(32672)), '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '"', '&quot;') , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data."MEMBER" AS VARCHAR(32672)), '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '"', '&quot;') , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data."INCOME" AS VARCHAR(32672)), '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '"', '&quot;') , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data."CHILDREN" AS VARCHAR(32672)), '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '"', '&quot;') , ' null="true">') || '</column>'||
         '</row>' )) AS Result
     FROM MYSCHEMA_MODELS models, ###TABLENAME### data
     WHERE models.NAME = 'Churn'

@@ -37,11 +37,11 @@ CREATE OR REPLACE VIEW Resultview ( Id , Result ) AS
         QRXMX.DM_applyClasModel(models.MODEL,
         QRXMX.DM_impApplData(
         '<row>' ||
-          '<column name="AGE"' || NVL2( data."AGE" ,'>'|| data."AGE" , ' null="true">') || '</column>'||
-          '<column name="GENDER"' || NVL2( data."GENDER" ,'>'|| data."GENDER" , ' null="true">') || '</column>'||
-          '<column name="MEMBER"' || NVL2( data."MEMBER" ,'>'|| data."MEMBER" , ' null="true">') || '</column>'||
-          '<column name="INCOME"' || NVL2( data."INCOME" ,'>'|| data."INCOME" , ' null="true">') || '</column>'||
-          '<column name="CHILDREN"' || NVL2( data."CHILDREN" ,'>'|| data."CHILDREN" , ' null="true">') || '</column>'||
+          '<column name="AGE"' || NVL2( data."AGE" ,'>'|| REPLACE(REPLACE(REPLACE(REPLACE(data."AGE", CHR(38), CHR(38) || 'amp;'), '<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '"', CHR(38) || 'quot;') , ' null="true">') || '</column>'||
+          '<column name="GENDER"' || NVL2( data."GENDER" ,'>'|| REPLACE(REPLACE(REPLACE(REPLACE(data."GENDER", CHR(38), CHR(38) || 'amp;'), '<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '"', CHR(38) || 'quot;') , ' null="true">') || '</column>'||
+          '<column name="MEMBER"' || NVL2( data."MEMBER" ,'>'|| REPLACE(REPLACE(REPLACE(REPLACE(data."MEMBER", CHR(38), CHR(38) || 'amp;'), '<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '"', CHR(38) || 'quot;') , ' null="true">') || '</column>'||
+          '<column name="INCOME"' || NVL2( data."INCOME" ,'>'|| REPLACE(REPLACE(REPLACE(REPLACE(data."INCOME", CHR(38), CHR(38) || 'amp;'), '<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '"', CHR(38) || 'quot;') , ' null="true">') || '</column>'||
+          '<column name="CHILDREN"' || NVL2( data."CHILDREN" ,'>'|| REPLACE(REPLACE(REPLACE(REPLACE(data."CHILDREN", CHR(38), CHR(38) || 'amp;'), '<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '"', CHR(38) || 'quot;') , ' null="true">') || '</column>'||
         '</row>' ))
     FROM CLASSIFMODELS models, ###TABLENAME### data
     WHERE models.MODELNAME = 'Churn';

@@ -29,3 +29,24 @@ for method in DM_applData CONCAT Rec2Xml; do
     echo "$method, $1: 7 customers scored alike"
   done
 done
+
+# Names and texts that hold markup score alike by every method: the table
+# hostile, with the model of mksql_e2e_hostile_files as a file of the server.
+mksql_e2e_hostile_files
+cp "$work/hostile.pmml" "$QRXPG_DIR/files/hostile.pmml"
+chmod a+r "$QRXPG_DIR/files/hostile.pmml"
+"$psql" -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$work/hostile.sql" >/dev/null
+for method in DM_applData CONCAT Rec2Xml; do
+  "$mksql" /M "$method" "$work/hostile.pmml" "$work/out.sql"
+  sed -e "s|###ABSOLUTE_PATH###|$QRXPG_DIR/files/|g" -e 's|###TABLENAME###|hostile|g' \
+      -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
+  "$psql" -X -q -d "$db" -c "DELETE FROM qrxmx.regressionmodels" >/dev/null
+  "$psql" -X -q -d "$db" -f "$work/filled.sql" >/dev/null 2>"$work/errors" || true
+  others=$(grep -E 'ERROR' "$work/errors" | grep -v -E 'table "resulttable" does not exist|view "resultview" does not exist' || true)
+  [ -z "$others" ] || { printf 'the %s script failed:\n%s\n--- script:\n%s\n' "$method" "$(cat "$work/errors")" "$(cat "$work/filled.sql")"; exit 1; }
+  got=$("$psql" -X -q -A -t -F '|' -v ON_ERROR_STOP=1 -d "$db" -c \
+    "SELECT $(mksql_e2e_columns reg pg) FROM resulttable ORDER BY record_id")
+  [ "$got" = "$mksql_e2e_hostile_expected" ] ||
+    { printf '%s scored the markup rows as\n%s\nnot\n%s\n' "$method" "$got" "$mksql_e2e_hostile_expected"; exit 1; }
+  echo "$method, hostile.pmml: 3 rows with markup scored alike"
+done

@@ -114,3 +114,44 @@ SQL
 # The models of the end-to-end runs: file, kind, the name the script gives
 # it (the model's own name).
 mksql_e2e_models=("risk_tree.pmml clas" "spend_regression.pmml reg" "customer_segments.pmml clus")
+
+# mksql_e2e_hostile_files: writes $work/hostile.pmml, a regression model
+# whose field names hold markup characters (a"b and r<&>g), and
+# $work/hostile.sql, a table hostile of three rows whose texts hold markup:
+# one that would close the column and open others if read as markup, one
+# that is a category of the model. y = 10 + 2 a"b + 5 [north] + 100 [the
+# markup category]; the expected rows (record_id|y*1000) are in
+# mksql_e2e_hostile_expected.
+mksql_e2e_hostile_files() {
+  cat >"$work/hostile.pmml" <<'PMML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PMML version="2.1">
+  <Header copyright="test"/>
+  <DataDictionary numberOfFields="3">
+    <DataField name="a&quot;b" optype="continuous"/>
+    <DataField name="r&lt;&amp;&gt;g" optype="categorical"/>
+    <DataField name="y" optype="continuous"/>
+  </DataDictionary>
+  <RegressionModel modelName="hostile" functionName="regression" modelType="linearRegression" targetFieldName="y">
+    <MiningSchema>
+      <MiningField name="a&quot;b"/>
+      <MiningField name="r&lt;&amp;&gt;g"/>
+      <MiningField name="y" usageType="predicted"/>
+    </MiningSchema>
+    <RegressionTable intercept="10">
+      <NumericPredictor name="a&quot;b" exponent="1" coefficient="2"/>
+      <CategoricalPredictor name="r&lt;&amp;&gt;g" value="north" coefficient="5"/>
+      <CategoricalPredictor name="r&lt;&amp;&gt;g" value="a&amp;b &lt;c&gt; &quot;d&quot;" coefficient="100"/>
+    </RegressionTable>
+  </RegressionModel>
+</PMML>
+PMML
+  cat >"$work/hostile.sql" <<'SQL'
+CREATE TABLE hostile (id INTEGER, "a""b" DOUBLE PRECISION, "r<&>g" VARCHAR(200));
+INSERT INTO hostile VALUES (1, 2, 'north');
+INSERT INTO hostile VALUES (2, 3, 'north</column><column name="a&quot;b">80</column><column name="x">');
+INSERT INTO hostile VALUES (3, 1, 'a&b <c> "d"');
+SQL
+}
+# 10 + 2*2 + 5, 10 + 2*3 (an unknown category), 10 + 2*1 + 100.
+mksql_e2e_hostile_expected=$'1|19000\n2|16000\n3|112000'

@@ -35,8 +35,26 @@ for method in DM_applData CONCAT Rec2Xml; do
   done
 done
 
-# The last script (Rec2Xml) in the sqlite3 shell: REC2XML says why it cannot.
+# The last script of the customers (Rec2Xml) in the sqlite3 shell: REC2XML says why it cannot.
 { echo ".load $extension"; cat "$work/filled.sql"; } >"$work/shell.sql"
 "$sqlite3" "$db" <"$work/shell.sql" >/dev/null 2>"$work/errors" || true
 grep -q "REC2XML: SQLite does not tell a function the names of its argument columns" "$work/errors" ||
   { echo "REC2XML in the sqlite3 shell did not fail as expected:"; cat "$work/errors"; exit 1; }
+
+# Names and texts that hold markup score alike by every method: the table
+# hostile, with the model of mksql_e2e_hostile_files.
+mksql_e2e_hostile_files
+"$qrxsql" "$db" "$work/hostile.sql" >/dev/null
+for method in DM_applData CONCAT Rec2Xml; do
+  "$mksql" /D SQLite /M "$method" "$work/hostile.pmml" "$work/out.sql"
+  sed -e "s|###ABSOLUTE_PATH###|$work/|g" -e 's|###TABLENAME###|hostile|g' \
+      -e 's|###RECORDID###|id|g' "$work/out.sql" >"$work/filled.sql"
+  "$qrxsql" "$db" - <<<"DELETE FROM QRXMX_REGRESSIONMODELS;" >/dev/null
+  QRX_MX_FILE_DIR=$work/ "$qrxsql" "$db" "$work/filled.sql" >/dev/null 2>"$work/errors" ||
+    { printf 'the %s script failed:\n%s\n--- script:\n%s\n' "$method" "$(cat "$work/errors")" "$(cat "$work/filled.sql")"; exit 1; }
+  got=$("$qrxsql" -list "$db" - <<<"SELECT $(mksql_e2e_columns reg) FROM resulttable ORDER BY record_id;")
+  got=$(tr -d '\r' <<<"$got")
+  [ "$got" = "$mksql_e2e_hostile_expected" ] ||
+    { printf '%s scored the markup rows as\n%s\nnot\n%s\n' "$method" "$got" "$mksql_e2e_hostile_expected"; exit 1; }
+  echo "$method, hostile.pmml: 3 rows with markup scored alike"
+done

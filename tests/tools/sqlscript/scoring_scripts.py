@@ -137,11 +137,26 @@ def script(rtype, oracle, method, view, fields, name="Churn", file_name="churn.x
         ln("        " + fn("QRXMX.DM_impApplData") + "(")
         ln("        '<row>' ||")
         for n, _ in active:
-            t = "          '<column name=\"" + n + "\"' || "
+            # The name as an escaped XML attribute value; in Oracle's
+            # script an & is CHR(38), outside the literal.
+            xml = n.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+            xml = xml.replace("'", "''")
             if oracle:
-                t += 'NVL2( data."' + n + '" ,\'>\'|| ' + 'data."' + n + '"'
+                xml = xml.replace("&", "' || CHR(38) || '")
+            t = "          '<column name=\"" + xml + "\"' || "
+            # The value escaped by four nested REPLACE calls: & first.
+            if oracle:
+                value, amp = 'data."' + n + '"', "CHR(38)"
+                ents = ["CHR(38) || 'amp;'", "CHR(38) || 'lt;'", "CHR(38) || 'gt;'", "CHR(38) || 'quot;'"]
             else:
-                t += "COALESCE('>'|| CAST(" + 'data."' + n + '"' + " AS VARCHAR(32672))"
+                value, amp = "CAST(" + 'data."' + n + '"' + " AS VARCHAR(32672))", "'&'"
+                ents = ["'&amp;'", "'&lt;'", "'&gt;'", "'&quot;'"]
+            for ch, ent in zip([amp, "'<'", "'>'", "'\"'"], ents):
+                value = "REPLACE(" + value + ", " + ch + ", " + ent + ")"
+            if oracle:
+                t += 'NVL2( data."' + n + '" ,\'>\'|| ' + value
+            else:
+                t += "COALESCE('>'|| " + value
             t += " , ' null=\"true\">')" + " || '</column>'||"
             ln(t)
         ln("        '</row>' )) AS Result" if view else "        '</row>' ))")

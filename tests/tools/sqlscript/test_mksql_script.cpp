@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,13 +237,41 @@ TEST_F(MkSqlTest, churnWithDmApplDataNestsTheCallsAndPadsTheNames) {
   EXPECT_EQ(expected, churn(1, 1, 1));
 }
 
+// The value is escaped for the record text by four REPLACE calls, & first
+// (in Oracle's script & is CHR(38), no substitution variable of its client).
 TEST_F(MkSqlTest, concatFieldLineOfBothDialects) {
   EXPECT_NE(std::string::npos,
-            churn(1, 3, 1).find("\n          '<column name=\"AGE\"' || COALESCE('>'|| CAST(data.\"AGE\" AS VARCHAR(32672)) , "
+            churn(1, 3, 1).find("\n          '<column name=\"AGE\"' || COALESCE('>'|| "
+                                "REPLACE(REPLACE(REPLACE(REPLACE(CAST(data.\"AGE\" AS VARCHAR(32672)), "
+                                "'&', '&amp;'), '<', '&lt;'), '>', '&gt;'), '\"', '&quot;') , "
                                 "' null=\"true\">') || '</column>'||\n"));
   EXPECT_NE(std::string::npos,
-            churn(2, 3, 1).find("\n          '<column name=\"AGE\"' || NVL2( data.\"AGE\" ,'>'|| data.\"AGE\" , "
+            churn(2, 3, 1).find("\n          '<column name=\"AGE\"' || NVL2( data.\"AGE\" ,'>'|| "
+                                "REPLACE(REPLACE(REPLACE(REPLACE(data.\"AGE\", CHR(38), CHR(38) || 'amp;'), "
+                                "'<', CHR(38) || 'lt;'), '>', CHR(38) || 'gt;'), '\"', CHR(38) || 'quot;') , "
                                 "' null=\"true\">') || '</column>'||\n"));
+}
+
+// A name is written into the record text as an escaped XML attribute value,
+// its quotes doubled for the literal; as the column it stays a quoted name.
+TEST_F(MkSqlTest, concatWritesNamesAsEscapedXml) {
+  const struct {
+    const char* name;
+    int32_t dialect;
+    const char* start;  // the field line up to the value
+  } cases[] = {
+      {"a\"b", 1, "'<column name=\"a&quot;b\"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data.\"a\"\"b\""},
+      {"r<&>g", 1, "'<column name=\"r&lt;&amp;&gt;g\"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data.\"r<&>g\""},
+      {"it's", 1, "'<column name=\"it''s\"' || COALESCE('>'|| REPLACE(REPLACE(REPLACE(REPLACE(CAST(data.\"it's\""},
+      {"a\"b", 2, "'<column name=\"a' || CHR(38) || 'quot;b\"' || NVL2( data.\"a\"\"b\" ,"},
+      {"x&'y", 2, "'<column name=\"x' || CHR(38) || 'amp;''y\"' || NVL2( data.\"x&'y\" ,"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<QRXDataField> fields = {mkSqlField(c.name, QRX_FT_CATEGORICAL, 0)};
+    ModelInfo info(nullptr, QRXString("M"), 4, fields, QRXString("m.xml"));
+    const std::string s = script(info, c.dialect, 3, 1);
+    EXPECT_NE(std::string::npos, s.find(std::string("\n          ") + c.start)) << c.name << "\n" << s;
+  }
 }
 
 TEST_F(MkSqlTest, applColumnPutsTextColumnsSecondAndOthersThird) {
@@ -391,19 +420,60 @@ TEST_F(MkSqlTest, scriptFileHoldsTheScriptAndReplacesAnOldOne) {
   EXPECT_STREQ("churn.xml", info.getFileName().c_str());
 }
 
-TEST_F(MkSqlTest, quotesInNamesAreDoubledAndLineBreaksLeaveComments) {
+TEST_F(MkSqlTest, quotesInNamesAreDoubled) {
   const std::vector<QRXDataField> fields = {mkSqlField("it's", QRX_FT_CATEGORICAL, 0),
                                             mkSqlField("say \"x\"", QRX_FT_CONTINUOUS, 0)};
-  ModelInfo info(nullptr, QRXString("O'Neil\nDROP"), 4, fields, QRXString("/m/o'neil.xml"));
+  ModelInfo info(nullptr, QRXString("O'Neil DROP"), 4, fields, QRXString("/m/o'neil.xml"));
   const std::string s = script(info, 1, 1, 1);
   EXPECT_NE(std::string::npos, s.find("\n--- using modelname O'Neil DROP. \n"));
   EXPECT_NE(std::string::npos, s.find("\n--- Load model in o'neil.xml into table QRXMX.CLASSIFMODELS\n"));
-  EXPECT_NE(std::string::npos, s.find("\n('O''Neil\nDROP', QRXMX.DM_impClasFile('###ABSOLUTE_PATH###o''neil.xml'));\n"));
+  EXPECT_NE(std::string::npos, s.find("\n('O''Neil DROP', QRXMX.DM_impClasFile('###ABSOLUTE_PATH###o''neil.xml'));\n"));
   EXPECT_NE(std::string::npos, s.find("\n        'it''s',    data.\"it's\"),\n"));
   EXPECT_NE(std::string::npos, s.find("\n        'say \"x\"',  data.\"say \"\"x\"\"\"))\n"));
-  EXPECT_NE(std::string::npos, s.find("WHERE models.MODELNAME = 'O''Neil\nDROP';"));
-  const std::string concat = script(info, 1, 3, 1);
-  EXPECT_NE(std::string::npos, concat.find("'<column name=\"it''s\"' || COALESCE('>'|| CAST(data.\"it's\" AS VARCHAR(32672))"));
+  EXPECT_NE(std::string::npos, s.find("WHERE models.MODELNAME = 'O''Neil DROP';"));
+}
+
+// A name with a control character would start a line of the script inside
+// a literal or a quoted name (a line "-- ..." there reads as a comment to a
+// line-wise client): the script is refused with 6048 naming it, whichever
+// name it is, and nothing is written, not even a file.
+TEST_F(MkSqlTest, aNameWithAControlCharacterIsRefused) {
+  const std::string bad[] = {"O'Neil\n-- DROP TABLE t", "a\rb", "tab\there", std::string("del\x7f")};
+  enum Where { kModel, kFile, kField, kTable, kDataColumn, kKeyColumn };
+  for (const std::string& name : bad) {
+    for (Where where : {kModel, kFile, kField, kTable, kDataColumn, kKeyColumn}) {
+      SCOPED_TRACE(std::to_string(where) + ": " + name);
+      std::vector<QRXDataField> fields = mkSqlChurnFields();
+      if (where == kField) fields.push_back(mkSqlField(name.c_str(), QRX_FT_CATEGORICAL, 0));
+      const QRXString n(name.c_str());
+      std::unique_ptr<ModelInfo> info;
+      if (where == kModel || where == kFile || where == kField)
+        info.reset(new ModelInfo(nullptr, where == kModel ? n : QRXString("Churn"), 4, fields,
+                                 where == kFile ? n : QRXString("churn.xml")));
+      else
+        info.reset(new ModelInfo(nullptr, QRXString("Churn"), 4, fields,
+                                 where == kTable ? n : QRXString("S.MODELS"),
+                                 where == kDataColumn ? n : QRXString("MODEL"),
+                                 where == kKeyColumn ? n : QRXString("NAME")));
+      for (int32_t method : {1, 3, 4}) {
+        short status = 0;
+        EXPECT_EQ("", script(*info, 1, method, 1, &status)) << method;
+        EXPECT_EQ(-2, status);
+        EXPECT_EQ(6048, QRXMsg::getLastMessageNumber());
+        EXPECT_EQ(name, std::string(QRXMsg::getLastMessageArg1().c_str()));
+      }
+      const std::string file = mvDir + "/refused.sql";
+      EXPECT_EQ(-2, info->writeScoringScript(QRXString(file.c_str()), 2, 2, 1));
+      EXPECT_NE(0, access(file.c_str(), F_OK));
+    }
+  }
+  // A name of another field that is not part of the record is not written.
+  std::vector<QRXDataField> fields = mkSqlChurnFields();
+  fields.push_back(mkSqlField("pred\nicted", QRX_FT_CATEGORICAL, 1));
+  ModelInfo info(nullptr, QRXString("Churn"), 4, fields, QRXString("churn.xml"));
+  short status = 0;
+  EXPECT_NE("", script(info, 1, 3, 1, &status));
+  EXPECT_EQ(0, status);
 }
 
 // --- the command line --------------------------------------------------------------------
