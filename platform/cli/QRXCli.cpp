@@ -616,3 +616,7 @@ SQLRETURN QRXCli::BindFileToParam(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLIN
   }
   return rc;
 }
+
+bool QRXCli::failedBeforeLogin(const SQLCHAR* state) {
+  return state != nullptr && state[0] == 'I' && state[1] == 'M';
+}

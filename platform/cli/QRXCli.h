@@ -165,6 +165,13 @@ class QRXCli {
                                    SQLCHAR* fileName, SQLSMALLINT* fileNameLength,
                                    SQLUINTEGER* fileOptions, SQLSMALLINT maxFileNameLength,
                                    SQLLEN* indicator);
+
+  // Whether a failed Connect with the diagnostic state (5 characters) failed
+  // before any driver tried a login: a condition of the driver manager
+  // itself (class IM, such as IM002 for a data source it does not know).
+  // Any other state is the login's own answer, and trying the same user
+  // again would only be a second failed login.
+  static bool failedBeforeLogin(const SQLCHAR* state);
 };
 
 #endif

@@ -213,9 +213,11 @@ short QRXDBSetup::cliConnect() {
   SQLRETURN rc = QRXCli::Connect(ivConnHandle, sqlText(name), SQL_NTS, sqlText(user), SQL_NTS,
                                  sqlText(password), SQL_NTS);
   // A connection made with information is made: trying the data source on
-  // the same handle then would only fail as "connection in use".
-  // When both attempts fail, the first one's condition is the one shown:
-  // it is the data source's own answer to the login.
+  // the same handle then would only fail as "connection in use". A login
+  // is tried once: the connection text is tried only when the first attempt
+  // failed before any login (the driver manager did not find what it
+  // names). When both attempts fail, the first one's condition is the one
+  // shown.
   SQLCHAR firstState[6] = {0};
   SQLCHAR firstText[1025] = {0};
   bool firstKept = false;
@@ -224,11 +226,13 @@ short QRXDBSetup::cliConnect() {
     SQLSMALLINT length = 0;
     firstKept = SQL_SUCCEEDED(QRXCli::GetDiagRec(SQL_HANDLE_DBC, ivConnHandle, 1, firstState,
                                                  &native, firstText, sizeof firstText, &length));
-    std::string text = "DSN=" + attributeValue(name) + ";UID=" + attributeValue(user) +
-                       ";PWD=" + attributeValue(password) + ";";
-    rc = QRXCli::DriverConnect(ivConnHandle, nullptr, sqlText(text), SQL_NTS, nullptr, 0,
-                               nullptr, SQL_DRIVER_NOPROMPT);
-    wipe(text);
+    if (firstKept && QRXCli::failedBeforeLogin(firstState)) {
+      std::string text = "DSN=" + attributeValue(name) + ";UID=" + attributeValue(user) +
+                         ";PWD=" + attributeValue(password) + ";";
+      rc = QRXCli::DriverConnect(ivConnHandle, nullptr, sqlText(text), SQL_NTS, nullptr, 0,
+                                 nullptr, SQL_DRIVER_NOPROMPT);
+      wipe(text);
+    }
   }
   wipe(password);
   if (!SQL_SUCCEEDED(rc) && firstKept) {

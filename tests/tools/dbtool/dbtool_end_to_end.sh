@@ -270,6 +270,16 @@ for tool in qrxenabledb qrxDisableDB qrxCheckDB; do
 done
 cmp -s "$work/qrxenabledb.login" "$work/qrxCheckDB.login" && cmp -s "$work/qrxDisableDB.login" "$work/qrxCheckDB.login" ||
   fail "the tools show a failed connection differently"
+# A user name that a connection text could only carry in braces reaches the
+# server once, as it is: the failed login is not tried again.
+odd="ev'il;\"x}"
+before=$(wc -l <"$QRXPG_DIR/server.log")
+run oddlogin "$work/bin/qrxCheckDB" "$dsn" user "$odd" using wrong
+[ "$rc" -eq 254 ] || { show oddlogin; fail "a login of an unknown user does not fail"; }
+tail -n +"$((before + 1))" "$QRXPG_DIR/server.log" >"$work/oddlogin.log"
+[ "$(grep -c -F "FATAL:" "$work/oddlogin.log")" = 1 ] && grep -q -F "\"$odd\"" "$work/oddlogin.log" &&
+  ! grep -q -F "{ev'il" "$work/oddlogin.log" ||
+  { cat "$work/oddlogin.log" >&2; fail "the failed login of $odd is tried again or changed on the way"; }
 run rightpw "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
 [ "$rc" -eq 0 ] && grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/rightpw.out" ||
   { show rightpw; fail "the right password given with a semicolon does not connect"; }

@@ -131,7 +131,7 @@ TEST_F(DbToolFake, passwordIsBlankedAndReachesTheDriverAsOneValue) {
   EXPECT_EQ(std::string(argv[3]), std::string(7, ' '));
   EXPECT_EQ(dbtStr(tool->ivUser), "");
   // The alias is not a database the CLI knows: the data source is tried.
-  cli.failNext("Connect", SQL_ERROR, "08001", "no such database");
+  cli.failNext("Connect", SQL_ERROR, "IM002", "Data source name not found");
   cli.setInfo(SQL_DBMS_VER, "08.01.0000");
   ASSERT_EQ(tool->cliOpen(), 0);
   const auto& a = cli.connectAttributes();
@@ -146,12 +146,32 @@ TEST_F(DbToolFake, passwordIsBlankedAndReachesTheDriverAsOneValue) {
 TEST_F(DbToolFake, braceInPasswordIsDoubled) {
   tool->ivDbName = "my}db";
   tool->ivPassword = "p}w{";
-  cli.failNext("Connect", SQL_ERROR, "08001", "no");
+  cli.failNext("Connect", SQL_ERROR, "IM002", "no");
   ASSERT_EQ(tool->cliOpen(), 0);
   const auto& a = cli.connectAttributes();
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[0].second, "my}db");
   EXPECT_EQ(a[2].second, "p}w{");
+}
+
+// A login is tried once: a first attempt that a driver answered (the
+// server refused the user or the password, or could not be reached) is not
+// tried again through a connection text; its condition is the one shown.
+TEST_F(DbToolFake, aFailedLoginIsNotTriedAgain) {
+  for (const char* state : {"08001", "28000", "28P01", "08004", "HY000", "01S00"}) {
+    SCOPED_TRACE(state);
+    tool->ivDbName = "mydb";
+    tool->ivUser = "ev'il;\"x}";
+    tool->ivPassword = "wrong";
+    cli.clearLog();
+    cli.failNext("Connect", SQL_ERROR, state, "password authentication failed");
+    EXPECT_EQ(tool->cliOpen(), -2);
+    EXPECT_EQ(tool->ivConnected, 0);
+    for (const std::string& line : cli.log()) EXPECT_EQ(line.find("DriverConnect"), std::string::npos) << line;
+    EXPECT_EQ(std::string(QRXMsg::getLastMessageArg1().c_str()), state);
+    EXPECT_EQ(std::string(QRXMsg::getLastMessageArg2().c_str()), "password authentication failed");
+    tool->cliReleaseHandles();
+  }
 }
 
 TEST_F(DbToolFake, connectionWithInformationIsNotTriedAgain) {
