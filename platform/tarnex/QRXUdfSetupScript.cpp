@@ -27,10 +27,35 @@ std::string parameters(const QRXUdfParam* params, int32_t count, const char* pre
   return s;
 }
 
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace
 
-std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count, const char* schema,
+bool qrxUdfSchemaName(const char* schema, std::string& sql) {
+  sql.clear();
+  if (schema == nullptr || *schema == '\0') return false;
+  const std::string name(schema);
+  if (name.size() > 128) return false;
+  bool ordinary = isLetter(name[0]);
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '_') ordinary = false;
+  }
+  if (ordinary) {
+    sql = name;
+    return true;
+  }
+  sql = "\"";
+  for (char c : name) sql += c == '"' ? std::string("\"\"") : std::string(1, c);
+  sql += '"';
+  return true;
+}
+
+std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count, const char* schemaName,
                               const char* library) {
+  std::string schema;
+  if (!qrxUdfSchemaName(schemaName, schema)) return std::string();
   std::string script;
   for (int32_t i = 0; i < count; ++i) {
     const QRXUdfEntry& e = entries[i];

@@ -12,9 +12,17 @@
 #include "QRXUdfCall.h"
 #include "QRXUdfEntry.h"
 
-// schema: the SQL schema of the functions ("QRXMX"); library: the name of
+// schema: the SQL schema of the functions ("QRXMX"), written by
+// qrxUdfSchemaName (empty script when it is refused); library: the name of
 // the shared library in the external names ("qrxdall").
 QRX_PLATFORM_EXPORT std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count,
                                                   const char* schema, const char* library);
+
+// The schema name as the script writes it into sql: an ordinary identifier
+// (a letter, then letters, digits and "_") as it is, to be folded as the
+// database folds it; any other name as a delimited identifier, in double
+// quotes with each quote doubled. False for a name that cannot be one:
+// empty, longer than 128 bytes, or holding a control character.
+QRX_PLATFORM_EXPORT bool qrxUdfSchemaName(const char* schema, std::string& sql);
 
 #endif

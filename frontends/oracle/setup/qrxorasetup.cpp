@@ -2,6 +2,8 @@
 // their tables.
 //
 //   qrxorasetup QRXOALL_PATH QRXOX_PATH SCRIPT.sql
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -19,6 +21,23 @@ int main(int argc, char** argv) {
   if (argc != 4 || argv[1][0] == '-') {
     std::cerr << usage;
     return 2;
+  }
+  // The paths are the server's: one that is not a file here may be right
+  // there, so it is only told. One with a control character would start a
+  // line of the script inside its literal and is refused.
+  for (int i = 1; i <= 2; ++i) {
+    for (const char* c = argv[i]; *c != '\0'; ++c) {
+      if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) {
+        std::cerr << "qrxorasetup: the library path " << (i == 1 ? "QRXOALL_PATH" : "QRXOX_PATH")
+                  << " holds a control character\n"
+                  << usage;
+        return 2;
+      }
+    }
+    struct stat st;
+    if (::stat(argv[i], &st) != 0 || !S_ISREG(st.st_mode))
+      std::cerr << "qrxorasetup: warning: the library " << argv[i]
+                << " is not a file on this machine; the script names it as given\n";
   }
   QRXOraLibrary all{"qrxoall", argv[1], nullptr, 0};
   all.rows = qrxoallEntryTable(&all.count);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "QRXEntryTable.h"
 #include "QRXUdfSetupScript.h"
@@ -30,6 +31,15 @@ int main(int argc, char** argv) {
   int32_t count = 0;
   const QRXUdfEntry* rows = qrxdallEntryTable(&count);
   const char* schema = argc > 1 ? argv[1] : "QRXMX";
+  // Any other name is written delimited; one that cannot be an identifier
+  // is refused rather than written as SQL of its own.
+  std::string quoted;
+  if (!qrxUdfSchemaName(schema, quoted)) {
+    std::cerr << "qrxudfsetup: the schema name cannot be an SQL identifier (empty, longer than 128 "
+                 "bytes, or holding a control character)\n"
+              << kUsageLine;
+    return 2;
+  }
   std::cout << qrxUdfSetupScript(rows, count, schema, "qrxdall");
   rows = qrxxEntryTable(&count);
   std::cout << qrxUdfSetupScript(rows, count, schema, "qrxx");

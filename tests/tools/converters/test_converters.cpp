@@ -198,6 +198,50 @@ TEST_F(ConvertersTest, programsAnswerHelpAndRefuseUnknownOptions) {
   EXPECT_EQ(0, run(b + "/tools/qrxdemo/qrxdemo", {file("t.txt"), "1208"}).exitCode);
 }
 
+// The set-up programs write what they are given as names and paths so that
+// it stays a name: qrxudfsetup delimits a schema that is no ordinary
+// identifier and refuses one that cannot be an identifier; qrxorasetup
+// refuses a library path with a control character and warns of one that is
+// not a file on this machine, whose script it still writes.
+TEST_F(ConvertersTest, setUpProgramsKeepNamesNames) {
+  const std::string b = toolsBuildDir();
+  const ConvRun odd = run(b + "/frontends/tarnex/qrxudfsetup", {"x\"; DROP TABLE t; --"});
+  EXPECT_EQ(0, odd.exitCode) << odd.err;
+  EXPECT_EQ(0u, odd.out.find("CREATE FUNCTION \"x\"\"; DROP TABLE t; --\".")) << odd.out.substr(0, 200);
+  EXPECT_EQ(std::string::npos, odd.out.find("CREATE FUNCTION x\""));
+  for (const std::string& schema : {std::string("a\n-- b"), std::string()}) {
+    const ConvRun r = run(b + "/frontends/tarnex/qrxudfsetup", {schema});
+    EXPECT_EQ(2, r.exitCode) << schema;
+    EXPECT_EQ("", r.out) << schema;
+    EXPECT_NE(std::string::npos, r.err.find("usage: qrxudfsetup")) << r.err;
+  }
+
+  const std::string lib = file("libqrxoall.so");
+  std::ofstream(lib) << "x";
+  const struct {
+    std::string all, ox;
+    int exitCode;
+    bool warned, written;
+  } cases[] = {
+      {lib, lib, 0, false, true},
+      {lib, file("missing/libqrxox.so"), 0, true, true},
+      {file("nothing.so"), lib, 0, true, true},
+      {lib, "/lib\n-- x", 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.all + " " + c.ox);
+    const std::string script = file("ora.sql");
+    std::filesystem::remove(script);
+    const ConvRun r = run(b + "/frontends/oracle/qrxorasetup", {c.all, c.ox, script});
+    EXPECT_EQ(c.exitCode, r.exitCode) << r.err;
+    EXPECT_EQ(c.warned, r.err.find("warning") != std::string::npos) << r.err;
+    EXPECT_EQ(c.written, std::filesystem::exists(script));
+    if (c.written) {
+      EXPECT_NE(std::string::npos, toolsReadFile(script).find("LIBRARY qrxmx.qrxox AS '" + c.ox + "'"));
+    }
+  }
+}
+
 // The position in a statistics read failure stands apart from the text.
 TEST_F(ConvertersTest, statisticsReadFailureKeepsItsBlank) {
   EXPECT_EQ(0, QRXMsg::initForScoringConverter());
