@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QRXEnvironment.h"
+#include "QRXOSInternal.h"
 
 namespace {
 
@@ -128,12 +129,7 @@ int qrxOpenConfined(const std::string& name, int flags, int64_t* foreignOwner) {
     errno = EPERM;
     return -1;
   }
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
+  if (truncate && qrxos::truncateOrClose(fd) < 0) return -1;
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }

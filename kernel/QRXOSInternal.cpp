@@ -68,13 +68,15 @@ int openOwnFile(const char* name, int flags) {
     errno = EPERM;
     return -1;
   }
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
+  return truncate ? truncateOrClose(fd) : fd;
+}
+
+int truncateOrClose(int fd) {
+  if (::ftruncate(fd, 0) == 0) return fd;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
 }
 
 }  // namespace qrxos

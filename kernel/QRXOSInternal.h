@@ -36,6 +36,10 @@ CommandResult runCommand(const std::vector<std::string>& argv, int outFd);
 // file is never truncated. The descriptor, or -1 with errno set.
 QRX_EXPORT int openOwnFile(const char* name, int flags);
 
+// Empties the open file fd once it is known to be the one to write: fd, or
+// -1 (fd closed, errno kept) when it cannot be emptied.
+int truncateOrClose(int fd);
+
 }  // namespace qrxos
 
 #endif
