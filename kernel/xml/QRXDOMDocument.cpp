@@ -36,6 +36,7 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include "QRXCancel.h"
 #include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
@@ -461,6 +462,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                     const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
+    if (qrxCancelPending()) stopScan(qrxxml::kCancelled);
     if (mvContent == nullptr) {
       startDocumentElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
       return;
@@ -574,8 +576,10 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
   }
 
+  // Every reader refuses an entity declaration: a rider's scan ends with
+  // the document, before any reference expands.
   void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
-    if (!mvEnded) refuse(qrxxml::kEntityDeclaration);
+    stopScan(qrxxml::kEntityDeclaration);
   }
 
  private:
@@ -587,6 +591,16 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     if (mvContent == nullptr) throw ParseRefused();
     mvEnded = true;
     return true;
+  }
+
+  // Reported (to a document not given up), and the scan ends, also for the
+  // rider, which hears it as its own reader's error.
+  [[noreturn]] void stopScan(const XMLCh* why) {
+    const xercesc::SAXParseException e(why, *getScanner()->getLocator());
+    if (!mvEnded) mvReporter->fatalError(e);
+    if (mvContent == nullptr) throw ParseRefused();
+    mvEnded = true;
+    throw e;
   }
 
   // An event for the rider (if any) and then for the document.

@@ -18,6 +18,7 @@
 
 #include "QRXKeptElements.h"
 #include "QRXParser.h"
+#include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
 #include "test_dom_support.h"
 
@@ -168,6 +169,12 @@ class DkEventLog : public xercesc::DefaultHandler {
   void warning(const xercesc::SAXParseException& e) override { note("w", e); }
   void error(const xercesc::SAXParseException& e) override { note("e", e); }
   void fatalError(const xercesc::SAXParseException& e) override { note("f", e); }
+  // As the facts pass: an entity declaration ends the scan.
+  void internalEntityDecl(const XMLCh* const, const XMLCh* const) override {
+    throw xercesc::SAXParseException(qrxxml::kEntityDeclaration, u"", u"", 0, 0);
+  }
+  // What ended a scan by an exception.
+  void ended(const xercesc::SAXParseException& e) { lines.push_back("x:" + dkText(e.getMessage())); }
 
  private:
   void note(const char* kind, const xercesc::SAXParseException& e) {
@@ -221,9 +228,14 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
       qrxSetPlainReading(*reader, security);
       reader->setContentHandler(&alone);
       reader->setErrorHandler(&alone);
+      reader->setDeclarationHandler(&alone);
       xercesc::MemBufInputSource source(data.data, data.length, "", false);
       source.setEncoding(u"UTF-16BE");
-      reader->parse(source);
+      try {
+        reader->parse(source);
+      } catch (const xercesc::SAXParseException& e) {
+        alone.ended(e);
+      }
     }
     QRXDOMDocument own;
     clearMessage();
@@ -231,8 +243,15 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
 
     clearMessage();
     DkEventLog riding;
-    std::shared_ptr<QRXParsedAhead> ahead =
-        QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding);
+    std::shared_ptr<QRXParsedAhead> ahead;
+    try {
+      ahead = QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding);
+    } catch (const xercesc::SAXParseException& e) {
+      // The rider's reader would have ended there too: nothing to take.
+      riding.ended(e);
+      EXPECT_EQ(alone.lines, riding.lines) << ascii.substr(0, 60);
+      continue;
+    }
     ASSERT_NE(nullptr, ahead);
     EXPECT_EQ(9999 == lastNumber() || 0 == lastNumber(), true) << "nothing reported while riding";
     EXPECT_EQ(alone.lines, riding.lines) << ascii.substr(0, 60);
