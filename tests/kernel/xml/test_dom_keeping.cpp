@@ -2,6 +2,7 @@
 // the tree holds, where the kept elements stand, the value of a kept
 // element's first child as a DOM would give it, and failures reported as a
 // whole parse reports them.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -451,5 +452,66 @@ TEST_F(DomKeepingTest, fieldModelsChooseTheDictionariesAndSchemasWhoseFieldsAreK
     for (const QRXKeptElements::Root& root : taken.keptElements()->roots())
       names += (names.empty() ? "" : " ") + dkText(root.element->name);
     EXPECT_EQ(c.kept, names);
+  }
+}
+
+// An element of many attributes, given in no order of their names: the
+// tree's attribute map holds them sorted by name, as its look-up searches
+// them, each with its value; a kept element holds them in document order,
+// each found by its name. A document of many different names (attributes
+// and elements) finds them all.
+TEST_F(DomKeepingTest, manyAttributesAndManyNamesAreAllFound) {
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  // Few enough to be placed one by one, sorted first, past the plain
+  // scanner's bound, and more names than a chain per name of the kept set.
+  for (const int count : {5, 17, 101, 1000}) {
+    std::vector<std::string> names;
+    std::string attributes;
+    for (int i = 0; i < count; ++i) {
+      // 7919 is prime: the names come in a scrambled order.
+      const std::string name = "a" + std::to_string((i * 7919) % count);
+      names.push_back(name);
+      attributes += " " + name + "=\"v" + name + "\"";
+    }
+    std::string elements;
+    for (int i = 0; i < 600; ++i) elements += "<e" + std::to_string(i) + " x" + std::to_string(i) + "=\"1\"/>";
+    const std::string text = dkUTF16BE("<PMML><Header" + attributes + "/><TreeModel><Node" + attributes +
+                                       "/></TreeModel>" + elements + "</PMML>");
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                           nullptr);
+    QRXDOMDocument doc;
+    ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", doc)) << count;
+
+    const auto* header =
+        static_cast<const xercesc::DOMElement*>(doc.getDOMDocument()->getElementsByTagName(u"Header")->item(0));
+    ASSERT_NE(nullptr, header);
+    const xercesc::DOMNamedNodeMap* map = header->getAttributes();
+    ASSERT_EQ(static_cast<XMLSize_t>(count), map->getLength());
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(sorted[i], dkText(map->item(i)->getNodeName())) << count << " " << i;
+      const std::u16string name(names[i].begin(), names[i].end());
+      EXPECT_EQ("v" + names[i], dkText(header->getAttribute(name.c_str()))) << count;
+    }
+
+    ASSERT_EQ(1u, doc.keptElements()->roots().size());
+    const QRXKeptElement* node = doc.keptElements()->roots()[0].element;
+    ASSERT_EQ(static_cast<uint32_t>(count), node->attributeCount);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(names[i], dkText(node->attributes[2 * i])) << count;
+      EXPECT_EQ("v" + names[i], dkText(node->find(names[i].c_str()))) << count;
+    }
+    EXPECT_EQ(nullptr, node->find("b"));
+
+    for (int i = 0; i < 600; i += 37) {
+      const std::string digits = std::to_string(i);
+      const std::u16string tag = u"e" + std::u16string(digits.begin(), digits.end());
+      const xercesc::DOMNodeList* found = doc.getDOMDocument()->getElementsByTagName(tag.c_str());
+      ASSERT_EQ(1u, found->getLength()) << i;
+      const std::u16string attribute = u"x" + tag.substr(1);
+      EXPECT_EQ("1", dkText(static_cast<const xercesc::DOMElement*>(found->item(0))->getAttribute(attribute.c_str())));
+    }
   }
 }
