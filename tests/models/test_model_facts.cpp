@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCancel.h"
 #include "QRXDMBase.h"
 #include "QRXDOMDocument.h"
 #include "QRXModelFacts.h"
@@ -255,6 +256,41 @@ TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
       EXPECT_FALSE(facts.modelName) << d.name << " " << reader;
       EXPECT_FALSE(ahead) << d.name << " " << reader;
     }
+  }
+}
+
+// A cancel of the calling statement, found when an element starts, ends the
+// pass as a parse failure, on its own reader and riding the document parse.
+TEST_F(FactsTest, aCancelEndsThePass) {
+  struct CancelAt {
+    int at;
+    int asks = 0;
+    static bool ask(void* self) noexcept {
+      CancelAt& p = *static_cast<CancelAt*>(self);
+      return ++p.asks >= p.at;
+    }
+  };
+  std::string body = std::string("<TreeModel modelName=\"m\" functionName=\"classification\">");
+  for (int i = 0; i < 20; ++i) body += "<Node/>";
+  body += "</TreeModel>";
+  const std::vector<unsigned char> text = utf16be(pmml(kDictionary + body));
+  const char* const keep[] = {"Node", "TreeModel", nullptr};
+  for (const bool riding : {false, true}) {
+    short rc = 0;
+    owner = std::make_unique<Owner>(rc);
+    CancelAt probe{6};
+    const QRXCancelScope scope(CancelAt::ask, &probe);
+    QRXHMDLTransferStruct facts;
+    QRXString encoding;
+    int finished = 0;
+    std::shared_ptr<QRXParsedAhead> ahead;
+    EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding,
+                                finished, riding ? keep : nullptr, riding ? &ahead : nullptr),
+              -2)
+        << riding;
+    EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << riding;
+    EXPECT_EQ(finished, 0) << riding;
+    EXPECT_EQ(probe.asks, 6) << riding;
   }
 }
 

@@ -3,6 +3,7 @@
 // element's first child as a DOM would give it, and failures reported as a
 // whole parse reports them.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -17,6 +18,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "QRXCancel.h"
 #include "QRXKeptElements.h"
 #include "QRXParser.h"
 #include "QRXXMLTexts.h"
@@ -514,4 +516,72 @@ TEST_F(DomKeepingTest, manyAttributesAndManyNamesAreAllFound) {
       EXPECT_EQ("1", dkText(static_cast<const xercesc::DOMElement*>(found->item(0))->getAttribute(attribute.c_str())));
     }
   }
+}
+
+namespace {
+
+// A host's probe that finds a cancel at its ask-th ask.
+struct DkCancelAt {
+  int at;
+  int asks = 0;
+  static bool ask(void* self) noexcept {
+    DkCancelAt& p = *static_cast<DkCancelAt*>(self);
+    return ++p.asks >= p.at;
+  }
+};
+
+std::string dkNodes(int n) {
+  std::string out = "<PMML><Header/><TreeModel>";
+  for (int i = 0; i < n; ++i) out += "<Node id=\"" + std::to_string(i) + "\"/>";
+  return out + "</TreeModel></PMML>";
+}
+
+}  // namespace
+
+// A cancel of the calling statement ends a parse at the element where it is
+// found, as a refusal of the text: the plain and the full document parse, a
+// keeping one, and a reader riding the parse, whose scan ends there too.
+TEST_F(DomKeepingTest, aCancelEndsTheParseWhereItIsFound) {
+  const std::string ascii = dkNodes(50);
+  const std::string text = dkUTF16BE(ascii);
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                         nullptr);
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  const struct {
+    const char* name;
+    std::function<short()> parse;
+  } parses[] = {
+      {"plain", [&] {
+         QRXDOMDocument doc;
+         return QRXDOMDocument::parseDocument(data, 0, &be, doc);
+       }},
+      {"full", [&] {
+         QRXDOMDocument doc;
+         return parse(ascii, doc);
+       }},
+      {"keeping", [&] {
+         QRXDOMDocument doc;
+         return QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", doc);
+       }},
+  };
+  for (const auto& p : parses) {
+    DkCancelAt probe{7};
+    const QRXCancelScope scope(DkCancelAt::ask, &probe);
+    clearMessage();
+    EXPECT_EQ(QRX_SEV_ERROR, p.parse()) << p.name;
+    EXPECT_EQ(2497, lastNumber()) << p.name;
+    EXPECT_EQ("the statement was cancelled", arg(4)) << p.name;
+    EXPECT_EQ(7, probe.asks) << p.name;
+  }
+
+  DkCancelAt probe{7};
+  const QRXCancelScope scope(DkCancelAt::ask, &probe);
+  DkEventLog riding;
+  EXPECT_THROW(QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding), xercesc::SAXParseException);
+  // The rider heard the six elements before the cancel: PMML, Header,
+  // TreeModel and the first three Nodes.
+  size_t starts = 0;
+  for (const std::string& line : riding.lines) starts += line.size() > 1 && line[0] == '<' && line[1] != '/' ? 1 : 0;
+  EXPECT_EQ(6u, starts);
 }
