@@ -69,35 +69,28 @@ void perAttribute(benchmark::State& state) {
                                                                   benchmark::Counter::kInvert);
 }
 
-void BM_AttributesDocumentParse(benchmark::State& state) {
+// The document parse of a text with the attributes on its header, or the
+// keeping parse of one with them on a kept node.
+void documentParse(benchmark::State& state, bool keeping) {
   setUp();
-  const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), false));
+  const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), keeping));
   const QRXDMemData data(text.data(), static_cast<uint32_t>(text.size()), nullptr);
   QRXLangContext context;
   context.utf16BE = 1;
   for (auto _ : state) {
     QRXDOMDocument doc;
-    if (QRXDOMDocument::parseDocument(data, 0, &context, doc) != 0) state.SkipWithError("parse failed");
+    const short rc = keeping ? QRXDOMDocument::parseKeeping(data, &context, "Node", "TreeModel", doc)
+                             : QRXDOMDocument::parseDocument(data, 0, &context, doc);
+    if (rc != 0) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(doc.getDOMDocument());
   }
   perAttribute(state);
 }
+
+void BM_AttributesDocumentParse(benchmark::State& state) { documentParse(state, false); }
 BENCHMARK(BM_AttributesDocumentParse)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
-void BM_AttributesKeepingParse(benchmark::State& state) {
-  setUp();
-  const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), true));
-  const QRXDMemData data(text.data(), static_cast<uint32_t>(text.size()), nullptr);
-  QRXLangContext context;
-  context.utf16BE = 1;
-  for (auto _ : state) {
-    QRXDOMDocument doc;
-    if (QRXDOMDocument::parseKeeping(data, &context, "Node", "TreeModel", doc) != 0)
-      state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc.getDOMDocument());
-  }
-  perAttribute(state);
-}
+void BM_AttributesKeepingParse(benchmark::State& state) { documentParse(state, true); }
 BENCHMARK(BM_AttributesKeepingParse)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 class Owner : public QRXDMBase {

@@ -9,6 +9,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXModelFacts.h"
 #include "QRXModelTexts.h"
+#include "../support/qrx_test_cancel.h"
 #include "model_test_support.h"
 
 namespace {
@@ -262,14 +263,6 @@ TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
 // A cancel of the calling statement, found when an element starts, ends the
 // pass as a parse failure, on its own reader and riding the document parse.
 TEST_F(FactsTest, aCancelEndsThePass) {
-  struct CancelAt {
-    int at;
-    int asks = 0;
-    static bool ask(void* self) noexcept {
-      CancelAt& p = *static_cast<CancelAt*>(self);
-      return ++p.asks >= p.at;
-    }
-  };
   std::string body = std::string("<TreeModel modelName=\"m\" functionName=\"classification\">");
   for (int i = 0; i < 20; ++i) body += "<Node/>";
   body += "</TreeModel>";
@@ -278,8 +271,8 @@ TEST_F(FactsTest, aCancelEndsThePass) {
   for (const bool riding : {false, true}) {
     short rc = 0;
     owner = std::make_unique<Owner>(rc);
-    CancelAt probe{6};
-    const QRXCancelScope scope(CancelAt::ask, &probe);
+    QRXTestCancelAt probe{6};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
     QRXHMDLTransferStruct facts;
     QRXString encoding;
     int finished = 0;

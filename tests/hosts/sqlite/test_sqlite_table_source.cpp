@@ -16,6 +16,7 @@
 #include "QRXDataInput.h"
 #include "QRXNumericField.h"
 #include "QRXSqliteTableSource.h"
+#include "../../support/qrx_test_cancel.h"
 #include "data/test_statistics_support.h"
 
 namespace {
@@ -215,10 +216,8 @@ TEST_F(SqliteTableSourceTest, aReadEndsWhenItsTimeRunsOutOrItIsCancelled) {
 TEST_F(SqliteTableSourceTest, theHostsCancelOfTheCallingStatementEndsARead) {
   // Were the cancel not seen, the read would end by its time instead.
   te.env.set("QRX_MX_TABLE_READ_SECONDS", "5");
-  struct Host {
-    static bool cancelled(void*) noexcept { return true; }
-  };
-  const QRXCancelScope scope(Host::cancelled, nullptr);
+  QRXTestCancelAt cancelled{1};
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &cancelled);
   std::unique_ptr<QRXDataSourceInput> input = open(kEndless);
   ASSERT_NE(nullptr, input);
   EXPECT_EQ(0, firstRecord(*input));

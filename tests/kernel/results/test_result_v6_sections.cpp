@@ -15,6 +15,7 @@
 #include "QRXDiscreteStatistics.h"
 #include "QRXNumericField.h"
 #include "QRXV6Text.h"
+#include "../../support/qrx_test_cancel.h"
 #include "test_results_support.h"
 
 namespace {
@@ -410,15 +411,13 @@ TEST_F(V6SectionTest, removedEmptyClustersLeaveEveryList) {
 // A cancel of the calling statement ends a V6 reader's lines: the stream
 // fails at once, also for the reads after.
 TEST(V6Lines, aCancelEndsTheLinesOfAStream) {
-  struct Host {
-    static bool cancelled(void*) noexcept { return true; }
-  };
   std::istringstream in("first\nsecond\n3\n");
   std::string line;
   ASSERT_TRUE(qrxv6::wholeLine(in, line));
   EXPECT_EQ("first", line);
   {
-    const QRXCancelScope scope(Host::cancelled, nullptr);
+    QRXTestCancelAt cancelled{1};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &cancelled);
     EXPECT_FALSE(qrxv6::wholeLine(in, line));
     EXPECT_TRUE(line.empty());
     int n = 0;

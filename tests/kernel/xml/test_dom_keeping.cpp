@@ -23,6 +23,7 @@
 #include "QRXParser.h"
 #include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
+#include "../../support/qrx_test_cancel.h"
 #include "test_dom_support.h"
 
 namespace {
@@ -520,16 +521,6 @@ TEST_F(DomKeepingTest, manyAttributesAndManyNamesAreAllFound) {
 
 namespace {
 
-// A host's probe that finds a cancel at its ask-th ask.
-struct DkCancelAt {
-  int at;
-  int asks = 0;
-  static bool ask(void* self) noexcept {
-    DkCancelAt& p = *static_cast<DkCancelAt*>(self);
-    return ++p.asks >= p.at;
-  }
-};
-
 std::string dkNodes(int n) {
   std::string out = "<PMML><Header/><TreeModel>";
   for (int i = 0; i < n; ++i) out += "<Node id=\"" + std::to_string(i) + "\"/>";
@@ -566,8 +557,8 @@ TEST_F(DomKeepingTest, aCancelEndsTheParseWhereItIsFound) {
        }},
   };
   for (const auto& p : parses) {
-    DkCancelAt probe{7};
-    const QRXCancelScope scope(DkCancelAt::ask, &probe);
+    QRXTestCancelAt probe{7};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
     clearMessage();
     EXPECT_EQ(QRX_SEV_ERROR, p.parse()) << p.name;
     EXPECT_EQ(2497, lastNumber()) << p.name;
@@ -575,8 +566,8 @@ TEST_F(DomKeepingTest, aCancelEndsTheParseWhereItIsFound) {
     EXPECT_EQ(7, probe.asks) << p.name;
   }
 
-  DkCancelAt probe{7};
-  const QRXCancelScope scope(DkCancelAt::ask, &probe);
+  QRXTestCancelAt probe{7};
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
   DkEventLog riding;
   EXPECT_THROW(QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding), xercesc::SAXParseException);
   // The rider heard the six elements before the cancel: PMML, Header,

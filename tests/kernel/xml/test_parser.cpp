@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/qrx_test_cancel.h"
 #include "../test_trace_env.h"
 #include "QRXCancel.h"
 #include "QRXDMemData.h"
@@ -75,18 +76,11 @@ TEST_F(ParserTest, parseResultsTable) {
 // A cancel of the calling statement, found when an element starts, ends
 // the parse as a failure there: no element after it is read.
 TEST_F(ParserTest, aCancelEndsTheParseAtTheElementWhereItIsFound) {
-  struct CancelAt {
-    int at;
-    int asks = 0;
-    static bool ask(void* self) noexcept {
-      CancelAt& p = *static_cast<CancelAt*>(self);
-      return ++p.asks >= p.at;
-    }
-  } probe{5};
+  QRXTestCancelAt probe{5};
   std::string doc = "<Doc>";
   for (int i = 0; i < 20; ++i) doc += "<DataField name=\"f" + std::to_string(i) + "\"/>";
   doc += "</Doc>";
-  const QRXCancelScope scope(CancelAt::ask, &probe);
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
   EXPECT_EQ(parse(doc), -1);
   // Doc and three fields, then the cancel at the fourth.
   EXPECT_EQ(root.children.size(), 3u);
