@@ -3,7 +3,10 @@
 // (the attributes on a kept element), the import's facts pass on its own
 // reader and riding the document parse, and the SAX driver into the object
 // model; the "per_attribute" counter is the time per attribute, which stays
-// flat as the number grows. And the facts pass over a text that declares an
+// flat as the number grows. A thread keeps its parser only after texts
+// under 1 MB (about 45,000 attributes in UTF-16): below that each parse
+// reuses the scanner's attribute list and buffers, above it makes them
+// anew, which the riding pass shows at 80,000 and 320,000 too. And the facts pass over a text that declares an
 // entity of 100,000 characters and refers to it 10,000 times, beside a plain
 // document of the same size: the declaration is refused before anything
 // expands, so it costs no more than the plain one.
@@ -129,7 +132,7 @@ void BM_AttributesFactsPassRiding(benchmark::State& state) {
     if (factsPass(text, true, true) != 0) state.SkipWithError("pass failed");
   perAttribute(state);
 }
-BENCHMARK(BM_AttributesFactsPassRiding)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesFactsPassRiding)->Arg(10000)->Arg(40000)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 void BM_AttributesObjectModel(benchmark::State& state) {
   setUp();
