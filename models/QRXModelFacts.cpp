@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "QRXCancel.h"
 #include "QRXDMBase.h"
 #include "QRXDMError.h"
 #include "QRXDOMDocument.h"
@@ -22,6 +23,7 @@
 #include "QRXModelTrace.h"
 #include "QRXMsg.h"
 #include "QRXParser.h"
+#include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
 
 using namespace qrxm;
@@ -31,7 +33,6 @@ using xercesc::XMLString;
 namespace {
 
 const int32_t kMaxNesting = 1000;
-const char16_t* const kNestingTooDeep = u"element nesting deeper than 1000 levels";
 
 // b is never empty: most names differ at their first unit, compared here.
 inline bool is(const XMLCh* a, const char16_t* b) { return a != nullptr && *a == *b && XMLString::equals(a, b); }
@@ -399,10 +400,8 @@ void QRXHMDLHandler::startModelElement(const XMLCh* qname, const Attributes& att
 void QRXHMDLHandler::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                                   const Attributes& attrs) {
   flushText();
-  if (++mvDepth > kMaxNesting) {
-    if (mvLocator != nullptr) throw xercesc::SAXParseException(kNestingTooDeep, *mvLocator);
-    throw xercesc::SAXParseException(kNestingTooDeep, u"", u"", 0, 0);
-  }
+  if (++mvDepth > kMaxNesting) stop(qrxxml::kNestingTooDeep);
+  if (qrxCancelPending()) stop(qrxxml::kCancelled);
   if (is(qname, u"Extension")) {
     ++mvExtensionDepth;
     return;
@@ -504,6 +503,19 @@ void QRXHMDLHandler::endDocument() {
   }
 }
 
+void QRXHMDLHandler::internalEntityDecl(const XMLCh* const, const XMLCh* const) {
+  stop(qrxxml::kEntityDeclaration);
+}
+
+void QRXHMDLHandler::externalEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) {
+  stop(qrxxml::kEntityDeclaration);
+}
+
+void QRXHMDLHandler::stop(const XMLCh* why) const {
+  if (mvLocator != nullptr) throw xercesc::SAXParseException(why, *mvLocator);
+  throw xercesc::SAXParseException(why, u"", u"", 0, 0);
+}
+
 void QRXHMDLHandler::traceParserMessage(const char* kind, const xercesc::SAXParseException& exc) {
   if (!qrxmTraceOn(QRXTRC_BASIC)) return;
   const XMLCh* id = exc.getSystemId();
@@ -580,6 +592,7 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
       qrxSetPlainReading(*reader, security);
       reader->setContentHandler(&handler);
       reader->setErrorHandler(&handler);
+      reader->setDeclarationHandler(&handler);
       reader->installAdvDocHandler(&declaration);
       reader->parse(source);
     }

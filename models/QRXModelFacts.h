@@ -147,6 +147,11 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
   void error(const xercesc::SAXParseException& exc) override;
   void fatalError(const xercesc::SAXParseException& exc) override;
   void setDocumentLocator(const xercesc::Locator* const locator) override;
+  // Entity declarations end the pass as an error, before anything is
+  // expanded.
+  void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override;
+  void externalEntityDecl(const XMLCh* const name, const XMLCh* const publicId,
+                          const XMLCh* const systemId) override;
 
   void getData(QRXHMDLTransferStruct& facts) const { facts = mvFacts; }
 
@@ -159,6 +164,8 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
   void startMiningField(const xercesc::Attributes& attrs);
   void addField(QRXDataField& field);
   void traceParserMessage(const char* kind, const xercesc::SAXParseException& exc);
+  // Ends the scan as an error.
+  [[noreturn]] void stop(const XMLCh* why) const;
 
   QRXHMDLXMLFormatTarget mvTarget;
   std::unique_ptr<xercesc::XMLFormatter> mvFormatter;

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "QRXCancel.h"
 #include "QRXPgScript.h"
 #include "QRXPgSite.h"
 
@@ -73,6 +74,26 @@ __attribute__((noinline, cold)) void raise(const QRXPgOutcome& o) {
 inline void report(const QRXPgOutcome& o) {
   if (__builtin_expect(o.kind == QRXPgOutcomeKind::FAILED || o.kind == QRXPgOutcomeKind::WARNED, 0))
     raise(o);
+}
+
+// Whether the server holds a cancel (also a statement timeout) or an end
+// of the backend that it would act on now. Read between the kernel's steps,
+// where nothing may raise.
+bool serverCancelPending(void*) noexcept {
+  return InterruptPending && (QueryCancelPending || ProcDiePending) && INTERRUPTS_CAN_BE_PROCESSED();
+}
+
+// A call into the kernel that the server's cancel may end early: the
+// statement then ends with the server's own message, not the call's.
+template <class Call>
+QRXPgOutcome cancellable(Call call) {
+  QRXPgOutcome o;
+  {
+    const QRXCancelScope scope(serverCancelPending, nullptr);
+    o = call();
+  }
+  CHECK_FOR_INTERRUPTS();
+  return o;
 }
 
 // A large object that PostgreSQL keeps out of line, detoasted once for the
@@ -375,10 +396,9 @@ Datum tableCall(FunctionCallInfo fcinfo, const HostSite* host) {
   const size_t columns = static_cast<size_t>(e.resultCount > 0 ? e.resultCount : 1);
   Datum* values = static_cast<Datum*>(palloc(sizeof(Datum) * columns));
   bool* nulls = static_cast<bool*>(palloc(sizeof(bool) * columns));
-  report(site->tableStart(in));
+  report(cancellable([&] { return site->tableStart(in); }));
   for (;;) {
-    CHECK_FOR_INTERRUPTS();
-    const QRXPgOutcome o = site->tableFetch();
+    const QRXPgOutcome o = cancellable([&] { return site->tableFetch(); });
     if (o.kind == QRXPgOutcomeKind::NO_MORE_ROWS) break;
     if (o.kind == QRXPgOutcomeKind::FAILED) site->tableClose();
     report(o);
@@ -398,7 +418,7 @@ Datum qrxPgCall(FunctionCallInfo fcinfo, int32_t table, const char* symbol) {
   takeInputs(fcinfo, host);
   if (e.kind == QRXRoutineKind::TABLE) return tableCall(fcinfo, host);
 
-  report(site->scalar(host->inputs));
+  report(cancellable([&] { return site->scalar(host->inputs); }));
   if (e.resultCount == 0) PG_RETURN_VOID();
   bool isNull = false;
   const Datum d = resultDatum(host, 0, &isNull);

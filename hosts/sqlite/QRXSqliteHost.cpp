@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
+#include "QRXCancel.h"
 #include "QRXCodePage.h"
 #include "QRXEntryTable.h"
 #include "QRXLocatorRegistry.h"
@@ -166,6 +168,42 @@ int traceHook(unsigned type, void* ctx, void* p, void*) {
     return 0;
   });
 }
+
+// The connection's interrupt (sqlite3_interrupt) as the kernel's cancel
+// probe for one call. A function runs inside its statement, where only
+// SQLite's own checks read the flag: a statement prepared while it is set
+// fails with SQLITE_INTERRUPT. That costs microseconds, so the probe looks
+// at most every few milliseconds, the first time after that long.
+class InterruptProbe {
+ public:
+  explicit InterruptProbe(sqlite3* db) noexcept : mvDb(db), mvScope(ask, this) {}
+  InterruptProbe(const InterruptProbe&) = delete;
+  InterruptProbe& operator=(const InterruptProbe&) = delete;
+
+  bool found() const { return mvFound; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kLook{5};
+
+  static bool ask(void* self) noexcept {
+    InterruptProbe& p = *static_cast<InterruptProbe*>(self);
+    const Clock::time_point now = Clock::now();
+    // A call that never asks never reads the clock.
+    if (p.mvNext == Clock::time_point()) p.mvNext = now + kLook;
+    if (now < p.mvNext) return false;
+    p.mvNext = now + kLook;
+    sqlite3_stmt* probe = nullptr;
+    p.mvFound = sqlite3_prepare_v2(p.mvDb, "SELECT 1", -1, &probe, nullptr) == SQLITE_INTERRUPT;
+    sqlite3_finalize(probe);
+    return p.mvFound;
+  }
+
+  sqlite3* mvDb;
+  Clock::time_point mvNext{};
+  bool mvFound = false;
+  QRXCancelScope mvScope;
+};
 
 // --- arguments ---------------------------------------------------------------
 
@@ -418,9 +456,19 @@ void scalarCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       return;
     }
   }
-  call->call(call->nextScalarCall());
+  bool interrupted = false;
+  {
+    const InterruptProbe probe(conn->db);
+    call->call(call->nextScalarCall());
+    interrupted = probe.found();
+  }
   locators.release();
   if (own) own->finishScalar();
+  if (interrupted) {
+    // The statement ends as SQLite ends an interrupted one.
+    sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    return;
+  }
 
   const QRXSqlStateClass outcome = call->sqlStateClass();
   if (outcome == QRXSqlStateClass::ERROR) {
@@ -559,8 +607,18 @@ void freeArguments(TableCursor* cur) {
 // to fail: their errors are kept as warnings.
 bool tableCall(TableCursor* cur, sqludf_call_type type, bool closing = false) {
   QRXUdfCall& call = *cur->call;
-  call.call(type);
   Connection& conn = connectionOf(cur->base.pVtab);
+  bool interrupted = false;
+  {
+    const InterruptProbe probe(conn.db);
+    call.call(type);
+    interrupted = probe.found();
+  }
+  if (interrupted && !closing) {
+    sqlite3_free(cur->base.pVtab->zErrMsg);
+    cur->base.pVtab->zErrMsg = sqlite3_mprintf("%s", sqlite3_errstr(SQLITE_INTERRUPT));
+    return false;
+  }
   if (closing && call.sqlStateClass() == QRXSqlStateClass::ERROR) {
     conn.warnings.push_back(sqlStateText(call));
     return false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QRXCancel.h"
 #include "QRXCategoricalField.h"
 #include "QRXDataInput.h"
 #include "QRXEnvironment.h"
@@ -284,9 +285,11 @@ struct Pass {
   }
 };
 
-// The current status written again: the database variant of the message
-// service answers a cancel request there.
+// The host's cancel of the calling statement, else the current status
+// written again: the database variant of the message service answers a
+// cancel request there.
 QRXCancelState statusCancelState() {
+  if (qrxCancelPending()) return QRX_CANCEL_REQUEST_FOUND;
   int32_t phase = 0, iteration = 0, qualityIndex = 0, statusMessage = 0;
   double progress = 0.0, qualityValue = 0.0;
   QRXMsg::getStatus(phase, iteration, progress, qualityIndex, qualityValue, statusMessage);

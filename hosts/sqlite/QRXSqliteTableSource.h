@@ -57,8 +57,9 @@ class QRXSqliteTableSource : public QRXTableSource {
                            const std::vector<QRXTableColumn>& columns, int32_t seconds) override;
   using QRXTableSource::open;
 
-  // Replaces the default check (the calling thread's message service, whose
-  // current status is written again) for the connection opened next.
+  // Replaces the default check (the host's cancel of the calling statement,
+  // then the calling thread's message service, whose current status is
+  // written again) for the connection opened next.
   void setCancelCheck(CancelCheck check);
 
   // The statement open runs.

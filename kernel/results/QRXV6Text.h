@@ -12,6 +12,7 @@
 
 #include "QRXArray.h"
 #include "QRXBuffer.h"
+#include "QRXCancel.h"
 #include "QRXFieldInternal.h"
 #include "QRXString.h"
 
@@ -49,9 +50,15 @@ inline void skipOne(std::istream& in) {
 
 // A whole line as it is (a trailing CR dropped); false at the end. Up to
 // the line bound of the keyword texts: the rest of a longer line is passed
-// over, and the reader meets a cut line.
+// over, and the reader meets a cut line. A cancel of the calling statement
+// ends the stream as a failed read, so that every reader stops at its next
+// line.
 inline bool wholeLine(std::istream& in, std::string& line) {
   line.clear();
+  if (qrxCancelPending()) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
   std::istream::sentry ok(in, true);
   if (!ok) return false;
   std::streambuf* from = in.rdbuf();

@@ -18,6 +18,7 @@
 #include <xercesc/dom/impl/DOMDocumentImpl.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
 #include <xercesc/dom/impl/DOMNodeVector.hpp>
+#include <xercesc/dom/impl/DOMStringPool.hpp>
 #include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -36,6 +37,7 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include "QRXCancel.h"
 #include "QRXKeptElements.h"
 #include "QRXMsg.h"
 #include "QRXMutex.h"
@@ -302,6 +304,9 @@ class RidingErrors : public xercesc::ErrorHandler {
   const bool& mvEnded;
 };
 
+// Attributes of an element up to which each goes into its map by a search.
+const XMLSize_t kFewAttributes = 16;
+
 // Thrown out of the parse when the parser refuses the document (nesting
 // limit, entity declaration); the error is reported before.
 struct ParseRefused {};
@@ -314,7 +319,37 @@ struct AttributeMapMembers : xercesc::DOMAttrMapImpl {
 struct DocumentMembers : xercesc::DOMDocumentImpl {
   static constexpr xercesc::DOMElement* xercesc::DOMDocumentImpl::*kElement = &DocumentMembers::fDocElement;
   static constexpr decltype(fUserDataTable) xercesc::DOMDocumentImpl::*kUserData = &DocumentMembers::fUserDataTable;
+  static constexpr xercesc::DOMStringPoolEntry** xercesc::DOMDocumentImpl::*kNameTable = &DocumentMembers::fNameTable;
+  static constexpr XMLSize_t xercesc::DOMDocumentImpl::*kNameTableSize = &DocumentMembers::fNameTableSize;
 };
+
+// A document keeps the names of its nodes once each, in a hash table whose
+// number of chains the library fixes when it makes the document: a document
+// of many different names (many attributes of one element, or many element
+// names) would find each new name at the end of a long chain. Before names
+// go in, the table is made larger when it may hold more than two names per
+// chain, its names moved over; names counts those that may go in.
+void roomForNames(xercesc::DOMDocumentImpl& doc, size_t& names, size_t more) {
+  names += more;
+  const XMLSize_t chains = doc.*DocumentMembers::kNameTableSize;
+  if (names <= 2 * chains) return;
+  const XMLSize_t grown = std::max<XMLSize_t>(2 * chains, names) | 1;
+  auto** table = static_cast<xercesc::DOMStringPoolEntry**>(doc.allocate(grown * sizeof(xercesc::DOMStringPoolEntry*)));
+  std::fill(table, table + grown, nullptr);
+  xercesc::DOMStringPoolEntry** old = doc.*DocumentMembers::kNameTable;
+  for (XMLSize_t c = 0; c < chains; ++c) {
+    for (xercesc::DOMStringPoolEntry* e = old[c]; e != nullptr;) {
+      xercesc::DOMStringPoolEntry* next = e->fNext;
+      xercesc::DOMStringPoolEntry*& chain = table[XMLString::hash(e->fString, grown)];
+      e->fNext = chain;
+      chain = e;
+      e = next;
+    }
+  }
+  // The old table stays in the document's heap until the document goes.
+  doc.*DocumentMembers::kNameTable = table;
+  doc.*DocumentMembers::kNameTableSize = grown;
+}
 
 // A document without user data and document type is deleted as its release
 // would delete it: the release first tells the document node's user-data
@@ -410,6 +445,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     fCurrentParent = fDocument;
     fCurrentNode = fDocument;
     fDocument->setErrorChecking(false);
+    mvNames = 0;
     fDocument->setDocumentURI(getScanner()->getLocator()->getSystemId());
     fDocument->setInputEncoding(getScanner()->getReaderMgr()->getCurrentEncodingStr());
   }
@@ -461,6 +497,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId,
                     const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                     const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override {
+    if (qrxCancelPending()) stopScan(qrxxml::kCancelled);
     if (mvContent == nullptr) {
       startDocumentElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
       return;
@@ -496,6 +533,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       if (isEmpty) endKept();
       return;
     }
+    if (fDocument != nullptr) roomForNames(*fDocument, mvNames, 1 + attrCount);
     if (!startPlainElement(decl, attrs, attrCount))
       xercesc::XercesDOMParser::startElement(decl, uriId, prefix, attrs, attrCount, isEmpty, isRoot);
     else if (isEmpty)
@@ -574,8 +612,10 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     }
   }
 
+  // Every reader refuses an entity declaration: a rider's scan ends with
+  // the document, before any reference expands.
   void entityDecl(const xercesc::DTDEntityDecl&, const bool, const bool) override {
-    if (!mvEnded) refuse(qrxxml::kEntityDeclaration);
+    stopScan(qrxxml::kEntityDeclaration);
   }
 
  private:
@@ -587,6 +627,16 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     if (mvContent == nullptr) throw ParseRefused();
     mvEnded = true;
     return true;
+  }
+
+  // Reported (to a document not given up), and the scan ends, also for the
+  // rider, which hears it as its own reader's error.
+  [[noreturn]] void stopScan(const XMLCh* why) {
+    const xercesc::SAXParseException e(why, *getScanner()->getLocator());
+    if (!mvEnded) mvReporter->fatalError(e);
+    if (mvContent == nullptr) throw ParseRefused();
+    mvEnded = true;
+    throw e;
   }
 
   // An event for the rider (if any) and then for the document.
@@ -644,28 +694,29 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
       xercesc::DOMAttrMapImpl* map = element->fAttributes;
       map->reserve(attrCount);
       xercesc::DOMNodeVector* nodes = map->*AttributeMapMembers::kNodes;
-      for (XMLSize_t i = 0; i < attrCount; ++i) {
-        const xercesc::XMLAttr* given = attrs.elementAt(i);
-        auto* attr = static_cast<xercesc::DOMAttrImpl*>(createAttr(given->getName()));
-        // The map's own insertion: owned by the element, in the order of
-        // the names, a repeated name in the place of the first.
-        attr->fNode.fOwnerNode = element;
-        attr->fNode.isOwned(true);
-        const int at = map->findNamePoint(attr->fName);
-        if (at >= 0)
-          nodes->setElementAt(attr, static_cast<XMLSize_t>(at));
-        else
-          nodes->insertElementAt(attr, static_cast<XMLSize_t>(-1 - at));
-        // Its value is its one text child.
-        if (given->getValue() != nullptr) {
-          auto* value = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(given->getValue()));
-          value->fNode.fOwnerNode = attr;
-          value->fNode.isOwned(true);
-          value->fNode.isFirstChild(true);
-          value->fChild.previousSibling = value;
-          attr->fParent.fFirstChild = value;
+      // The map's own insertion: owned by the element, in the order of the
+      // names, a repeated name in the place of the first.
+      if (attrCount <= kFewAttributes) {
+        for (XMLSize_t i = 0; i < attrCount; ++i) {
+          xercesc::DOMAttrImpl* attr = attributeOf(element, attrs.elementAt(i));
+          const int at = map->findNamePoint(attr->fName);
+          if (at >= 0)
+            nodes->setElementAt(attr, static_cast<XMLSize_t>(at));
+          else
+            nodes->insertElementAt(attr, static_cast<XMLSize_t>(-1 - at));
         }
-        attr->setSpecified(given->getSpecified());
+      } else {
+        // Sorted first: inserted one by one, each would move the ones after.
+        std::vector<xercesc::DOMAttrImpl*> made(attrCount);
+        for (XMLSize_t i = 0; i < attrCount; ++i) made[i] = attributeOf(element, attrs.elementAt(i));
+        std::stable_sort(made.begin(), made.end(), [](const xercesc::DOMAttrImpl* a, const xercesc::DOMAttrImpl* b) {
+          return XMLString::compareString(a->fName, b->fName) < 0;
+        });
+        for (XMLSize_t i = 0; i < attrCount; ++i) {
+          // Of a repeated name, the last one given.
+          if (i + 1 < attrCount && XMLString::equals(made[i]->fName, made[i + 1]->fName)) continue;
+          nodes->addElement(made[i]);
+        }
       }
     }
     element->fNode.fOwnerNode = fCurrentParent;
@@ -688,6 +739,24 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
     fCurrentNode = element;
     fWithinElement = true;
     return true;
+  }
+
+  // An attribute node of element with the given name, value (its one text
+  // child) and specified flag, not yet in the element's map.
+  xercesc::DOMAttrImpl* attributeOf(xercesc::DOMElementImpl* element, const xercesc::XMLAttr* given) {
+    auto* attr = static_cast<xercesc::DOMAttrImpl*>(createAttr(given->getName()));
+    attr->fNode.fOwnerNode = element;
+    attr->fNode.isOwned(true);
+    if (given->getValue() != nullptr) {
+      auto* value = static_cast<xercesc::DOMTextImpl*>(fDocument->createTextNode(given->getValue()));
+      value->fNode.fOwnerNode = attr;
+      value->fNode.isOwned(true);
+      value->fNode.isFirstChild(true);
+      value->fChild.previousSibling = value;
+      attr->fParent.fFirstChild = value;
+    }
+    attr->setSpecified(given->getSpecified());
+    return attr;
   }
 
   // The base class's end of an element without inclusions: its parent is
@@ -899,6 +968,8 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
   int32_t mvRiderDepth = 0;
   bool mvInStart = false;
   bool mvEnded = false;
+  // Names that may have gone into the document (see roomForNames).
+  size_t mvNames = 0;
 };
 
 // Making a parser (its scanner, grammar and tables) costs as much as parsing
@@ -911,14 +982,36 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
 // scanned a large text is not kept.
 const size_t kKeptParserTextLimit = 1u << 20;
 
+// The plain scanner looks for a repeated attribute name among all the
+// earlier attributes of the element, which costs the square of their number;
+// the full scanner looks them up in a hash table. Whether no start tag of a
+// UTF-16BE text may have more than kManyAttributes attributes: no run of
+// units from one "<" to the next holds more "=".
+const size_t kManyAttributes = 100;
+bool fewAttributesPerTag(const unsigned char* data, size_t length) {
+  size_t equals = 0;
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    if (data[i] != 0) continue;
+    const unsigned char c = data[i + 1];
+    if (c == '<') {
+      equals = 0;
+    } else if (c == '=' && ++equals > kManyAttributes) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether a UTF-16BE text can go to the plain parser: not to be validated,
-// and no "<!DOCTYPE" anywhere in it (at any byte offset, so that no
-// declaration escapes, wherever it stands). Its rare '!' leads the search.
+// no "<!DOCTYPE" anywhere in it (at any byte offset, so that no
+// declaration escapes, wherever it stands; its rare '!' leads the search),
+// and few attributes per element.
 bool plainParseFits(const unsigned char* data, size_t length, bool validate) {
   static const unsigned char kDoctype[] = {0, '<', 0, '!', 0, 'D', 0, 'O', 0, 'C', 0, 'T', 0, 'Y', 0, 'P', 0, 'E'};
   const size_t bang = 3;
   if (validate) return false;
   if (data == nullptr || length < sizeof kDoctype) return true;
+  if (!fewAttributesPerTag(data, length)) return false;
   const unsigned char* const end = data + length;
   const unsigned char* p = data + bang;
   while ((p = static_cast<const unsigned char*>(std::memchr(p, '!', static_cast<size_t>(end - p)))) != nullptr) {

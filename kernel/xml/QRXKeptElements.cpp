@@ -115,7 +115,7 @@ const QRXKeptElements::Name* QRXKeptElements::heldIn(const C* s, size_t n, uint3
 template <class C>
 const QRXKeptElements::Name* QRXKeptElements::held(const C* s) const {
   size_t n = 0;
-  const uint32_t slot = mvNameSlots[nameHash(s, n) % kNameSlots];
+  const uint32_t slot = mvNameSlots[nameHash(s, n) % mvNameSlotCount];
   return heldIn(s, n, slot);
 }
 
@@ -183,10 +183,27 @@ const XMLCh* QRXKeptElements::copy(const XMLCh* s, size_t n) {
   return out;
 }
 
+void QRXKeptElements::growNameSlots() {
+  mvManyNameSlots.assign(2 * mvNameSlotCount + 1, 0);
+  mvNameSlots = mvManyNameSlots.data();
+  mvNameSlotCount = mvManyNameSlots.size();
+  for (size_t i = 0; i < mvNames.size(); ++i) {
+    size_t n = 0;
+    uint32_t& slot = mvNameSlots[nameHash(mvNames[i].text, n) % mvNameSlotCount];
+    mvNames[i].next = slot;
+    slot = static_cast<uint32_t>(i + 1);
+  }
+}
+
 QRXKeptElements::Name QRXKeptElements::internName(const XMLCh* s) {
   size_t n = 0;
-  uint32_t& slot = mvNameSlots[nameHash(s, n) % kNameSlots];
-  if (const Name* held = heldIn(s, n, slot)) return *held;
+  const size_t hash = nameHash(s, n);
+  uint32_t* slot = &mvNameSlots[hash % mvNameSlotCount];
+  if (const Name* held = heldIn(s, n, *slot)) return *held;
+  if (mvNames.size() >= 2 * mvNameSlotCount) {
+    growNameSlots();
+    slot = &mvNameSlots[hash % mvNameSlotCount];
+  }
   if (mvNames.empty()) mvNames.reserve(32);
   XMLCh* text = mvTexts.take(kSetUnits + n + 1);
   const QRXKeptElements* self = this;
@@ -194,8 +211,8 @@ QRXKeptElements::Name QRXKeptElements::internName(const XMLCh* s) {
   text += kSetUnits;
   std::copy(s, s + n, text);
   text[n] = 0;
-  mvNames.push_back(Name{text, static_cast<uint32_t>(n), slot});
-  slot = static_cast<uint32_t>(mvNames.size());
+  mvNames.push_back(Name{text, static_cast<uint32_t>(n), *slot});
+  *slot = static_cast<uint32_t>(mvNames.size());
   // A name asked before may be this one.
   if (mvAnyAsked) {
     std::fill(std::begin(mvAsked), std::end(mvAsked), Asked{nullptr, nullptr});

@@ -196,9 +196,14 @@ class QRX_EXPORT QRXKeptElements {
   // Tag and attribute names and the blanks before first children: few,
   // repeated for every element. A slot holds the index + 1 of a name of
   // its hash, the first of their chain.
+  // Beyond two names a slot, the slots are made more (growNameSlots).
   static const size_t kNameSlots = 251;
   std::vector<Name> mvNames;
-  uint32_t mvNameSlots[kNameSlots] = {};
+  uint32_t mvFewNameSlots[kNameSlots] = {};
+  std::vector<uint32_t> mvManyNameSlots;
+  uint32_t* mvNameSlots = mvFewNameSlots;
+  size_t mvNameSlotCount = kNameSlots;
+  void growNameSlots();
   static const size_t kShapeSlots = 16;
   std::deque<Shape> mvShapes;
   Shape* mvShapeSlots[kShapeSlots] = {};

@@ -19,6 +19,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "QRXCancel.h"
 #include "QRXMsg.h"
 #include "QRXTrace.h"
 #include "QRXXMLElement.h"
@@ -136,10 +137,8 @@ void QRXParser::flushText() {
 void QRXParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
                              const Attributes& attributes) {
   flushText();
-  if (++nestingDepth > cvMaxNestingDepth) {
-    if (locator != nullptr) throw SAXParseException(qrxxml::kNestingTooDeep, *locator);
-    throw SAXParseException(qrxxml::kNestingTooDeep, u"", u"", 0, 0);
-  }
+  if (++nestingDepth > cvMaxNestingDepth) stop(qrxxml::kNestingTooDeep);
+  if (qrxCancelPending()) stop(qrxxml::kCancelled);
   if (ignoredDepth != 0) {
     ++ignoredDepth;
     if (passThrough == 0) return;
@@ -177,9 +176,11 @@ void QRXParser::externalEntityDecl(const XMLCh*, const XMLCh*, const XMLCh*) {
   refuseEntityDeclaration();
 }
 
-void QRXParser::refuseEntityDeclaration() {
-  if (locator != nullptr) throw SAXParseException(qrxxml::kEntityDeclaration, *locator);
-  throw SAXParseException(qrxxml::kEntityDeclaration, u"", u"", 0, 0);
+void QRXParser::refuseEntityDeclaration() { stop(qrxxml::kEntityDeclaration); }
+
+void QRXParser::stop(const XMLCh* why) const {
+  if (locator != nullptr) throw SAXParseException(why, *locator);
+  throw SAXParseException(why, u"", u"", 0, 0);
 }
 
 void QRXParser::setDocumentLocator(const Locator* const where) { locator = where; }

@@ -129,6 +129,8 @@ class QRX_EXPORT QRXParser : public XERCES_CPP_NAMESPACE::DefaultHandler {
   // Hands the buffered character data to the current element.
   void flushText();
   [[noreturn]] void refuseEntityDeclaration();
+  // Ends the parse as an error.
+  [[noreturn]] void stop(const XMLCh* why) const;
 
   std::stack<QRXXMLElement*, std::deque<QRXXMLElement*>> elementStack;
   QRXXMLElement* currentElement;

@@ -39,6 +39,8 @@ constexpr const char16_t* kNestingTooDeep = u"element nesting deeper than 1000 l
 // them keeps the expansion of a document bounded by its size.
 constexpr const char16_t* kEntityDeclaration = u"entity declarations are not accepted";
 constexpr const char16_t* kNulCharacter = u"NUL character before the end of the document";
+// The host asked to end the statement (a cancel or a timeout).
+constexpr const char16_t* kCancelled = u"the statement was cancelled";
 
 // Dangling-reference check.
 constexpr const char* kHasDanglingReferences = "QRXXMLElement::hasDanglingReferences()";

@@ -1,11 +1,15 @@
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "QRXCancel.h"
 #include "QRXDMBase.h"
+#include "QRXDOMDocument.h"
 #include "QRXModelFacts.h"
 #include "QRXModelTexts.h"
+#include "../support/qrx_test_cancel.h"
 #include "model_test_support.h"
 
 namespace {
@@ -210,6 +214,77 @@ TEST_F(FactsTest, deepNestingEndsThePass) {
   QRXHMDLTransferStruct facts;
   EXPECT_EQ(run(doc, facts), -2);
   EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed);
+}
+
+// An entity declaration ends the pass as a parse failure before any
+// reference to it is expanded, whichever reader the pass uses: its own on
+// raw bytes or UTF-16BE, or the document parse it rides.
+TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
+  // Every reference left to expand would make the model's name a
+  // thousand times longer.
+  const std::string big(1000, 'x');
+  std::string refs;
+  for (int i = 0; i < 1000; ++i) refs += "&e;";
+  const std::string body = "<TreeModel modelName=\"" + refs + "\" functionName=\"classification\"/>";
+  const struct {
+    const char* name;
+    std::string doctype;
+  } declarations[] = {
+      {"internal", "<!DOCTYPE PMML [<!ENTITY e \"" + big + "\">]>"},
+      {"parameter", "<!DOCTYPE PMML [<!ENTITY % p \"" + big + "\"><!ENTITY e \"x\">]>"},
+      {"external", "<!DOCTYPE PMML [<!ENTITY e SYSTEM \"e.xml\">]>"},
+  };
+  enum Reader { kRawBytes, kUTF16BE, kRiding };
+  const char* const keep[] = {"Node", "TreeModel", nullptr};
+  for (const auto& d : declarations) {
+    const std::string doc = d.doctype + pmml(body);
+    for (const Reader reader : {kRawBytes, kUTF16BE, kRiding}) {
+      short rc = 0;
+      owner = std::make_unique<Owner>(rc);
+      const std::vector<unsigned char> text =
+          reader == kRawBytes ? std::vector<unsigned char>(doc.begin(), doc.end()) : utf16be(doc);
+      QRXHMDLTransferStruct facts;
+      QRXString encoding;
+      int finished = 0;
+      std::shared_ptr<QRXParsedAhead> ahead;
+      EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), reader != kRawBytes,
+                                  facts, encoding, finished, reader == kRiding ? keep : nullptr,
+                                  reader == kRiding ? &ahead : nullptr),
+                -2)
+          << d.name << " " << reader;
+      EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << d.name << " " << reader;
+      EXPECT_EQ(finished, 0) << d.name << " " << reader;
+      EXPECT_FALSE(facts.modelName) << d.name << " " << reader;
+      EXPECT_FALSE(ahead) << d.name << " " << reader;
+    }
+  }
+}
+
+// A cancel of the calling statement, found when an element starts, ends the
+// pass as a parse failure, on its own reader and riding the document parse.
+TEST_F(FactsTest, aCancelEndsThePass) {
+  std::string body = std::string("<TreeModel modelName=\"m\" functionName=\"classification\">");
+  for (int i = 0; i < 20; ++i) body += "<Node/>";
+  body += "</TreeModel>";
+  const std::vector<unsigned char> text = utf16be(pmml(kDictionary + body));
+  const char* const keep[] = {"Node", "TreeModel", nullptr};
+  for (const bool riding : {false, true}) {
+    short rc = 0;
+    owner = std::make_unique<Owner>(rc);
+    QRXTestCancelAt probe{6};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
+    QRXHMDLTransferStruct facts;
+    QRXString encoding;
+    int finished = 0;
+    std::shared_ptr<QRXParsedAhead> ahead;
+    EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding,
+                                finished, riding ? keep : nullptr, riding ? &ahead : nullptr),
+              -2)
+        << riding;
+    EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << riding;
+    EXPECT_EQ(finished, 0) << riding;
+    EXPECT_EQ(probe.asks, 6) << riding;
+  }
 }
 
 }  // namespace

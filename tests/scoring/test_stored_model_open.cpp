@@ -130,9 +130,9 @@ class ImportRidingTest : public ::testing::Test {
 
 // The import's check may open the model from the document parse its facts
 // pass made in the same scan: it accepts and refuses what the check's own
-// parse does, with the same messages. The facts pass does not refuse an
-// entity declaration (the document parse does, 2497 at the declaration);
-// a document nested too deep or cut short fails in the facts pass first.
+// parse does, with the same messages. A document with an entity
+// declaration, nested too deep or cut short fails in the facts pass first,
+// before a reference to the entity is expanded.
 TEST_F(ImportRidingTest, checkRidingTheFactsPassAnswersAsItsOwnParse) {
   const std::string tree = kTreePMML;
   const std::string withEntity =
@@ -151,7 +151,7 @@ TEST_F(ImportRidingTest, checkRidingTheFactsPassAnswersAsItsOwnParse) {
       {"tree", tree, QRX_MF_CLASSIFICATION, true},
       {"regression", sample("spend_regression.pmml"), QRX_MF_PREDICTION, true},
       {"sample tree", sample("risk_tree.pmml"), QRX_MF_CLASSIFICATION, true},
-      {"entity declaration", withEntity, QRX_MF_CLASSIFICATION, true},
+      {"entity declaration", withEntity, QRX_MF_CLASSIFICATION, false},
       {"nested too deep", deep, QRX_MF_CLASSIFICATION, false},
       {"cut short", tree.substr(0, tree.size() - 12), QRX_MF_CLASSIFICATION, false},
   };
@@ -165,13 +165,11 @@ TEST_F(ImportRidingTest, checkRidingTheFactsPassAnswersAsItsOwnParse) {
     EXPECT_EQ(own.sqlState, along.sqlState) << c.name;
     EXPECT_EQ(c.rides, along.rode) << c.name;
   }
-  const ImportOutcome entity = importChecked(withEntity, QRX_MF_CLASSIFICATION, true);
-  EXPECT_EQ(0, entity.stored);
-  EXPECT_EQ(-2, entity.checked);
-  EXPECT_EQ(2497, entity.message);
-  // Where the declaration ends: the stored text has no line breaks, its XML
-  // declaration takes 38 characters, "<!DOCTYPE PMML [" 16, the entity 17.
-  EXPECT_EQ("0|1|72|entity declarations are not accepted", entity.args);
+  for (const bool along : {false, true}) {
+    const ImportOutcome entity = importChecked(withEntity, QRX_MF_CLASSIFICATION, along);
+    EXPECT_EQ(-2, entity.stored) << along;
+    EXPECT_EQ(1830, entity.message) << along;
+  }
   for (const auto& c : {cases[0], cases[1]}) {
     const ImportOutcome good = importChecked(c.pmml, c.function, true);
     EXPECT_EQ(0, good.stored) << c.name;

@@ -300,3 +300,33 @@ TEST_F(SqliteHost, whereClausesKeepWhatADocumentHoldsAndRefuseTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+void interruptNow(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_interrupt(sqlite3_context_db_handle(ctx));
+  sqlite3_result_int(ctx, 1);
+}
+
+}  // namespace
+
+// An interrupt of the connection while an import reads a long text ends
+// the import where its reading looks for one: the statement fails as
+// SQLite fails an interrupted one, without its row, and the connection
+// goes on.
+TEST_F(SqliteHost, anInterruptEndsALongImportAndTheConnectionGoesOn) {
+  ASSERT_EQ(sqlite3_create_function(db, "interrupt_now", 0, SQLITE_UTF8, nullptr, interruptNow, nullptr, nullptr),
+            SQLITE_OK);
+  std::string pmml = "<PMML version=\"2.1\"><Header/><Extension>";
+  for (int i = 0; i < 300000; ++i) pmml += "<a/>";
+  pmml += "</Extension><DataDictionary><DataField name=\"a\" optype=\"continuous\"/>"
+          "<DataField name=\"c\" optype=\"categorical\"><Value value=\"x\"/></DataField></DataDictionary>"
+          "<TreeModel functionName=\"classification\"><MiningSchema><MiningField name=\"a\"/>"
+          "<MiningField name=\"c\" usageType=\"predicted\"/></MiningSchema>"
+          "<Node score=\"x\"><True/></Node></TreeModel></PMML>";
+  std::string error;
+  const std::vector<std::string> got = rows("SELECT interrupt_now(), length(DM_impClasModel('" + pmml + "'))", &error);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ("interrupted", error);
+  EXPECT_EQ(rows("SELECT 1"), (std::vector<std::string>{"1"}));
+}

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCancel.h"
 #include "QRXCategoricalField.h"
 #include "QRXDataInput.h"
 #include "QRXNumericField.h"
 #include "QRXSqliteTableSource.h"
+#include "../../support/qrx_test_cancel.h"
 #include "data/test_statistics_support.h"
 
 namespace {
@@ -209,6 +211,18 @@ TEST_F(SqliteTableSourceTest, aReadEndsWhenItsTimeRunsOutOrItIsCancelled) {
   EXPECT_EQ(0, firstRecord(*input));
   EXPECT_EQ(QRX_ST_ERROR, input->getState());
   EXPECT_EQ((Reports{"E 2694", "E 2694", "E 2768"}), raised());
+}
+
+TEST_F(SqliteTableSourceTest, theHostsCancelOfTheCallingStatementEndsARead) {
+  // Were the cancel not seen, the read would end by its time instead.
+  te.env.set("QRX_MX_TABLE_READ_SECONDS", "5");
+  QRXTestCancelAt cancelled{1};
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &cancelled);
+  std::unique_ptr<QRXDataSourceInput> input = open(kEndless);
+  ASSERT_NE(nullptr, input);
+  EXPECT_EQ(0, firstRecord(*input));
+  EXPECT_EQ(QRX_ST_ERROR, input->getState());
+  EXPECT_EQ((Reports{"E 2768"}), raised());
 }
 
 TEST_F(SqliteTableSourceTest, valuesMemoryAndTemporaryFilesAreBounded) {

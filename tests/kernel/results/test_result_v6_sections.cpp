@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXCancel.h"
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClassificationResult.h"
 #include "QRXDClusteringResult.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXNumericField.h"
+#include "QRXV6Text.h"
+#include "../../support/qrx_test_cancel.h"
 #include "test_results_support.h"
 
 namespace {
@@ -404,3 +407,20 @@ TEST_F(V6SectionTest, removedEmptyClustersLeaveEveryList) {
 }
 
 }  // namespace
+
+// A cancel of the calling statement ends a V6 reader's lines: the stream
+// fails at once, also for the reads after.
+TEST(V6Lines, aCancelEndsTheLinesOfAStream) {
+  std::istringstream in("first\nsecond\n3\n");
+  std::string line;
+  ASSERT_TRUE(qrxv6::wholeLine(in, line));
+  EXPECT_EQ("first", line);
+  {
+    QRXTestCancelAt cancelled{1};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &cancelled);
+    EXPECT_FALSE(qrxv6::wholeLine(in, line));
+    EXPECT_TRUE(line.empty());
+    int n = 0;
+    EXPECT_FALSE(in >> n);
+  }
+}

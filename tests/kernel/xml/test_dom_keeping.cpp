@@ -2,6 +2,8 @@
 // the tree holds, where the kept elements stand, the value of a kept
 // element's first child as a DOM would give it, and failures reported as a
 // whole parse reports them.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,9 +18,12 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "QRXCancel.h"
 #include "QRXKeptElements.h"
 #include "QRXParser.h"
+#include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
+#include "../../support/qrx_test_cancel.h"
 #include "test_dom_support.h"
 
 namespace {
@@ -168,6 +173,12 @@ class DkEventLog : public xercesc::DefaultHandler {
   void warning(const xercesc::SAXParseException& e) override { note("w", e); }
   void error(const xercesc::SAXParseException& e) override { note("e", e); }
   void fatalError(const xercesc::SAXParseException& e) override { note("f", e); }
+  // As the facts pass: an entity declaration ends the scan.
+  void internalEntityDecl(const XMLCh* const, const XMLCh* const) override {
+    throw xercesc::SAXParseException(qrxxml::kEntityDeclaration, u"", u"", 0, 0);
+  }
+  // What ended a scan by an exception.
+  void ended(const xercesc::SAXParseException& e) { lines.push_back("x:" + dkText(e.getMessage())); }
 
  private:
   void note(const char* kind, const xercesc::SAXParseException& e) {
@@ -221,9 +232,14 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
       qrxSetPlainReading(*reader, security);
       reader->setContentHandler(&alone);
       reader->setErrorHandler(&alone);
+      reader->setDeclarationHandler(&alone);
       xercesc::MemBufInputSource source(data.data, data.length, "", false);
       source.setEncoding(u"UTF-16BE");
-      reader->parse(source);
+      try {
+        reader->parse(source);
+      } catch (const xercesc::SAXParseException& e) {
+        alone.ended(e);
+      }
     }
     QRXDOMDocument own;
     clearMessage();
@@ -231,8 +247,15 @@ TEST_F(DomKeepingTest, parseAlongAReaderIsTakenAsTheParseItself) {
 
     clearMessage();
     DkEventLog riding;
-    std::shared_ptr<QRXParsedAhead> ahead =
-        QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding);
+    std::shared_ptr<QRXParsedAhead> ahead;
+    try {
+      ahead = QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding);
+    } catch (const xercesc::SAXParseException& e) {
+      // The rider's reader would have ended there too: nothing to take.
+      riding.ended(e);
+      EXPECT_EQ(alone.lines, riding.lines) << ascii.substr(0, 60);
+      continue;
+    }
     ASSERT_NE(nullptr, ahead);
     EXPECT_EQ(9999 == lastNumber() || 0 == lastNumber(), true) << "nothing reported while riding";
     EXPECT_EQ(alone.lines, riding.lines) << ascii.substr(0, 60);
@@ -433,4 +456,123 @@ TEST_F(DomKeepingTest, fieldModelsChooseTheDictionariesAndSchemasWhoseFieldsAreK
       names += (names.empty() ? "" : " ") + dkText(root.element->name);
     EXPECT_EQ(c.kept, names);
   }
+}
+
+// An element of many attributes, given in no order of their names: the
+// tree's attribute map holds them sorted by name, as its look-up searches
+// them, each with its value; a kept element holds them in document order,
+// each found by its name. A document of many different names (attributes
+// and elements) finds them all.
+TEST_F(DomKeepingTest, manyAttributesAndManyNamesAreAllFound) {
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  // Few enough to be placed one by one, sorted first, past the plain
+  // scanner's bound, and more names than a chain per name of the kept set.
+  for (const int count : {5, 17, 101, 1000}) {
+    std::vector<std::string> names;
+    std::string attributes;
+    for (int i = 0; i < count; ++i) {
+      // 7919 is prime: the names come in a scrambled order.
+      const std::string name = "a" + std::to_string((i * 7919) % count);
+      names.push_back(name);
+      attributes += " " + name + "=\"v" + name + "\"";
+    }
+    std::string elements;
+    for (int i = 0; i < 600; ++i) elements += "<e" + std::to_string(i) + " x" + std::to_string(i) + "=\"1\"/>";
+    const std::string text = dkUTF16BE("<PMML><Header" + attributes + "/><TreeModel><Node" + attributes +
+                                       "/></TreeModel>" + elements + "</PMML>");
+    const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                           nullptr);
+    QRXDOMDocument doc;
+    ASSERT_EQ(0, QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", doc)) << count;
+
+    const auto* header =
+        static_cast<const xercesc::DOMElement*>(doc.getDOMDocument()->getElementsByTagName(u"Header")->item(0));
+    ASSERT_NE(nullptr, header);
+    const xercesc::DOMNamedNodeMap* map = header->getAttributes();
+    ASSERT_EQ(static_cast<XMLSize_t>(count), map->getLength());
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(sorted[i], dkText(map->item(i)->getNodeName())) << count << " " << i;
+      const std::u16string name(names[i].begin(), names[i].end());
+      EXPECT_EQ("v" + names[i], dkText(header->getAttribute(name.c_str()))) << count;
+    }
+
+    ASSERT_EQ(1u, doc.keptElements()->roots().size());
+    const QRXKeptElement* node = doc.keptElements()->roots()[0].element;
+    ASSERT_EQ(static_cast<uint32_t>(count), node->attributeCount);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(names[i], dkText(node->attributes[2 * i])) << count;
+      EXPECT_EQ("v" + names[i], dkText(node->find(names[i].c_str()))) << count;
+    }
+    EXPECT_EQ(nullptr, node->find("b"));
+
+    for (int i = 0; i < 600; i += 37) {
+      const std::string digits = std::to_string(i);
+      const std::u16string tag = u"e" + std::u16string(digits.begin(), digits.end());
+      const xercesc::DOMNodeList* found = doc.getDOMDocument()->getElementsByTagName(tag.c_str());
+      ASSERT_EQ(1u, found->getLength()) << i;
+      const std::u16string attribute = u"x" + tag.substr(1);
+      EXPECT_EQ("1", dkText(static_cast<const xercesc::DOMElement*>(found->item(0))->getAttribute(attribute.c_str())));
+    }
+  }
+}
+
+namespace {
+
+std::string dkNodes(int n) {
+  std::string out = "<PMML><Header/><TreeModel>";
+  for (int i = 0; i < n; ++i) out += "<Node id=\"" + std::to_string(i) + "\"/>";
+  return out + "</TreeModel></PMML>";
+}
+
+}  // namespace
+
+// A cancel of the calling statement ends a parse at the element where it is
+// found, as a refusal of the text: the plain and the full document parse, a
+// keeping one, and a reader riding the parse, whose scan ends there too.
+TEST_F(DomKeepingTest, aCancelEndsTheParseWhereItIsFound) {
+  const std::string ascii = dkNodes(50);
+  const std::string text = dkUTF16BE(ascii);
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                         nullptr);
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  const struct {
+    const char* name;
+    std::function<short()> parse;
+  } parses[] = {
+      {"plain", [&] {
+         QRXDOMDocument doc;
+         return QRXDOMDocument::parseDocument(data, 0, &be, doc);
+       }},
+      {"full", [&] {
+         QRXDOMDocument doc;
+         return parse(ascii, doc);
+       }},
+      {"keeping", [&] {
+         QRXDOMDocument doc;
+         return QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", doc);
+       }},
+  };
+  for (const auto& p : parses) {
+    QRXTestCancelAt probe{7};
+    const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
+    clearMessage();
+    EXPECT_EQ(QRX_SEV_ERROR, p.parse()) << p.name;
+    EXPECT_EQ(2497, lastNumber()) << p.name;
+    EXPECT_EQ("the statement was cancelled", arg(4)) << p.name;
+    EXPECT_EQ(7, probe.asks) << p.name;
+  }
+
+  QRXTestCancelAt probe{7};
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
+  DkEventLog riding;
+  EXPECT_THROW(QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding), xercesc::SAXParseException);
+  // The rider heard the six elements before the cancel: PMML, Header,
+  // TreeModel and the first three Nodes.
+  size_t starts = 0;
+  for (const std::string& line : riding.lines) starts += line.size() > 1 && line[0] == '<' && line[1] != '/' ? 1 : 0;
+  EXPECT_EQ(6u, starts);
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/qrx_test_cancel.h"
 #include "../test_trace_env.h"
+#include "QRXCancel.h"
 #include "QRXDMemData.h"
 #include "QRXParser.h"
 #include "QRXString.h"
@@ -69,6 +71,21 @@ TEST_F(ParserTest, parseResultsTable) {
     EXPECT_EQ(fresh.parser().getCurrentElement(), &fresh) << c.document;
     EXPECT_EQ(fresh.parser().isEmpty() || c.result != 0, true) << c.document;
   }
+}
+
+// A cancel of the calling statement, found when an element starts, ends
+// the parse as a failure there: no element after it is read.
+TEST_F(ParserTest, aCancelEndsTheParseAtTheElementWhereItIsFound) {
+  QRXTestCancelAt probe{5};
+  std::string doc = "<Doc>";
+  for (int i = 0; i < 20; ++i) doc += "<DataField name=\"f" + std::to_string(i) + "\"/>";
+  doc += "</Doc>";
+  const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
+  EXPECT_EQ(parse(doc), -1);
+  // Doc and three fields, then the cancel at the fourth.
+  EXPECT_EQ(root.children.size(), 3u);
+  EXPECT_EQ(probe.asks, 5);
+  EXPECT_EQ(root.parser().getCurrentElement(), &root);
 }
 
 TEST_F(ParserTest, unknownRootLeavesTheRootUntouched) {
