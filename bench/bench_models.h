@@ -106,6 +106,27 @@ inline std::string treePmml(int depth, bool otherProducer = false) {
          "</MiningSchema>" + nodes + "</TreeModel></PMML>";
 }
 
+// A linear regression of n continuous fields, one NumericPredictor each.
+inline std::string wideRegressionPmml(int n) {
+  std::string fields, schema, predictors;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "predictor_" + std::to_string(i);
+    fields += "<DataField name=\"" + name + "\" optype=\"continuous\"/>\n";
+    schema += "<MiningField name=\"" + name + "\"/>\n";
+    predictors += "<NumericPredictor name=\"" + name + "\" exponent=\"1\" coefficient=\"" +
+                  std::to_string(0.001 * (i % 997) - 0.4) + "\"/>\n";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PMML version=\"2.1\">\n"
+         "<Header copyright=\"bench\"/>\n<DataDictionary numberOfFields=\"" +
+         std::to_string(n + 1) + "\">\n" + fields +
+         "<DataField name=\"y\" optype=\"continuous\"/>\n</DataDictionary>\n"
+         "<RegressionModel modelName=\"wide\" functionName=\"regression\" "
+         "modelType=\"linearRegression\" targetFieldName=\"y\">\n<MiningSchema>\n" +
+         schema + "<MiningField name=\"y\" usageType=\"predicted\"/>\n</MiningSchema>\n"
+         "<RegressionTable intercept=\"1.5\">\n" + predictors +
+         "</RegressionTable>\n</RegressionModel>\n</PMML>\n";
+}
+
 inline std::string regressionPmml() {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PMML version=\"2.1\">"
                      "<Header copyright=\"bench\"/>") +

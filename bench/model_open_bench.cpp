@@ -7,6 +7,9 @@
 //                the object model;
 //   Sample*      the 7-node sample tree and the sample regression: import
 //                and open;
+//   Wide*        models of many parts (a regression of N predictors, ...):
+//                import and open at two sizes, 8x apart; us_per_part stays
+//                flat when the read is linear;
 //   *BareSax     a Xerces SAX2 parse of the same text with a handler that
 //                does nothing; *RawInflate / *RawDeflate zlib on the stored
 //                text (UTF-16BE).
@@ -39,6 +42,7 @@
 #include "QRXOpenedModel.h"
 #include "QRXString.h"
 #include "XkitInitializer.h"
+#include "bench_models.h"
 #include "bench_sax.h"
 #include "qrxgPMML.h"
 
@@ -352,5 +356,23 @@ BENCHMARK(BM_SampleTreeBareSax)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleTreeImportAndOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleRegressionBareSax)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleRegressionImportAndOpen)->Unit(benchmark::kMicrosecond);
+
+// --- models of many parts ----------------------------------------------------------
+
+void wideImportAndOpen(benchmark::State& state, const std::string& text, QRX_MiningFunction function) {
+  Call call("DM_impClasModel");
+  std::vector<unsigned char> stored;
+  timed(state, text.size(), [&] { return call.import(text, function, stored) && call.open(stored, function); });
+  state.counters["us_per_part"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WideRegressionImportAndOpen(benchmark::State& state) {
+  const std::string text = qrxbench::wideRegressionPmml(static_cast<int>(state.range(0)));
+  wideImportAndOpen(state, text, QRX_MF_PREDICTION);
+}
+
+BENCHMARK(BM_WideRegressionImportAndOpen)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
