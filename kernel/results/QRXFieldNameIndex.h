@@ -97,6 +97,7 @@ class QRXFieldPositions {
  private:
   template <class F>
   static void enter(std::unordered_map<const QRXField*, int32_t>& into, const QRXArray<F*>* list) {
+    if (list != nullptr) into.reserve(static_cast<size_t>(list->size()));
     for (int32_t i = 0; list != nullptr && i < list->size(); ++i)
       into.emplace(static_cast<const QRXField*>((*list)[i]), i);
   }

@@ -22,6 +22,7 @@ bool isSet(double v) { return v != QRX_MISSING_REAL; }
 class FieldsByName {
  public:
   explicit FieldsByName(const QRXArray<QRXField*>* list) {
+    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
     for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
       QRXField* f = (*list)[i];
       if (f == nullptr) continue;

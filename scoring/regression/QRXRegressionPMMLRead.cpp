@@ -82,6 +82,7 @@ const xercesc::DOMElement* domElement(const TreeElement& e) { return QRXDOMDocum
 class CandidateFields {
  public:
   explicit CandidateFields(const QRXArray<QRXField*>* list) {
+    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
     for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
       QRXField* f = (*list)[i];
       if (f != nullptr && f->getName() != nullptr) mvByName.emplace(f->getName(), f);
