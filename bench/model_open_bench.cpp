@@ -382,6 +382,16 @@ void BM_WideRegressionImportAndOpen(benchmark::State& state) {
   wideImportAndOpen(state, text, QRX_MF_PREDICTION);
 }
 
+// What the same bytes cost at the least, at both sizes.
+void BM_WideRegressionBareSax(benchmark::State& state) {
+  const std::string text = qrxbench::wideRegressionPmml(static_cast<int>(state.range(0)));
+  XkitInitializer::initialize();
+  timed(state, text.size(), [&] {
+    bareSaxParse(text);
+    return true;
+  });
+}
+
 void BM_WideClusteringImportAndOpen(benchmark::State& state) {
   const std::string text = qrxbench::wideClusteringPmml(static_cast<int>(state.range(0)));
   wideImportAndOpen(state, text, QRX_MF_CLUSTERING);
@@ -407,6 +417,7 @@ void BM_WideAssociationImport(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+BENCHMARK(BM_WideRegressionBareSax)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideRegressionImportAndOpen)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideClusteringImportAndOpen)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 // Full binary trees: 2^11 - 1 and 2^14 - 1 nodes.
