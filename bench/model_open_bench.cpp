@@ -7,6 +7,12 @@
 //                the object model;
 //   Sample*      the 7-node sample tree and the sample regression: import
 //                and open;
+//   Wide*        models of many parts (a regression of N predictors, a
+//                clustering of N normalized fields, a tree of N nodes over
+//                N fields: import and open; association rules over N
+//                items: import):
+//                import and open at two sizes, 8x apart; us_per_part stays
+//                flat when the read is linear;
 //   *BareSax     a Xerces SAX2 parse of the same text with a handler that
 //                does nothing; *RawInflate / *RawDeflate zlib on the stored
 //                text (UTF-16BE).
@@ -39,6 +45,7 @@
 #include "QRXOpenedModel.h"
 #include "QRXString.h"
 #include "XkitInitializer.h"
+#include "bench_models.h"
 #include "bench_sax.h"
 #include "qrxgPMML.h"
 
@@ -192,6 +199,8 @@ class Call {
   }
 
   bool ok = false;
+  // The last message of the call, for a failure.
+  const char* lastMessage() const { return message; }
 
  private:
   char sqlState[8] = "";
@@ -352,5 +361,67 @@ BENCHMARK(BM_SampleTreeBareSax)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleTreeImportAndOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleRegressionBareSax)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleRegressionImportAndOpen)->Unit(benchmark::kMicrosecond);
+
+// --- models of many parts ----------------------------------------------------------
+
+void wideImportAndOpen(benchmark::State& state, const std::string& text, QRX_MiningFunction function) {
+  Call call("DM_impClasModel");
+  std::vector<unsigned char> stored;
+  if (!call.import(text, function, stored) || !call.open(stored, function)) {
+    state.SkipWithError(call.lastMessage());
+    return;
+  }
+  timed(state, text.size(), [&] { return call.import(text, function, stored) && call.open(stored, function); });
+  state.counters["us_per_part"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WideRegressionImportAndOpen(benchmark::State& state) {
+  const std::string text = qrxbench::wideRegressionPmml(static_cast<int>(state.range(0)));
+  wideImportAndOpen(state, text, QRX_MF_PREDICTION);
+}
+
+// What the same bytes cost at the least, at both sizes.
+void BM_WideRegressionBareSax(benchmark::State& state) {
+  const std::string text = qrxbench::wideRegressionPmml(static_cast<int>(state.range(0)));
+  XkitInitializer::initialize();
+  timed(state, text.size(), [&] {
+    bareSaxParse(text);
+    return true;
+  });
+}
+
+void BM_WideClusteringImportAndOpen(benchmark::State& state) {
+  const std::string text = qrxbench::wideClusteringPmml(static_cast<int>(state.range(0)));
+  wideImportAndOpen(state, text, QRX_MF_CLUSTERING);
+}
+
+void BM_WideTreeImportAndOpen(benchmark::State& state) {
+  const std::string text = qrxbench::wideTreePmml(static_cast<int>(state.range(0)));
+  wideImportAndOpen(state, text, QRX_MF_CLASSIFICATION);
+}
+
+// Association rules are imported, not opened for scoring.
+void BM_WideAssociationImport(benchmark::State& state) {
+  const std::string text = qrxbench::wideAssociationPmml(static_cast<int>(state.range(0)));
+  Call call("DM_impRuleModel");
+  std::vector<unsigned char> stored;
+  if (!call.import(text, QRX_MF_ASSOCIATION, stored)) {
+    state.SkipWithError(call.lastMessage());
+    return;
+  }
+  timed(state, text.size(), [&] { return call.import(text, QRX_MF_ASSOCIATION, stored); });
+  state.counters["us_per_part"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_WideRegressionBareSax)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideRegressionImportAndOpen)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideClusteringImportAndOpen)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+// Full binary trees: 2^11 - 1 and 2^14 - 1 nodes.
+BENCHMARK(BM_WideTreeImportAndOpen)->Arg(2047)->Arg(16383)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideAssociationImport)->Arg(2500)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

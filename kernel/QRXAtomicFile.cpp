@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "QRXMsg.h"
+#include "QRXUProcess.h"
 
 namespace {
 
@@ -41,7 +43,48 @@ std::string replacedFile(const char* path) {
   return path;
 }
 
+// The temporary files in progress as a signal handler finds them: fixed
+// slots of ready-made paths, so that removing them takes nothing but
+// unlink(2). A slot is free (0), being filled (1) or names a file (2).
+constexpr int kSignalSlots = 16;
+struct SignalSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+SignalSlot gSignalSlots[kSignalSlots];
+std::atomic<bool> gRemoveOnSignal{false};
+
+// The slot now naming path, or -1 (not asked for, no slot free).
+int nameToSignals(const std::string& path) {
+  if (!gRemoveOnSignal.load() || path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSignalSlots; ++i) {
+    int free = 0;
+    if (!gSignalSlots[i].state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(gSignalSlots[i].path, path.c_str(), path.size() + 1);
+    gSignalSlots[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void forgetForSignals(int& slot) {
+  if (slot >= 0) gSignalSlots[slot].state.store(0);
+  slot = -1;
+}
+
+// In signal context.
+void removeNamedTemporaries() {
+  for (SignalSlot& slot : gSignalSlots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
 }  // namespace
+
+short QRXAtomicFile::removeTemporariesOnSignal() {
+  static const short installed = QRXUProcess::atEndSignal(removeNamedTemporaries) == 1 ? 0 : -2;
+  if (installed == 0) gRemoveOnSignal.store(true);
+  return installed;
+}
 
 // The writer may have replaced the file by name: the file there now.
 bool QRXAtomicFile::syncByName() const {
@@ -93,6 +136,7 @@ void QRXAtomicFile::create(const char* path) {
     mvTemporary.clear();
     return;
   }
+  mvSignalSlot = nameToSignals(mvTemporary);
   const mode_t bits = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
   if (::fchmod(mvFd, bits) != 0) discard();
 }
@@ -110,6 +154,8 @@ void QRXAtomicFile::discard() {
     ::unlink(mvTemporary.c_str());
     mvTemporary.clear();
   }
+  // After the unlink: a signal in between finds nothing left to remove.
+  forgetForSignals(mvSignalSlot);
   errno = saved;
 }
 
@@ -130,5 +176,6 @@ bool QRXAtomicFile::commit() {
   ::close(mvFd);
   mvFd = -1;
   mvTemporary.clear();
+  forgetForSignals(mvSignalSlot);
   return true;
 }

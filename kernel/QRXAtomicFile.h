@@ -10,6 +10,10 @@
 // writing through the link did. The new file keeps an existing target's
 // permission bits; a new target gets 0666 less the umask, as a plain create.
 //
+// A program may ask for the temporary files in progress to be removed also
+// when a fatal signal ends the process (removeTemporariesOnSignal); a host
+// process keeps its own signal handling and does not.
+//
 // Thread safety: one thread at a time per object.
 #ifndef QRX_ATOMIC_FILE_H
 #define QRX_ATOMIC_FILE_H
@@ -42,6 +46,13 @@ class QRX_EXPORT QRXAtomicFile {
   // stream failed or any step did.
   bool commit();
 
+  // From now on the temporary files of this process's atomic files are also
+  // removed when a fatal signal (termination request, abort, segment
+  // violation, illegal instruction, floating-point error) ends the process.
+  // Up to 16 files in progress at once are covered. 0, or -2 when the
+  // handlers could not be installed.
+  static short removeTemporariesOnSignal();
+
  private:
   void create(const char* path);
   bool syncByName() const;
@@ -51,6 +62,8 @@ class QRX_EXPORT QRXAtomicFile {
   std::string mvTarget;
   std::string mvTemporary;
   int mvFd = -1;
+  // The slot that names the temporary file to a signal handler, or -1.
+  int mvSignalSlot = -1;
   std::ofstream mvStream;
 };
 

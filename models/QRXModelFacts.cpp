@@ -160,6 +160,7 @@ void QRXHMDLHandler::setDocumentLocator(const xercesc::Locator* const locator) {
 
 void QRXHMDLHandler::startDocument() {
   mvFacts.cleanup();
+  mvFieldPositions.clear();
   mvScratch.clear();
   mvPending.clear();
   mvInConfusion = mvInConfusionArray = mvInTask = false;
@@ -210,6 +211,8 @@ void QRXHMDLHandler::ignorableWhitespace(const XMLCh* const chars, const XMLSize
 
 void QRXHMDLHandler::addField(QRXDataField& field) {
   mvFacts.fields.push_back(field);
+  const QRXString& name = mvFacts.fields.back().getName();
+  mvFieldPositions.emplace(std::string(name.c_str(), name.length()), mvFacts.fields.size() - 1);
   if (qrxmTraceOn(QRXTRC_ALL))
     qrxmTrace(QRXTRC_ALL, std::string(kFoundDataField) + field.getName().c_str() + kTypeIs +
                               std::to_string(field.getType()));
@@ -242,13 +245,8 @@ void QRXHMDLHandler::startMiningField(const Attributes& attrs) {
   const QRXString name = nameUnits != nullptr ? text(nameUnits) : QRXString();
   const XMLCh* usageUnits = attrs.getValue(u"usageType");
   const std::u16string usage = usageUnits != nullptr ? usageUnits : u"active";
-  QRXDataField* field = nullptr;
-  for (auto& f : mvFacts.fields) {
-    if (f.getName() == name) {
-      field = &f;
-      break;
-    }
-  }
+  const auto known = mvFieldPositions.find(std::string(name.c_str(), name.length()));
+  QRXDataField* field = known != mvFieldPositions.end() ? &mvFacts.fields[known->second] : nullptr;
   if (field == nullptr) {
     if (qrxmTraceOn(QRXTRC_BASIC))
       qrxmTrace(QRXTRC_BASIC, std::string(kUnmatchedMiningField) + name.c_str());

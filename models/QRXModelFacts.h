@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/framework/XMLDocumentHandler.hpp>
@@ -179,6 +180,9 @@ class QRX_EXPORT QRXHMDLHandler : public xercesc::DefaultHandler {
   bool mvInContinuousField = false;
   bool mvFieldHasValues = false;
   QRXDataField mvField;
+  // The position in the facts' fields of the first field of each name, so
+  // that a mining field finds its data field in a step.
+  std::unordered_map<std::string, size_t> mvFieldPositions;
   bool mvCategoricalTarget = false;
   bool mvNumericTarget = false;
   int32_t mvDepth = 0;

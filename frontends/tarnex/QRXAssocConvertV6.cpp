@@ -1,8 +1,11 @@
 #include "QRXAssocConvertV6.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QRXArray.h"
@@ -22,44 +25,104 @@ short fail(int number, const char* text = nullptr) {
   return -2;
 }
 
+// Before the first element that is not smaller, so the array stays ascending.
 void insertAscending(QRXArray<int32_t>& ids, int32_t id) {
-  int32_t at = 0;
-  while (at < ids.size() && ids[at] < id) ++at;
+  const int32_t* first = ids.array();
+  const int32_t at = static_cast<int32_t>(std::lower_bound(first, first + ids.size(), id) - first);
   ids.addAtPosition(at, id);
 }
 
+std::string bytesOf(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+
+// The item list with each name's position, so a name is found in one step.
+class ItemList {
+ public:
+  explicit ItemList(int32_t capacity) : list(QRXString(), capacity) {}
+
+  // The name's position, the name appended when it is new.
+  int32_t add(const char* name) {
+    const QRXString item(name);
+    const auto known = mvPositions.emplace(bytesOf(item), list.size());
+    if (known.second) list.addAsLast(item);
+    return known.first->second;
+  }
+
+  // The name's position, or -1.
+  int32_t find(const char* name) const {
+    const auto at = mvPositions.find(bytesOf(QRXString(name)));
+    return at != mvPositions.end() ? at->second : -1;
+  }
+
+  QRXArray<QRXString> list;
+
+ private:
+  std::unordered_map<std::string, int32_t> mvPositions;
+};
+
 // Appends the indexes of the side's names; false when a name is not known.
-bool indexesOf(const QRXV6AssocItemset& side, const QRXArray<QRXString>& items,
-               QRXArray<int32_t>& ids) {
+bool indexesOf(const QRXV6AssocItemset& side, const ItemList& items, QRXArray<int32_t>& ids) {
   for (const std::string& name : side.items) {
-    const int32_t at = items.find(QRXString(name.c_str()));
+    const int32_t at = items.find(name.c_str());
     if (at < 0) return false;
     insertAscending(ids, at);
   }
   return true;
 }
 
-// The position of the matching itemset with the greatest support count (the
-// earliest of equal counts), or -1.
-int32_t lookup(const QRXArray<int32_t>& ids, const QRXArray<QRXDAssocItemset*>& sets,
-               bool* duplicate) {
-  int32_t kept = -1;
-  int32_t keptSupport = 0;
-  int matches = 0;
-  for (int32_t i = 0; i < sets.size(); ++i) {
-    const QRXArray<int32_t>* items = sets[i]->getItems();
-    if (items == nullptr || items->size() != ids.size()) continue;
-    bool same = true;
-    for (int32_t k = 0; k < ids.size() && same; ++k) same = (*items)[k] == ids[k];
-    if (!same) continue;
-    if (++matches == 2 && duplicate != nullptr) *duplicate = true;
-    if (kept < 0 || sets[i]->getSupport() > keptSupport) {
-      kept = i;
-      keptSupport = sets[i]->getSupport();
+struct IdsHash {
+  size_t operator()(const std::vector<int32_t>& ids) const {
+    uint64_t h = 1469598103934665603ull ^ ids.size();
+    for (const int32_t id : ids) h = (h ^ static_cast<uint32_t>(id)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+// The itemsets by their items: for each set of items the position of the
+// itemset of the greatest support count (the earliest of equal counts) and
+// whether more than one itemset holds those items. Built once, after the
+// itemsets are read, so each rule side costs one look instead of a pass
+// over the itemset list.
+class ItemsetIndex {
+ public:
+  explicit ItemsetIndex(const QRXArray<QRXDAssocItemset*>& sets) {
+    mvKept.reserve(static_cast<size_t>(sets.size()));
+    for (int32_t i = 0; i < sets.size(); ++i) {
+      const QRXArray<int32_t>* items = sets[i]->getItems();
+      if (items == nullptr) continue;
+      const int32_t support = sets[i]->getSupport();
+      const auto entry = mvKept.emplace(key(*items), Kept{i, support, false});
+      if (entry.second) continue;
+      Kept& kept = entry.first->second;
+      kept.several = true;
+      if (support > kept.support) {
+        kept.position = i;
+        kept.support = support;
+      }
     }
   }
-  return kept;
-}
+
+  // The kept itemset's position, or -1; duplicate, when given, is set when
+  // more than one itemset holds the items.
+  int32_t lookup(const QRXArray<int32_t>& ids, bool* duplicate) const {
+    const auto at = mvKept.find(key(ids));
+    if (at == mvKept.end()) return -1;
+    if (at->second.several && duplicate != nullptr) *duplicate = true;
+    return at->second.position;
+  }
+
+ private:
+  struct Kept {
+    int32_t position;
+    int32_t support;
+    bool several;
+  };
+
+  static std::vector<int32_t> key(const QRXArray<int32_t>& ids) {
+    return std::vector<int32_t>(ids.array(), ids.array() + ids.size());
+  }
+
+  std::unordered_map<std::vector<int32_t>, Kept, IdsHash> mvKept;
+};
 
 // The header's counts only size the lists at first, so a count that no
 // line backs cannot claim the memory.
@@ -114,7 +177,7 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
     result.minimumSupport = header->minimumSupport * 0.01;
     result.minimumConfidence = header->minimumConfidence * 0.01;
 
-    QRXArray<QRXString> items(QRXString(), initialCapacity(header->numberOfItems));
+    ItemList items(initialCapacity(header->numberOfItems));
     OwnedPointers<QRXDAssocItemset> itemsets(initialCapacity(header->numberOfItemsets));
     OwnedPointers<QRXDAssocRule> rules(initialCapacity(header->numberOfRules));
 
@@ -124,21 +187,14 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
       if (file.nextItemset(read) != 0) return fail(kMsgBadV6);
       std::unique_ptr<QRXV6AssocItemset> line(read);
       QRXArray<int32_t> ids(0, line->itemCount);
-      for (const std::string& name : line->items) {
-        const QRXString item(name.c_str());
-        int32_t at = items.find(item);
-        if (at < 0) {
-          items.addAsLast(item);
-          at = items.size() - 1;
-        }
-        insertAscending(ids, at);
-      }
+      for (const std::string& name : line->items) insertAscending(ids, items.add(name.c_str()));
       int32_t support = 0;
       if (!supportCount(transactions, line->support, support)) return fail(kMsgBadV6);
       itemsets.list.addAsLast(new QRXDAssocItemset(&ids, support));
     }
     file.endItemsets();
 
+    const ItemsetIndex byItems(itemsets.list);
     if (file.firstRule() != 0) return fail(kMsgBadV6);
     bool duplicate = false;
     for (int32_t n = 0; n < header->numberOfRules; ++n) {
@@ -148,13 +204,13 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
       QRXArray<int32_t> bodyIds(0, 4), headIds(0, 4), wholeIds(0, 8);
       const bool bodyKnown = indexesOf(*rule->body, items, bodyIds);
       const bool headKnown = indexesOf(*rule->head, items, headIds);
-      const int32_t body = bodyKnown ? lookup(bodyIds, itemsets.list, &duplicate) : -1;
-      const int32_t head = headKnown ? lookup(headIds, itemsets.list, &duplicate) : -1;
+      const int32_t body = bodyKnown ? byItems.lookup(bodyIds, &duplicate) : -1;
+      const int32_t head = headKnown ? byItems.lookup(headIds, &duplicate) : -1;
       int32_t whole = -1;
       if (bodyKnown && headKnown) {
         indexesOf(*rule->body, items, wholeIds);
         indexesOf(*rule->head, items, wholeIds);
-        whole = lookup(wholeIds, itemsets.list, nullptr);
+        whole = byItems.lookup(wholeIds, nullptr);
       }
       int32_t support = 0;
       if (!supportCount(transactions, rule->support, support)) return fail(kMsgBadV6);
@@ -172,7 +228,7 @@ short qrxAssocConvertV6(const char* v6FileName, const char* pmmlFileName, const 
       QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, kMsgRulesDropped);
 
     result.updateName(givenName);
-    result.setItems(&items, nullptr);
+    result.setItems(&items.list, nullptr);
     result.setItemsets(&itemsets.list);
     result.setRules(&rules.list);
     result.saveResults(xml);

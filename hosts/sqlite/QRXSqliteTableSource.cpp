@@ -296,6 +296,36 @@ QRXCancelState statusCancelState() {
   return QRXMsg::updateStatusProgress(progress);
 }
 
+// The memory bound over a statement's parse, which no progress handler
+// watches: SQLite's heap may grow by the bound while the statement is
+// prepared, and an allocation past it fails the prepare with SQLITE_NOMEM.
+// SQLite's hard heap limit is the process's, so the prepares that set it
+// take turns, and the limit in force before comes back at the end; other
+// users of the library in the process meet the same limit meanwhile.
+// SQLite counts the bytes it asks for; an eighth of the bound is held back
+// for what the allocator adds to each of a parse's many small pieces.
+class PrepareMemoryBound {
+ public:
+  explicit PrepareMemoryBound(int64_t whole) : mvTurn(turns()) {
+    mvPrevious = sqlite3_hard_heap_limit64(-1);
+    const int64_t bound = whole - whole / 8;
+    const int64_t used = sqlite3_memory_used();
+    const int64_t limit = bound > INT64_MAX - used ? INT64_MAX : used + bound;
+    sqlite3_hard_heap_limit64(mvPrevious > 0 ? std::min<int64_t>(mvPrevious, limit) : limit);
+  }
+  ~PrepareMemoryBound() { sqlite3_hard_heap_limit64(mvPrevious); }
+  PrepareMemoryBound(const PrepareMemoryBound&) = delete;
+  PrepareMemoryBound& operator=(const PrepareMemoryBound&) = delete;
+
+ private:
+  static std::mutex& turns() {
+    static std::mutex m;
+    return m;
+  }
+  std::lock_guard<std::mutex> mvTurn;
+  sqlite3_int64 mvPrevious = 0;
+};
+
 }  // namespace
 
 // One read-only connection to the file, shared by the record sources of a
@@ -356,11 +386,20 @@ class QRXSqliteReadConnection {
 
   int32_t readSeconds() const { return mvReadSeconds; }
 
+  // rc SQLITE_NOMEM when the statement's parse would pass the memory bound.
   Result prepare(const std::string& sql, sqlite3_stmt*& statement) {
     std::lock_guard<std::mutex> guard(mvLock);
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(mvDb, sql.c_str(), -1, &statement, &tail) != SQLITE_OK)
-      return {SQLITE_ERROR, sqlite3_errmsg(mvDb)};
+    int rc = SQLITE_OK;
+    {
+      const PrepareMemoryBound bound(mvMaxMemory);
+      rc = sqlite3_prepare_v2(mvDb, sql.c_str(), -1, &statement, &tail);
+    }
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      statement = nullptr;
+      return {(rc & 0xff) == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_ERROR, sqlite3_errmsg(mvDb)};
+    }
     if (!onlyBlanks(tail)) {
       sqlite3_finalize(statement);
       statement = nullptr;
@@ -396,6 +435,12 @@ class QRXSqliteReadConnection {
     // The statement is left ready to run again.
     sqlite3_reset(statement);
     return failed;
+  }
+
+  // A failed prepare reported: the memory bound's message, or error 2633; -2.
+  short reportPrepare(const Result& failed, const std::string& table) const {
+    if (failed.rc == SQLITE_NOMEM) return raise(kMsgTooMuchMemory, table, std::to_string(mvMaxMemory));
+    return raise(kMsgTableUnreadable, table, failed.why);
   }
 
   // The failure reported with this source's own message; -2.
@@ -568,7 +613,7 @@ class SqliteTableCursor : public QRXDataSourceInput {
     if (mvStatement != nullptr) return 0;
     const QRXSqliteReadConnection::Result prepared = mvConnection->prepare(mvSql, mvStatement);
     if (prepared.rc != SQLITE_OK) {
-      raise(kMsgTableUnreadable, mvTable, prepared.why);
+      mvConnection->reportPrepare(prepared, mvTable);
       return QRX_SEV_ERROR;
     }
     return 0;
@@ -628,7 +673,12 @@ std::string QRXSqliteTableSource::selectStatement(const QRXString& schema, const
   sql += " FROM " + text(qrxDelimitedTableName(schema, table));
   // On a line of its own: a line comment at the end of the clause cannot
   // swallow the closing parenthesis.
-  if (selection.length() > 0) sql += " WHERE (" + text(selection) + "\n)";
+  if (selection.length() > 0) {
+    sql.reserve(sql.size() + selection.length() + 10);
+    sql += " WHERE (";
+    sql.append(selection.c_str(), selection.length());
+    sql += "\n)";
+  }
   return sql;
 }
 

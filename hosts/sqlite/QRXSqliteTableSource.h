@@ -15,8 +15,9 @@
 // Every read is bounded: the time SQLite spends on one pass over the
 // records (or on counting them) by the document's execution time in seconds
 // or else QRX_MX_TABLE_READ_SECONDS; the length of one value by
-// QRX_MX_TABLE_MAX_VALUE; the memory SQLite takes while it reads by
-// QRX_MX_TABLE_MAX_MEMORY; the temporary files of the connection by
+// QRX_MX_TABLE_MAX_VALUE; the memory SQLite takes while it reads, and while
+// it parses the statement (a long where clause), by QRX_MX_TABLE_MAX_MEMORY;
+// the temporary files of the connection by
 // QRX_MX_TABLE_MAX_TEMP (bytes). While it reads, the calling thread's
 // message service is asked now and then for a cancel request. A read that
 // goes past a bound or is cancelled ends with its own message.

@@ -43,6 +43,7 @@ XERCES_CPP_NAMESPACE_END
 
 class QRXField;
 class QRXFieldNameIndex;
+class QRXFieldPositions;
 class QRXNumericField;
 class QRXDiscreteStatistics;
 class QRXContinuousStatistics;
@@ -177,6 +178,9 @@ class QRX_EXPORT QRXDResult {
   // ownFields when the result has them, else the discrete then the
   // continuous list; the last field of the name in a list.
   QRXField* findFieldByName(const char* fieldName) const;
+  // The fields as findFieldByName finds them, by name, for a reader that
+  // looks up many names while the result's fields stay as they are.
+  std::unordered_map<std::string, QRXField*> fieldsByName() const;
   // The first continuous, else the first discrete field with the indicator.
   QRXField* findFieldByIndicator(QRXFieldResIndicator value) const;
 
@@ -454,7 +458,7 @@ class QRX_EXPORT QRXDResult {
   short takeMiningField(int hasName, const std::string& foundAs, const char* name, QRXFieldResIndicator indicator,
                         QRX_OutlierTreatment treatment, int hasLow, double low, int hasHigh, double high,
                         const char* replacement, const QRXFieldNameIndex& dataFields,
-                        int& continuousSeen);
+                        const QRXFieldPositions& positions, int& continuousSeen);
   short takeUnivariateStats(int hasName, const std::string& foundAs, const QRXString& name,
                             const QRXFieldNameIndex& names,
                             const std::function<QRXDiscreteStatistics*(const QRXField*)>& discrete,
@@ -467,6 +471,8 @@ class QRX_EXPORT QRXDResult {
  protected:
   // Indicator at the field's position in the list of its kind.
   void storeIndicator(const QRXField* field, QRXFieldResIndicator indicator);
+  // The same at the field's position as positions (of the present lists) give it.
+  void storeIndicator(const QRXField* field, QRXFieldResIndicator indicator, const QRXFieldPositions& positions);
   QRXFieldResIndicator storedIndicator(const QRXField* field) const;
   void createFieldLists();
   // Appends a field the result created to ownFields (see addOwnField) and

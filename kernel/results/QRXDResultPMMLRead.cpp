@@ -779,6 +779,13 @@ void QRXDResult::storeIndicator(const QRXField* field, QRXFieldResIndicator indi
   }
 }
 
+void QRXDResult::storeIndicator(const QRXField* field, QRXFieldResIndicator indicator,
+                                const QRXFieldPositions& positions) {
+  const bool discrete = isDiscreteType(field) != 0;
+  const int32_t i = positions.find(field, discrete);
+  if (i >= 0) (discrete ? discreteIndicators : continuousIndicators)->replaceAtPosition(i, indicator);
+}
+
 QRXFieldResIndicator QRXDResult::storedIndicator(const QRXField* field) const {
   if (isDiscreteType(field)) {
     const int32_t i = findIndexOfField(discreteFields, field);
@@ -812,11 +819,11 @@ short QRXDResult::takeMiningField(int hasName, const std::string& foundAs, const
                                   QRXFieldResIndicator indicator, QRX_OutlierTreatment treatment, int hasLow,
                                   double low, int hasHigh, double high, const char* replacement,
                                   const QRXFieldNameIndex& dataFields,
-                                  int& continuousSeen) {
+                                  const QRXFieldPositions& positions, int& continuousSeen) {
   if (!hasName) return report(QRX_SEV_ERROR, 2170, foundAs.c_str());
   QRXField* field = dataFields.find(fieldName);
   if (field == nullptr) return report(QRX_SEV_ERROR, 2534, fieldName);
-  storeIndicator(field, indicator);
+  storeIndicator(field, indicator, positions);
   if (field->isNumeric()) {
     QRXNumericField* nf = static_cast<QRXNumericField*>(field);
     if (indicator == QRX_FRI_ACTIVE) {
@@ -874,6 +881,7 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
   newSchemaIndicators();
   QRXFieldNameIndex dataFields;
   indexFieldNames(dataFields, 1);
+  const QRXFieldPositions positions(discreteFields, continuousFields);
   int continuousSeen = 0;
   // Its MiningFields may have been kept out of the DOM.
   for (const TreeElement& child : treeChildren(doc, TreeElement(schema))) {
@@ -896,7 +904,7 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
         hasName, hasName ? std::string() : foundTag(child), fieldName.c_str(),
         cvtFieldUsageType(a[MF_USAGE] != nullptr ? usage.c_str() : nullptr, nullptr),
         cvtOutlierTreatment(a[MF_OUTLIERS] != nullptr ? outliers.c_str() : nullptr), hasLow, low, hasHigh, high,
-        a[MF_REPLACEMENT] != nullptr ? replacement.c_str() : nullptr, dataFields, continuousSeen);
+        a[MF_REPLACEMENT] != nullptr ? replacement.c_str() : nullptr, dataFields, positions, continuousSeen);
     if (status < 0) return status;
   }
   deriveComputedIndicators();

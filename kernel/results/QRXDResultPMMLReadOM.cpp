@@ -275,6 +275,7 @@ short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
   newSchemaIndicators();
   QRXFieldNameIndex dataFields;
   indexFieldNames(dataFields, 1);
+  const QRXFieldPositions positions(discreteFields, continuousFields);
   int continuousSeen = 0;
   short rc = 0;
   for (const QRXGMiningField& f : schema->getMiningFields()) {
@@ -291,7 +292,7 @@ short QRXDResult::readMiningSchema(const QRXGMiningSchema* schema) {
     const short status = takeMiningField(
         hasName, hasName ? std::string() : qrxresult::foundTag(&f), fieldName.c_str(), indicator, treatment, hasLow,
         hasLow ? f.getLowValue(rc) : cvNoLimit, hasHigh, hasHigh ? f.getHighValue(rc) : cvNoLimit,
-        f.containsMissingValueReplacement() ? replacement.c_str() : nullptr, dataFields, continuousSeen);
+        f.containsMissingValueReplacement() ? replacement.c_str() : nullptr, dataFields, positions, continuousSeen);
     if (status < 0) return status;
   }
   deriveComputedIndicators();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "QRXArray.h"
 #include "QRXField.h"
 
 class QRXFieldNameIndex {
@@ -73,6 +74,36 @@ class QRXFieldNameIndex {
 
   std::vector<Entry> mvListed;
   std::unordered_map<std::string_view, QRXField*> mvHashed;
+};
+
+// The positions of a result's fields in their lists (discrete and
+// continuous), by the field: the first position of each, as a pass over the
+// list finds it, so that n look-ups cost time linear in n. The lists must
+// not change while the positions are used.
+class QRXFieldPositions {
+ public:
+  template <class D, class C>
+  QRXFieldPositions(const QRXArray<D*>* discrete, const QRXArray<C*>* continuous) {
+    enter(mvDiscrete, discrete);
+    enter(mvContinuous, continuous);
+  }
+  // The position in the list of its kind, or -1.
+  int32_t find(const QRXField* field, bool discrete) const {
+    const auto& in = discrete ? mvDiscrete : mvContinuous;
+    const auto it = field != nullptr ? in.find(field) : in.end();
+    return it != in.end() ? it->second : -1;
+  }
+
+ private:
+  template <class F>
+  static void enter(std::unordered_map<const QRXField*, int32_t>& into, const QRXArray<F*>* list) {
+    if (list != nullptr) into.reserve(static_cast<size_t>(list->size()));
+    for (int32_t i = 0; list != nullptr && i < list->size(); ++i)
+      into.emplace(static_cast<const QRXField*>((*list)[i]), i);
+  }
+
+  std::unordered_map<const QRXField*, int32_t> mvDiscrete;
+  std::unordered_map<const QRXField*, int32_t> mvContinuous;
 };
 
 #endif

@@ -584,6 +584,7 @@ void FeatureDOMList::insert(const DOMString& name) {
   mvLastIndex = mvNames->actSize();
   mvLastInserted = mvLastIndex;
   mvNames->insert(name);
+  mvPositions.emplace(name, mvLastIndex);
   mvFields->insert(nullptr);
   mvValueLists->insert(nullptr);
 }
@@ -613,15 +614,12 @@ short FeatureDOMList::insert(const QRXArray<char*>* values) {
 
 int32_t FeatureDOMList::indexOf(std::u16string_view name) {
   if (mvHasLastName && name == mvLastName) return mvLastIndex;
-  for (int32_t i = 0; i < mvNames->actSize(); ++i) {
-    if ((*mvNames)[i] == name) {
-      mvLastName = name;
-      mvHasLastName = true;
-      mvLastIndex = i;
-      return i;
-    }
-  }
-  return -1;
+  const auto at = mvPositions.find(DOMString(name));
+  if (at == mvPositions.end()) return -1;
+  mvLastName = name;
+  mvHasLastName = true;
+  mvLastIndex = at->second;
+  return at->second;
 }
 
 const QRXField* FeatureDOMList::getField(int32_t position) const {

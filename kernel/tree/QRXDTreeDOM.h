@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <xercesc/dom/DOM.hpp>
 
@@ -245,6 +246,9 @@ class QRX_EXPORT FeatureDOMList {
   std::unique_ptr<QRXDTreeArray<const QRXField*>> mvFields;
   std::unique_ptr<QRXDTreeArray<const QRXArray<char*>*>> mvValueLists;
   int32_t mvLastInserted;
+  // The first position of each name, so that a tree of many splits over
+  // many fields finds each split's field in a step.
+  std::unordered_map<DOMString, int32_t> mvPositions;
 };
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "QRXField.h"
 #include "QRXKohonenNetwork.h"
@@ -198,8 +200,10 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   }
 
   qrxNeuTrace(QRXTRC_BASIC, "re-arrange input layer");
+  const std::unordered_map<std::string, QRXField*> byName = mvStatistics.fieldsByName();
   for (const QRXString& name : names) {
-    QRXField* field = mvStatistics.findFieldByName(name.c_str());
+    const auto known = byName.find(name.c_str());
+    QRXField* field = known != byName.end() ? known->second : nullptr;
     if (field == nullptr) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: could not locate field named ", name.c_str());
       return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "CenterFields");
@@ -210,25 +214,20 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   qrxNeuTrace(QRXTRC_BASIC, "analyze field weights and compare functions");
   const size_t n = mvInputFields.size();
   if (!sized(mvNeuronWeights, n) || !sized(mvNeuronCodes, n)) return noMemory();
+  // The first ClusteringField of each name (a null name is the empty text).
+  std::unordered_map<std::string, const FieldSpec*> specOf;
+  for (const FieldSpec& s : specs) specOf.emplace(std::string(s.name.c_str(), s.name.length()), &s);
+  const auto specNamed = [&](const char* name) -> const FieldSpec* {
+    const auto at = specOf.find(name != nullptr ? name : "");
+    return at != specOf.end() ? at->second : nullptr;
+  };
   for (size_t j = 0; j < n; ++j) {
     QRXField* field = mvInputFields[j];
-    const FieldSpec* found = nullptr;
-    for (const FieldSpec& s : specs) {
-      if (qrxEqualsText(s.name, field->getName())) {
-        found = &s;
-        break;
-      }
-    }
+    const FieldSpec* found = specNamed(field->getName());
     QRXField* referenced = nullptr;
     if (found == nullptr && field->isComputedFunctionOfOneRefdField(referenced) &&
-        referenced != nullptr) {
-      for (const FieldSpec& s : specs) {
-        if (qrxEqualsText(s.name, referenced->getName())) {
-          found = &s;
-          break;
-        }
-      }
-    }
+        referenced != nullptr)
+      found = specNamed(referenced->getName());
     if (found != nullptr) {
       mvNeuronCodes[j] = found->code;
       mvNeuronWeights[j] = found->weight;

@@ -17,20 +17,34 @@ namespace {
 
 bool isSet(double v) { return v != QRX_MISSING_REAL; }
 
-bool sameName(const QRXField* a, const QRXField* b) {
-  const char* x = a != nullptr ? a->getName() : nullptr;
-  const char* y = b != nullptr ? b->getName() : nullptr;
-  if (x == nullptr || y == nullptr) return x == y;
-  return std::strcmp(x, y) == 0;
-}
-
-QRXField* byName(const QRXArray<QRXField*>* list, const QRXField* like) {
-  if (list == nullptr) return nullptr;
-  for (int32_t i = 0; i < list->size(); ++i) {
-    if (sameName((*list)[i], like)) return (*list)[i];
+// A list's fields by name: the first field of each name (an unnamed field
+// answers for an unnamed one), as a pass over the list would find it.
+class FieldsByName {
+ public:
+  explicit FieldsByName(const QRXArray<QRXField*>* list) {
+    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
+    for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
+      QRXField* f = (*list)[i];
+      if (f == nullptr) continue;
+      if (f->getName() == nullptr) {
+        if (mvUnnamed == nullptr) mvUnnamed = f;
+      } else {
+        mvByName.emplace(f->getName(), f);
+      }
+    }
   }
-  return nullptr;
-}
+  // The field of field's name, or null; a null field or name finds the
+  // first unnamed field.
+  QRXField* like(const QRXField* field) const {
+    if (field == nullptr || field->getName() == nullptr) return mvUnnamed;
+    const auto at = mvByName.find(field->getName());
+    return at != mvByName.end() ? at->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string, QRXField*> mvByName;
+  QRXField* mvUnnamed = nullptr;
+};
 
 // A new field of the same name and kind for a table that owns its fields;
 // null for a field type that a table cannot own.
@@ -86,14 +100,23 @@ QRXRegressionTable& QRXRegressionTable::operator=(QRXRegressionTable&& other) no
   mvTargetCategory = other.mvTargetCategory;
   mvInputFields = other.mvInputFields;
   mvOwnsFields = other.mvOwnsFields;
+  mvMergeTargets = std::move(other.mvMergeTargets);
+  mvInputNames = std::move(other.mvInputNames);
+  mvUnnamedInput = other.mvUnnamedInput;
   other.mvInputFields = nullptr;
   other.mvOwnsFields = 0;
+  other.mvMergeTargets.clear();
+  other.mvInputNames.clear();
+  other.mvUnnamedInput = false;
   return *this;
 }
 
 QRXRegressionTable::~QRXRegressionTable() { release(); }
 
 void QRXRegressionTable::release() {
+  mvMergeTargets.clear();
+  mvInputNames.clear();
+  mvUnnamedInput = false;
   mvTerms.clear();
   if (mvInputFields != nullptr && mvOwnsFields) {
     for (int32_t i = 0; i < mvInputFields->size(); ++i) delete (*mvInputFields)[i];
@@ -121,31 +144,62 @@ void QRXRegressionTable::copyFrom(const QRXRegressionTable& other) {
     QRXField* twin = twinOf((*other.mvInputFields)[i]);
     if (twin != nullptr) mvInputFields->addAsLast(twin);
   }
+  const FieldsByName twins(mvInputFields);
   for (auto& t : mvTerms) {
     switch (t->getKind()) {
       case QRXRegressionTerm::numeric: {
         auto* n = static_cast<QRXNumericTerm*>(t.get());
-        n->setField(byName(mvInputFields, n->getField()));
+        n->setField(twins.like(n->getField()));
         break;
       }
       case QRXRegressionTerm::categorical: {
         auto* c = static_cast<QRXCategoricalTerm*>(t.get());
-        c->setField(byName(mvInputFields, c->getField()));
+        c->setField(twins.like(c->getField()));
         break;
       }
       case QRXRegressionTerm::interaction: {
         auto* x = static_cast<QRXInteractionTerm*>(t.get());
         std::vector<QRXField*> numeric;
         std::vector<QRXField*> categorical;
-        for (QRXField* f : x->getNumericFields()) numeric.push_back(byName(mvInputFields, f));
-        for (QRXField* f : x->getCategoricalFields())
-          categorical.push_back(byName(mvInputFields, f));
+        for (QRXField* f : x->getNumericFields()) numeric.push_back(twins.like(f));
+        for (QRXField* f : x->getCategoricalFields()) categorical.push_back(twins.like(f));
         x->setNumericFields(numeric);
         x->setCategoricalFields(categorical);
         break;
       }
     }
   }
+  reindex();
+}
+
+void QRXRegressionTable::indexTerm(QRXRegressionTerm* term) {
+  const QRXRegressionTerm::Kind kind = term->getKind();
+  QRXField* field = nullptr;
+  if (kind == QRXRegressionTerm::numeric) field = static_cast<QRXNumericTerm*>(term)->getField();
+  else if (kind == QRXRegressionTerm::categorical) field = static_cast<QRXCategoricalTerm*>(term)->getField();
+  // The earliest term stays the one to merge into.
+  if (field != nullptr) mvMergeTargets.emplace(std::make_pair(static_cast<int32_t>(kind), field), term);
+}
+
+void QRXRegressionTable::indexInputField(const QRXField* field) {
+  if (field == nullptr) return;
+  if (field->getName() == nullptr) mvUnnamedInput = true;
+  else mvInputNames.emplace(field->getName());
+}
+
+bool QRXRegressionTable::isInputField(const QRXField* field) const {
+  if (field == nullptr) return false;
+  if (field->getName() == nullptr) return mvUnnamedInput;
+  return mvInputNames.count(field->getName()) != 0;
+}
+
+void QRXRegressionTable::reindex() {
+  mvMergeTargets.clear();
+  mvInputNames.clear();
+  mvUnnamedInput = false;
+  for (auto& t : mvTerms) indexTerm(t.get());
+  for (int32_t i = 0; mvInputFields != nullptr && i < mvInputFields->size(); ++i)
+    indexInputField((*mvInputFields)[i]);
 }
 
 short QRXRegressionTable::addTerm(const QRXRegressionTerm& term) { return addTerm(term, nullptr); }
@@ -171,24 +225,21 @@ short QRXRegressionTable::addTerm(const QRXRegressionTerm& term, std::unique_ptr
   QRXRegressionTerm* merged = nullptr;
   if (named.size() == 1 &&
       (kind == QRXRegressionTerm::numeric || kind == QRXRegressionTerm::categorical)) {
-    for (auto& t : mvTerms) {
-      if (t->getKind() != kind) continue;
-      std::vector<QRXField*> theirs;
-      t->getFields(theirs);
-      if (theirs.empty() || theirs[0] != named[0]) continue;
-      merged = t.get();
+    const auto target = mvMergeTargets.find(std::make_pair(static_cast<int32_t>(kind), named[0]));
+    if (target != mvMergeTargets.end()) {
+      merged = target->second;
       const short status =
           kind == QRXRegressionTerm::numeric
               ? static_cast<QRXNumericTerm*>(merged)->merge(static_cast<const QRXNumericTerm&>(term))
               : static_cast<QRXCategoricalTerm*>(merged)->merge(
                     static_cast<const QRXCategoricalTerm&>(term));
       if (status < 0) return -2;
-      break;
     }
   }
   // Owned before the list grows for it.
   if (merged == nullptr) {
     mvTerms.push_back(owned != nullptr ? std::move(*owned) : std::unique_ptr<QRXRegressionTerm>(term.clone()));
+    indexTerm(mvTerms.back().get());
   }
   if (kind == QRXRegressionTerm::numeric) {
     const int32_t h = static_cast<const QRXNumericTerm&>(term).getHighestExponent();
@@ -196,7 +247,9 @@ short QRXRegressionTable::addTerm(const QRXRegressionTerm& term, std::unique_ptr
   }
   if (mvInputFields == nullptr) mvInputFields = new QRXArray<QRXField*>(nullptr, 2);
   for (QRXField* f : named) {
-    if (byName(mvInputFields, f) == nullptr) mvInputFields->addAsLast(f);
+    if (isInputField(f)) continue;
+    mvInputFields->addAsLast(f);
+    indexInputField(f);
   }
   return 0;
 }
@@ -293,6 +346,7 @@ void QRXRegressionModel::addOwnField(QRXField* field) {
   if (mvOwnFields == nullptr) mvOwnFields = new QRXArray<QRXField*>(nullptr, 2);
   mvOwnFields->addAsLast(field);
   held.release();
+  if (field != nullptr && field->getName() != nullptr) mvOwnFieldsByName.emplace(field->getName(), field);
 }
 
 QRXField* QRXRegressionModel::findActiveField(const QRXString& name) const {

@@ -27,6 +27,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "QRXArray.h"
@@ -95,6 +99,17 @@ class QRX_EXPORT QRXRegressionTable {
   bool anyInputMissing() const;
   // addTerm; owned, when not null, holds term and is taken instead of a copy.
   short addTerm(const QRXRegressionTerm& term, std::unique_ptr<QRXRegressionTerm>* owned);
+  // The indexes below made again from the terms and the input fields.
+  void reindex();
+  void indexTerm(QRXRegressionTerm* term);
+  void indexInputField(const QRXField* field);
+  bool isInputField(const QRXField* field) const;
+
+  struct TermKeyHash {
+    size_t operator()(const std::pair<int32_t, const QRXField*>& key) const {
+      return std::hash<const QRXField*>()(key.second) ^ static_cast<size_t>(key.first);
+    }
+  };
 
   std::vector<std::unique_ptr<QRXRegressionTerm>> mvTerms;
   double mvIntercept;
@@ -105,6 +120,13 @@ class QRX_EXPORT QRXRegressionTable {
   QRXString mvTargetCategory;
   QRXArray<QRXField*>* mvInputFields;
   int32_t mvOwnsFields;
+  // So that a table of many terms is built in time linear in them: the
+  // first numeric or categorical term of each kind and field (the one a new
+  // term of that kind and field merges into), and the names of the input
+  // fields (an unnamed field counts as one name of its own).
+  std::unordered_map<std::pair<int32_t, const QRXField*>, QRXRegressionTerm*, TermKeyHash> mvMergeTargets;
+  std::unordered_set<std::string> mvInputNames;
+  bool mvUnnamedInput = false;
 };
 
 class QRX_EXPORT QRXRegressionModel {
@@ -252,6 +274,8 @@ class QRX_EXPORT QRXRegressionModel {
   Normalization mvNormalization;
   QRXDBasicDescrStatsResult mvStatistics;
   QRXArray<QRXField*>* mvOwnFields;
+  // The first own field of each name, so that ownField finds it in a step.
+  std::unordered_map<std::string, QRXField*> mvOwnFieldsByName;
   // The class values of the record being scored, kept between records so
   // that scoring allocates nothing once the model is open.
   std::vector<double> mvClassValues;

@@ -77,6 +77,26 @@ bool present(const TreeElement& e, const char* name) { return e.attributeIfAny(n
 
 const xercesc::DOMElement* domElement(const TreeElement& e) { return QRXDOMDocument::castElement(e.dom()); }
 
+// The fields a table's predictors may name, by name: the first field of
+// each name, as a pass over the list finds it.
+class CandidateFields {
+ public:
+  explicit CandidateFields(const QRXArray<QRXField*>* list) {
+    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
+    for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
+      QRXField* f = (*list)[i];
+      if (f != nullptr && f->getName() != nullptr) mvByName.emplace(f->getName(), f);
+    }
+  }
+  QRXField* find(const QRXString& name) const {
+    const auto at = mvByName.find(std::string(name.c_str(), name.length()));
+    return at != mvByName.end() ? at->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string, QRXField*> mvByName;
+};
+
 double power(double mean, int32_t exponent) {
   double r = 1.0;
   for (int32_t k = 0; k < exponent; ++k) r *= mean;
@@ -381,6 +401,12 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
   const std::unique_ptr<QRXArray<QRXField*>> active(mvOwnFields == nullptr ? mvStatistics.getActiveFieldsForFeeder()
                                                                              : nullptr);
   const QRXArray<QRXField*>* const candidates = mvOwnFields != nullptr ? mvOwnFields : active.get();
+  const CandidateFields byName(candidates);
+  // A name that no field has: the model's own search says so in the trace.
+  const auto field = [&](const QRXString& name) {
+    QRXField* f = byName.find(name);
+    return f != nullptr ? f : findActiveField(name, candidates);
+  };
   QRXRegressionTable table;
   qrxRegTrace(QRXTRC_BASIC, "read regression table header...");
   double intercept = 0.0;
@@ -421,11 +447,11 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
     double mean = 0.0;
     if (present(p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
     if (rules.raiseMean) mean = std::pow(mean, exponent);
-    QRXField* field = findActiveField(name, candidates);
-    if (field == nullptr) return internal();
+    QRXField* found = field(name);
+    if (found == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
-    if (table.addTerm(std::make_unique<QRXNumericTerm>(field, coefficient, exponent, mean, 1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXNumericTerm>(found, coefficient, exponent, mean, 1.0 - significance)) < 0)
       return internal();
   }
 
@@ -442,11 +468,11 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
           ", value ", value.c_str(), ", skipping");
       continue;
     }
-    QRXField* field = findActiveField(name, candidates);
-    if (field == nullptr) return internal();
+    QRXField* found = field(name);
+    if (found == nullptr) return internal();
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
-    if (table.addTerm(std::make_unique<QRXCategoricalTerm>(field, value, coefficient, 1.0 - significance)) < 0)
+    if (table.addTerm(std::make_unique<QRXCategoricalTerm>(found, value, coefficient, 1.0 - significance)) < 0)
       return internal();
   }
 
@@ -460,8 +486,8 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
       for (TreeElement f = p.firstChildNamed("FieldRef"); f; f = f.nextSameName()) {
         QRXString name;
         if (!required(doc, f, "field", name)) return missing("field");
-        QRXField* field = findActiveField(name, candidates);
-        if (field == nullptr || term.addField(field) < 0) return internal();
+        QRXField* found = field(name);
+        if (found == nullptr || term.addField(found) < 0) return internal();
       }
       if (table.addTerm(term) < 0) return internal();
     }
@@ -589,12 +615,8 @@ short QRXRegressionModel::readTargets21(Reading& r, const TreeElement& model) {
 // --- PMML 1.1 ---------------------------------------------------------------------------
 
 QRXField* QRXRegressionModel::ownField(const QRXString& name, int numeric) {
-  if (mvOwnFields != nullptr) {
-    for (int32_t i = 0; i < mvOwnFields->size(); ++i) {
-      QRXField* f = (*mvOwnFields)[i];
-      if (f->getName() != nullptr && name == f->getName()) return f;
-    }
-  }
+  const auto known = mvOwnFieldsByName.find(std::string(name.c_str(), name.length()));
+  if (known != mvOwnFieldsByName.end()) return known->second;
   QRXField* f = numeric ? static_cast<QRXField*>(new QRXNumericField(name.c_str(), 0, QRX_FT_NUMERIC))
                         : new QRXCategoricalField(name.c_str(), 0, QRX_FT_CATEGORICAL);
   addOwnField(f);

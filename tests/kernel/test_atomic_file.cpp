@@ -1,7 +1,10 @@
 // Named output files replaced whole or not at all.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <iterator>
@@ -113,6 +116,39 @@ TEST_F(AtomicFileTest, folderOrMissingFolderIsRefused) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(path("sub")));
   EXPECT_EQ(1, entries());
+}
+
+// In a child process that asked for it, a termination request removes the
+// temporary files in progress, by stream and by name, and nothing else:
+// more files were committed or dropped before than there are slots, so a
+// slot that is not given back would leave the last ones uncovered.
+TEST_F(AtomicFileTest, aTerminationRequestRemovesTheFilesInProgress) {
+  std::ofstream(path("kept")) << "old";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (QRXAtomicFile::removeTemporariesOnSignal() != 0) _exit(3);
+    for (int i = 0; i < 20; ++i) {
+      QRXAtomicFile done((mvDir + "/done" + std::to_string(i)).c_str());
+      done.stream() << i;
+      if (!done.commit()) _exit(4);
+      QRXAtomicFile dropped((mvDir + "/dropped").c_str());
+    }
+    QRXAtomicFile byStream((mvDir + "/kept").c_str());
+    byStream.stream() << "half";
+    byStream.stream().flush();
+    QRXAtomicFile byName((mvDir + "/new").c_str(), QRXAtomicFile::kByName);
+    if (!byStream.isOpen() || !byName.isOpen()) _exit(5);
+    std::raise(SIGTERM);
+    _exit(6);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  EXPECT_EQ("old", text(path("kept")));
+  EXPECT_EQ("19", text(path("done19")));
+  EXPECT_EQ(21, entries()) << "kept and done0 .. done19";
 }
 
 }  // namespace

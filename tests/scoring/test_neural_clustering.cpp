@@ -211,6 +211,18 @@ TEST_F(NeuralTest, euclideanMeasureWeightsAndCompareFunctions) {
   EXPECT_EQ(1, d[0].id1) << d[0].text;
   EXPECT_NEAR(1.0, d[0].score1, kNear);
   EXPECT_NEAR(2.0, d[0].score2, kNear);
+
+  // A field named by two ClusteringFields takes the first: the weight 4
+  // again, not 9 (which would make cluster a's distance the root of 37).
+  const std::string twice =
+      pmml21(kXY, cluster("a", "0.2 0") + cluster("b", "0 0.2"),
+             "compareFunction=\"absDiff\"><euclidean/",
+             "<ClusteringField field=\"nx\" compareFunction=\"equal\"/>"
+             "<ClusteringField field=\"ny\" compareFunction=\"delta\" fieldWeight=\"4\"/>"
+             "<ClusteringField field=\"ny\" compareFunction=\"delta\" fieldWeight=\"9\"/>");
+  const std::vector<Clusters> t = score(twice, {row({{"x", "0.2"}, {"y", "0.2"}})});
+  ASSERT_EQ(1u, t.size());
+  EXPECT_NEAR(std::sqrt(5.0), t[0].score2, kNear) << t[0].text;
 }
 
 TEST_F(NeuralTest, missingValueWeightsRaiseTheDistances) {

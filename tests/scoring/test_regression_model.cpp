@@ -288,6 +288,93 @@ TEST_F(RegressionTest, copyOfATableThatOwnsItsFieldsStandsAlone) {
   EXPECT_EQ(8.0, copy.predict(1));
 }
 
+// A new numeric or categorical term merges into the first term of its kind
+// over the same field object, also in a copy (over the copy's own fields)
+// and in a table moved elsewhere; the input fields are told apart by name.
+TEST_F(RegressionTest, termsMergeByKindAndFieldInCopiesAndMovedTables) {
+  auto* source = new QRXRegressionTable;
+  QRXNumericField* x = numberField("x");
+  QRXNumericField* z = numberField("z");
+  auto* c = new QRXCategoricalField("c", 0, QRX_FT_CATEGORICAL);
+  ASSERT_EQ(0, source->addTerm(QRXNumericTerm(x, 2.0, 1, 0.0, 0.0)));
+  ASSERT_EQ(0, source->addTerm(QRXCategoricalTerm(c, QRXString("a"), 3.0, 0.0)));
+  ASSERT_EQ(0, source->addTerm(QRXNumericTerm(z, 1.0, 1, 0.0, 0.0)));
+  ASSERT_EQ(0, source->addTerm(QRXNumericTerm(x, 0.5, 2, 0.0, 0.0)));       // into term 0
+  ASSERT_EQ(0, source->addTerm(QRXCategoricalTerm(c, QRXString("b"), 7.0, 0.0)));  // into 1
+  EXPECT_EQ(3, source->getNumberOfTerms());
+  source->setOwnsFields(1);  // x, z and c are the source's now
+  QRXRegressionTable copy(*source);
+  delete source;
+  ASSERT_EQ(3, copy.getInputFields()->size());
+  QRXField* twinX = (*copy.getInputFields())[0];
+  QRXField* twinC = (*copy.getInputFields())[1];
+  ASSERT_EQ(0, copy.addTerm(QRXNumericTerm(twinX, 1.0, 3, 0.0, 0.0)));
+  ASSERT_EQ(0, copy.addTerm(QRXCategoricalTerm(twinC, QRXString("a"), 4.0, 0.0)));
+  EXPECT_EQ(3, copy.getNumberOfTerms()) << "the copy's terms take new terms of its fields";
+  QRXRegressionTable moved(std::move(copy));
+  ASSERT_EQ(0, moved.addTerm(QRXNumericTerm(twinX, 2.0, 4, 0.0, 0.0)));
+  EXPECT_EQ(3, moved.getNumberOfTerms());
+  EXPECT_EQ(4, moved.getHighestExponent());
+  // Another object of an input field's name: a term of its own, no new input.
+  std::unique_ptr<QRXNumericField> otherX(numberField("x"));
+  ASSERT_EQ(0, moved.addTerm(QRXNumericTerm(otherX.get(), 10.0, 1, 0.0, 0.0)));
+  EXPECT_EQ(4, moved.getNumberOfTerms());
+  EXPECT_EQ(3, moved.getInputFields()->size());
+
+  setNumber(twinX, 2.0);
+  setNumber((*moved.getInputFields())[2], 5.0);
+  setText(twinC, "a");
+  setNumber(otherX.get(), 1.0);
+  // 2x + 0.5x^2 + x^3 + 2x^4 at x = 2, c = a replaced by 4, z = 5, 10 * 1.
+  EXPECT_DOUBLE_EQ(4.0 + 2.0 + 8.0 + 32.0 + 4.0 + 5.0 + 10.0, moved.predict(0));
+  setText(twinC, "b");
+  EXPECT_DOUBLE_EQ(4.0 + 2.0 + 8.0 + 32.0 + 7.0 + 5.0 + 10.0, moved.predict(0));
+}
+
+// A model of many fields reads as a small one: every field's predictors end
+// in one term (every seventh field has a second, squared one), and the
+// supplementary fields of the schema stay out of the active fields.
+TEST_F(RegressionTest, wideModelMergesEachFieldsPredictorsAndKeepsItsSchema) {
+  const int n = 600;
+  std::string fields, schema, predictors;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    fields += "<DataField name=\"" + name + "\" optype=\"continuous\"/>";
+    schema += "<MiningField name=\"" + name + "\"/>";
+    predictors += "<NumericPredictor name=\"" + name + "\" exponent=\"1\" coefficient=\"" +
+                  std::to_string(i + 1) + "\"/>";
+    if (i % 10 == 3) {
+      fields += "<DataField name=\"s" + std::to_string(i) + "\" optype=\"continuous\"/>";
+      schema += "<MiningField name=\"s" + std::to_string(i) + "\" usageType=\"supplementary\"/>";
+    }
+  }
+  for (int i = 0; i < n; i += 7)
+    predictors += "<NumericPredictor name=\"f" + std::to_string(i) + "\" exponent=\"2\" coefficient=\"0.5\"/>";
+  const std::string pmml =
+      "<?xml version=\"1.0\"?><PMML version=\"2.1\"><Header copyright=\"c\"/><DataDictionary>" + fields +
+      "<DataField name=\"y\" optype=\"continuous\"/></DataDictionary><RegressionModel "
+      "functionName=\"regression\" modelType=\"linearRegression\" targetFieldName=\"y\"><MiningSchema>" +
+      schema + "<MiningField name=\"y\" usageType=\"predicted\"/></MiningSchema>"
+      "<RegressionTable intercept=\"1\">" + predictors + "</RegressionTable></RegressionModel></PMML>";
+  QRXRegressionModel model;
+  ASSERT_EQ(0, load(model, pmml));
+  const QRXRegressionTable& t = model.getTables()[0];
+  EXPECT_EQ(n, t.getNumberOfTerms());
+  EXPECT_EQ(n, t.getInputFields()->size());
+  std::unique_ptr<QRXArray<QRXField*>> active(model.getActiveFields());
+  ASSERT_EQ(n, active->size());
+  double expected = 1.0;
+  for (int i = 0; i < n; ++i) {
+    const double v = 1 + i % 5;
+    QRXField* f = model.findActiveField(QRXString(("f" + std::to_string(i)).c_str()));
+    ASSERT_NE(nullptr, f) << i;
+    setNumber(f, v);
+    expected += (i + 1) * v + (i % 7 == 0 ? 0.5 * v * v : 0.0);
+  }
+  EXPECT_EQ(nullptr, model.findActiveField(QRXString("s3")));
+  EXPECT_DOUBLE_EQ(expected, model.getTables()[0].predict(1));
+}
+
 TEST_F(RegressionTest, dumpOfAnEmptyModelTracesOnlyThatNothingIsLoaded) {
   traceTo("ALL");
   QRXRegressionModel model;

@@ -114,6 +114,8 @@ int qrxConverterMain(int argc, char** argv, const QRXConverterProgram& program) 
     std::fprintf(program.usageToStdout ? stdout : stderr, kUsage, name);
     return kExitFailure;
   }
+  // A program killed halfway leaves no half-written files beside its output.
+  QRXAtomicFile::removeTemporariesOnSignal();
   short status = -2;
   try {
     ConverterNewHandlerGuard handler(program.installNewHandler);

@@ -172,6 +172,55 @@ TEST_F(V6AssocConvert, duplicateItemsetsWarnAndTakeTheHigherSupport) {
   EXPECT_EQ(qrxassoc::kMsgDuplicateItemsets, QRXMsg::getLastMessageNumber());
 }
 
+// Of the itemset lines with a rule side's items, the side refers to the one
+// of the greatest support count, the earliest of equal counts; more than one
+// such line warns, but only for the body or the head, not for both sides
+// together. Supports are percent of 1,000 transactions.
+TEST_F(V6AssocConvert, matchingItemsetsTakeTheGreatestSupportEarliestOnTies) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> itemsets;
+    std::string rule;
+    const char* kept;  // the rule's references, or null when dropped
+    int32_t lastMessage;
+  };
+  const Case cases[] = {
+      {"equal counts: the earliest",
+       {"1 3.0 0 0 [a] ", "2 4.0 0 0 [b] ", "3 3.0 0 0 [a] ", "4 1.0 0 0 [a] [b] "},
+       "1 1.0 50.0 1 1 + [a]  ==> [b]", "antecedent=\"0\" consequent=\"1\"",
+       qrxassoc::kMsgDuplicateItemsets},
+      {"a greater count later, then an equal one",
+       {"1 2.0 0 0 [a] ", "2 4.0 0 0 [b] ", "3 3.0 0 0 [a] ", "4 3.0 0 0 [a] ",
+        "5 1.0 0 0 [b] [a] "},
+       "1 1.0 50.0 1 1 + [a]  ==> [b]", "antecedent=\"2\" consequent=\"1\"",
+       qrxassoc::kMsgDuplicateItemsets},
+      {"the head's duplicate, items in another order",
+       {"1 3.0 0 0 [a] ", "2 1.0 0 0 [b] [c] ", "3 1.5 0 0 [c] [b] ", "4 0.5 0 0 [a] [b] [c] "},
+       "1 0.5 50.0 1 1 + [a]  ==> [c] [b]", "antecedent=\"0\" consequent=\"2\"",
+       qrxassoc::kMsgDuplicateItemsets},
+      {"duplicates of both sides together only",
+       {"1 3.0 0 0 [a] ", "2 4.0 0 0 [b] ", "3 1.0 0 0 [a] [b] ", "4 1.2 0 0 [b] [a] "},
+       "1 1.0 50.0 1 1 + [a]  ==> [b]", "antecedent=\"0\" consequent=\"1\"", 0},
+      {"an item on both sides",
+       {"1 3.0 0 0 [a] ", "2 4.0 0 0 [b] ", "3 1.0 0 0 [a] [b] "},
+       "1 1.0 50.0 1 1 + [a] [b]  ==> [a]", nullptr, qrxassoc::kMsgRulesDropped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pmml =
+        convert(assocV6Text("Number of Transactions : 1000", std::to_string(c.itemsets.size()),
+                            c.itemsets, {c.rule}),
+                0);
+    EXPECT_NE(pmml.find(c.kept != nullptr ? "numberOfRules=\"1\"" : "numberOfRules=\"0\""),
+              std::string::npos)
+        << pmml;
+    if (c.kept != nullptr) {
+      EXPECT_NE(pmml.find(c.kept), std::string::npos) << pmml;
+    }
+    EXPECT_EQ(c.lastMessage, QRXMsg::getLastMessageNumber());
+  }
+}
+
 TEST_F(V6AssocConvert, incompleteAndSequenceFilesAreRefused) {
   std::vector<std::string> nine(kAssocItemsets);
   while (nine.size() < 9) nine.push_back("9 1.0 0.0 0.0 [d] ");

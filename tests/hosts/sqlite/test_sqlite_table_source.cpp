@@ -261,6 +261,33 @@ TEST_F(SqliteTableSourceTest, valuesMemoryAndTemporaryFilesAreBounded) {
   EXPECT_EQ(1, firstRecord(*input));
 }
 
+// The memory bound holds for the parse of the statement as well: a long IN
+// list whose parse needs more than the bound is refused when the source is
+// opened, with the bound's message, and SQLite's heap limit is as it was.
+TEST_F(SqliteTableSourceTest, theParseOfALongWhereClauseIsBounded) {
+  te.env.set("QRX_MX_TABLE_MAX_MEMORY", "1000000");
+  // About 400 KB of constants: far more than 1 MB once parsed.
+  std::string list = "id IN (1";
+  for (int i = 5; list.size() < 400000; ++i) list += "," + std::to_string(i);
+  list += ")";
+  for (const sqlite3_int64 before : {sqlite3_int64{0}, sqlite3_int64{1} << 40}) {
+    sqlite3_hard_heap_limit64(before);
+    EXPECT_EQ(nullptr, open(list)) << before;
+    EXPECT_EQ(before, sqlite3_hard_heap_limit64(-1));
+    // A short list within the bound still selects its records.
+    std::unique_ptr<QRXDataSourceInput> input = open("id IN (1, 3, 7)");
+    ASSERT_NE(nullptr, input);
+    input->allValuesAreValid(0);
+    ASSERT_EQ(0, input->open());
+    EXPECT_EQ(2, input->getInputSize());
+    EXPECT_EQ((std::vector<std::string>{"red|2.500000", "blue|-"}), records(*input));
+    EXPECT_EQ(before, sqlite3_hard_heap_limit64(-1));
+  }
+  sqlite3_hard_heap_limit64(0);
+  te.env.unset("QRX_MX_TABLE_MAX_MEMORY");
+  EXPECT_EQ((Reports{"E 2696", "E 2696"}), raised());
+}
+
 int openDescriptors() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {

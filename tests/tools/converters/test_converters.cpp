@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +62,20 @@ class ConvertersTest : public ::testing::Test {
   // to the file "messages.log" there unless extraEnv names another.
   ConvRun run(const std::string& program, const std::vector<std::string>& args,
               const std::vector<std::string>& extraEnv = {}) {
+    const pid_t pid = start(program, args, extraEnv);
+    ConvRun result;
+    if (pid <= 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = toolsReadFile(file("stdout"));
+    result.err = toolsReadFile(file("stderr"));
+    return result;
+  }
+
+  // The same without waiting for the program: its process id, or 0.
+  pid_t start(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& extraEnv = {}) {
     const std::string outFile = file("stdout"), errFile = file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -79,17 +94,10 @@ class ConvertersTest : public ::testing::Test {
     for (const std::string& e : own) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
     pid_t pid = 0;
-    ConvRun result;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = toolsReadFile(outFile);
-    result.err = toolsReadFile(errFile);
-    return result;
+    return spawned == 0 ? pid : 0;
   }
 
   // The script run by qrxsql over an empty database, its files named from
@@ -332,6 +340,44 @@ TEST_F(ConvertersTest, failedConversionsKeepTheOldOutputFile) {
     ASSERT_EQ(0, stat(out.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
     EXPECT_TRUE(onlyTheOutputIsThere());
+  }
+}
+
+// A program ended by a termination request in the middle of its conversion
+// leaves nothing beside its output. The input is a pipe that nobody writes,
+// so each program waits in its conversion, its temporary files made (the
+// association converter writes its own beside the program's), until the
+// request comes.
+TEST_F(ConvertersTest, terminatedConversionsLeaveNoTemporaryFiles) {
+  const struct {
+    const char* program;
+    int temporaries;
+  } programs[] = {{"qrxNeuClaConvert", 1}, {"qrxNeuCluConvert", 1}, {"qrxNeuPreConvert", 1},
+                  {"qrxRegConvert", 1},    {"qrxDemoCluConvert", 1}, {"qrxRBFConvert", 1},
+                  {"qrxAssocConvert", 2},  {"qrxTreeClassConvert", 1}};
+  const std::string input = file("in.res"), out = file("out.pmml");
+  const std::string old = "<PMML>the model that was there</PMML>\n";
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(mvDir))
+      if (e.path().filename().string().rfind("out.pmml.", 0) == 0) ++n;
+    return n;
+  };
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.program);
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << old;
+    ASSERT_EQ(0, mkfifo(input.c_str(), 0600));
+    const pid_t pid = start(convProgram(p.program), {input, out});
+    ASSERT_GT(pid, 0);
+    for (int waited = 0; temporaries() < p.temporaries && waited < 2000; ++waited) usleep(5000);
+    EXPECT_EQ(p.temporaries, temporaries());
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(0, temporaries());
+    EXPECT_EQ(old, toolsReadFile(out));
+    ASSERT_EQ(0, unlink(input.c_str()));
   }
 }
 
