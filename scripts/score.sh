@@ -69,7 +69,7 @@ mapfile -t columns < <(echo "SELECT name FROM pragma_table_info($(literal "$tabl
 record="'<row>'"
 for c in "${columns[@]}"; do
   name=$(xmlattr "$c")
-  col=$(ident "$c")
+  col=d.$(ident "$c")
   value="REPLACE(REPLACE(REPLACE(CAST($col AS TEXT), '&', '&amp;'), '<', '&lt;'), '>', '&gt;')"
   # An empty text is a missing value too: sqlite3's .import stores an empty
   # CSV cell as ''.
@@ -80,14 +80,15 @@ record+=" || '</row>'"
 
 key=$(ident "${columns[0]}")
 file=$(basename "$model")
+# One apply call per row, its result read by each getter: the subquery is
+# kept whole (LIMIT -1 OFFSET 0), or SQLite would flatten it and score and
+# build the record text again for every getter.
 if [ $kind = Clas ]; then
-  outputs="DM_getPredClass(DM_applyClasModel(m.model, t.rec)) AS class,
-           ROUND(DM_getConfidence(DM_applyClasModel(m.model, t.rec)), 3) AS confidence"
+  outputs="DM_getPredClass(t.r) AS class, ROUND(DM_getConfidence(t.r), 3) AS confidence"
 elif [ $kind = Clus ]; then
-  outputs="DM_getClusterID(DM_applyClusModel(m.model, t.rec)) AS cluster,
-           ROUND(DM_getClusScore(DM_applyClusModel(m.model, t.rec)), 3) AS score"
+  outputs="DM_getClusterID(t.r) AS cluster, ROUND(DM_getClusScore(t.r), 3) AS score"
 else
-  outputs="ROUND(DM_getPredValue(DM_applyRegModel(m.model, t.rec)), 4) AS value"
+  outputs="ROUND(DM_getPredValue(t.r), 4) AS value"
 fi
 
 # Every function call of the query reports its warnings: each one is shown
@@ -100,8 +101,8 @@ CREATE TABLE IF NOT EXISTS qrx_models (name VARCHAR(256) PRIMARY KEY, model BLOB
 DELETE FROM qrx_models WHERE name = $(literal "$file");
 INSERT INTO qrx_models VALUES ($(literal "$file"), DM_imp${kind}File($(literal "$file")));
 SELECT t.k AS $key, $outputs
-FROM (SELECT $key AS k, $record AS rec FROM $(ident "$table")) t, qrx_models m
-WHERE m.name = $(literal "$file");
+FROM (SELECT d.$key AS k, DM_apply${kind}Model(m.model, $record) AS r
+      FROM $(ident "$table") d, qrx_models m WHERE m.name = $(literal "$file") LIMIT -1 OFFSET 0) t;
 SQL
 awk '!seen[$0]++' "$errors" >&2
 exit $rc

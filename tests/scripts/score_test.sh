@@ -22,6 +22,8 @@ INSERT INTO imported VALUES ('2', '25', '15000');
 CREATE TABLE misspelt (id INTEGER, agee DOUBLE PRECISION, income DOUBLE PRECISION);
 INSERT INTO misspelt VALUES (1, 25, 15000);
 INSERT INTO misspelt VALUES (2, 45, 18000);
+CREATE TABLE clash (id INTEGER, age DOUBLE PRECISION, income DOUBLE PRECISION, name TEXT, model TEXT);
+INSERT INTO clash VALUES (1, 25, 15000, 'x', 'y');
 CREATE TABLE points (id INTEGER, x1 DOUBLE PRECISION, x2 DOUBLE PRECISION);
 INSERT INTO points VALUES (1, 0, 0);
 INSERT INTO points VALUES (2, 1.5, 1);
@@ -75,6 +77,12 @@ passed=$((passed + 1))
   fail "exit status $? for a clustering model: $(cat "$work/err")"
 [ "$(tr -s ' ' <"$work/out" | tr '\n' ';')" = "id cluster score;1 1 0.005;2 2 0.005;" ] ||
   fail "clusters: $(cat "$work/out")"
+passed=$((passed + 1))
+
+# Columns named as those of the model table are the table's own.
+"$root/scripts/score.sh" "$root/samples/risk_tree.pmml" "$work/c.db" clash >"$work/out" 2>"$work/err" ||
+  fail "exit status $? for columns name and model: $(cat "$work/err")"
+[ "$(sed -n 2p "$work/out" | tr -s ' ')" = "1 high 0.75" ] || fail "columns name and model: $(cat "$work/out")"
 passed=$((passed + 1))
 
 # Asked for its usage it gives it and succeeds; a wrong call gives it and fails.
