@@ -37,6 +37,19 @@ while read -r f; do
   fi
 done < <(find "$stage" -type f)
 
+# The libraries bind their own symbols (-Bsymbolic): an executable that
+# copied a library's data into itself (a copy relocation) would then work
+# on another object than the library. Vtables and type information, which
+# are read only and compared by name, may be copied.
+find "$p/lib" -maxdepth 1 -name 'libqrx*.so' -exec nm -D --defined-only {} + 2>/dev/null |
+  awk 'NF == 3 { print $3 }' | sort -u >"$work/ours"
+while read -r f; do
+  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
+  readelf -rW "$f" | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | grep -v '^_ZT[VIS]' |
+    sort -u | comm -12 - "$work/ours" >"$work/copied" || true
+  [ ! -s "$work/copied" ] || fail "$f copies data of the system's libraries: $(cat "$work/copied")"
+done < <(find "$p/bin" "$p/libexec" -type f)
+
 export QRX_MX_FILE_DIR=$samples/ QRX_MX_ERRORFILE=$work/messages.log
 score="SELECT DM_getPredClass(DM_applyClasModel(DM_impClasFile('risk_tree.pmml'), '<row><column name=\"age\">25</column><column name=\"income\">15000</column></row>'));"
 [ "$(echo "$score" | "$p/bin/qrxsql")" = high ] || fail "the installed qrxsql does not score"
