@@ -39,14 +39,12 @@ done < <(find "$stage" -type f)
 
 # The libraries bind their own symbols (-Bsymbolic): an executable that
 # copied a library's data into itself (a copy relocation) would then work
-# on another object than the library. Vtables and type information, which
-# are read only and compared by name, may be copied.
+# on another object than the library.
 find "$p/lib" -maxdepth 1 -name 'libqrx*.so' -exec nm -D --defined-only {} + 2>/dev/null |
   awk 'NF == 3 { print $3 }' | sort -u >"$work/ours"
 while read -r f; do
   [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
-  readelf -rW "$f" | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | grep -v '^_ZT[VIS]' |
-    sort -u | comm -12 - "$work/ours" >"$work/copied" || true
+  readelf -rW "$f" | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | sort -u | comm -12 - "$work/ours" >"$work/copied" || true
   [ ! -s "$work/copied" ] || fail "$f copies data of the system's libraries: $(cat "$work/copied")"
 done < <(find "$p/bin" "$p/libexec" -type f)
 
@@ -127,7 +125,8 @@ int main() {
 CPP
   c++ -std=c++17 -I"$p/include/velmora" "$work/gen.cpp" -L"$p/lib" -lqrxacx -Wl,-rpath,"$p/lib" -o "$work/gen" ||
     fail "the installed code generator headers do not compile"
-  "$work/gen" | grep -q 'qrxModelClassify' || fail "the generated skeleton has no apply function"
+  "$work/gen" >"$work/gen.c" || fail "the code generator failed"
+  grep -q 'qrxModelClassify' "$work/gen.c" || fail "the generated skeleton has no apply function"
 fi
 
 "$p/bin/qrxmkSQL" /M DM_applData "$samples/risk_tree.pmml" "$work/score.sql" >/dev/null
