@@ -48,15 +48,18 @@ sql -c "CREATE TABLE models AS SELECT DM_impClasFile('risk_tree.pmml') AS model"
 expected=$(sql -c "SELECT count(*) FILTER (WHERE age < 30 OR income < 20000) FROM customers")
 query="SELECT count(*) FILTER (WHERE DM_getPredClass(DM_applyClasModel(m.model, '<row><column name=\"age\">' || c.age || '</column><column name=\"income\">' || c.income || '</column></row>')) = 'high') FROM customers c, models m"
 for i in 1 2 3 4; do
-  sql -c "SET max_parallel_workers_per_gather = 2" -c "SET parallel_setup_cost = 0" -c "SET parallel_tuple_cost = 0" -c "SET min_parallel_table_scan_size = 0" \
+  sql -c "SET max_parallel_workers_per_gather = 2" -c "SET min_parallel_table_scan_size = 0" \
       -c "$query" >"$work/session.$i" 2>&1 &
 done
 wait
 for i in 1 2 3 4; do
   [ "$(tail -n 1 "$work/session.$i")" = "$expected" ] || fail "session $i counted $(cat "$work/session.$i"), expected $expected"
 done
-plan=$(sql -c "SET max_parallel_workers_per_gather = 2" -c "SET parallel_setup_cost = 0" -c "SET parallel_tuple_cost = 0" -c "SET min_parallel_table_scan_size = 0" \
+plan=$(sql -c "SET max_parallel_workers_per_gather = 2" -c "SET min_parallel_table_scan_size = 0" \
          -c "EXPLAIN (COSTS OFF) $query")
-grep -q 'Workers Planned' <<<"$plan" || fail "no parallel plan: $plan"
+# The join path hook, set when the postmaster loaded the module, offers the
+# plan whose workers share out the customers (PostgreSQL's own would share
+# out the one model row and rescan the customers).
+grep -q 'Parallel Seq Scan on customers' <<<"$plan" || fail "not the hook's parallel plan: $plan"
 grep -qi 'FATAL\|PANIC\|terminated by signal' "$work/log" && fail "the server log reports a failure"
 echo "preload_check: 1 passed, 0 failed"
