@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QRXEntryTable.h"
+#include "QRXUdfSetupScript.h"
 #include "QRXXEntryTable.h"
 #include "qrxrec.h"
 
@@ -220,22 +221,9 @@ std::string modelingWhat(const QRXUdfEntry& e) {
   return "";
 }
 
+// The TARNEX declaration's type, as qrxudfsetup writes it.
 std::string typeText(const QRXUdfParam& p) {
-  const std::string n = std::to_string(p.length);
-  switch (p.type) {
-    case QRXSqlType::VARCHAR: return "VARCHAR(" + n + ")";
-    case QRXSqlType::INTEGER: return "INTEGER";
-    case QRXSqlType::BIGINT: return "BIGINT";
-    case QRXSqlType::SMALLINT: return "SMALLINT";
-    case QRXSqlType::DOUBLE: return "DOUBLE";
-    case QRXSqlType::REAL: return "REAL";
-    case QRXSqlType::BLOB: return "BLOB(" + n + ")";
-    case QRXSqlType::CLOB: return "CLOB(" + n + ")";
-    case QRXSqlType::BLOB_LOCATOR: return "BLOB LOCATOR";
-    case QRXSqlType::CLOB_LOCATOR: return "CLOB LOCATOR";
-    case QRXSqlType::DOCUMENT: return "DOCUMENT (CLOB(" + n + "))";
-  }
-  return "?";
+  return qrxUdfSqlType(p) + (p.type == QRXSqlType::DOCUMENT ? " (a document)" : "");
 }
 
 std::string signature(const QRXUdfEntry& e) {
@@ -367,12 +355,13 @@ int main(int argc, char** argv) {
          "scoring functions of `libqrxdall.so`, the record functions of `libqrxrec.so`, the\n"
          "modeling functions of `libqrxx.so`): `cmake --build build --target sql_reference`\n"
          "writes it again, and the test `docs.sql_reference` fails when it differs.\n\n"
-         "Types are the registration table's: in PostgreSQL VARCHAR and CLOB are `text`,\n"
-         "BLOB is `bytea`, DOUBLE `double precision`, a DOCUMENT `text`, a procedure a function\n"
-         "returning `void` (its OUT values as a record); in SQLite texts are TEXT, stored models\n"
-         "BLOB, numbers INTEGER or REAL. A length is the most bytes the argument or result\n"
-         "holds. The L forms take and give large-object locators. Immutable functions give the\n"
-         "same result for the same arguments anywhere (PostgreSQL: `IMMUTABLE`); the others\n"
+         "Types are those the TARNEX set-up script of `qrxudfsetup` declares: in PostgreSQL\n"
+         "VARCHAR and CLOB are `text`, BLOB is `bytea`, DOUBLE `double precision`, a document\n"
+         "`text`, a procedure a function returning `void` (its OUT values as a record); in\n"
+         "SQLite texts are TEXT, stored models BLOB, numbers INTEGER or REAL. A length is the\n"
+         "most bytes the argument or result holds. The L forms take and give large-object\n"
+         "locators. Immutable functions give the same result for the same arguments anywhere\n"
+         "(PostgreSQL: `IMMUTABLE`); the others\n"
          "run where the query runs.\n\n"
          "Messages are the numbers a function raises of its own (errors unless marked as\n"
          "warnings; `kernel/messages/` holds their texts); every function may also raise\n"
