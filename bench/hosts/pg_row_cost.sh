@@ -10,9 +10,13 @@
 # With "getters" the queries are instead those of the host benchmark's
 # getters: one clustering result read by one getter, by seven in the
 # flattened subquery form, and by seven with the subquery kept whole
-# (OFFSET 0).
+# (OFFSET 0). With "getters-sql" the same getters read a result whose
+# record text the query builds from the row's columns, as every example
+# does: the record text alone, one getter, seven flattened, seven over the
+# subquery kept whole by OFFSET 0 and seven over a MATERIALIZED common
+# table expression.
 #
-#   bench/hosts/pg_row_cost.sh BUILD_DIR [N1 N2 [getters]]
+#   bench/hosts/pg_row_cost.sh BUILD_DIR [N1 N2 [getters|getters-sql]]
 #
 # With QRX_COST_OUT set to a directory, cachegrind's files are kept there
 # (KIND.1 and KIND.2, for cg_annotate or cg_diff).
@@ -74,6 +78,7 @@ backend() {
   # The getters' rows and model of the host benchmark.
   printf '%s\n\n' "CREATE TABLE getter_rows AS SELECT i, '<row><column name=\"colour\">' || CASE i % 3 WHEN 0 THEN 'red' WHEN 1 THEN 'green' ELSE 'blue' END || '</column><column name=\"size\">' || CAST(i % 4 + 1 AS VARCHAR(10)) || '</column><column name=\"age\">' || CAST(15 + i % 50 AS VARCHAR(10)) || '</column></row>' AS rec FROM generate_series(1, $n2) AS i;" \
     "CREATE TABLE getter_model AS SELECT DM_impClusFile('v6/demo_clusters.res') AS model;"
+  printf '%s\n\n' "CREATE TABLE getter_cols AS SELECT i, CASE i % 3 WHEN 0 THEN 'red' WHEN 1 THEN 'green' ELSE 'blue' END AS colour, i % 4 + 1 AS size, 15 + i % 50 AS age FROM generate_series(1, $n2) AS i;"
 } >"$dir/setup.sql"
 chmod a+r "$dir/setup.sql"
 backend <"$dir/setup.sql" >"$dir/setup.log" 2>&1
@@ -87,7 +92,7 @@ run() {
   local from=${4:-"customers c, models m WHERE m.name = 'tree6' AND c.id <= $n"}
   local warm="SELECT count(*), sum(length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))) FROM customers c, models m WHERE m.name = 'tree6' AND c.id <= 10;"
   [ "$set" = tree ] || warm="SELECT count(*), sum(DM_getClusterID(DM_applyClusModel(m.model, g.rec))) FROM getter_rows g, getter_model m WHERE g.i <= 10;"
-  printf '%s\n\n%s\n\n%s\n\n' "SET jit = off;" "$warm" "SELECT count(*), sum($value) FROM $from;" |
+  printf '%s\n\n%s\n\n%s\n\n' "SET jit = off;" "$warm" "${cte:-}SELECT count(*), sum($value) FROM $from;" |
     backend valgrind --tool=cachegrind --cache-sim=yes --branch-sim=yes \
       --cachegrind-out-file="$keep" >"$out" 2>&1
   if [ -n "${QRX_COST_OUT:-}" ]; then cp "$dir/cg.out" "$QRX_COST_OUT/$(basename "$out")"; fi
@@ -97,10 +102,18 @@ figure() { grep -m 1 "$2" "$1" | sed 's/.*: *//; s/ .*//; s/,//g'; }
 
 getters="DM_getClusterID(r) + DM_getClusScore(r) + DM_getClusQuality(r) + DM_getClusterID2(r) + DM_getClusScore2(r) + DM_getClusQuality2(r) + DM_getClusConfidence(r)"
 kinds="text scoring"
-[ "$set" = tree ] || kinds="getters1 getters7 getters7whole"
+[ "$set" != getters ] || kinds="getters1 getters7 getters7whole"
+[ "$set" != getters-sql ] || kinds="sqltext sql1 sql7 sql7whole sql7cte"
+grec="'<row><column name=\"colour\">' || g.colour || '</column><column name=\"size\">' || CAST(g.size AS VARCHAR(10)) || '</column><column name=\"age\">' || CAST(g.age AS VARCHAR(10)) || '</column></row>'"
+gsub="SELECT DM_applyClusModel(m.model, $grec) AS r FROM getter_cols g, getter_model m WHERE g.i <= N"
 for kind in $kinds; do
   from=""
   case $kind in
+    sqltext) value="length(r)"; from="(SELECT $grec AS r FROM getter_cols g WHERE g.i <= N) s" ;;
+    sql1) value="DM_getClusterID(r)"; from="($gsub) s" ;;
+    sql7) value=$getters; from="($gsub) s" ;;
+    sql7whole) value=$getters; from="($gsub OFFSET 0) s" ;;
+    sql7cte) value=$getters; from="s"; cte="WITH s AS MATERIALIZED ($gsub) " ;;
     text) value="length($rec)" ;;
     scoring) value="length(DM_getPredClass(DM_applyClasModel(m.model, $rec)))" ;;
     getters1|getters7|getters7whole)
@@ -110,8 +123,10 @@ for kind in $kinds; do
       [ $kind != getters7whole ] || whole=" OFFSET 0"
       from="(SELECT DM_applyClusModel(m.model, g.rec) AS r FROM getter_rows g, getter_model m WHERE g.i <= N$whole) s" ;;
   esac
-  run "$value" "$n1" "$dir/$kind.1" "${from//N/$n1}"
-  run "$value" "$n2" "$dir/$kind.2" "${from//N/$n2}"
+  cte0=${cte:-}
+  cte=${cte0//N/$n1}; run "$value" "$n1" "$dir/$kind.1" "${from//N/$n1}"
+  cte=${cte0//N/$n2}; run "$value" "$n2" "$dir/$kind.2" "${from//N/$n2}"
+  cte=""
   for f in "I   refs" "I1  misses" "D1  misses" "Branches" "Mispredicts"; do
     a=$(figure "$dir/$kind.1" "$f:"); b=$(figure "$dir/$kind.2" "$f:")
     awk -v k=$kind -v f="$f" -v a="$a" -v b="$b" -v n=$((n2 - n1)) \

@@ -1,8 +1,6 @@
 #include "QRXUdfSetupScript.h"
 
-namespace {
-
-std::string sqlType(const QRXUdfParam& p) {
+std::string qrxUdfSqlType(const QRXUdfParam& p) {
   const std::string n = std::to_string(p.length);
   switch (p.type) {
     case QRXSqlType::VARCHAR: return "VARCHAR(" + n + ")";
@@ -20,10 +18,12 @@ std::string sqlType(const QRXUdfParam& p) {
   return std::string();
 }
 
+namespace {
+
 std::string parameters(const QRXUdfParam* params, int32_t count, const char* prefix) {
   std::string s;
   for (int32_t i = 0; i < count; ++i)
-    s += std::string(i > 0 ? ", " : "") + prefix + params[i].name + " " + sqlType(params[i]);
+    s += std::string(i > 0 ? ", " : "") + prefix + params[i].name + " " + qrxUdfSqlType(params[i]);
   return s;
 }
 
@@ -67,7 +67,7 @@ std::string qrxUdfSetupScript(const QRXUdfEntry* entries, int32_t count, const c
       s += (e.inputCount > 0 ? ", " : "") + parameters(e.results, e.resultCount, "OUT ");
     s += ")\n";
     if (e.kind == QRXRoutineKind::SCALAR)
-      s += "  RETURNS " + sqlType(e.results[0]) + "\n";
+      s += "  RETURNS " + qrxUdfSqlType(e.results[0]) + "\n";
     else if (e.kind == QRXRoutineKind::TABLE)
       s += "  RETURNS TABLE (" + parameters(e.results, e.resultCount, "") + ")\n";
     s += std::string("  SPECIFIC ") + e.symbol + "\n";

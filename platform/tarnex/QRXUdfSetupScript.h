@@ -12,6 +12,10 @@
 #include "QRXUdfCall.h"
 #include "QRXUdfEntry.h"
 
+// A parameter's type as the script declares it ("VARCHAR(128)", "BLOB(52428800)
+// AS LOCATOR"; a document is its CLOB).
+QRX_PLATFORM_EXPORT std::string qrxUdfSqlType(const QRXUdfParam& param);
+
 // schema: the SQL schema of the functions ("QRXMX"), written by
 // qrxUdfSchemaName (empty script when it is refused); library: the name of
 // the shared library in the external names ("qrxdall").

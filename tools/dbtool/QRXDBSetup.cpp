@@ -413,13 +413,19 @@ int runProgram(Program program, int argc, char** argv) {
   short rc = 0;
   QRXDBSetup tool(rc, argc > 0 ? argv[0] : "");
   if (rc >= 0) {
+    const Message& usage = program == Program::ENABLE    ? kUsageEnable
+                           : program == Program::DISABLE ? kUsageDisable
+                                                         : kUsageCheck;
+    // Asked for, the usage is the answer: not a data source's name.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+      const QRXString text = QRXMsg::getMessage(usage.number, usage.text);
+      std::cout << std::string(text.c_str(), text.length()) << '\n';
+      return 0;
+    }
     const short parsed = program == Program::ENABLE    ? tool.parseEnableArgs(argc, argv)
                          : program == Program::DISABLE ? tool.parseDisableArgs(argc, argv)
                                                        : tool.parseCheckArgs(argc, argv);
     if (parsed < 0) {
-      const Message& usage = program == Program::ENABLE    ? kUsageEnable
-                             : program == Program::DISABLE ? kUsageDisable
-                                                           : kUsageCheck;
       const QRXString text = QRXMsg::getMessage(usage.number, usage.text);
       std::cerr << std::string(text.c_str(), text.length()) << '\n';
       return 99;

@@ -17,6 +17,7 @@
 // none changes no row, which the driver answers with "no data".
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -346,8 +347,13 @@ int writeScripts(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsageLine = "usage: qrxdbsqlitesetup DIR\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << kUsageLine;
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: qrxdbsqlitesetup DIR\n";
+    std::cerr << kUsageLine;
     return 2;
   }
   return writeScripts(argv[1]);

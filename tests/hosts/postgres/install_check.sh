@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The extension as installed: `cmake --install` into a staging directory,
+# The extension as installed into the server's own directories (`cmake
+# --install build --component qrxpg-server`) in a staging directory,
 # then CREATE EXTENSION on a throw-away server (scripts/pgtest-server.sh)
 # that sees only the staged files: its programs are copies in the staging
 # tree, so its $libdir and extension directory are the staged ones, and no
@@ -12,7 +13,7 @@ sharedir=$("$bindir/pg_config" --sharedir)
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 stage=$build/pg-install-stage
 rm -rf "$stage"
-DESTDIR=$stage cmake --install "$build" >/dev/null
+DESTDIR=$stage cmake --install "$build" --component qrxpg-server >/dev/null
 
 # The server finds $libdir and its share directory from where its program
 # lies: postgres and pg_ctl are copied, the other programs only linked (the

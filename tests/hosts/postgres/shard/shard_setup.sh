@@ -22,7 +22,7 @@ trap 'for s in "$work"/*.env; do [ -e "$s" ] && "$root/scripts/pgtest-server.sh"
 # The staged server of install_check.sh, with the system's own modules
 # (postgres_fdw) beside the extension.
 rm -rf "$stage"
-DESTDIR=$stage cmake --install "$build" >/dev/null
+DESTDIR=$stage cmake --install "$build" --component qrxpg-server >/dev/null
 mkdir -p "$stage$bindir" "$stage$sharedir" "$stage$pkglibdir"
 for p in "$bindir"/*; do
   case "$(basename "$p")" in
