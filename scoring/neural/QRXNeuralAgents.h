@@ -317,9 +317,11 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   // Replaces the agent's objects by an import object over the fields,
   // searches the architecture among five candidates (or takes the
   // settings' one) and trains it until the test records reach the desired
-  // accuracy. 1 converged, 0 not, or a negative status after a message
-  // (4452 without a target, 4453 for a value prediction over a target that
-  // is not numeric, 4457 for a failure that raised none of its own).
+  // accuracy. A numeric input with a single value is left out, with
+  // warning 4458, also from the written model. 1 converged, 0 not, or a
+  // negative status after a message (4452 without a target, 4453 for a
+  // value prediction over a target that is not numeric, 4459 when no input
+  // is left, 4457 for a failure that raised none of its own).
   short trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
                      const TrainingSettings& settings, double tolerance);
   // The trained model as a PMML file, converted as a V6 result of the
@@ -352,6 +354,8 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   QRXInSampleFilter* mvSample = nullptr;
   ImportFilter* mvTrainingImport = nullptr;
   QRXField* mvTrainingTarget = nullptr;
+  // The inputs of the last training that held one value and were left out.
+  std::vector<QRXField*> mvUnusedInputs;
 };
 
 class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {
