@@ -209,6 +209,14 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   };
   short train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
               const TrainingSettings& settings);
+  // The map trained last as a PMML ClusteringModel named modelName in the
+  // file: one cluster per unit of the map, named by its number from 1,
+  // its centre the unit's weights, through the clustering adapter over the
+  // inputs (with their statistics, as training had them) and the agent's
+  // text behind it. 0, or -2 after a message (4002 without a trained map,
+  // 4455 without a model name, 4457 for a failure that raised none).
+  short writeTrainedModel(const std::vector<QRXField*>& inputs, const char* modelName,
+                          const char* pmmlFileName);
 
   // The statistics of the descriptive statistics result in the file
   // handed to the fields of the same names (checkFieldsForStatistic). Its
@@ -222,8 +230,12 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   // The steps of train, which adds a message to a failure that raised none.
   short trainMap(QRXDataInput& source, const std::vector<QRXField*>& inputs,
                  const TrainingSettings& settings);
+  short writeMap(const std::vector<QRXField*>& inputs, const char* modelName, const char* pmmlFileName);
 
   std::unique_ptr<QRXNeuralClusteringAdapter> mvAdapter;
+  // How the last training read its inputs, for writing its map.
+  int mvTrainedOneOfN = 1;
+  int32_t mvTrainedOutliers = QRX_NAO_VALID_VALUES;
 };
 
 // The adapter of the classification and value prediction agents: a PMML

@@ -211,6 +211,8 @@ short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXFie
                          {settings.oneOfN, settings.outlierTreatment, 0, settings.lookaside,
                           &settings.lookasideDirectory});
   if (rc < 0) return rc;
+  mvTrainedOneOfN = settings.oneOfN;
+  mvTrainedOutliers = settings.outlierTreatment;
   QRXMsg::writeStatus(QRX_NTM_TRAINING, 0, 0.0, QRX_NTM_CONFIDENCE, 0.0, 0);
   neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Training the neural network ");
   int32_t rows = settings.rows, columns = settings.columns;
@@ -245,6 +247,13 @@ short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXFie
   }
   neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Number of Epochs = ", map->epochCount().getValue());
   return 0;
+}
+
+short SegmentationAgent::writeTrainedModel(const std::vector<QRXField*>& inputs, const char* modelName,
+                                            const char* pmmlFileName) {
+  if (modelName == nullptr) return neuralTrainingError(QRX_NTM_NO_MODEL_NAME);
+  const uint64_t before = QRXMsg::changeCount();
+  return neuralReported(writeMap(inputs, modelName, pmmlFileName), before, "writeTrainedModel");
 }
 
 short SegmentationAgent::loadInputStatistics(const char* fileName, const std::vector<QRXField*>& fields) {
