@@ -10,23 +10,9 @@
 
 #include "MDL.h"
 #include "QRXDClusteringResult.h"
-#include "QRXStatisticsMethods.h"
-#include "data/test_memory_tables.h"
 #include "trained_in_sql.h"
 
 namespace {
-
-void demConstantStatistics(QRXDataInput& source) {
-  QRXInStatisticsFilter filter(&source);
-  ASSERT_EQ(0, filter.open());
-  for (int pass = 0; pass < 4; ++pass) {
-    while (filter.getNextRecord()) {
-    }
-    ASSERT_EQ(0, filter.rewind());
-    if (filter.statisticsCompleted()) break;
-  }
-  filter.close();
-}
 
 // Record i belongs to group i % 3: a near 10, 30 or 50 (within 10 of it,
 // so that neighbouring groups touch), c "p", "q" or "r", k 7 and kc "z" in
@@ -56,13 +42,12 @@ TEST_F(TrainedInSql, demographicConstantNumericFieldAgreesLikeAConstantCategory)
   for (int numeric = 1; numeric >= 0; --numeric) {
     SCOPED_TRACE(numeric ? "numeric k" : "categorical kc");
     startMessages();
-    std::unique_ptr<QRXMatrixDataCursor> input(trainedSource({{"id", QRX_FT_CONTINUOUS},
-                                                              {"a", QRX_FT_CONTINUOUS},
-                                                              {"c", QRX_FT_CATEGORICAL},
-                                                              {"k", QRX_FT_CONTINUOUS},
-                                                              {"kc", QRX_FT_CATEGORICAL}},
-                                                             rows));
-    demConstantStatistics(*input);
+    std::unique_ptr<QRXMatrixDataCursor> input =
+        matrixTable("rows",
+                    {{"id", QRX_FT_CONTINUOUS}, {"a", QRX_FT_CONTINUOUS}, {"c", QRX_FT_CATEGORICAL},
+                     {"k", QRX_FT_CONTINUOUS}, {"kc", QRX_FT_CATEGORICAL}},
+                    rows);
+    trainedStatistics(*input);
     short status = -9;
     MDL m(status, 0);
     ASSERT_EQ(0, status);

@@ -21,8 +21,8 @@ TEST_F(TrainedInSql, kohonenMapWrittenAsPMMLClustersInSqlAsTheMapDoes) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 8; ++j) rows.push_back({std::to_string((i + 0.5) / 8), std::to_string((j + 0.5) / 8)});
-  std::unique_ptr<QRXMatrixDataCursor> cursor(
-      trainedSource({{"x", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}}, rows));
+  std::unique_ptr<QRXMatrixDataCursor> cursor =
+      matrixTable("rows", {{"x", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}}, rows);
   std::vector<QRXField*> inputs;
   for (const char* name : {"x", "y"}) {
     QRXField* f = nullptr;

@@ -13,29 +13,11 @@
 #include "QRXField.h"
 #include "QRXInNormalizeFilter.h"
 #include "QRXNumericField.h"
-#include "QRXStatisticsMethods.h"
 #include "TRVFilter.h"
 #include "neural/QRXNeuralAgents.h"
 #include "trained_in_sql.h"
 
 namespace {
-
-// The statistics of the named field from passes over the source until
-// they are complete, as a mining run computes them before training.
-void neuConstantStatistics(QRXDataInput& source, const char* name) {
-  QRXInStatisticsFilter filter(&source);
-  QRXArray<char*> names(nullptr, 1);
-  names.addAsLast(const_cast<char*>(name));
-  filter.setWithStatistics(&names);
-  ASSERT_EQ(0, filter.open());
-  for (int pass = 0; pass < 4; ++pass) {
-    while (filter.getNextRecord()) {
-    }
-    ASSERT_EQ(0, filter.rewind());
-    if (filter.statisticsCompleted()) break;
-  }
-  filter.close();
-}
 
 // An n by n grid of x, y in 0 .. 1, k = 5 throughout, and the class "a"
 // above the diagonal, "b" below it.
@@ -47,8 +29,8 @@ struct NeuConstantData {
         rows.push_back({std::to_string(x), std::to_string(y), "5", y > x ? "a" : "b"});
         if (y > x) ++above;
       }
-    cursor.reset(trainedSource(
-        {{"x", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}, {"k", kType}, {"class", QRX_FT_CATEGORICAL}}, rows));
+    cursor = matrixTable(
+        "rows", {{"x", QRX_FT_CONTINUOUS}, {"y", QRX_FT_CONTINUOUS}, {"k", kType}, {"class", QRX_FT_CATEGORICAL}}, rows);
     const double count = static_cast<double>(rows.size());
     for (const char* name : {"x", "y", "k"}) {
       QRXField* f = nullptr;
@@ -61,7 +43,7 @@ struct NeuConstantData {
                        ->setContStatistics(0, 1, 0.5 * count, nullptr, 0, nullptr, 0, 1, nullptr, nullptr,
                                            rows.size(), rows.size(), 1));
     }
-    neuConstantStatistics(*cursor, "k");
+    trainedStatistics(*cursor, {"k"});
     QRXField* f = nullptr;
     EXPECT_EQ(1, cursor->getField("class", f));
     target = static_cast<QRXCategoricalField*>(f);

@@ -54,8 +54,8 @@ TEST_F(TrainedInSql, rbfKeepsEveryRecordAndJudgesAWideInputByItsRealValues) {
     const size_t values = rbfDistinct(train, 1);
     const bool kept = 2000 / 3 >= static_cast<int>(values);
     ASSERT_EQ(k == 150, kept) << values << " values present";
-    std::unique_ptr<QRXMatrixDataCursor> input(trainedSource(
-        {{"x", QRX_FT_CONTINUOUS}, {"g", QRX_FT_CATEGORICAL}, {"y", QRX_FT_CONTINUOUS}}, train));
+    std::unique_ptr<QRXMatrixDataCursor> input =
+        matrixTable("rows", {{"x", QRX_FT_CONTINUOUS}, {"g", QRX_FT_CATEGORICAL}, {"y", QRX_FT_CONTINUOUS}}, train);
     QRXRBFTrainingSpec spec;
     spec.active = {"x", "g"};
     spec.predicted = "y";

@@ -71,7 +71,9 @@ TEST_F(TrainedInSql, treeTestPassAndSqlAgreeForEveryNumberOfValues) {
     const auto rows = wideRows(kRows, k, 7, least);
     TreeClassifierGlobal global;
     global.tempDirectory = QRXString(te.dir.path().c_str());
-    TreeRunParameters params(trainedSource({{"g", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows), {"g"}, "class", QRX_UM_TRAINING);
+    TreeRunParameters params(
+        matrixTable("rows", {{"g", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows).release(), {"g"},
+        "class", QRX_UM_TRAINING);
     global.parameters = &params;
     std::unique_ptr<SPRINTClassifier> classifier;
     ASSERT_EQ(0, qrxTreeBuildRun(global, classifier)) << QRXMsg::getLastMessageNumber();

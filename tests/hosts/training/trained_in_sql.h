@@ -1,7 +1,7 @@
 // Shared by the tests that train a model in process and score its PMML in
 // SQL: an in-memory SQLite database with the scoring functions, the
-// thread's messages written to a file the test can read, and a record
-// source over rows of texts.
+// thread's messages written to a file the test can read, and the fields'
+// statistics of a record source (matrixTable gives one over rows of texts).
 #ifndef QRX_TRAINED_IN_SQL_H
 #define QRX_TRAINED_IN_SQL_H
 
@@ -13,40 +13,30 @@
 
 #include <gtest/gtest.h>
 
-#include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
 #include "QRXMsg.h"
 #include "QRXSqliteHost.h"
+#include "QRXStatisticsMethods.h"
 #include "QRXString.h"
+#include "data/test_memory_tables.h"
 #include "test_trace_env.h"
 
-struct TrainedColumn {
-  const char* name;
-  QRX_FieldType type;
-};
-
-// A record source over the rows (texts; an empty text is a missing value).
-inline QRXMatrixDataCursor* trainedSource(const std::vector<TrainedColumn>& columns,
-                                          const std::vector<std::vector<std::string>>& rows) {
-  QRXArray<QRXString> names(QRXString(), 2);
-  QRXArray<QRX_FieldType> types(QRX_FT_UNKNOWN, 2);
-  for (const TrainedColumn& c : columns) {
-    names.addAsLast(QRXString(c.name));
-    types.addAsLast(c.type);
-  }
-  int32_t rc = 0;
-  QRXMatrix<char*> m(rc, static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns.size()), nullptr, 0);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t c = 0; c < rows[r].size(); ++c) {
-      m.setValue(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1),
-                 rows[r][c].empty() ? nullptr : qrxNewStr(rows[r][c].c_str()));
+// The statistics of the named fields (all of them for none) from passes
+// over the source until they are complete, as a mining run computes them
+// before training.
+inline void trainedStatistics(QRXDataInput& source, const std::vector<const char*>& names = {}) {
+  QRXInStatisticsFilter filter(&source);
+  QRXArray<char*> chosen(nullptr, 2);
+  for (const char* n : names) chosen.addAsLast(const_cast<char*>(n));
+  if (!names.empty()) filter.setWithStatistics(&chosen);
+  ASSERT_EQ(0, filter.open());
+  for (int pass = 0; pass < 4; ++pass) {
+    while (filter.getNextRecord()) {
     }
+    ASSERT_EQ(0, filter.rewind());
+    if (filter.statisticsCompleted()) break;
   }
-  short status = 0;
-  auto* source = new QRXMatrixDataCursor(status, QRXString("rows"), &names, &types, m, QRX_CT_PLAIN);
-  EXPECT_EQ(0, status);
-  source->allValuesAreValid(0);
-  return source;
+  filter.close();
 }
 
 class TrainedInSql : public ::testing::Test {
