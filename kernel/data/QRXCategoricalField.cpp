@@ -350,7 +350,9 @@ void QRXCategoricalField::checkValue() {
   if (mvValidity) {
     const int32_t index = getIndexValue();
     if (mvValidityList == nullptr) {
-      if (index < 0) mvValidity = 0;
+      // A limited field's values beyond its maximum share index -1: they
+      // are values all the same, not missing ones.
+      if (index < 0 && !(mvLimited && index == QRX_INDEX_OVER_LIMIT)) mvValidity = 0;
       return;
     }
     const QRXValidityType validity = getValidityOfIndex(index);

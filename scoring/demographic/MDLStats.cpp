@@ -285,6 +285,7 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, int32_t buckets, dou
       model(owner) {
   // The observed extremes span the outer buckets before anything is counted.
   statistics.set(nullptr, 0, 0, minimum, maximum, 0.0, 0.0, nullptr, nullptr, nullptr);
+  mvOneValued = minimum == maximum;
   buildWidths();
   status = 0;
 }
@@ -298,6 +299,7 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, const QRXArray<doubl
       distanceUnit(distance),
       model(owner) {
   statistics.set(nullptr, 0, 0, minimum, maximum, 0.0, 0.0, nullptr, nullptr, nullptr);
+  mvOneValued = minimum == maximum;
   buildWidths();
   status = 0;
 }
@@ -315,6 +317,14 @@ MDLNumericStats::MDLNumericStats(short& status, MDL* owner, const MDLValueWeight
   int32_t hi = n + 1;
   if (fieldIndex >= 0 && model != nullptr) model->bucketRange(fieldIndex, n, lo, hi);
   computeTotals(lo, hi);
+  // Whether the field holds one value is the population's to say.
+  const std::vector<QRXNumericField*>* fields = model != nullptr ? &model->getNumericFields() : nullptr;
+  if (fields != nullptr && fieldIndex >= 0 && static_cast<size_t>(fieldIndex) < fields->size()) {
+    const QRXNumericField* field = (*fields)[static_cast<size_t>(fieldIndex)];
+    const QRXContinuousStatistics* population = field != nullptr ? field->getContStatistics() : nullptr;
+    mvOneValued = population != nullptr && population->getNbValidValues() > 0 &&
+                  population->getMin() == population->getMax();
+  }
   status = 0;
 }
 
@@ -356,6 +366,14 @@ void MDLNumericStats::buildWidths() {
   }
 }
 
+bool MDLNumericStats::holdsOnly(double x) const {
+  // A field of one value has a histogram of no width, or of a width made
+  // up for it: its similarity masses say nothing about the value itself,
+  // which every record holds.
+  return mvOneValued && statistics.getNbValidValues() > 0 && statistics.getMin() == statistics.getMax() &&
+         x == statistics.getMin();
+}
+
 void MDLNumericStats::computeTotals(int32_t lo, int32_t hi) {
   const MDLValueWeights* w = useWeights ? weights : nullptr;
   weightedTotal = 0.0;
@@ -382,27 +400,33 @@ short MDLNumericStats::valueTerms(double x, double& s, double& d, int32_t k) con
   int32_t lo = 0;
   int32_t hi = n + 1;
   model->bucketRange(k, n, lo, hi);
+  const bool point = holdsOnly(x);
+  if (point) {
+    // One value is no outlier: every bucket holds it, the outer ones too.
+    lo = 0;
+    hi = n + 1;
+  }
   const MDLValueWeights* w = useWeights ? weights : nullptr;
   double mismatch = 0.0;
   for (int32_t i = lo; i <= hi; ++i) {
     const size_t b = static_cast<size_t>(i);
     if (!(mvFrequency[b] > 0.0)) continue;
-    const double g = qrxDemIntervalSimilarity(x, mvLower[b], mvUpper[b], table);
-    const double dens = densities->array()[i];
+    const double mass = point ? mvFrequency[b]
+                              : qrxDemIntervalSimilarity(x, mvLower[b], mvUpper[b], table) * densities->array()[i];
     if (w == nullptr) {
-      s += g * dens;
+      s += mass;
     } else if (w->usesLog()) {
-      s += w->a(i) * dens * g;
-      mismatch += w->b(i) * dens * g;
+      s += w->a(i) * mass;
+      mismatch += w->b(i) * mass;
     } else {
-      s += w->w(i) * dens * g;
+      s += w->w(i) * mass;
     }
   }
   if (w == nullptr) {
     double all = 0.0;
     for (int32_t i = 0; i <= n + 1; ++i) all += mvFrequency[static_cast<size_t>(i)];
     d = all - s;
-    if (model->numericOutlierTreatment(k) == QRX_OT_AS_MISSING) {
+    if (!point && model->numericOutlierTreatment(k) == QRX_OT_AS_MISSING) {
       d -= mvFrequency[0] + mvFrequency[static_cast<size_t>(n) + 1];
     }
     if (d < 0.0) {
@@ -432,6 +456,11 @@ short MDLNumericStats::valueTermsInRange(double x, int32_t lo, int32_t hi, const
   if (table == nullptr) return 0;
   if (lo < 0) lo = 0;
   if (hi > keptBuckets() - 1) hi = keptBuckets() - 1;
+  const bool point = holdsOnly(x);
+  if (point) {
+    lo = 0;
+    hi = keptBuckets() - 1;
+  }
   const MDLValueWeights* w = useWeights ? weights : nullptr;
   int32_t r = 0;
   double wr = 0.0;
@@ -448,7 +477,11 @@ short MDLNumericStats::valueTermsInRange(double x, int32_t lo, int32_t hi, const
   double lastLimit = 0.0;
   double lastLookup = 0.0;
   bool haveLast = false;
-  if (w == nullptr) {
+  if (w == nullptr && point) {
+    for (int32_t i = lo; i <= hi; ++i) {
+      sum += mvFrequency[static_cast<size_t>(i)];
+    }
+  } else if (w == nullptr) {
     // An empty bucket has density 0 and adds nothing: it is not skipped,
     // so that its limits still serve the next bucket.
     for (int32_t i = lo; i <= hi; ++i) {
@@ -472,11 +505,11 @@ short MDLNumericStats::valueTermsInRange(double x, int32_t lo, int32_t hi, const
     lastLimit = mvUpper[b];
     lastLookup = qrxDemTableLookup((lastLimit - x) * scale, table);
     haveLast = true;
-    const double g = lastLookup - lower;
+    const double mass = point ? mvFrequency[b] : (lastLookup - lower) * dens[i];
     if (w->usesLog()) {
-      if (w->w(i) > 0.0 && w->w(r) > 0.0) sum += g * dens[i] * rootLogWeight(w->w(i)) * wr;
+      if (w->w(i) > 0.0 && w->w(r) > 0.0) sum += mass * rootLogWeight(w->w(i)) * wr;
     } else {
-      sum += g * dens[i] * std::sqrt(w->w(i)) * wr;
+      sum += mass * std::sqrt(w->w(i)) * wr;
     }
   }
   s = sum;

@@ -152,6 +152,8 @@ class QRX_EXPORT MDLNumericStats {
 
  private:
   void buildWidths();
+  // Whether every value counted is x: its records are all similar to x.
+  bool holdsOnly(double x) const;
   void computeTotals(int32_t lo, int32_t hi);
   void countValue(int32_t r, double sign);
 
@@ -173,6 +175,8 @@ class QRX_EXPORT MDLNumericStats {
   std::vector<double> mvUpper;
   // Lower limits ascend and no bucket ends below its start.
   bool mvAscending = false;
+  // The field's population holds one value (its extremes are equal).
+  bool mvOneValued = false;
 };
 
 #endif

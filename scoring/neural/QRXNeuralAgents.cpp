@@ -238,6 +238,58 @@ namespace {
 
 // Writes the adapter's model into the file (replaced only by a whole
 // model; a failed writing leaves the old file).
+short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path);
+
+}  // namespace
+
+short SegmentationAgent::writeMap(const std::vector<QRXField*>& inputs, const char* modelName,
+                                  const char* pmmlFileName) {
+  auto* import = dynamic_cast<ImportFilter*>(getTRVObject("Import"));
+  auto* map = dynamic_cast<KohonenMapNetwork*>(getTRVObject(networkName()));
+  if (import == nullptr || map == nullptr || !map->isSized())
+    return neuralAgentError(TRV_MSG_RESTORE, map == nullptr ? networkName() : "Import", kindName(), modelName);
+  const int32_t n = static_cast<int32_t>(inputs.size());
+  QRXArray<QRXNumericField*> continuous(nullptr, n > 0 ? n : 1);
+  QRXArray<QRXField*> discrete(nullptr, n > 0 ? n : 1);
+  QRXArray<QRXFieldResIndicator> continuousUse(QRX_FRI_ACTIVE, n > 0 ? n : 1);
+  QRXArray<QRXFieldResIndicator> discreteUse(QRX_FRI_ACTIVE, n > 0 ? n : 1);
+  for (QRXField* f : inputs) {
+    if (f == nullptr) continue;
+    if (f->isNumeric()) {
+      continuous.addAsLast(static_cast<QRXNumericField*>(f));
+      continuousUse.addAsLast(QRX_FRI_ACTIVE);
+    } else {
+      discrete.addAsLast(f);
+      discreteUse.addAsLast(QRX_FRI_ACTIVE);
+    }
+  }
+  std::unique_ptr<QRXNeuralClusteringResult> result(new QRXNeuralClusteringResult());
+  result->setResultType(QRX_RT_NEURAL_CLUSTER);
+  result->updateName(modelName);
+  const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
+  if (result->initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
+                         anyContinuous ? &continuousUse : nullptr, anyDiscrete ? &discreteUse : nullptr) < 0)
+    return -2;
+  // Every unit a cluster: the adapter gives each its unit's weights.
+  for (int32_t unit = 0; unit < map->numOutputs().getValue(); ++unit) {
+    short rc = 0;
+    const std::string name = std::to_string(unit + 1);
+    std::unique_ptr<QRXDCluster> cluster(new QRXDCluster(rc, name.c_str(), result.get(), QRX_CUM_BOTH));
+    if (rc < 0) return rc;
+    cluster.release();  // the result's lists hold it
+  }
+  QRXNeuralClusteringResult* written = result.get();
+  mvAdapter.reset(new QRXNeuralClusteringAdapter(this, result.release()));
+  written->setAdapter(mvAdapter.get(), this);
+  mvAdapter->setupFieldLists(inputs, mvTrainedOneOfN);
+  mvAdapter->setImport(import);
+  mvAdapter->setNetworkObject(map);
+  mvAdapter->setOutlierTreatment(mvTrainedOutliers);
+  return neuralWritePMMLFile(*mvAdapter, pmmlFileName);
+}
+
+namespace {
+
 short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path) {
   const char* name = path != nullptr ? path : "";
   QRXAtomicFile out(name);

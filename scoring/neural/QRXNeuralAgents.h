@@ -209,6 +209,14 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   };
   short train(QRXDataInput& source, const std::vector<QRXField*>& inputs,
               const TrainingSettings& settings);
+  // The map trained last as a PMML ClusteringModel named modelName in the
+  // file: one cluster per unit of the map, named by its number from 1,
+  // its centre the unit's weights, through the clustering adapter over the
+  // inputs (with their statistics, as training had them) and the agent's
+  // text behind it. 0, or -2 after a message (4002 without a trained map,
+  // 4455 without a model name, 4457 for a failure that raised none).
+  short writeTrainedModel(const std::vector<QRXField*>& inputs, const char* modelName,
+                          const char* pmmlFileName);
 
   // The statistics of the descriptive statistics result in the file
   // handed to the fields of the same names (checkFieldsForStatistic). Its
@@ -222,8 +230,12 @@ class QRX_EXPORT SegmentationAgent : public NeuralMiningAgent {
   // The steps of train, which adds a message to a failure that raised none.
   short trainMap(QRXDataInput& source, const std::vector<QRXField*>& inputs,
                  const TrainingSettings& settings);
+  short writeMap(const std::vector<QRXField*>& inputs, const char* modelName, const char* pmmlFileName);
 
   std::unique_ptr<QRXNeuralClusteringAdapter> mvAdapter;
+  // How the last training read its inputs, for writing its map.
+  int mvTrainedOneOfN = 1;
+  int32_t mvTrainedOutliers = QRX_NAO_VALID_VALUES;
 };
 
 // The adapter of the classification and value prediction agents: a PMML
@@ -317,9 +329,11 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   // Replaces the agent's objects by an import object over the fields,
   // searches the architecture among five candidates (or takes the
   // settings' one) and trains it until the test records reach the desired
-  // accuracy. 1 converged, 0 not, or a negative status after a message
-  // (4452 without a target, 4453 for a value prediction over a target that
-  // is not numeric, 4457 for a failure that raised none of its own).
+  // accuracy. A numeric input with a single value is left out, with
+  // warning 4458, also from the written model. 1 converged, 0 not, or a
+  // negative status after a message (4452 without a target, 4453 for a
+  // value prediction over a target that is not numeric, 4459 when no input
+  // is left, 4457 for a failure that raised none of its own).
   short trainNetwork(QRXDataInput& source, const std::vector<QRXField*>& inputs, QRXField* target,
                      const TrainingSettings& settings, double tolerance);
   // The trained model as a PMML file, converted as a V6 result of the
@@ -352,6 +366,8 @@ class QRX_EXPORT NeuralNetworkAgent : public NeuralMiningAgent {
   QRXInSampleFilter* mvSample = nullptr;
   ImportFilter* mvTrainingImport = nullptr;
   QRXField* mvTrainingTarget = nullptr;
+  // The inputs of the last training that held one value and were left out.
+  std::vector<QRXField*> mvUnusedInputs;
 };
 
 class QRX_EXPORT ClassificationAgent : public NeuralNetworkAgent {

@@ -8,6 +8,8 @@
 // lines are messages 4401 (back-propagation) and 4402 (Kohonen map).
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@
 #include "BackPropNetwork.h"
 #include "KohonenMapNetwork.h"
 #include "QRXCategoricalField.h"
+#include "QRXContinuousStatistics.h"
+#include "QRXDiscreteStatistics.h"
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDClassificationResult.h"
 #include "QRXDPredictionResult.h"
@@ -53,11 +57,26 @@ enum QRX_NeuralTrainingMessage : int32_t {
   QRX_NTM_TARGET_NOT_NUMERIC = 4453,  // {0} the target field
   QRX_NTM_NO_MODEL_NAME = 4455,
   QRX_NTM_NO_TEMP_FILE = 4456,     // {0} the file pattern
-  QRX_NTM_FAILED = 4457            // {0} the operation
+  QRX_NTM_FAILED = 4457,           // {0} the operation
+  QRX_NTM_SINGLE_VALUE = 4458,     // {0} the input field
+  QRX_NTM_NO_INPUT = 4459
 };
 
 short neuralTrainingError(int32_t number, const char* text = nullptr) {
   return QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, number, text);
+}
+
+// Whether a numeric input holds one value only, by the statistics it was
+// given: a discrete one counts its values, a continuous one its range.
+// Such an input teaches nothing, and its range is none to normalize by.
+bool neuralSingleValued(const QRXField& f) {
+  if (!f.isNumeric()) return false;
+  if (f.getFieldType() == QRX_FT_DISCRETE_NUMERIC) {
+    const QRXDiscreteStatistics* d = f.getDiscrStatistics();
+    return d != nullptr && d->getNumberOfValues() < 2;
+  }
+  const QRXContinuousStatistics* c = static_cast<const QRXNumericField&>(f).getContStatistics();
+  return c != nullptr && c->getNbValidValues() > 0 && c->getMin() == c->getMax();
 }
 
 // A failure that raised no message on its way (no message was raised since
@@ -192,6 +211,8 @@ short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXFie
                          {settings.oneOfN, settings.outlierTreatment, 0, settings.lookaside,
                           &settings.lookasideDirectory});
   if (rc < 0) return rc;
+  mvTrainedOneOfN = settings.oneOfN;
+  mvTrainedOutliers = settings.outlierTreatment;
   QRXMsg::writeStatus(QRX_NTM_TRAINING, 0, 0.0, QRX_NTM_CONFIDENCE, 0.0, 0);
   neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Training the neural network ");
   int32_t rows = settings.rows, columns = settings.columns;
@@ -226,6 +247,13 @@ short SegmentationAgent::trainMap(QRXDataInput& source, const std::vector<QRXFie
   }
   neuralTrainingTrace(QRX_NTM_KOHONEN_TRACE, "Number of Epochs = ", map->epochCount().getValue());
   return 0;
+}
+
+short SegmentationAgent::writeTrainedModel(const std::vector<QRXField*>& inputs, const char* modelName,
+                                            const char* pmmlFileName) {
+  if (modelName == nullptr) return neuralTrainingError(QRX_NTM_NO_MODEL_NAME);
+  const uint64_t before = QRXMsg::changeCount();
+  return neuralReported(writeMap(inputs, modelName, pmmlFileName), before, "writeTrainedModel");
 }
 
 short SegmentationAgent::loadInputStatistics(const char* fileName, const std::vector<QRXField*>& fields) {
@@ -344,8 +372,19 @@ short NeuralNetworkAgent::trainSearched(QRXDataInput& source, const std::vector<
       a.mvTrainingTarget = nullptr;
     }
   } reset{*this};
+  mvUnusedInputs.clear();
+  std::vector<QRXField*> used;
+  for (QRXField* f : inputs) {
+    if (f == nullptr || !neuralSingleValued(*f)) {
+      used.push_back(f);
+      continue;
+    }
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, QRX_NTM_SINGLE_VALUE, f->getName());
+    mvUnusedInputs.push_back(f);
+  }
+  if (used.empty() && !inputs.empty()) return neuralTrainingError(QRX_NTM_NO_INPUT);
   // A numeric target is normalized with the inputs; a class is coded one of N.
-  short rc = chain.build(source, inputs, target, mvRegression,
+  short rc = chain.build(source, used, target, mvRegression,
                          {settings.oneOfN, settings.outlierTreatment, settings.testEvery,
                           settings.lookaside, &settings.lookasideDirectory});
   if (rc < 0) return rc;
@@ -354,7 +393,7 @@ short NeuralNetworkAgent::trainSearched(QRXDataInput& source, const std::vector<
   mvTrainingTarget = target;
   auto madeImport = std::make_unique<ImportFilter>("Import");
   ImportFilter* import = madeImport.get();
-  import->setup(inputs, settings.oneOfN, target);
+  import->setup(used, settings.oneOfN, target);
   import->setTargetOneOfN(mvRegression ? 0 : 1);
   if (!addObject(std::move(madeImport))) return -2;
   mvTrainingImport = import;
@@ -512,7 +551,11 @@ short NeuralNetworkAgent::writeTrainedNetwork(const std::vector<QRXField*>& inpu
 
 short NeuralNetworkAgent::writeNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
                                        const char* modelName, const char* pmmlFileName) {
-  std::vector<QRXField*> fields(inputs);
+  // The model knows the inputs its network was trained on.
+  std::vector<QRXField*> fields;
+  for (QRXField* f : inputs) {
+    if (std::find(mvUnusedInputs.begin(), mvUnusedInputs.end(), f) == mvUnusedInputs.end()) fields.push_back(f);
+  }
   fields.push_back(target);
   const int32_t n = static_cast<int32_t>(fields.size());
   QRXArray<QRXNumericField*> continuous(nullptr, n);

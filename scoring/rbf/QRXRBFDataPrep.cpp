@@ -3,6 +3,8 @@
 // serve, and the record reader of the passes.
 #include "QRXRBFDataPrep.h"
 
+#include <cstdint>
+
 #include <cstring>
 #include <memory>
 
@@ -150,6 +152,12 @@ short QRXRBFModel::collectStatistics() {
   collect(mvSupplementaryNames);
   collect({mvPredictedName});
   const QRXArray<char*> list = namesOf(names);
+  // Whether a categorical input stays depends on its real number of
+  // values, and a value it kept without an index of its own would leave
+  // its records without the field: the sample's values all get one.
+  for (int32_t i = 0; mvCategorical != nullptr && i < mvCategorical->size(); ++i) {
+    (*mvCategorical)[i]->setMaxNbOfDiscreteValues(INT32_MAX);
+  }
   std::unique_ptr<QRXInStatisticsFilter> filter(new QRXInStatisticsFilter(source));
   filter->setWithStatistics(&list);
   short status = filter->open();

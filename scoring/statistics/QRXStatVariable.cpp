@@ -1,7 +1,9 @@
 #include "QRXStatVariable.h"
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "QRXDataInput.h"
 #include "QRXField.h"
@@ -15,6 +17,7 @@ const char* const kSource = "qrxsscva";
 const int32_t kMsgNoMemory = 7219;
 const int32_t kMsgTooFewTargetValues = 7279;
 const int32_t kMsgConstantTarget = 7280;
+const int32_t kMsgValuesNotUsed = 7281;  // {0} field, {1} values left out, {2} the most kept
 
 bool isCategorical(const QRXField* field) {
   if (field == nullptr) return false;
@@ -222,6 +225,8 @@ short QRXStatVariableList::collectMembers(QRXDataInput& source, QRXArray<char*>&
   double mean = 0.0, meanOfSquares = 0.0, maximum = 0.0, minimum = 0.0;
   int64_t maximumCount = 0, minimumCount = 0;
   double twoValued = 0.0;
+  // Per categorical field, the values a full variable refused.
+  std::vector<std::set<std::string>> refused(static_cast<size_t>(categoricalCount > 0 ? categoricalCount : 0));
   while (source.getNextRecord() == 1) {
     for (int32_t i = firstCategorical; i < names.size(); ++i) {
       const QRXField* f = (*fields)[i];
@@ -229,7 +234,8 @@ short QRXStatVariableList::collectMembers(QRXDataInput& source, QRXArray<char*>&
       if (f == nullptr || !f->isValidValue() || !f->getStringValue(text) || text == nullptr)
         continue;
       // A full variable refuses the value: it gets no indicator.
-      (void)getVariable(i - firstCategorical)->findOrAddMember(IString(text));
+      if (getVariable(i - firstCategorical)->findOrAddMember(IString(text)) < 0)
+        refused[static_cast<size_t>(i - firstCategorical)].insert(text);
     }
     double x = 0.0;
     if (target == nullptr || !target->isValidValue() || !target->getRealValue(x)) continue;
@@ -261,6 +267,15 @@ short QRXStatVariableList::collectMembers(QRXDataInput& source, QRXArray<char*>&
     ++n;
   }
   source.close();
+  // The model ignores those values: the run says so, once per field.
+  for (size_t v = 0; v < refused.size(); ++v) {
+    if (refused[v].empty()) continue;
+    const char* name = names[firstCategorical + static_cast<int32_t>(v)];
+    const std::string count = std::to_string(refused[v].size());
+    const std::string most = std::to_string(QRXStatVariable::cvMaxMembers);
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_STAT, kMsgValuesNotUsed, name != nullptr ? name : "", count.c_str(),
+                      most.c_str());
+  }
   if (n < names.size()) return qrxStatError(kMsgTooFewTargetValues);
   const double variance = std::fabs(meanOfSquares - mean * mean);
   if (variance < 1e-18) return qrxStatError(kMsgConstantTarget);

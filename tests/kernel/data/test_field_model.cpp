@@ -165,8 +165,21 @@ TEST_F(FieldLimitTest, categoricalOverItsMaximumWarnsOnceAndFoldsToMinusOne) {
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(7, s->getTotalFrequency());
   EXPECT_EQ(2, s->getFrequency(1));
-  EXPECT_EQ(1, s->getOutOfRangeFrequency());  // d, counted while still valid
+  // d, e and d again: values beyond the maximum are valid, sharing -1.
+  EXPECT_EQ(3, s->getOutOfRangeFrequency());
+  EXPECT_EQ(0, s->getTotalFrequency() - s->getOutOfRangeFrequency() - s->getSumOfFrequencies());
   EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), takeTexts(f.getAllStringValues()));
+  f.setValue("f");
+  EXPECT_EQ(1, f.isValidValue()) << "a new value beyond the maximum";
+  EXPECT_STREQ("f", f.getStringValue());
+  EXPECT_EQ(-1, f.getIndexValue());
+  // A closed range still refuses an unknown text once the limit is lifted.
+  QRXArray<char*> texts(nullptr, 2);
+  texts.addAsLast(const_cast<char*>("a"));
+  texts.addAsLast(const_cast<char*>("b"));
+  f.setValueRange(&texts, nullptr, nullptr);
+  f.setValue("f");
+  EXPECT_EQ(0, f.isValidValue());
 }
 
 TEST_F(FieldLimitTest, undecidedNumericOverItsMaximumTurnsContinuous) {
