@@ -168,7 +168,8 @@ class QRX_EXPORT QRXTrace {
   std::atomic<int32_t> mvLevel;
   int32_t mvLevelFixed;
   QRXString mvLevelVar;
-  std::atomic<int32_t> mvComponents[cvComponentCount];
+  // Zero before the first reset: setComponent reads a switch before it writes it.
+  std::atomic<int32_t> mvComponents[cvComponentCount]{};
   int32_t mvComponentsFixed;
   QRXString mvCompVar;
   std::FILE* mvStream;

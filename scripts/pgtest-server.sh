@@ -32,6 +32,18 @@
 # client variables set, and stops the server however COMMAND ends; its exit
 # status is COMMAND's.
 #
+# QRXPG_SANITIZER_PRELOAD, a list of libraries separated by colons, is for a
+# module built with AddressSanitizer: every server started then preloads
+# them (before those of --preload; the runtime first), and AddressSanitizer
+# checks no leaks (the server leaves its memory to the exit), stops the
+# process at its first report and writes every report into the server's
+# directory (options given with --env still win). UndefinedBehaviorSanitizer
+# reports into the server's log: its runtime starts in a backend, when the
+# server has already written over the environment it was started with (its
+# process titles), so it does not see its options. stop prints the reports
+# of both and fails when there is one; so does run, whatever COMMAND's
+# status was.
+#
 # Exit status 77: there is no PostgreSQL server program on this machine.
 set -euo pipefail
 
@@ -97,7 +109,10 @@ start() {
   for m in "${modules[@]}" "${preloads[@]}"; do [ -r "$m" ] || fail "cannot read $m"; done
   for s in "${scripts[@]}"; do [ -r "${s%%|*}" ] || fail "cannot read ${s%%|*}"; done
   [ -z "$files" ] || [ -d "$files" ] || fail "no directory $files"
-  [ ! -e "$state" ] || stop "$state"
+  local runtimes=()
+  [ -z "${QRXPG_SANITIZER_PRELOAD:-}" ] || IFS=: read -r -a runtimes <<<"$QRXPG_SANITIZER_PRELOAD"
+  for p in "${runtimes[@]}"; do [ -r "$p" ] || fail "cannot read $p"; done
+  [ ! -e "$state" ] || stop "$state" || true
 
   SERVER_USER=$(server_user)
   local dir
@@ -110,11 +125,19 @@ start() {
   # Written first, so that stop can clean up after a start that failed.
   printf 'QRXPG_DIR=%s\nPGHOST=%s\nPGPORT=5432\nPGUSER=%s\nPGDATABASE=%s\n' \
     "$dir" "$dir/sock" "$SERVER_USER" "$DATABASE" >"$state"
+  if [ "${#runtimes[@]}" -gt 0 ]; then
+    preloads=("${runtimes[@]}" "${preloads[@]}")
+    mkdir -m 0700 "$dir/reports"
+    [ "$(id -u)" -ne 0 ] || chown "$SERVER_USER" "$dir/reports"
+    environment=("ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0:log_path=$dir/reports/asan"
+                 "${environment[@]}")
+    echo "QRXPG_REPORTS=$dir/reports" >>"$state"
+  fi
 
   if ! as_server "$PGBIN/initdb" -D "$dir/data" -U "$SERVER_USER" -A trust -E UTF8 \
          --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1; then
     cat "$dir/initdb.log" >&2
-    stop "$state"
+    stop "$state" || true
     fail "initdb failed"
   fi
   cat >>"$dir/data/postgresql.conf" <<EOF
@@ -154,7 +177,7 @@ EOF
          ${preloaded:+LD_PRELOAD="$preloaded"} "${environment[@]}" "${pin[@]}" "$PGBIN/pg_ctl" -D "$dir/data" \
          -l "$dir/server.log" -w -t 60 start >/dev/null; then
     cat "$dir/server.log" >&2 || true
-    stop "$state"
+    stop "$state" || true
     fail "the server did not start"
   fi
 
@@ -165,7 +188,7 @@ EOF
       sed "s|MODULE_PATHNAME|$dir/lib/$(basename "${s#*|}")|g" "${s%%|*}" >"$dir/install.sql"
       "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -f "$dir/install.sql" >/dev/null
     done
-  ) || { stop "$state"; fail "the test database could not be set up"; }
+  ) || { stop "$state" || true; fail "the test database could not be set up"; }
 
   # Detached from the caller's output, so that it does not keep a test runner
   # waiting.
@@ -176,9 +199,9 @@ EOF
 }
 
 stop() {
-  local state=$1
+  local state=$1 found=0 report
   [ -e "$state" ] || return 0
-  local QRXPG_DIR="" QRXPG_WATCHDOG=""
+  local QRXPG_DIR="" QRXPG_WATCHDOG="" QRXPG_REPORTS=""
   # shellcheck disable=SC1090
   . "$state"
   rm -f "$state"
@@ -188,11 +211,26 @@ stop() {
       as_server "$PGBIN/pg_ctl" -D "$QRXPG_DIR/data" -m fast -w stop >/dev/null 2>&1 ||
         as_server "$PGBIN/pg_ctl" -D "$QRXPG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
+    if [ -n "$QRXPG_REPORTS" ] && [ -d "$QRXPG_REPORTS" ]; then
+      for report in "$QRXPG_REPORTS"/*; do
+        [ -s "$report" ] || continue
+        found=$((found + 1))
+        echo "pgtest-server: sanitizer report $(basename "$report") of the server:" >&2
+        cat "$report" >&2
+      done
+      # UndefinedBehaviorSanitizer's lines: FILE:LINE:COLUMN: runtime error: ...
+      if grep -Eq '^[^ ]+:[0-9]+:[0-9]+: runtime error: ' "$QRXPG_DIR/server.log" 2>/dev/null; then
+        found=$((found + 1))
+        echo "pgtest-server: sanitizer reports in the server's log:" >&2
+        grep -E -A3 '^[^ ]+:[0-9]+:[0-9]+: runtime error: ' "$QRXPG_DIR/server.log" >&2
+      fi
+    fi
     rm -rf "$QRXPG_DIR"
   fi
   if [ -n "$QRXPG_WATCHDOG" ] && [ "$QRXPG_WATCHDOG" != "$PPID" ]; then
     kill "$QRXPG_WATCHDOG" 2>/dev/null || true
   fi
+  [ "$found" -eq 0 ] || { echo "pgtest-server: $found sanitizer report(s)" >&2; return 1; }
 }
 
 run() {
@@ -208,6 +246,9 @@ run() {
   set -a; . "$RUN_STATE"; set +a
   local rc=0
   "$@" || rc=$?
+  if ! stop "$RUN_STATE"; then
+    [ "$rc" -ne 0 ] || rc=1
+  fi
   return $rc
 }
 

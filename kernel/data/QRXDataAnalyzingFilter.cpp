@@ -539,6 +539,22 @@ short QRXDataAnalyzingFilter::getFieldDistributionSmoothnessL2(const QRXField* f
   return 0;
 }
 
+short QRXDataAnalyzingFilter::getNthMostFrequentValueStatsL2(const QRXField* field, int32_t n,
+                                                              double& share) const {
+  const QRXDiscreteStatistics* s = field->getDiscrStatistics();
+  if (s == nullptr) {
+    share = n >= 1 ? 1.0 / n : 0.0;
+    return 1;
+  }
+  std::vector<int64_t> counts;
+  for (int32_t k = 0; k < s->getNumberOfBuckets(); ++k) counts.push_back(s->getFrequency(k));
+  std::sort(counts.begin(), counts.end());
+  const int64_t count = n >= 0 && static_cast<size_t>(n) < counts.size() ? counts[static_cast<size_t>(n)] : 0;
+  const int64_t total = s->getTotalFrequency();
+  share = total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
+  return 0;
+}
+
 // --- questions and removal ------------------------------------------------------
 
 short QRXDataAnalyzingFilter::giveSuggestionForField(const QRXField* field,

@@ -105,6 +105,7 @@ class QRX_EXPORT QRXDataAnalyzingFilter : public QRXInStatisticsFilter {
   virtual QRXCancelState reportProgress(QRXMsg& msg, double progress);
 
  private:
+  friend struct DataAnalyzingFilterTestAccess;
   using PairTable = QRXDNonSymmMatrix<int32_t>;
 
   int32_t fieldCount() const { return static_cast<int32_t>(mvFields.size()); }
@@ -135,6 +136,11 @@ class QRX_EXPORT QRXDataAnalyzingFilter : public QRXInStatisticsFilter {
   short hasTooManyMissingValuesL2(const QRXField* field, int& flag, double& confidence) const;
   short getFieldDistributionSmoothnessL2(const QRXField* field, double& smoothness,
                                          double& missingShare) const;
+  // The share of the records that the value at position n (from 0) of the
+  // field's counts, sorted ascending, holds; 0 for a position beyond them.
+  // Without discrete statistics 1 / n and 1 (0 for an n below 1), else 0.
+  // No decision of the filter asks for it.
+  short getNthMostFrequentValueStatsL2(const QRXField* field, int32_t n, double& share) const;
   // Grows the pair's table to the distinct values of its two fields.
   void fitTable(PairTable& table, const QRXField* rowField, const QRXField* colField) const;
   void resetMatrix(int32_t n);

@@ -23,6 +23,7 @@
 #include "QRXDPredictionResult.h"
 #include "QRXLookasideBuffer.h"
 #include "QRXMatrixDataCursor.h"
+#include "QRXNumericField.h"
 #include "QRXRBFDataPrep.h"
 #include "QRXRBFModel.h"
 #include "QRXRBFPredictor.h"

@@ -13,6 +13,13 @@
 #include "test_lookaside_source.h"
 #include "test_statistics_support.h"
 
+// The filter's helper that none of its decisions asks for.
+struct DataAnalyzingFilterTestAccess {
+  static short nthShare(const QRXDataAnalyzingFilter& f, const QRXField* field, int32_t n, double& share) {
+    return f.getNthMostFrequentValueStatsL2(field, n, share);
+  }
+};
+
 namespace {
 
 using Filter = QRXDataAnalyzingFilter;
@@ -351,6 +358,30 @@ TEST_F(DataAnalyzingFilterTest, activeOnlyAnalysesTheActiveFieldsWithoutUsage) {
   Filter::QRX_DAF_REASON reason;
   double confidence = 0;
   EXPECT_EQ(1, filter.giveSuggestionForField(fieldOf(p, "t"), suggestion, reason, confidence));
+}
+
+// Counts of c after the pass: x 5, y 2, z 3 and 2 missing of 12 records;
+// sorted ascending 2, 3, 5. The continuous w has no discrete statistics.
+TEST_F(DataAnalyzingFilterTest, theShareOfTheValueAtAPositionOfTheAscendingCounts) {
+  Parameters p(new MemorySource({{"c", QRX_FT_CATEGORICAL, texts({{"x", 3}, {"y", 2}, {"", 1}, {"z", 3}, {"x", 2}, {"", 1}})},
+                                 {"w", QRX_FT_CONTINUOUS, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})}}));
+  Filter filter(0, &p, 0);
+  ASSERT_EQ(0, filter.doPass(1));
+  struct Case {
+    const char* field;
+    int32_t n;
+    short status;
+    double share;
+  };
+  const Case cases[] = {{"c", 0, 0, 2.0 / 12}, {"c", 1, 0, 3.0 / 12}, {"c", 2, 0, 5.0 / 12}, {"c", 3, 0, 0.0},
+                        {"c", -1, 0, 0.0}, {"w", 4, 1, 0.25}, {"w", 1, 1, 1.0}, {"w", 0, 1, 0.0}};
+  for (const Case& c : cases) {
+    double share = -7;
+    EXPECT_EQ(c.status, DataAnalyzingFilterTestAccess::nthShare(filter, fieldOf(p, c.field), c.n, share))
+        << c.field << " " << c.n;
+    EXPECT_DOUBLE_EQ(c.share, share) << c.field << " " << c.n;
+  }
+  EXPECT_EQ(Reports{}, raised());
 }
 
 }  // namespace

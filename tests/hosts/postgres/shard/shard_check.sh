@@ -73,6 +73,7 @@ check "filter size" "SELECT count(*) = (SELECT count(*) FROM customers WHERE ris
 check "count" "SELECT count(*) FROM (($sharded_count) EXCEPT ALL ($local_count)) d" 0
 check "count total" "SELECT sum(sum) FROM ($sharded_count) c" "$rows"
 
+stop_servers || fail "the servers left sanitizer reports"
 if [ "$failures" -ne 0 ]; then
   echo "shard_check: $failures failed"
   exit 1

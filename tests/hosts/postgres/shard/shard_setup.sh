@@ -10,14 +10,21 @@
 # Sourced with build (the build tree), bindir (the server programs) and rows
 # set; shard_cpus, when set, holds three CPU lists (coordinator, shard1,
 # shard2) that keep the servers on processors of their own. Defines
-# `on SERVER psql-ARGS...`, and stops the servers when the shell exits.
+# `on SERVER psql-ARGS...` and `stop_servers` (which fails when a server
+# leaves sanitizer reports), and stops the servers when the shell exits.
 pkglibdir=$("$bindir/pg_config" --pkglibdir)
 sharedir=$("$bindir/pg_config" --sharedir)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)
 stage=$build/pg-shard-stage.$$
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrxshard.XXXXXX")
-trap 'for s in "$work"/*.env; do [ -e "$s" ] && "$root/scripts/pgtest-server.sh" stop "$s"; done;
-      rm -rf "$work" "$stage"' EXIT
+stop_servers() {
+  local s rc=0
+  for s in "$work"/*.env; do
+    [ ! -e "$s" ] || "$root/scripts/pgtest-server.sh" stop "$s" || rc=1
+  done
+  return $rc
+}
+trap 'stop_servers || true; rm -rf "$work" "$stage"' EXIT
 
 # The staged server of install_check.sh, with the system's own modules
 # (postgres_fdw) beside the extension.

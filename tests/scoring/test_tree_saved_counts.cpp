@@ -1,0 +1,120 @@
+// The counts a grown tree saves and restores around a pass: per node the
+// record count and the visit count in their own places. A test run without
+// the count flag visits the nodes and leaves their record counts alone, so
+// the two differ at every node here.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QRXDataInput.h"
+#include "QRXMatrixDataCursor.h"
+#include "TreeBuildRun.h"
+#include "TreeClassifierGlobal.h"
+#include "TreeNode.h"
+#include "data/test_memory_tables.h"
+#include "test_trace_env.h"
+#include "tree_kernel_support.h"
+
+namespace {
+
+// x < 6.5: n (records 1 to 6); else blue: n (9, 12), else y (7, 8, 10, 11).
+const std::vector<std::vector<std::string>> tscTraining = {
+    {"1", "red", "n"},  {"2", "green", "n"}, {"3", "blue", "n"},  {"4", "red", "n"},
+    {"5", "green", "n"}, {"6", "blue", "n"}, {"7", "red", "y"},   {"8", "green", "y"},
+    {"9", "blue", "n"}, {"10", "red", "y"},  {"11", "green", "y"}, {"12", "blue", "n"}};
+
+const std::vector<MatrixColumn> tscColumns = {
+    {"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}};
+
+class TreeSavedCountsTest : public TreeKernelTest {
+ protected:
+  void TearDown() override {
+    classifier.reset();
+    global.reset();
+    params.reset();
+    TreeKernelTest::TearDown();
+  }
+  short grow() {
+    global = std::make_unique<TreeClassifierGlobal>();
+    global->tempDirectory = QRXString(te.dir.path().c_str());
+    global->pruning = 0;
+    params = std::make_unique<TreeRunParameters>(matrixTable("train", tscColumns, tscTraining).release(),
+                                                 std::vector<std::string>{"x", "colour"}, "class",
+                                                 QRX_UM_TRAINING);
+    global->parameters = params.get();
+    return qrxTreeBuildRun(*global, classifier);
+  }
+  // The global's test input becomes a table of the rows.
+  void testOver(const std::vector<std::vector<std::string>>& rows) {
+    tested = matrixTable("test", tscColumns, rows);
+    auto* fields = new QRXArray<QRXField*>(nullptr, 3);
+    for (const char* name : {"x", "colour", "class"}) {
+      QRXField* f = nullptr;
+      tested->getField(name, f);
+      fields->addAsLast(f);
+    }
+    delete global->fields;
+    global->fields = fields;
+    global->dataInput = tested.get();
+  }
+  TreeNode* at(std::initializer_list<int> path) const {
+    TreeNode* n = classifier->treeRoot();
+    for (int i : path) n = n != nullptr ? n->childT(i) : nullptr;
+    return n;
+  }
+
+  TraceEnvironment te;
+  std::unique_ptr<TreeRunParameters> params;
+  std::unique_ptr<TreeClassifierGlobal> global;
+  std::unique_ptr<SPRINTClassifier> classifier;
+  std::unique_ptr<QRXMatrixDataCursor> tested;
+};
+
+}  // namespace
+
+TEST_F(TreeSavedCountsTest, recordCountAndVisitCountKeepTheirPlaces) {
+  ASSERT_EQ(0, grow()) << lastNumber();
+  // Three records walked without the count flag: x 2 (left leaf), x 8 green
+  // (right, not blue), x 9 blue (right, blue). Visits only.
+  testOver({{"2", "red", "n"}, {"8", "green", "y"}, {"9", "blue", "n"}});
+  ASSERT_EQ(0, classifier->testTree(0)) << lastNumber();
+
+  // Pre-order: root, left leaf, right, right's blue leaf, right's other leaf;
+  // per node: record count, visit count, class counts n and y.
+  const std::vector<int32_t> expected = {12, 3, 8, 4,  //
+                                         6,  1, 6, 0,  //
+                                         6,  2, 2, 4,  //
+                                         2,  1, 2, 0,  //
+                                         4,  1, 0, 4};
+  std::vector<int32_t> counts(expected.size() + 1, -1);
+  int32_t position = 0;
+  classifier->treeRoot()->saveCounts(counts.data(), position);
+  EXPECT_EQ(20, position);
+  EXPECT_EQ(expected, std::vector<int32_t>(counts.begin(), counts.begin() + 20));
+  EXPECT_EQ(-1, counts[20]) << "nothing written beyond the tree";
+
+  // Restored from other figures: each lands where it belongs.
+  const std::vector<int32_t> other = {31, 17, 20, 11,  //
+                                      21, 13, 19, 2,   //
+                                      10, 4,  1,  9,   //
+                                      5,  3,  5,  0,   //
+                                      7,  2,  0,  7};
+  position = 0;
+  classifier->treeRoot()->restoreCounts(other.data(), position);
+  EXPECT_EQ(20, position);
+  struct Node {
+    std::initializer_list<int> path;
+    int32_t records, visits, n, y;
+  };
+  const Node nodes[] = {{{}, 31, 17, 20, 11}, {{0}, 21, 13, 19, 2}, {{1}, 10, 4, 1, 9},
+                        {{1, 0}, 5, 3, 5, 0}, {{1, 1}, 7, 2, 0, 7}};
+  for (const Node& n : nodes) {
+    const TreeNode* node = at(n.path);
+    ASSERT_NE(nullptr, node);
+    SCOPED_TRACE("node " + node->id());
+    EXPECT_EQ(n.records, node->recordCount());
+    EXPECT_EQ(n.visits, node->visitCount());
+    EXPECT_EQ(n.n, node->classCounts()[0]);
+    EXPECT_EQ(n.y, node->classCounts()[1]);
+  }
+}
