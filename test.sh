@@ -63,7 +63,7 @@ run_asan() {
 run_tsan() {
   local dir=build-tsan
   cmake -S . -B "$dir" -G Ninja -DQRX_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     >/dev/null
   cmake --build "$dir" -j "$jobs" --target qrx_concurrent_tests
   (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -71,7 +71,10 @@ run_tsan() {
 }
 
 stage setup ./scripts/setup.sh
-stage normal run_suite build
+# Line tables are enough for a failing test's backtrace and cost less to
+# compile than full debug information.
+stage normal run_suite build "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 if [ "${1:-}" != "--fast" ]; then
   stage asan run_asan
   stage tsan run_tsan

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
 # Sanitizer, libFuzzer) in build-fuzz and runs each over its seed corpus.
-#   fuzz/run.sh [seconds]      the whole run, default 300, shared out evenly
-#                              among the targets (test.sh passes the same)
+#   fuzz/run.sh [seconds]      the fuzzing time, default 300, shared out evenly
+#                              among the targets (test.sh passes the same);
+#                              as many targets run at once as there are cores
 # Exits non-zero when a fuzzer finds a crash, a leak, undefined behaviour or
 # a hang; the input that did it is left in build-fuzz/fuzz-artifacts/.
 set -euo pipefail
@@ -11,9 +12,12 @@ total=${1:-300}
 dir=build-fuzz
 
 # Line tables only: enough for the fuzzers' reports, cheaper to compile.
+# The dynamic-type check (vptr) is left to the ASan+UBSan stage, whose gcc
+# build has it over every test: in clang it costs a third of this build.
+flags="-O2 -g1 -DNDEBUG -fno-sanitize=vptr"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRX_FUZZ=ON -DQRX_BUILD_TESTS=OFF -DQRX_BUILD_BENCH=OFF \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" \
   >/dev/null
 mkdir -p "$dir/fuzz-artifacts"
 
@@ -60,7 +64,29 @@ cmake --build "$dir" -j "$(nproc)" --target "${names[@]}"
 
 seconds=$(( total / ${#targets[@]} ))
 [ "$seconds" -ge 1 ] || seconds=1
+# Each target fuzzes on a core of its own for its share of the time; the
+# results are printed in the targets' order once all have ended.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+cores=$(nproc)
+# At most eight at once: each may grow to libFuzzer's 2 GB limit.
+[ "$cores" -le 8 ] || cores=8
+running=0
+i=0
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
-  run_target $t
+  ( if run_target $t >"$results/$i.out" 2>&1; then echo 0; else echo 1; fi >"$results/$i.rc" ) &
+  i=$((i + 1))
+  running=$((running + 1))
+  if [ "$running" -ge "$cores" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
 done
+wait
+status=0
+for ((j = 0; j < i; j++)); do
+  cat "$results/$j.out"
+  [ "$(cat "$results/$j.rc")" = 0 ] || status=1
+done
+exit "$status"
