@@ -315,9 +315,12 @@ std::string tpText(const TpPredicate& p, const std::string& v) {
   return "";
 }
 
+// The class a generated node's score names: any class, a tied one or not.
+int tpScoreIndex(const TpNode& n) { return (n.counts[0] + n.counts[2]) % 3; }
+
 std::string tpText(const TpNode& n, const std::string& v) {
   const char* scores[] = {"a", "b", "c"};
-  std::string t = std::string("<Node score=\"") + scores[(n.counts[0] + n.counts[2]) % 3] + "\">" +
+  std::string t = std::string("<Node score=\"") + scores[tpScoreIndex(n)] + "\">" +
                   tpText(n.predicate, v) + tpCounts(n.counts[0], n.counts[1], n.counts[2]);
   for (const TpNode& c : n.children) t += tpText(c, v);
   return t + "</Node>";
@@ -619,7 +622,8 @@ TEST_F(TreeProducersTest, aLastChildWithoutPredicateTakesWhatTheOthersLeave) {
 }
 
 // Generated trees of another producer, scored record by record, against the
-// PMML rule: node id, class and confidence.
+// PMML rule: node id, class and confidence; the class of the highest count,
+// and of tied ones the node's score where it names one of them.
 TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
   const char* versions[] = {"1.1", "2.0", "2.1"};
   TpGenerator gen(20261219);
@@ -644,6 +648,8 @@ TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
         total += reached.counts[k];
         if (reached.counts[k] > reached.counts[chosen]) chosen = k;
       }
+      // Of tied highest counts, the class the node's score names.
+      if (reached.counts[tpScoreIndex(reached)] == reached.counts[chosen]) chosen = tpScoreIndex(reached);
       ASSERT_EQ(id, tpElement(got, "NodeId")) << pmml << "\n" << got;
       ASSERT_EQ(std::string(1, static_cast<char>('a' + chosen)), tpElement(got, "ClassId")) << pmml;
       const std::string confidence = tpElement(got, "Confidence");
