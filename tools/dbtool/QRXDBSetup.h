@@ -151,6 +151,9 @@ class QRXDBSetup : public QRXDMBase {
   short substituteMacros(std::vector<QRXString>& statements);
   short runStatements(const std::vector<QRXString>& statements);
   short dropSchema();
+  // The routines of schema QRXMX still there after the disable scripts,
+  // with what depends on them, into mvLeftRoutines.
+  short findLeftRoutines();
 
   // Members, in the order and with the initial values of the tool's data
   // model; public so that the programs' steps and their tests read them.
@@ -213,6 +216,8 @@ class QRXDBSetup : public QRXDMBase {
   QRXString mvProgramName;
   QRXString mvProgramDirectory;
   QRXDbDialect mvDialect;
+  // "QRXMX.F (a view depends on it)": what a disable could not drop.
+  std::vector<std::string> mvLeftRoutines;
 };
 
 // A name from the catalog as it goes into a statement: an ordinary

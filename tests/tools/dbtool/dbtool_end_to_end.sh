@@ -154,6 +154,20 @@ run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
 [ ! -s "$work/again.err" ] || { show again; fail "the second enable printed a condition"; }
 ! grep -q "8976" "$work/again.out" || { show again; fail "the second enable changed the configuration"; }
 
+# A view of the user's over scoring functions: the disable drops what it
+# can, names the routines that stay and why, and does not call that
+# disabled (exit 1); without the view it is whole again.
+q "CREATE VIEW public.qrx_scored AS SELECT QRXMX.DM_getPredClass(t.r) AS c, QRXMX.DM_getConfidence(t.r) AS p FROM (VALUES (''::text)) t(r)" >/dev/null
+run partial "$work/bin/qrxDisableDB" "$dsn"
+[ "$rc" -eq 1 ] || { show partial; fail "qrxDisableDB under a view ended with $rc"; }
+! grep -q "successfully disabled" "$work/partial.out" || { show partial; fail "a disable that left routines says it succeeded"; }
+grep -q "^Database \"$dsn\" was not disabled completely: the routines .*QRXMX.DM_GETCONFIDENCE (a view depends on it).*QRXMX.DM_GETPREDCLASS (a view depends on it).* stay in schema QRXMX, since other objects depend on them. Drop those objects, then run qrxDisableDB again.$" "$work/partial.out" ||
+  { show partial; fail "the routines left and why are not named"; }
+[ "$(tail -n 1 "$work/partial.out")" = "Check the preceding warning messages." ] || { show partial; fail "no pointer to the warnings"; }
+q "DROP VIEW public.qrx_scored" >/dev/null
+run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show again; fail "qrxenabledb after the partial disable ended with $rc"; }
+
 # Disable, then check.
 run disable "$work/bin/qrxDisableDB" "$dsn"
 [ "$rc" -eq 0 ] || { show disable; fail "qrxDisableDB ended with $rc"; }
