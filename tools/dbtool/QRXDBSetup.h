@@ -87,7 +87,11 @@ class QRXDBSetup : public QRXDMBase {
   short cliQueryColumn(const QRXString& query, std::vector<QRXString>& list);
   short cliQueryColumns(const QRXString& query, std::vector<QRXString>& list1,
                         std::vector<QRXString>& list2);
-  QRXString cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue);
+  // The component's version, defaultValue where the version table gives
+  // none; a login that may not read the table sets *status to -2 with
+  // message 8986 (when status is given).
+  QRXString cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue,
+                                  short* status = nullptr);
   short cliCheckError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, int tolerate,
                       const char* statement);
   static QRXString consoleCodePage();

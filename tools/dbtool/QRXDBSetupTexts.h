@@ -70,6 +70,11 @@ const Message kCatalogNoRight = {8984,
     "The login may not read the catalog views of the database \"{0}\": the owner of schema "
     "SYSVIEWS grants it USAGE on the schema and SELECT on its views (GRANT USAGE ON SCHEMA "
     "sysviews TO <login>; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO <login>)."};
+const Message kVersionNoRight = {8986,
+    "The login may not read the version table QRXMX.VERSION of the database \"{0}\", so the "
+    "tools cannot tell which version is enabled: the owner of schema QRXMX grants it USAGE on the "
+    "schema and SELECT on the table (GRANT USAGE ON SCHEMA qrxmx TO <login>; GRANT SELECT ON "
+    "qrxmx.version TO <login>)."};
 const Message kNoMoreInput = {8982, "No more input: the answer is \"{0}\"."};
 const Message kDisabledExceptRoutines = {8985,
     "Database \"{0}\" was not disabled completely: the routines {1} stay in schema QRXMX, since "
@@ -111,6 +116,9 @@ const char* const kDropSharedObjects[] = {"qrxxdrsh.tarnex.pre", kEnd};
 const char* const kScoringMarker = "qrxxmsco.tarnex.pre";
 const char* const kModelingMarker = "qrxxdat.tarnex.pre";
 const char* const kEnvironmentScript = "qrxxcstp.tarnex.pre";
+
+// A statement refused for want of a privilege.
+const char* const kNoPrivilege = "42501";
 
 // Tolerated SQLSTATEs, in the order they are compared.
 const char* const kTolerated[] = {"42710", "02000", "42S01", "42S11", "42704",

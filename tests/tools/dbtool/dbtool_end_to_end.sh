@@ -287,4 +287,18 @@ cmp -s "$work/qrxenabledb.login" "$work/qrxCheckDB.login" && cmp -s "$work/qrxDi
 run rightpw "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
 [ "$rc" -eq 0 ] && grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/rightpw.out" ||
   { show rightpw; fail "the right password given with a semicolon does not connect"; }
+# A login without rights on schema QRXMX cannot read the version: the check
+# says which rights it lacks instead of asking for a migration; with them
+# it reports the version enabled.
+run reenable "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show reenable; fail "qrxenabledb ended with $rc"; }
+run noschema "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 254 ] && grep -q "^E 8986: The login may not read the version table QRXMX.VERSION of the database \"$dsn\".*GRANT USAGE ON SCHEMA qrxmx TO <login>; GRANT SELECT ON qrxmx.version TO <login>" "$work/noschema.err" &&
+  grep -q "^E 2303: .*42501: .*permission denied for schema qrxmx" "$work/noschema.err" ||
+  { show noschema; fail "a login without rights on schema QRXMX is not told which it lacks"; }
+! grep -q "migrate" "$work/noschema.out" "$work/noschema.err" || { show noschema; fail "the check asks for a migration"; }
+q "GRANT USAGE ON SCHEMA qrxmx TO $role; GRANT SELECT ON qrxmx.version TO $role" >/dev/null
+run schema "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 0 ] && grep -q "^Database \"$dsn\" is enabled for VL Modeling and VL Scoring" "$work/schema.out" &&
+  ! grep -q "migrate" "$work/schema.out" || { show schema; fail "a login with the rights does not see the version enabled"; }
 echo "dbtool_end_to_end: enabled, scored, checked, enabled again, disabled"
