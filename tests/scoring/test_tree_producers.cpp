@@ -675,6 +675,41 @@ TEST_F(TreeProducersTest, anUnreadableTreeIsRefusedWithItsCause) {
   EXPECT_EQ(8656, lastNumber());
 }
 
+// A tree whose predicted field's usage type the reader does not know has no
+// class field: the refusal names that field and its usage type; without
+// any such word it says only that the class field is missing.
+TEST_F(TreeProducersTest, aClassFieldLostToAnUnknownUsageTypeIsNamed) {
+  const std::string nodes = "<Node score=\"a\"><True/></Node>";
+  const std::string predicted = treeModel("2.1", false, tpFields, nodes);
+  const std::string mark = " usageType=\"predicted\"";
+  ASSERT_NE(std::string::npos, predicted.find(mark));
+  const auto with = [&](const std::string& usage) {
+    std::string text = predicted;
+    return text.replace(text.find(mark), mark.size(), usage);
+  };
+  const struct {
+    std::string pmml;
+    int32_t message;
+    const char* field;
+    const char* usage;
+  } cases[] = {
+      {with(" usageType=\"target\""), 8407, "risk", "target"},
+      {with(" usageType=\"frequencyWeight\""), 8407, "risk", "frequencyWeight"},
+      {with(" usageType=\"supplementary\""), 8450, "", ""},
+      {with(""), 8450, "", ""},
+  };
+  for (const auto& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    QRXMsg::resetMessage();
+    EXPECT_GT(0, open(kernel, c.pmml)) << c.pmml;
+    EXPECT_EQ(c.message, lastNumber()) << c.pmml;
+    EXPECT_EQ(c.field, arg(1)) << c.pmml;
+    EXPECT_EQ(c.usage, arg(2)) << c.pmml;
+  }
+  QRXTreeClaScoringKernel kernel;
+  EXPECT_EQ(0, open(kernel, predicted));
+}
+
 // What would score every record with an empty result is refused when the
 // model is opened: a classification tree predicting a continuous field, a
 // set predicate whose values are split over two Arrays.
