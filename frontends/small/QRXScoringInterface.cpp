@@ -152,9 +152,10 @@ short QRXScoringInterface::loadModel(const char* fileName, long) {
       lastResult = nullptr;
       context->removeAllScoringTasks();
       newModel = 1;
-      return qrxGenerateSQLError(-2, kMsgModelFile, context->getSqlState(),
-                                 context->getMessageText(), kUtf8, name.c_str(),
-                                 &QRXString::getDefaultLocale(), file, nullptr);
+      mvPendingStatus = 0;
+      mvLoadFile = file;
+      mvLoadMessage = kMsgModelFile;
+      return reportLoadFailure();
     }
     return load(bytes.data(), static_cast<int>(bytes.size()));
   });
@@ -168,21 +169,36 @@ short QRXScoringInterface::load(const char* data, int length) {
   // A new model reports its first warning again.
   context->forgetReportedWarning();
   newModel = 1;
+  mvLoadMessage = 0;
+  mvLoadFile.clear();
+  mvPendingStatus = 0;
   const int32_t head = data != nullptr && length > 0 ? (length < kTypeCheckBytes ? length : kTypeCheckBytes) : 0;
   const QRXDResTypeCheck::ResultTypeId kind =
       head > 0 ? QRXDResTypeCheck(data, head).getKind() : QRXDResTypeCheck::unknown;
   if (kind != QRXDResTypeCheck::unknown && kind != QRXDResTypeCheck::xmlDocument) {
     // A V6 result is converted by its converter program, not read as PMML.
-    return qrxGenerateSQLError(-2, kMsgV6Model, context->getSqlState(), context->getMessageText(), kUtf8,
-                               name.c_str(), &QRXString::getDefaultLocale(), nullptr, nullptr);
+    mvLoadMessage = kMsgV6Model;
+    return reportLoadFailure();
   }
   short status = 0;
   pendingModel = new QRXHeadedModel(status, QRX_CALL_ORACLE, name, QRXString::getDefaultLocale(),
                                     QRXString("utf-8"), reinterpret_cast<const unsigned char*>(data),
                                     data != nullptr && length > 0 ? length : 0, 1);
-  if (status < 0) qrxReportSQLError(*pendingModel, context->getSqlState(), context->getMessageText());
   newModel = 1;
-  return status;
+  if (status >= 0) return status;
+  mvPendingStatus = status;
+  return reportLoadFailure();
+}
+
+short QRXScoringInterface::reportLoadFailure() {
+  if (pendingModel != nullptr && mvPendingStatus < 0) {
+    qrxReportSQLError(*pendingModel, context->getSqlState(), context->getMessageText());
+    return mvPendingStatus;
+  }
+  if (mvLoadMessage == 0) return 0;
+  return qrxGenerateSQLError(-2, mvLoadMessage, context->getSqlState(), context->getMessageText(), kUtf8,
+                             name.c_str(), &QRXString::getDefaultLocale(),
+                             mvLoadFile.empty() ? nullptr : mvLoadFile.c_str(), nullptr);
 }
 
 short QRXScoringInterface::loadModelFromBuffer(const char* data, int length) {
@@ -196,7 +212,10 @@ short QRXScoringInterface::scoreRecord(const char* record) {
     if (QRXMsg::instanceExists()) QRXMsg::resetMessage();
     QRXScoringTask* task = nullptr;
     if (newModel == 1) {
-      // Nothing loaded yet is a model that cannot be opened.
+      // A failed load fails every record with its own cause, not with a
+      // model that cannot be opened. Nothing loaded yet is such a model.
+      const short failed = reportLoadFailure();
+      if (failed < 0) return failed;
       if (pendingModel == nullptr) return -2;
       short status = 0;
       QRXOpenedModel* opened = qrxModelOpen(status, context, *pendingModel, QRX_MF_ANY, nullptr);

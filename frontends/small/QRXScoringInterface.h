@@ -17,6 +17,7 @@
 #define QRX_SCORING_INTERFACE_H
 
 #include <cstdint>
+#include <string>
 
 #include "QRXString.h"
 #include "qrxexport.h"
@@ -54,6 +55,15 @@ class QRX_EXPORT QRXScoringInterface {
  private:
   // Replaces the pending model by one built from the bytes (copied).
   short load(const char* data, int length);
+  // The last load's failure (-2, or the failed document's status) into the
+  // buffers again; 0 when the last load did not fail.
+  short reportLoadFailure();
+
+  // What the last load failed on: a message of its own (a file that cannot
+  // be read, with its name; a V6 result), or the pending document's status.
+  int32_t mvLoadMessage = 0;
+  std::string mvLoadFile;
+  short mvPendingStatus = 0;
 };
 
 #endif

@@ -171,8 +171,10 @@ QRXContinuousStatistics::QRXContinuousStatistics(
     return;
   }
   if (complete && frequencies != nullptr) {
-    validValues = 0;
-    for (int32_t i = 0; i < frequencies->size(); ++i) validValues += (*frequencies)[i];
+    qrxstat::CountSum counted = 0;
+    for (int32_t i = 0; i < frequencies->size(); ++i) counted += (*frequencies)[i];
+    // Counts past the largest count are refused by set2 below.
+    validValues = qrxstat::fitsCount(counted) ? static_cast<int64_t>(counted) : 0;
   } else {
     // Complete statistics without counts are checked too: the number of
     // valid values is taken as given then.
@@ -759,6 +761,17 @@ short QRXContinuousStatistics::set2(const char* fieldName, const QRXArray<int64_
   const int64_t buckets = static_cast<int64_t>(n) + 2;
   const int32_t given = frequencies->size();
   const int32_t end = buckets < given ? static_cast<int32_t>(buckets) : given;
+  // Counts that pass the largest count together exceed any total: refused
+  // before they are added up in the slots. The placing below reports a
+  // negative count; the counts before it are what it would add up.
+  qrxstat::CountSum exact = 0;
+  for (int32_t i = 0; i < end && (*frequencies)[i] >= 0; ++i) exact += (*frequencies)[i];
+  if (exact > qrxstat::kMaxCount) {
+    const short status =
+        raiseGiven(fieldName, 2052, countText(exact).c_str(), countText(mvTotalFrequency).c_str());
+    deleteStorage();
+    return status;
+  }
   int64_t total = 0;
   for (int32_t i = 0; i < end; ++i) {
     const int64_t c = (*frequencies)[i];

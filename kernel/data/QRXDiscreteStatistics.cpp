@@ -21,7 +21,9 @@ QRXDiscreteStatistics::QRXDiscreteStatistics(short& status, const QRXArray<int64
   mvComplete = 1;
   mvOutOfRangeFrequency = outOfRange;
   using qrxstat::countText;
-  int64_t sum = 0;
+  // Exact: counts that pass the largest count together still exceed any
+  // total, and the message says by how much.
+  qrxstat::CountSum sum = 0;
   if (frequencies != nullptr) {
     for (int32_t i = 0; i < frequencies->size(); ++i) {
       const int64_t c = (*frequencies)[i];

@@ -428,6 +428,7 @@ QRXFieldListElt* lookUpMovedName(QRXFieldCache* cache, const char* from, const c
   const bool plain = findByte(from, to, '&') == nullptr;
   const char* name = plain ? from : decodeToCache(cache, from, to, length);
   QRXFieldListElt* found = cache->findField(name, length, position);
+  if (found == nullptr) cache->markUnknownColumn();
   if (found == nullptr && report) {
     name = decodeToCache(cache, from, to, length);
     QRXMsg::exception(QRX_SEV_WARNING, QRX_DACC, 2502, name);

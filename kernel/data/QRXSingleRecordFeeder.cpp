@@ -574,7 +574,10 @@ short QRXDXMLFeeder::parseRow(const char* text) {
   if (emptyRow && report) return reportRow(QRX_SEV_WARNING, 2503, text);
 
   const int32_t expected = mvCache->numberOfFields();
-  if (count < expected) return report ? reportRow(QRX_SEV_WARNING, 2503, text) : QRX_SEV_WARNING;
+  // A column that named no field has been reported (2502, with its name):
+  // that report stays, not the fields it left without a value.
+  if (count < expected)
+    return report && !mvCache->unknownColumnInRow() ? reportRow(QRX_SEV_WARNING, 2503, text) : QRX_SEV_WARNING;
   if (count > expected && report) return reportRow(QRX_SEV_INFO, 2504, text);
   return 0;
 }

@@ -136,7 +136,12 @@ class QRX_EXPORT QRXFieldCache {
   void startRow() {
     // After 2^32 rows the old marks could be mistaken for this row's.
     if (++mvRow == 0) clearMarks();
+    mvUnknownColumn = false;
   }
+  // A column of the row named no field: the likely cause of the fields it
+  // then leaves without a value (a misspelt name).
+  void markUnknownColumn() { mvUnknownColumn = true; }
+  bool unknownColumnInRow() const { return mvUnknownColumn; }
   void markLoaded(const QRXFieldListElt* e) {
     if (e->slot >= 0) mvLoadedInRow[e->slot] = mvRow;
   }
@@ -191,6 +196,7 @@ class QRX_EXPORT QRXFieldCache {
   QRXField** mvFields = nullptr;     // the fields given, non-null ones
   uint32_t* mvLoadedInRow = nullptr;  // per field: the row that loaded it
   uint32_t mvRow = 0;
+  bool mvUnknownColumn = false;
 };
 
 class QRX_EXPORT QRXDSingleRecordFeeder : public QRXDataSourceInput {

@@ -16,6 +16,22 @@ namespace qrxstat {
 inline QRXString realText(double v) { return QRXString::fromRealCDecimal(v, 6); }
 inline std::string countText(int64_t v) { return std::to_string(v); }
 
+// A sum of 64-bit counts, exact: 2^31 counts of 63 bits each cannot pass it.
+__extension__ typedef __int128 CountSum;
+constexpr CountSum kMaxCount = INT64_MAX;
+inline bool fitsCount(CountSum v) { return v <= kMaxCount && v >= INT64_MIN; }
+inline std::string countText(CountSum v) {
+  if (fitsCount(v)) return countText(static_cast<int64_t>(v));
+  const bool negative = v < 0;
+  __extension__ unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : v;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u != 0);
+  return negative ? "-" + digits : digits;
+}
+
 inline short report(short severity, int32_t number, const char* a1 = nullptr,
                     const char* a2 = nullptr, const char* a3 = nullptr) {
   return QRXMsg::exception(severity, QRX_DACC, number, a1, a2, a3);

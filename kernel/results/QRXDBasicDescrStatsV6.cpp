@@ -22,6 +22,7 @@
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXStatisticsMessages.h"
 #include "QRXUXMLostream.h"
 #include "QRXV6Text.h"
 
@@ -65,6 +66,15 @@ void writeIndicators(std::ostream& out, const QRXArray<QRXFieldResIndicator>* li
   out << '\n';
 }
 
+// Whether the counts (and more) add up to a count: a line whose counts pass
+// the largest count together is malformed, as one with a count too long for
+// its field is.
+bool countsFit(const QRXArray<int64_t>& counts, int64_t more = 0) {
+  qrxstat::CountSum sum = more;
+  for (int32_t i = 0; i < counts.size(); ++i) sum += counts[i];
+  return qrxstat::fitsCount(sum);
+}
+
 // Reads one discrete statistics line (total, out of range, n counts).
 bool readDiscreteLine(std::istream& in, int32_t n, int64_t& total, int64_t& outOfRange, QRXArray<int64_t>& counts) {
   if (!(in >> total >> outOfRange)) return false;
@@ -74,7 +84,7 @@ bool readDiscreteLine(std::istream& in, int32_t n, int64_t& total, int64_t& outO
     if (!(in >> c)) return false;
     counts.addAsLast(c);
   }
-  return true;
+  return countsFit(counts, outOfRange);
 }
 
 // One continuous record into a copy of the template; null on a failed
@@ -97,6 +107,7 @@ QRXContinuousStatistics* readContinuousRecord(std::istream& in, const QRXContinu
       if (!(in >> c)) return nullptr;
       freq.addAsLast(c);
     }
+    if (!countsFit(freq)) return nullptr;
   }
   QRXArray<double> sums(0.0, capacityFor(nb + 2));
   QRXArray<double> squareSums(0.0, capacityFor(nb + 2));
@@ -616,6 +627,7 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
           frequencies.addAsLast(c);
         }
         frequencies.addAsLast(0);
+        if (!countsFit(frequencies)) return exceptionRead(file, 675);
         short status = 0;
         if (k == 0) {
           status = field->setContStatistics(mn, mx, sum, nullptr, squares, nullptr, lowest, highest, nullptr,
@@ -649,6 +661,7 @@ short QRXDBasicDescrStatsResult::loadResultsV1(std::istream& in, int32_t v, doub
         if (!(in >> c)) return exceptionRead(file, position);
         counts.addAsLast(c);
       }
+      if (!countsFit(counts)) return exceptionRead(file, position);
       if (k == 0) {
         const short set = field->setDiscrStatistics(&counts, 0, total);
         if (set < 0) return set;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "QRXAtomicFile.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
 #include "QRXDMatrix.h"
@@ -20,6 +19,7 @@
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
+#include "QRXResultFileWriter.h"
 #include "QRXResultReadViews.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
@@ -84,15 +84,7 @@ int32_t activeCount(const QRXArray<QRXFieldResIndicator>* indicators) {
 // --- writing ------------------------------------------------------------------------------
 
 short QRXDClusteringResult::saveResultsXMLFile(const char* path) {
-  QRXAtomicFile file(path);
-  short rc = 0;
-  {
-    QRXUXMLostream out(file.stream(), 1);
-    rc = saveResultsXML(out);
-    out.flushPendingStuff(0);
-  }
-  if (rc >= 0 && !file.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, path != nullptr ? path : "");
-  return rc;
+  return qrxWriteResultFile(path, 6, [this](QRXUXMLostream& out) { return saveResultsXML(out); });
 }
 
 short QRXDClusteringResult::saveResultsXML(QRXUXMLostream& out) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "QRXAtomicFile.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDOMDocument.h"
 #include "QRXDPredictionResult.h"
@@ -17,6 +16,7 @@
 #include "QRXField.h"
 #include "QRXMsg.h"
 #include "QRXResultDOM.h"
+#include "QRXResultFileWriter.h"
 #include "QRXResultTexts.h"
 #include "QRXUXMLostream.h"
 
@@ -57,19 +57,9 @@ bool hasAttributes(const DOMElement* e) { return e->getAttributes() != nullptr &
 }  // namespace
 
 short QRXDPredictionResult::saveResultsXMLFile(const char* fileName) {
-  QRXAtomicFile file(fileName);
-  if (!file.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
-  file.stream().precision(16);
-  short rc = 0;
-  {
-    QRXUXMLostream out(file.stream(), 1);
-    rc = saveResultsXML(out);
-    out.flushPendingStuff(0);
-  }
   // A document cut short by a full disk is a failure, not a model; a
   // failed one leaves the old file.
-  if (rc >= 0 && !file.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, textOrEmpty(fileName));
-  return rc;
+  return qrxWriteResultFile(fileName, 16, [this](QRXUXMLostream& out) { return saveResultsXML(out); });
 }
 
 short QRXDPredictionResult::saveResultsXML(QRXUXMLostream& out) {

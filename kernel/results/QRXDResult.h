@@ -268,6 +268,10 @@ class QRX_EXPORT QRXDResult {
   // indicators; sets initialized.
   short readMiningSchema(QRXDOMDocument& document, const xercesc::DOMElement* schema);
   QRXFieldResIndicator cvtFieldUsageType(const char* usage, const char* qualifier) const;
+  // The first MiningField the schema read whose usageType word is none of
+  // this system's (taken as supplementary), and that word; empty without.
+  const std::string& unknownUsageField() const { return mvUnknownUsageField; }
+  const std::string& unknownUsageType() const { return mvUnknownUsageType; }
   QRX_OutlierTreatment cvtOutlierTreatment(const char* outliers) const;
   // The UnivariateStats given to their fields; empty statistics for the rest.
   short readModelStats(QRXDOMDocument& document, const xercesc::DOMElement* stats);
@@ -433,6 +437,8 @@ class QRX_EXPORT QRXDResult {
   std::unordered_map<std::string, const xercesc::DOMElement*> mvStatsIndex;
   std::unordered_map<std::string, const qrxgPMML::QRXGUnivariateStats*> mvStatsIndexOM;
   int32_t mvStatsIndexed = 0;
+  std::string mvUnknownUsageField;
+  std::string mvUnknownUsageType;
 
  public:
   // What the walkers over the DOM and over the object model hand to the one

@@ -869,6 +869,14 @@ void QRXDResult::deriveComputedIndicators() {
 
 namespace {
 
+// The usageType words cvtFieldUsageType tells apart, and the one it takes
+// every other word as.
+bool knownUsageType(const char* usage) {
+  for (const char* known : {"active", "predicted", "supplementary", "group"})
+    if (std::strcmp(usage, known) == 0) return true;
+  return false;
+}
+
 // The attributes of a MiningField the reader takes, in the order of MiningFieldAttribute.
 const char* const cvMiningFieldAttributes[] = {"name",    "usageType", "outliers", "missingValueReplacement",
                                                "lowValue", "highValue"};
@@ -883,6 +891,8 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
   indexFieldNames(dataFields, 1);
   const QRXFieldPositions positions(discreteFields, continuousFields);
   int continuousSeen = 0;
+  mvUnknownUsageField.clear();
+  mvUnknownUsageType.clear();
   // Its MiningFields may have been kept out of the DOM.
   for (const TreeElement& child : treeChildren(doc, TreeElement(schema))) {
     if (!child.named("MiningField")) {
@@ -900,6 +910,10 @@ short QRXDResult::readMiningSchema(QRXDOMDocument& doc, const DOMElement* schema
     double high = cvNoLimit;
     const int hasLow = doc.valueOf(a[MF_LOW], low) == 0;
     const int hasHigh = doc.valueOf(a[MF_HIGH], high) == 0;
+    if (a[MF_USAGE] != nullptr && mvUnknownUsageType.empty() && !knownUsageType(usage.c_str())) {
+      mvUnknownUsageField = fieldName.c_str();
+      mvUnknownUsageType = usage.c_str();
+    }
     const short status = takeMiningField(
         hasName, hasName ? std::string() : foundTag(child), fieldName.c_str(),
         cvtFieldUsageType(a[MF_USAGE] != nullptr ? usage.c_str() : nullptr, nullptr),

@@ -211,7 +211,12 @@ short QRXDTreeClassifier::readTreeXML(QRXDOMDocument& document, int& scoreDistri
     const QRXField* predicted = mvResult->findFieldByIndicator(QRX_FRI_PREDICTED);
     if (featureList) {
       if (predicted == nullptr) {
-        rc = QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoClassField);
+        // A usage type the reader does not know is the likely lost class.
+        rc = mvResult->unknownUsageType().empty()
+                 ? QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgNoClassField)
+                 : QRXMsg::exception(QRX_SEV_ERROR, QRX_KERNEL, tree::msgUnknownUsage,
+                                     mvResult->unknownUsageField().c_str(),
+                                     mvResult->unknownUsageType().c_str());
       } else {
         genFeederFields(feederFields);
         rc = genFtrList(mvInputFields, predicted);

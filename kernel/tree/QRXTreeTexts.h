@@ -14,6 +14,7 @@ const int32_t msgFeatureNotFound = 8405;      // field name, where
 const int32_t msgFeatureKindDiffers = 8406;   // kind read, kind known
 const int32_t msgTextTreeVersion = 8408;
 const int32_t msgNoClassField = 8450;
+const int32_t msgUnknownUsage = 8407;  // field, usage type
 const int32_t msgDummyNoParent = 8642;
 const int32_t msgDummyNoSibling = 8643;
 const int32_t msgCompoundNotOr = 8644;        // operator, "CompoundPredicate"

@@ -16,7 +16,6 @@
 #include "MDLTexts.h"
 #include "MDLUtilities.h"
 #include "MDLV6Convert.h"
-#include "QRXAtomicFile.h"
 #include "QRXCategoricalField.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDClusteringResult.h"
@@ -26,6 +25,7 @@
 #include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXResultFileWriter.h"
 #include "QRXString.h"
 #include "QRXUXMLostream.h"
 #include "QRXV6Text.h"
@@ -365,20 +365,7 @@ short MDL::writePMML(const char* path) {
 }
 
 short MDL::writeResultFile(QRXDClusteringResult& result, const char* path) {
-  const char* name = path != nullptr ? path : "";
-  QRXAtomicFile out(name);
-  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-  std::ofstream& file = out.stream();
-  file.imbue(std::locale::classic());
-  file.precision(16);
-  short status = 0;
-  {
-    QRXUXMLostream xml(file, 1);
-    status = result.saveResults(xml);
-    xml.flushPendingStuff(0);
-  }
-  if (status >= 0 && !out.commit()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-  return status;
+  return qrxWriteResultFile(path, 16, [&result](QRXUXMLostream& xml) { return result.saveResults(xml); });
 }
 
 short qrxDemoClusterConvertV6(const char* v6FileName, const char* pmmlFileName) {

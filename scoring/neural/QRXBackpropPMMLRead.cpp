@@ -137,7 +137,7 @@ short QRXBackpropagationNetwork::networkActivation(QRXDOMDocument& doc, const DO
   code = qrxActivationFunctionCode(text.c_str());
   if (code == QRX_AF_UNKNOWN) {
     qrxNeuTrace(QRXTRC_MINIMUM, "unsupported activation function, exiting!");
-    return qrxNeuError(QRX_NEU_MSG_ACTIVATION);
+    return qrxNeuError(QRX_NEU_MSG_ACTIVATION, text.c_str());
   }
   return 0;
 }
@@ -212,12 +212,12 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
     mvFunction = regression;
   } else {
     qrxNeuTraceParts(QRXTRC_MINIMUM, "ERROR: model has invalid functionName ", text.c_str());
-    return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+    return qrxNeuError(QRX_NEU_MSG_UNUSABLE, ("the functionName " + str(text)).c_str());
   }
 
   for (const DOMElement* d : children(doc, network, "DerivedField")) {
     if (mvStatistics.readDerivedField(doc, d, nullptr) < 0)
-      return unusable("Error: cannot read DerivedFields, exiting!");
+      return unusable("Error: cannot read DerivedFields, exiting!", derivedFieldText(doc, d).c_str());
   }
 
   const DOMElement* inputs = firstChild(doc, network, "NeuralInputs");
@@ -226,7 +226,8 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
   std::vector<int32_t> sizes(1, 0);
   size_t size = 0;
   if (!countFits(doc, inputs, "numberOfInputs", inputElements.size(), size))
-    return unusable("numberOfInputs differs from the NeuralInput elements, exiting!");
+    return unusable("numberOfInputs differs from the NeuralInput elements, exiting!",
+                    "the numberOfInputs of NeuralInputs, which is not its count of NeuralInput elements");
   sizes[0] = static_cast<int32_t>(size);
   const std::vector<const DOMElement*> layers = children(doc, network, "NeuralLayer");
   if (layers.empty()) return missing("NeuralLayer", "no layers found, exiting!");
@@ -234,7 +235,8 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
     const size_t neurons = children(doc, layer, "Neuron").size();
     if (neurons == 0) return missing("Neuron", "no neuron in layer, exiting!");
     if (!countFits(doc, layer, "numberOfNeurons", neurons, size))
-      return unusable("numberOfNeurons differs from the Neuron elements, exiting!");
+      return unusable("numberOfNeurons differs from the Neuron elements, exiting!",
+                      "the numberOfNeurons of a NeuralLayer, which is not its count of Neuron elements");
     sizes.push_back(static_cast<int32_t>(size));
   }
   if (allocateLayers(sizes) < 0) return -2;
@@ -254,20 +256,23 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
       name = QRXString(("rzlpfrpf_" + std::to_string(k)).c_str());
       if (mvStatistics.findFieldByName(name.c_str()) != nullptr) {
         qrxNeuTraceParts(QRXTRC_MINIMUM, "input node name collision for ", name.c_str());
-        return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+        return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                           ("the DerivedField of the NeuralInput " + str(id) + ", whose name " + str(name) +
+                            " another field has")
+                               .c_str());
       }
       qrxNeuTraceParts(QRXTRC_ALL, "input field without name, set name to ", name.c_str());
       if (mvStatistics.readDerivedField(doc, derived, name.c_str()) < 0) {
         qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: cannot read DerivedField of ", id.c_str(), ", exiting!");
-        return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+        return qrxNeuError(QRX_NEU_MSG_UNUSABLE, ("the DerivedField of the NeuralInput " + str(id)).c_str());
       }
     } else if (mvStatistics.readDerivedField(doc, derived, nullptr) < 0) {
-      return unusable("no center fields, exiting!");
+      return unusable("no center fields, exiting!", ("the DerivedField " + str(name)).c_str());
     }
     QRXField* field = mvStatistics.findFieldByName(name.c_str());
     if (field == nullptr) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: field ", name.c_str(), " has disappeared, exiting");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, ("the DerivedField " + str(name) + ", which gives no field").c_str());
     }
     mvInputFields.push_back(field);
   }
@@ -281,7 +286,7 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
       layerActivation = qrxActivationFunctionCode(text.c_str());
       if (layerActivation == QRX_AF_UNKNOWN) {
         qrxNeuTrace(QRXTRC_MINIMUM, "unsupported activation function, exiting!");
-        return qrxNeuError(QRX_NEU_MSG_ACTIVATION);
+        return qrxNeuError(QRX_NEU_MSG_ACTIVATION, text.c_str());
       }
       if (layerActivation == QRX_AF_THRESHOLD) layerThreshold = optional(doc, layer, "threshold");
       if (layerActivation == QRX_AF_RADIAL_BASIS) {
@@ -396,7 +401,8 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
     if (field == nullptr) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "ERROR: could not find field ", text.c_str(),
                        ", referenced in output layer");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                         ("the FieldRef of a NeuralOutput to the field " + str(text) + ", which is not known").c_str());
     }
     QRXField* referenced = nullptr;
     auto* categorical = field->isComputedFunctionOfOneRefdField(referenced)
@@ -415,12 +421,17 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
         decided = true;
       }
     }
-    if (!decided) return unusable("ERROR: could not determine out value of referenced field");
+    if (!decided)
+      return unusable("ERROR: could not determine out value of referenced field",
+                      ("the FieldRef of a NeuralOutput to the field " + str(text) +
+                       ", for which no category gives 1")
+                          .c_str());
   }
 
   if (readTargets(doc, network) < 0) return -2;
   if (mvFunction == classification && mvOutputValues.empty())
-    return unusable("ERROR: the classification model has no class outputs");
+    return unusable("ERROR: the classification model has no class outputs",
+                    "the NeuralOutputs, of which none gives a class");
   if (!sized(mvClassValues, mvOutputValues.size())) return noMemory();
 
   mvActiveFields = mvStatistics.getActiveFieldsForFeeder();
@@ -438,7 +449,7 @@ short QRXBackpropagationNetwork::readTargets(QRXDOMDocument& doc, const DOMEleme
     if (element == nullptr) continue;
     short status = 0;
     QRXTargetElement target(status, doc, element);
-    if (status < 0) return unusable("Error while reading target element");
+    if (status < 0) return unusable("Error while reading target element", "a Target");
     if (mvFunction == regression) {
       double d = 0.0;
       if (target.getDefaultValue(d)) mvDefaultValue = d;
@@ -448,13 +459,14 @@ short QRXBackpropagationNetwork::readTargets(QRXDOMDocument& doc, const DOMEleme
     mvPriorWeights.assign(mvOutputValues.size(), 1.0);
     for (int32_t l = 0; l < target.getNbOfValues(); ++l) {
       QRXString value;
-      if (!target.getValue(l, value)) return unusable("Error: messed up target element");
+      if (!target.getValue(l, value)) return unusable("Error: messed up target element", "a TargetValue of a Target");
       size_t k = 0;
       while (k < mvClassLabels.size() && !(mvClassLabels[k] == value)) ++k;
       if (k == mvClassLabels.size()) {
         qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: target element features value ", value.c_str(),
                          " for which no neural output exists");
-        return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+        return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                           ("the TargetValue " + str(value) + ", for which no NeuralOutput exists").c_str());
       }
       const size_t at = static_cast<size_t>(l);
       // More TargetValues than outputs leave the rest where they are.
@@ -629,7 +641,8 @@ short QRXBackpropagationNetwork::readNormalizingNetwork(QRXDOMDocument& doc,
     const size_t count = neuronsOf(*input.getNormalization(), twoAsOne);
     for (size_t i = 0; i < count; ++i, ++k) {
       if (k >= mvLayers[0].size())
-        return unusable("more input neurons needed than NeuralInput elements, exiting!");
+        return unusable("more input neurons needed than NeuralInput elements, exiting!",
+                        "the NeuralInputs, fewer than their normalizations need");
       mvLayers[0][k].setId(ids[k]);
       input.addNeuron(mvLayers[0][k].outputSlot());
     }

@@ -177,7 +177,7 @@ short QRXBackpropagationNetwork::applyLayerNormalization(size_t layer) {
     }
     if (s == 0.0) {
       qrxNeuTrace(QRXTRC_MINIMUM, "ERROR: division by 0 while applying softmax normalization");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "the softmax normalization of a NeuralLayer, whose outputs sum to 0");
     }
     const double f = 1.0 / s;
     for (QRXNeuron& n : neurons) n.setOutput(n.getOutput() * f);
@@ -186,7 +186,7 @@ short QRXBackpropagationNetwork::applyLayerNormalization(size_t layer) {
     for (const QRXNeuron& n : neurons) s += n.getOutput();
     if (s == 0.0) {
       qrxNeuTrace(QRXTRC_MINIMUM, "ERROR: division by 0 while applying simplemax normalization");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "the simplemax normalization of a NeuralLayer, whose outputs sum to 0");
     }
     const double f = 1.0 / s;
     for (QRXNeuron& n : neurons) n.setOutput(f * n.getOutput());
@@ -263,7 +263,7 @@ short QRXBackpropagationNetwork::scoreRecord() {
     int32_t flag = 0;
     if (mvOutputNode.getValue(mvPredictedValue, flag) < 0) {
       qrxNeuTrace(QRXTRC_MINIMUM, "error while de-normalizing predicted value, exiting!");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "the NeuralOutput, whose value cannot be denormalized");
     }
     return 0;
   }
@@ -299,7 +299,7 @@ short QRXBackpropagationNetwork::decideClass() {
     // A sum of 0 would give no usable confidence at all.
     if (sum == 0.0 || !std::isfinite(sum)) {
       qrxNeuTrace(QRXTRC_MINIMUM, "ERROR: division by 0 while applying prior weights");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "the prior weights of the Targets, which sum to 0");
     }
     for (size_t k = 0; k < n; ++k) v[k] /= sum;
   }

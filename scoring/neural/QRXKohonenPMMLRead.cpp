@@ -28,7 +28,7 @@ const NormTexts kNormTexts11 = {"could not find name attribute, exiting!",
                                 "error when adding normalization step, exiting!"};
 
 short missingTraced(const char* trace, const char* what) { return missing(what, trace); }
-short unusableTraced(const char* trace) { return unusable(trace); }
+short unusableTraced(const char* trace, const char* what) { return unusable(trace, what); }
 
 // One NormContinuous element as a new normalization appended to out.
 short appendNormContinuous(const QRXDOMDocument& doc, const DOMElement* norm,
@@ -96,7 +96,10 @@ short QRXKohonenNetwork::readClusteringField(QRXDOMDocument& doc, const DOMEleme
     qrxNeuTraceParts(QRXTRC_BASIC, "found field weight ", out.weight);
     if (out.weight < 0.0) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "ERROR: field weight ", out.weight, "must be >= 0!");
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      QRXString field;
+      attr(doc, element, "field", field);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                         ("the negative fieldWeight of the ClusteringField " + str(field)).c_str());
     }
   }
   return 0;
@@ -128,7 +131,8 @@ short QRXKohonenNetwork::readClusters(QRXDOMDocument& doc, const DOMElement* mod
     QRXArray<double>* read = nullptr;
     if (doc.getContentArray(array, read, 0.0) < 0 || read == nullptr) {
       delete read;
-      return unusable("could not analyze center vector, exiting!");
+      return unusable("could not analyze center vector, exiting!",
+                      ("the center Array of the Cluster " + str(name)).c_str());
     }
     std::unique_ptr<QRXArray<double>> center(read);
     if (static_cast<size_t>(center->size()) != neurons) {
@@ -158,7 +162,7 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   for (const DOMElement* d = firstChild(doc, model, "DerivedField"); d != nullptr;
        d = nextSibling(doc, d, "DerivedField")) {
     if (mvStatistics.readDerivedField(doc, d, nullptr) < 0)
-      return unusableTraced("Error: cannot read DerivedFields, exiting!");
+      return unusableTraced("Error: cannot read DerivedFields, exiting!", derivedFieldText(doc, d).c_str());
   }
 
   const DOMElement* measure = firstChild(doc, model, "ComparisonMeasure");
@@ -190,7 +194,10 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
       name = QRXString(("rzlpfrpf_" + std::to_string(count)).c_str());
       if (mvStatistics.findFieldByName(name.c_str()) != nullptr) {
         qrxNeuTraceParts(QRXTRC_MINIMUM, "center field name collision for ", name.c_str());
-        return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+        return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                           ("a DerivedField of CenterFields without a name, whose name " + str(name) +
+                            " another field has")
+                               .c_str());
       }
       qrxNeuTraceParts(QRXTRC_ALL, "center field without name, set name to ", name.c_str());
       if (mvStatistics.readDerivedField(doc, d, name.c_str()) < 0)
@@ -206,7 +213,8 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
     QRXField* field = known != byName.end() ? known->second : nullptr;
     if (field == nullptr) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: could not locate field named ", name.c_str());
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE, "CenterFields");
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                         ("the DerivedField " + str(name) + " of CenterFields, which gives no field").c_str());
     }
     mvInputFields.push_back(field);
   }
@@ -247,7 +255,8 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
     QRXArray<double>* read = nullptr;
     if (doc.getContentArray(array, read, 0.0) < 0 || read == nullptr) {
       delete read;
-      return unusableTraced("could not analyze MissingValueWeights vector, exiting!");
+      return unusableTraced("could not analyze MissingValueWeights vector, exiting!",
+                            "the Array of MissingValueWeights");
     }
     std::unique_ptr<QRXArray<double>> values(read);
     if (static_cast<size_t>(values->size()) != n) {
@@ -255,7 +264,8 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
                   "the number of elements between MissingValueWeights and input nodes differ:");
       qrxNeuTraceParts(QRXTRC_MINIMUM, "input layer has ", n);
       qrxNeuTraceParts(QRXTRC_MINIMUM, "MissingValueWeights has ", values->size());
-      return qrxNeuError(QRX_NEU_MSG_UNUSABLE);
+      return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
+                         "the Array of MissingValueWeights, which has not one value per input field");
     }
     mvTotalMissingWeight = 0.0;
     for (int32_t i = 0; i < values->size(); ++i) {

@@ -1,4 +1,3 @@
-#include "QRXAtomicFile.h"
 #include "QRXNeuralAgents.h"
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "QRXFieldInternal.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
+#include "QRXResultFileWriter.h"
 #include "QRXUXMLostream.h"
 #include "TRVFilter.h"
 
@@ -291,20 +291,7 @@ short SegmentationAgent::writeMap(const std::vector<QRXField*>& inputs, const ch
 namespace {
 
 short neuralWritePMMLFile(QRXNeuralModelAdapter& adapter, const char* path) {
-  const char* name = path != nullptr ? path : "";
-  QRXAtomicFile out(name);
-  if (!out.isOpen()) return QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-  std::ofstream& file = out.stream();
-  file.imbue(std::locale::classic());
-  file.precision(16);
-  short status = 0;
-  {
-    QRXUXMLostream xml(file, 1);
-    status = adapter.writeModel(xml);
-    xml.flushPendingStuff(0);
-  }
-  if (status >= 0 && !out.commit()) status = QRXMsg::exception(QRX_SEV_ERROR, QRX_DACC, 2023, name);
-  return status;
+  return qrxWriteResultFile(path, 16, [&adapter](QRXUXMLostream& xml) { return adapter.writeModel(xml); });
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ short unusable(const char* trace, const char* argument) {
 
 short noMemory() { return qrxNeuError(QRX_NEU_MSG_NO_MEMORY); }
 
+std::string derivedFieldText(const QRXDOMDocument& doc, const DOMElement* derived) {
+  QRXString name;
+  return attr(doc, derived, "name", name) ? "the DerivedField " + str(name) : std::string("a DerivedField");
+}
+
 DOMElement* firstElement(const QRXDOMDocument& doc, const char* name) {
   DOMNodeList* list = allElements(doc, name);
   return countOf(list) > 0 ? itemOf(list, 0) : nullptr;
@@ -89,7 +94,8 @@ short readNormContinuous(const QRXDOMDocument& doc, const DOMElement* norm, cons
     double value = 0.0;
     if (!attr(doc, point, "orig", orig)) return missing("orig", texts.noOrig);
     if (!attr(doc, point, "norm", value)) return missing("norm", texts.noNorm);
-    if (n.addLinearNorm(orig, value) < 0) return unusable(texts.badPoint);
+    if (n.addLinearNorm(orig, value) < 0)
+      return unusable(texts.badPoint, ("a LinearNorm point of the NormContinuous of the field " + str(field)).c_str());
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #define QRX_NEURAL_PMML_H
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "QRXArray.h"
@@ -21,8 +22,12 @@ using qrxreg::DOMElement;
 
 // 4470 with the name, after the trace line when one is given; -2.
 short missing(const char* what, const char* trace = nullptr);
-// 4471 (with an optional argument) after the trace line; -2.
-short unusable(const char* trace, const char* argument = nullptr);
+// 4471 with what could not be read or used, after the trace line; -2.
+short unusable(const char* trace, const char* what);
+// The text of a QRXString, for the message arguments that name content.
+inline std::string str(const QRXString& s) { return std::string(s.c_str(), s.length()); }
+// "the DerivedField NAME", or "a DerivedField" without a name.
+std::string derivedFieldText(const QRXDOMDocument& doc, const DOMElement* derived);
 short noMemory();
 
 // Resizes a vector that a reader fills; false when memory runs out.

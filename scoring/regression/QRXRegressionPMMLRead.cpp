@@ -59,6 +59,10 @@ void trc(QRXTRCLVL level, const A&... parts) {
 
 short missing(const char* what) { return qrxRegError(QRX_REG_MSG_MISSING, what); }
 short internal() { return qrxRegError(QRX_REG_MSG_INTERNAL); }
+// A predictor or FieldRef that names no input field, named with the field.
+short unknownField(const char* element, const QRXString& field) {
+  return qrxRegError(QRX_REG_MSG_UNKNOWN_FIELD, element, field.c_str());
+}
 
 // An attribute read as the DOM's getters read it: false when it is absent
 // or no number.
@@ -448,7 +452,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
     if (present(p, "mean") && !attr(doc, p, "mean", mean)) return missing("mean");
     if (rules.raiseMean) mean = std::pow(mean, exponent);
     QRXField* found = field(name);
-    if (found == nullptr) return internal();
+    if (found == nullptr) return unknownField("NumericPredictor", name);
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
     if (table.addTerm(std::make_unique<QRXNumericTerm>(found, coefficient, exponent, mean, 1.0 - significance)) < 0)
@@ -469,7 +473,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
       continue;
     }
     QRXField* found = field(name);
-    if (found == nullptr) return internal();
+    if (found == nullptr) return unknownField("CategoricalPredictor", name);
     const double significance = r.significance(dictionary, name);
     if (significance == -2.0) return -2;
     if (table.addTerm(std::make_unique<QRXCategoricalTerm>(found, value, coefficient, 1.0 - significance)) < 0)
@@ -487,7 +491,8 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
         QRXString name;
         if (!required(doc, f, "field", name)) return missing("field");
         QRXField* found = field(name);
-        if (found == nullptr || term.addField(found) < 0) return internal();
+        if (found == nullptr) return unknownField("FieldRef of a PredictorTerm", name);
+        if (term.addField(found) < 0) return internal();
       }
       if (table.addTerm(term) < 0) return internal();
     }

@@ -25,7 +25,8 @@ enum QRX_RegressionMessage : int32_t {
   QRX_REG_MSG_NOT_POLYNOMIAL = 7511,
   QRX_REG_MSG_NOT_LOGISTIC = 7512,
   QRX_REG_MSG_SAS_MODE = 7513,
-  QRX_REG_MSG_NOT_FINITE = 7514
+  QRX_REG_MSG_NOT_FINITE = 7514,
+  QRX_REG_MSG_UNKNOWN_FIELD = 7515  // {0}: the element, {1}: the field it names
 };
 
 inline short qrxRegError(int32_t number, const char* a1 = nullptr, const char* a2 = nullptr) {

@@ -34,11 +34,13 @@ constexpr int64_t kChildSlotBytes = 4;
 constexpr float kNoPrediction = FLT_MAX;  // 3.4028235e38
 constexpr double kCostBound = 2147483647.0;
 
-// The class of least expected misclassification cost for the counts; the
-// first of equal costs.
-int32_t leastCostClass(const int32_t* counts, int32_t n, const QRXDTreeMatrix* costs) {
+// The class of least expected misclassification cost for the counts; of
+// equal costs the preferred class when it is one of them, else the first.
+int32_t leastCostClass(const int32_t* counts, int32_t n, const QRXDTreeMatrix* costs,
+                       int32_t preferred = -1) {
   double best = kCostBound;
   int32_t chosen = 0;
+  double preferredCost = kCostBound;
   for (int32_t i = 0; i < n; ++i) {
     double e = 0.0;
     for (int32_t j = 0; j < n; ++j) {
@@ -48,8 +50,20 @@ int32_t leastCostClass(const int32_t* counts, int32_t n, const QRXDTreeMatrix* c
       best = e;
       chosen = i;
     }
+    if (i == preferred) preferredCost = e;
   }
-  return chosen;
+  return preferred >= 0 && preferredCost == best ? preferred : chosen;
+}
+
+// The class a record's one stopping node names (its score), where another
+// producer wrote it: that producer's tie-break. -1 for this system's trees,
+// for totals of several nodes and for a score that is no class.
+int32_t namedClass(const TreeWalk& walk, int32_t classCount) {
+  if (!walk.otherProducer || walk.merged) return -1;
+  const float p = walk.p;
+  if (!(p >= 0.0f && p < static_cast<float>(classCount))) return -1;
+  const int32_t index = static_cast<int32_t>(p);
+  return static_cast<float>(index) == p ? index : -1;
 }
 
 bool tracingAll() {
@@ -1008,7 +1022,8 @@ short TreeNode::score(TreeWalk& walk, TreeLastPrediction* last, int scoreDistrib
     } else {
       int64_t total = 0;
       for (int32_t i = 0; i < mvClassCount; ++i) total += counts[i];
-      if (!global.fixedClass || askClass) chosen = leastCostClass(counts, mvClassCount, global.costMatrix);
+      if (!global.fixedClass || askClass)
+        chosen = leastCostClass(counts, mvClassCount, global.costMatrix, namedClass(walk, mvClassCount));
       if (global.fixedClass) chosen = global.fixedClassIndex;
       const int32_t chosenCount = chosen >= 0 && chosen < mvClassCount ? counts[chosen] : 0;
       const char* label = className(walk, chosen);

@@ -558,7 +558,7 @@ TEST_F(RegressionTest, readersRefuseWhatTheirVersionDoesNotAccept) {
        regressionPMML("2.1", kRegression21,
                       "<RegressionTable><NumericPredictor name=\"nope\" "
                       "coefficient=\"2\"/></RegressionTable>"),
-       7505, nullptr},
+       7515, "NumericPredictor"},
       {"2.1 visualizer without lag", regressionPMML("2.1", kRegression21, kTableX, "", visualizer21),
        7500, "x-durbinWatsonLag"},
       {"not a document", "<PMML version=\"2.1\"", 7507, nullptr},
@@ -570,6 +570,34 @@ TEST_F(RegressionTest, readersRefuseWhatTheirVersionDoesNotAccept) {
     if (c.argument != nullptr) {
       EXPECT_STREQ(c.argument, QRXMsg::getLastMessageArg1().c_str()) << c.what;
     }
+  }
+}
+
+// A predictor or a FieldRef of a field that is no input is refused with the
+// element and the field it names: an unknown name, or the predicted field.
+TEST_F(RegressionTest, aPredictorOfAFieldThatIsNoInputIsNamed) {
+  const struct {
+    const char* body;
+    const char* element;
+    const char* field;
+  } cases[] = {
+      {"<NumericPredictor name=\"nope\" coefficient=\"2\"/>", "NumericPredictor", "nope"},
+      {"<NumericPredictor name=\"y\" coefficient=\"2\"/>", "NumericPredictor", "y"},
+      {"<CategoricalPredictor name=\"colour\" value=\"a\" coefficient=\"2\"/>", "CategoricalPredictor",
+       "colour"},
+      {"<PredictorTerm coefficient=\"2\"><FieldRef field=\"x\"/><FieldRef field=\"w\"/></PredictorTerm>",
+       "FieldRef of a PredictorTerm", "w"},
+  };
+  for (const auto& c : cases) {
+    QRXRegressionModel model;
+    QRXMsg::resetMessage();
+    EXPECT_EQ(-2, load(model, regressionPMML("2.1", kRegression21,
+                                             std::string("<RegressionTable intercept=\"1\">") + c.body +
+                                                 "</RegressionTable>")))
+        << c.body;
+    EXPECT_EQ(7515, QRXMsg::getLastMessageNumber()) << c.body;
+    EXPECT_STREQ(c.element, QRXMsg::getLastMessageArg1().c_str()) << c.body;
+    EXPECT_STREQ(c.field, QRXMsg::getLastMessageArg2().c_str()) << c.body;
   }
 }
 

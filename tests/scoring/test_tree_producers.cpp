@@ -315,9 +315,12 @@ std::string tpText(const TpPredicate& p, const std::string& v) {
   return "";
 }
 
+// The class a generated node's score names: any class, a tied one or not.
+int tpScoreIndex(const TpNode& n) { return (n.counts[0] + n.counts[2]) % 3; }
+
 std::string tpText(const TpNode& n, const std::string& v) {
   const char* scores[] = {"a", "b", "c"};
-  std::string t = std::string("<Node score=\"") + scores[(n.counts[0] + n.counts[2]) % 3] + "\">" +
+  std::string t = std::string("<Node score=\"") + scores[tpScoreIndex(n)] + "\">" +
                   tpText(n.predicate, v) + tpCounts(n.counts[0], n.counts[1], n.counts[2]);
   for (const TpNode& c : n.children) t += tpText(c, v);
   return t + "</Node>";
@@ -619,7 +622,8 @@ TEST_F(TreeProducersTest, aLastChildWithoutPredicateTakesWhatTheOthersLeave) {
 }
 
 // Generated trees of another producer, scored record by record, against the
-// PMML rule: node id, class and confidence.
+// PMML rule: node id, class and confidence; the class of the highest count,
+// and of tied ones the node's score where it names one of them.
 TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
   const char* versions[] = {"1.1", "2.0", "2.1"};
   TpGenerator gen(20261219);
@@ -644,6 +648,8 @@ TEST_F(TreeProducersTest, generatedTreesScoreAsThePmmlRuleSays) {
         total += reached.counts[k];
         if (reached.counts[k] > reached.counts[chosen]) chosen = k;
       }
+      // Of tied highest counts, the class the node's score names.
+      if (reached.counts[tpScoreIndex(reached)] == reached.counts[chosen]) chosen = tpScoreIndex(reached);
       ASSERT_EQ(id, tpElement(got, "NodeId")) << pmml << "\n" << got;
       ASSERT_EQ(std::string(1, static_cast<char>('a' + chosen)), tpElement(got, "ClassId")) << pmml;
       const std::string confidence = tpElement(got, "Confidence");
@@ -667,6 +673,41 @@ TEST_F(TreeProducersTest, anUnreadableTreeIsRefusedWithItsCause) {
   EXPECT_GT(0, open(kernel, treeModel("2.0", false, tpFields,
                                       "<Node score=\"a\"><True/><Node score=\"a\"><True/></Node></Node>")));
   EXPECT_EQ(8656, lastNumber());
+}
+
+// A tree whose predicted field's usage type the reader does not know has no
+// class field: the refusal names that field and its usage type; without
+// any such word it says only that the class field is missing.
+TEST_F(TreeProducersTest, aClassFieldLostToAnUnknownUsageTypeIsNamed) {
+  const std::string nodes = "<Node score=\"a\"><True/></Node>";
+  const std::string predicted = treeModel("2.1", false, tpFields, nodes);
+  const std::string mark = " usageType=\"predicted\"";
+  ASSERT_NE(std::string::npos, predicted.find(mark));
+  const auto with = [&](const std::string& usage) {
+    std::string text = predicted;
+    return text.replace(text.find(mark), mark.size(), usage);
+  };
+  const struct {
+    std::string pmml;
+    int32_t message;
+    const char* field;
+    const char* usage;
+  } cases[] = {
+      {with(" usageType=\"target\""), 8407, "risk", "target"},
+      {with(" usageType=\"frequencyWeight\""), 8407, "risk", "frequencyWeight"},
+      {with(" usageType=\"supplementary\""), 8450, "", ""},
+      {with(""), 8450, "", ""},
+  };
+  for (const auto& c : cases) {
+    QRXTreeClaScoringKernel kernel;
+    QRXMsg::resetMessage();
+    EXPECT_GT(0, open(kernel, c.pmml)) << c.pmml;
+    EXPECT_EQ(c.message, lastNumber()) << c.pmml;
+    EXPECT_EQ(c.field, arg(1)) << c.pmml;
+    EXPECT_EQ(c.usage, arg(2)) << c.pmml;
+  }
+  QRXTreeClaScoringKernel kernel;
+  EXPECT_EQ(0, open(kernel, predicted));
 }
 
 // What would score every record with an empty result is refused when the

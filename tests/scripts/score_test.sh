@@ -37,11 +37,12 @@ SQL
 passed=$((passed + 1))
 
 # A misspelt column leaves a field without a value: one warning for the two
-# function calls of a classification.
+# function calls of a classification, naming the column.
 "$root/scripts/score.sh" "$root/samples/risk_tree.pmml" "$work/c.db" misspelt >"$work/out" 2>"$work/err" ||
   fail "exit status $? for a misspelt column: $(cat "$work/err")"
 [ "$(grep -c '^Warning' "$work/err")" -eq 1 ] || fail "not one warning: $(cat "$work/err")"
-grep -q 'W 2503' "$work/err" || fail "the missing field is not warned: $(cat "$work/err")"
+grep -q 'W 2502: The column agee of the record text names no input field' "$work/err" ||
+  fail "the misspelt column is not named: $(cat "$work/err")"
 passed=$((passed + 1))
 
 # An empty cell, as .import of a CSV file stores it, is a missing age: the

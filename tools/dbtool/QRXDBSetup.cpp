@@ -379,7 +379,13 @@ QRXString QRXDBSetup::enableStatusMessage() {
 
 QRXString QRXDBSetup::disableStatusMessage() {
   const std::string name = str(ivDbName);
-  std::string text = str(QRXMsg::getMessage(kDisabled.number, kDisabled.text, name.c_str()));
+  std::string left;
+  for (const std::string& routine : mvLeftRoutines) left += (left.empty() ? "" : ", ") + routine;
+  // What could not be dropped is named, never reported as disabled.
+  std::string text = left.empty() ? str(QRXMsg::getMessage(kDisabled.number, kDisabled.text, name.c_str()))
+                                  : str(QRXMsg::getMessage(kDisabledExceptRoutines.number,
+                                                           kDisabledExceptRoutines.text, name.c_str(),
+                                                           left.c_str()));
   if (ivWarnings) text += "\n" + str(QRXMsg::getMessage(kCheckWarnings.number, kCheckWarnings.text));
   return QRXString(text.c_str(), static_cast<uint32_t>(text.size()));
 }

@@ -87,7 +87,11 @@ class QRXDBSetup : public QRXDMBase {
   short cliQueryColumn(const QRXString& query, std::vector<QRXString>& list);
   short cliQueryColumns(const QRXString& query, std::vector<QRXString>& list1,
                         std::vector<QRXString>& list2);
-  QRXString cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue);
+  // The component's version, defaultValue where the version table gives
+  // none; a login that may not read the table sets *status to -2 with
+  // message 8986 (when status is given).
+  QRXString cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue,
+                                  short* status = nullptr);
   short cliCheckError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, int tolerate,
                       const char* statement);
   static QRXString consoleCodePage();
@@ -151,6 +155,9 @@ class QRXDBSetup : public QRXDMBase {
   short substituteMacros(std::vector<QRXString>& statements);
   short runStatements(const std::vector<QRXString>& statements);
   short dropSchema();
+  // The routines of schema QRXMX still there after the disable scripts,
+  // with what depends on them, into mvLeftRoutines.
+  short findLeftRoutines();
 
   // Members, in the order and with the initial values of the tool's data
   // model; public so that the programs' steps and their tests read them.
@@ -213,6 +220,8 @@ class QRXDBSetup : public QRXDMBase {
   QRXString mvProgramName;
   QRXString mvProgramDirectory;
   QRXDbDialect mvDialect;
+  // "QRXMX.F (a view depends on it)": what a disable could not drop.
+  std::vector<std::string> mvLeftRoutines;
 };
 
 // A name from the catalog as it goes into a statement: an ordinary

@@ -90,7 +90,7 @@ bool QRXDBSetup::isScoringEnabled(short& rc) {
   trace(QRX_MODELING, QRXTRC_BASIC, std::string("isScoringEnabled: ") + yn(count == 1));
   if (rc >= 0 && count == 1) {
     ivScoringEnabled = 1;
-    ivScoringVersion = cliLookupVersionSring(QRXString(kScoringKey), QRXString(kDefaultVersion));
+    ivScoringVersion = cliLookupVersionSring(QRXString(kScoringKey), QRXString(kDefaultVersion), &rc);
   }
   return ivScoringEnabled != 0;
 }
@@ -101,7 +101,7 @@ bool QRXDBSetup::isModelingEnabled(short& rc) {
   if (rc >= 0 && count == 1) {
     ivModelingEnabled = 1;
     ivModelingVersion =
-        cliLookupVersionSring(QRXString(kModelingKey), QRXString(kDefaultVersion));
+        cliLookupVersionSring(QRXString(kModelingKey), QRXString(kDefaultVersion), &rc);
   }
   return ivModelingEnabled != 0;
 }

@@ -350,6 +350,18 @@ namespace {
 
 const SQLLEN kColumnBytes = 32672;
 
+// Whether the statement failed for want of a privilege.
+bool lacksPrivilege(SQLHANDLE stmt) {
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLCHAR message[2] = {0};
+  SQLSMALLINT length = 0;
+  const SQLRETURN diag = QRXCli::GetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message,
+                                            sizeof message, &length);
+  return (diag == SQL_SUCCESS || diag == SQL_SUCCESS_WITH_INFO) &&
+         std::string(reinterpret_cast<char*>(state), 5) == kNoPrivilege;
+}
+
 }  // namespace
 
 short QRXDBSetup::cliQueryColumns(const QRXString& query, std::vector<QRXString>& list1,
@@ -384,7 +396,8 @@ short QRXDBSetup::cliQueryColumn(const QRXString& query, std::vector<QRXString>&
   return cliQueryColumns(query, list, list);
 }
 
-QRXString QRXDBSetup::cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue) {
+QRXString QRXDBSetup::cliLookupVersionSring(const QRXString& key, const QRXString& defaultValue,
+                                            short* status) {
   SQLHANDLE stmt = SQL_NULL_HANDLE;
   short rc = 0;
   if (!checkStatementHandle(stmt, rc)) return defaultValue;
@@ -393,7 +406,16 @@ QRXString QRXDBSetup::cliLookupVersionSring(const QRXString& key, const QRXStrin
   trace(QRX_TARNEXCLI, QRXTRC_BASIC, text);
   QRXString result = defaultValue;
   bool failed = true;
-  if (QRXCli::ExecDirect(stmt, sqlText(sqlFor(text)), SQL_NTS) == SQL_SUCCESS) {
+  const SQLRETURN exec = QRXCli::ExecDirect(stmt, sqlText(sqlFor(text)), SQL_NTS);
+  if (exec != SQL_SUCCESS && status != nullptr && lacksPrivilege(stmt)) {
+    // Not an older version without the table: a version taken as the
+    // default would tell this login to migrate what it may not read.
+    cliCheckError(exec, SQL_HANDLE_STMT, stmt, 0, nullptr);
+    err() << '\n' << str(getErrorMsg()) << '\n';
+    const std::string name = str(ivDbName);
+    exception(QRX_SEV_ERROR, QRX_MODELING, kVersionNoRight.number, name.c_str());
+    *status = -2;
+  } else if (exec == SQL_SUCCESS) {
     rc = cliCheckError(QRXCli::Fetch(stmt), SQL_HANDLE_STMT, stmt, 0, nullptr);
     if (rc >= 0) {
       std::vector<char> value(static_cast<size_t>(kColumnBytes) + 1, '\0');

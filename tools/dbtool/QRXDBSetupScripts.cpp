@@ -231,12 +231,31 @@ short QRXDBSetup::runDisableScripts() {
       {kDropSharedObjects, any},
   };
   short rc = runScriptLists(lists, sizeof lists / sizeof lists[0]);
+  if (rc >= 0 && any) rc = findLeftRoutines();
   if (rc >= 0 && any) rc = dropSchema();
   if (rc >= 0) {
     if (ivModelingInstalled) ivModelingEnabled = 0;
     if (ivScoringInstalled) ivScoringEnabled = 0;
   }
   return rc;
+}
+
+short QRXDBSetup::findLeftRoutines() {
+  mvLeftRoutines.clear();
+  std::vector<QRXString> names;
+  std::vector<QRXString> kinds;
+  const short rc = cliQueryColumns(QRXString(kLeftRoutinesQuery), names, kinds);
+  if (rc < 0) return rc;
+  std::string why;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string kind = str(kinds[i]);
+    if (!kind.empty()) why += (why.empty() ? "" : ", ") + kind + kDependsOnIt;
+    if (i + 1 < names.size() && str(names[i + 1]) == str(names[i])) continue;
+    mvLeftRoutines.push_back(str(names[i]) + (why.empty() ? "" : " (" + why + ")"));
+    why.clear();
+  }
+  if (!mvLeftRoutines.empty()) ivWarnings = 1;
+  return 0;
 }
 
 short QRXDBSetup::dropSchema() {

@@ -70,7 +70,15 @@ const Message kCatalogNoRight = {8984,
     "The login may not read the catalog views of the database \"{0}\": the owner of schema "
     "SYSVIEWS grants it USAGE on the schema and SELECT on its views (GRANT USAGE ON SCHEMA "
     "sysviews TO <login>; GRANT SELECT ON ALL TABLES IN SCHEMA sysviews TO <login>)."};
+const Message kVersionNoRight = {8986,
+    "The login may not read the version table QRXMX.VERSION of the database \"{0}\", so the "
+    "tools cannot tell which version is enabled: the owner of schema QRXMX grants it USAGE on the "
+    "schema and SELECT on the table (GRANT USAGE ON SCHEMA qrxmx TO <login>; GRANT SELECT ON "
+    "qrxmx.version TO <login>)."};
 const Message kNoMoreInput = {8982, "No more input: the answer is \"{0}\"."};
+const Message kDisabledExceptRoutines = {8985,
+    "Database \"{0}\" was not disabled completely: the routines {1} stay in schema QRXMX, since "
+    "other objects depend on them. Drop those objects, then run qrxDisableDB again."};
 const Message kFunctionsMissing = {8981,
     "The connection to the database \"{0}\" does not have the functions recorded in it: {1}. "
     "Its data source must load the extension libqrxsqlite.so (the key LoadExt in odbc.ini "
@@ -108,6 +116,9 @@ const char* const kDropSharedObjects[] = {"qrxxdrsh.tarnex.pre", kEnd};
 const char* const kScoringMarker = "qrxxmsco.tarnex.pre";
 const char* const kModelingMarker = "qrxxdat.tarnex.pre";
 const char* const kEnvironmentScript = "qrxxcstp.tarnex.pre";
+
+// A statement refused for want of a privilege.
+const char* const kNoPrivilege = "42501";
 
 // Tolerated SQLSTATEs, in the order they are compared.
 const char* const kTolerated[] = {"42710", "02000", "42S01", "42S11", "42704",
@@ -183,6 +194,18 @@ const char* const kFunctionsQuery =
     "(select bname from sysviews.indexdep where bschema='QRXMX')and specificname not in "
     "(select bname from sysviews.funcdep where bschema='QRXMX')and specificname not in "
     "(select bname from sysviews.constdep where bschema='QRXMX')";
+// The routines of schema QRXMX that a disable left, each with the kinds of
+// the objects that depend on it (empty where the catalog names none).
+const char* const kLeftRoutinesQuery =
+    "select 'QRXMX.' || rtrim(f.funcname), coalesce(d.kind, '') from sysviews.functions f left "
+    "join (select bname, 'a view' as kind from sysviews.viewdep where bschema='QRXMX' union "
+    "select bname, 'a trigger' from sysviews.trigdep where bschema='QRXMX' union select bname, "
+    "'an index' from sysviews.indexdep where bschema='QRXMX' union select bname, 'a routine' "
+    "from sysviews.funcdep where bschema='QRXMX' union select bname, 'a constraint' from "
+    "sysviews.constdep where bschema='QRXMX') d on d.bname = f.specificname where "
+    "f.funcschema='QRXMX' order by 1, 2";
+const char* const kDependsOnIt = " depends on it";
+
 const char* const kProceduresQuery =
     "select 'QRXMX.'|| specificname as fullspecificname from sysviews.procedures p where "
     "p.procschema='QRXMX' ";

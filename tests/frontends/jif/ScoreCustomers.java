@@ -11,6 +11,7 @@ import velmora.QRXScoringInterface;
  * class and prints what the sample SQL job prints in list form: customer,
  * class, confidence rounded to 3 places, spending rounded to 2. With
  * "--threads" two threads score the rows at once and must agree with one.
+ * First a record after a failed load must fail with the load's cause.
  */
 public final class ScoreCustomers {
   private static final Pattern ROW =
@@ -23,6 +24,7 @@ public final class ScoreCustomers {
       Matcher m = ROW.matcher(line);
       if (m.matches()) rows.add(new String[] {m.group(1), m.group(2), m.group(3)});
     }
+    failedLoadIsTold(samples);
     List<String> alone = score(samples, rows);
     if (args.length > 1 && args[1].equals("--threads")) {
       List<List<String>> each = new ArrayList<>();
@@ -65,6 +67,25 @@ public final class ScoreCustomers {
       }
     }
     return out;
+  }
+
+  // A record after a failed load fails with the load's own state and text.
+  private static void failedLoadIsTold(Path samples) {
+    try (QRXScoringInterface s = new QRXScoringInterface("ScoreCustomers")) {
+      check(s, s.init("en", "US"));
+      String missing = samples.resolve("no-such-model.pmml").toString();
+      if (s.loadModel(missing, 0) >= 0) throw new AssertionError("a missing model file was loaded");
+      String state = s.sqlState();
+      String message = s.message();
+      if (state.isEmpty() || !message.startsWith("E 1801: ") || !message.contains(missing)) {
+        throw new AssertionError("the failed load says: " + state + " " + message);
+      }
+      short status = s.scoreRecord("<row><column name=\"age\">25</column></row>");
+      if (status != -2 || !state.equals(s.sqlState()) || !message.equals(s.message()) || s.lastResult != null) {
+        throw new AssertionError("a record after the failed load: " + status + " " + s.sqlState() + " "
+            + s.message());
+      }
+    }
   }
 
   private static QRXScoringInterface open(Path model) {

@@ -1,6 +1,7 @@
 // The Java front end's scoring class in C++: one model loaded, opened at the
 // first record and kept for the next ones, released by the next load; the
 // members before init; threads through objects of their own.
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +145,49 @@ TEST(ScoringInterface, aV6ResultIsRefusedAsToBeConverted) {
   EXPECT_EQ(-2, s.loadModel((std::string(QRX_SAMPLES_DIR) + "/../tests/data/v6/tree_class.res").c_str(), 0));
   EXPECT_EQ(0, std::string(s.message()).find("E 8810: ")) << s.message();
   EXPECT_LT(s.scoreRecord("<row/>"), 0);
+}
+
+// A record scored after a failed load fails with the load's own state and
+// message, every time, until a load succeeds.
+TEST(ScoringInterface, aRecordAfterAFailedLoadSaysWhyTheLoadFailed) {
+  const std::string junk = "not a model";
+  const std::string v6 = std::string(QRX_SAMPLES_DIR) + "/../tests/data/v6/tree_class.res";
+  const struct {
+    const char* what;
+    std::function<short(QRXScoringInterface&)> load;
+    const char* message;  // how the load's message begins
+  } cases[] = {
+      {"missing file", [](QRXScoringInterface& s) { return s.loadModel("/no/such/model.pmml", 0); },
+       "E 1801: The model file /no/such/model.pmml cannot"},
+      {"V6 result", [&v6](QRXScoringInterface& s) { return s.loadModel(v6.c_str(), 0); }, "E 8810: "},
+      {"text that is no model",
+       [&junk](QRXScoringInterface& s) {
+         return s.loadModelFromBuffer(junk.data(), static_cast<int>(junk.size()));
+       },
+       "E "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QRXScoringInterface s("jiftest");
+    ASSERT_EQ(0, s.init("en", "US"));
+    // A model scored before: the failed load replaces it.
+    ASSERT_EQ(0, s.loadModel(jifSample("risk_tree.pmml").c_str(), 0));
+    ASSERT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str()));
+    ASSERT_LT(c.load(s), 0);
+    const std::string state = s.sqlState();
+    const std::string message = s.message();
+    ASSERT_NE("", state);
+    ASSERT_EQ(0u, message.find(c.message)) << message;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(-2, s.scoreRecord(jifRecord("25", "15000").c_str()));
+      EXPECT_EQ(nullptr, s.lastResult);
+      EXPECT_EQ(state, s.sqlState());
+      EXPECT_EQ(message, s.message());
+    }
+    ASSERT_EQ(0, s.loadModel(jifSample("risk_tree.pmml").c_str(), 0));
+    EXPECT_EQ(0, s.scoreRecord(jifRecord("25", "15000").c_str()));
+    EXPECT_STREQ("", s.sqlState());
+  }
 }
 
 // Warnings are reported once per model: a new load reports them again.

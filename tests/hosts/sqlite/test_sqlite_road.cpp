@@ -388,7 +388,7 @@ TEST_F(SqliteRoad, trainedStepwiseResultPredictsTheNormalEquationsFit) {
 // what they were; the uncached forms open the model per call. The values
 // are those of the tree: x < 5 "yes" (4 of 5), else "no" (4 of 5); an empty
 // row leaves x missing (warning 2503 at a call's first row) and the root's
-// even split.
+// even split, which its score decides ("yes").
 TEST_F(SqliteRoad, resultReadByManyGettersIsScoredOncePerRow) {
   ASSERT_EQ("", failure("CREATE TABLE m (name TEXT PRIMARY KEY, model BLOB); INSERT INTO m VALUES "
                         "('risk', DM_impClasModel(" + roadQuoted(roadSplitTree("yes", "no")) + "));"
@@ -426,8 +426,8 @@ TEST_F(SqliteRoad, resultReadByManyGettersIsScoredOncePerRow) {
         " AS r FROM t, m WHERE m.name = 'risk')";
     ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr)) << sqlite3_errmsg(db);
     qrxSqliteTakeWarnings(db);
-    EXPECT_EQ((std::vector<std::string>{"no 5 no", "no 5 no", "yes 8 yes", "yes 8 yes", "no 8 no",
-                                        "no 5 no"}),
+    EXPECT_EQ((std::vector<std::string>{"yes 5 yes", "yes 5 yes", "yes 8 yes", "yes 8 yes", "no 8 no",
+                                        "yes 5 yes"}),
               roadColumn(stmt))
         << form.name;
     sqlite3_finalize(stmt);

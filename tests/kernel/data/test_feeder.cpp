@@ -85,6 +85,35 @@ TEST_F(XMLFeederTest, aMissingColumnIsWarnedOnTheFirstRowOnlyAndReadsAsMissing) 
   EXPECT_EQ("4", valueOf(b));
 }
 
+// A column that names no field is reported with its name; where it leaves
+// a field without a value (a misspelt name) that report stays the row's, and
+// the fields it missed are missing all the same.
+TEST_F(XMLFeederTest, aMisspeltColumnIsReportedByItsNameNotAsMissingFields) {
+  const struct {
+    const char* row;
+    Reports reports;
+    const char* arg;  // of the last report
+    const char* b;    // B's value
+  } cases[] = {
+      {"<column name=\"A\">x</column><column name=\"b\">4</column>", {"W 2502"}, "b", "<missing>"},
+      {"<column name=\"b\">4</column><column name=\"A\">x</column>", {"W 2502"}, "b", "<missing>"},
+      {"<column name=\"A\">x</column><column name=\"B\">4</column><column name=\"C\">5</column>",
+       {"W 2502"}, "C", "4"},
+      {"<column name=\"A\">x</column>", {"W 2503"}, "<column name=\"A\">x</column>", "<missing>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    const size_t before = raised().size();
+    ASSERT_EQ(0, open());
+    EXPECT_EQ(1, feed(c.row));
+    const Reports all = raised();
+    EXPECT_EQ(c.reports, Reports(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+    EXPECT_EQ(c.arg, str(QRXMsg::getLastMessageArg1()));
+    EXPECT_EQ("x", valueOf(a));
+    EXPECT_EQ(c.b, valueOf(b));
+  }
+}
+
 TEST_F(XMLFeederTest, emptyColumnsGiveZeroOrAnEmptyText) {
   ASSERT_EQ(0, open());
   EXPECT_EQ(1, feed("<column name=\"B\">abc</column><column name=\"A\">x</column>"));

@@ -416,6 +416,15 @@ INSTANTIATE_TEST_SUITE_P(
         GivenCase{"negativeCount", 0, 4, 0, 4, {1, -2, 1, 2, 0, 0}, 5, 0, 0,
                   {"E 2109", "E 2051"}, "-2", ""},
         GivenCase{"countsEqualTotal", 0, 4, 0, 4, {1, 2, 1, 1, 0, 0}, 5, 0, 1, {}, "", ""},
+        // Sums past the largest count are exact, not wrapped, also where a
+        // negative count follows them.
+        GivenCase{"countsPastTheLargestCount", 0, 4, 0, 4, {INT64_MAX, 0, 1, 0, 0, 0}, INT64_MAX,
+                  0, 1, {"E 2109", "E 2052"}, "9223372036854775808", "9223372036854775807"},
+        GivenCase{"countsPastTheLargestCountBeforeANegative", 0, 4, 0, 4,
+                  {INT64_MAX, INT64_MAX, -1, 0, 0, 0}, INT64_MAX, 0, 0, {"E 2109", "E 2052"},
+                  "18446744073709551614", "9223372036854775807"},
+        GivenCase{"countsUpToTheLargestCount", 0, 4, 0, 4, {INT64_MAX - 1, 0, 1, 0, 0, 0},
+                  INT64_MAX, 0, 1, {}, "", ""},
         GivenCase{"noFrequencies", 0, 4, 0, 4, {}, 5, 5, 1, {}, "", ""}),
     [](const ::testing::TestParamInfo<GivenCase>& i) { return std::string(i.param.label); });
 

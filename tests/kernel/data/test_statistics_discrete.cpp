@@ -55,7 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                         ""},
         GivenCountsCase{"negativeOutOfRange", {3, 0, 5}, -2, 10, "COLOR", {"E 2110", "E 2082"},
                         "-2", ""},
-        GivenCountsCase{"withoutName", {3, 0, 5}, 2, 9, nullptr, {"E 2083"}, "10", "9"}),
+        GivenCountsCase{"withoutName", {3, 0, 5}, 2, 9, nullptr, {"E 2083"}, "10", "9"},
+        // Sums past the largest count are exact, not wrapped.
+        GivenCountsCase{"countsPastTheLargestCount", {INT64_MAX, 0, 1}, 0, INT64_MAX, "COLOR",
+                        {"E 2110", "E 2083"}, "9223372036854775808", "9223372036854775807"},
+        GivenCountsCase{"outOfRangePastTheLargestCount", {0, 0, INT64_MAX}, 1, INT64_MAX, "COLOR",
+                        {"E 2110", "E 2083"}, "9223372036854775808", "9223372036854775807"},
+        GivenCountsCase{"threeLargestCounts", {INT64_MAX, 0, INT64_MAX}, INT64_MAX, INT64_MAX,
+                        "COLOR", {"E 2110", "E 2083"}, "27670116110564327421",
+                        "9223372036854775807"},
+        GivenCountsCase{"countsUpToTheLargestCount", {INT64_MAX - 2, 0, 1}, 1, INT64_MAX, "COLOR",
+                        {}, "", ""}),
     [](const ::testing::TestParamInfo<GivenCountsCase>& i) { return std::string(i.param.label); });
 
 TEST(DiscreteStatistics, givenWithoutCountsIsEmptyAndComplete) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QRXBuffer.h"
 #include "QRXContinuousStatistics.h"
 #include "QRXDResTypeCheck.h"
 #include "QRXDResult.h"
@@ -20,7 +21,15 @@ class V6Result : public QRXDResult {
   short saveResults(QRXUXMLostream&) override { return 0; }
 };
 
-using V6HeaderTest = ResultTest;
+// Every reader of a V6 stream starts without a token pending from another
+// stream (the thread's token buffer), as the tests here do.
+class V6HeaderTest : public ResultTest {
+ protected:
+  void SetUp() override {
+    ResultTest::SetUp();
+    QRXBuffer::clearAuxBuffer();
+  }
+};
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;

@@ -180,6 +180,58 @@ TEST_F(V6SectionTest, damagedBodiesAreRefused) {
   }
 }
 
+// Counts that pass the largest count together make their line malformed;
+// counts that reach it exactly are read.
+TEST_F(V6SectionTest, countsPastTheLargestCountAreAMalformedLine) {
+  short rc = 0;
+  QRXDClassificationResult r(rc, "risk", "risk.res");
+  fill(r);
+  std::ostringstream out;
+  ASSERT_EQ(0, r.saveResultsV6(out));
+  const std::string good = out.str();
+  // colour: total, out of range, the counts of red and blue; age: total,
+  // then the counts of its six buckets.
+  const std::string colourLine = "\n4 0 3 1 \n";
+  const std::string ageLine = "\n4 0 1 2 0 1 0 +";
+  ASSERT_NE(std::string::npos, good.find(colourLine));
+  ASSERT_NE(std::string::npos, good.find(ageLine));
+  const struct {
+    const char* what;
+    const std::string& line;
+    const char* damaged;
+    int32_t number;  // 0: read
+    const char* arg;
+  } cases[] = {
+      {"counts past", colourLine, "\n9223372036854775807 0 9223372036854775807 1 \n", 2038,
+       "risk.res  (462)"},
+      {"out of range past", colourLine, "\n9223372036854775807 1 9223372036854775807 0 \n", 2038,
+       "risk.res  (462)"},
+      {"counts up to", colourLine, "\n9223372036854775807 1 9223372036854775805 1 \n", 0, ""},
+      {"bucket counts past", ageLine, "\n9223372036854775807 9223372036854775807 1 0 0 0 0 +", 2038,
+       "risk.res  (675)"},
+      // The line's sum is a count; the statistics add up the counts before
+      // the negative one.
+      {"bucket counts past, then one below", ageLine,
+       "\n9223372036854775807 9223372036854775807 1 -1 0 0 0 +", 2052, "9223372036854775808"},
+      {"bucket counts up to", ageLine, "\n9223372036854775807 9223372036854775806 1 0 0 0 0 +", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forget();
+    std::string text = good;
+    text.replace(text.find(c.line), c.line.size(), c.damaged);
+    std::istringstream in(text);
+    QRXDClassificationResult back(rc, in, "risk.res");
+    if (c.number == 0) {
+      EXPECT_EQ(0, rc) << lastNumber();
+      continue;
+    }
+    EXPECT_EQ(-2, rc);
+    EXPECT_EQ(c.number, lastNumber());
+    EXPECT_EQ(c.arg, lastArg1());
+  }
+}
+
 TEST_F(V6SectionTest, oldTestResultKeywordSelectsOldForm) {
   short rc = 0;
   std::istringstream in(

@@ -154,6 +154,20 @@ run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
 [ ! -s "$work/again.err" ] || { show again; fail "the second enable printed a condition"; }
 ! grep -q "8976" "$work/again.out" || { show again; fail "the second enable changed the configuration"; }
 
+# A view of the user's over scoring functions: the disable drops what it
+# can, names the routines that stay and why, and does not call that
+# disabled (exit 1); without the view it is whole again.
+q "CREATE VIEW public.qrx_scored AS SELECT QRXMX.DM_getPredClass(t.r) AS c, QRXMX.DM_getConfidence(t.r) AS p FROM (VALUES (''::text)) t(r)" >/dev/null
+run partial "$work/bin/qrxDisableDB" "$dsn"
+[ "$rc" -eq 1 ] || { show partial; fail "qrxDisableDB under a view ended with $rc"; }
+! grep -q "successfully disabled" "$work/partial.out" || { show partial; fail "a disable that left routines says it succeeded"; }
+grep -q "^Database \"$dsn\" was not disabled completely: the routines .*QRXMX.DM_GETCONFIDENCE (a view depends on it).*QRXMX.DM_GETPREDCLASS (a view depends on it).* stay in schema QRXMX, since other objects depend on them. Drop those objects, then run qrxDisableDB again.$" "$work/partial.out" ||
+  { show partial; fail "the routines left and why are not named"; }
+[ "$(tail -n 1 "$work/partial.out")" = "Check the preceding warning messages." ] || { show partial; fail "no pointer to the warnings"; }
+q "DROP VIEW public.qrx_scored" >/dev/null
+run again "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show again; fail "qrxenabledb after the partial disable ended with $rc"; }
+
 # Disable, then check.
 run disable "$work/bin/qrxDisableDB" "$dsn"
 [ "$rc" -eq 0 ] || { show disable; fail "qrxDisableDB ended with $rc"; }
@@ -283,4 +297,18 @@ tail -n +"$((before + 1))" "$QRXPG_DIR/server.log" >"$work/oddlogin.log"
 run rightpw "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
 [ "$rc" -eq 0 ] && grep -qx "Database \"$dsn\" is not enabled for either VL Scoring or VL Modeling." "$work/rightpw.out" ||
   { show rightpw; fail "the right password given with a semicolon does not connect"; }
+# A login without rights on schema QRXMX cannot read the version: the check
+# says which rights it lacks instead of asking for a migration; with them
+# it reports the version enabled.
+run reenable "$work/bin/qrxenabledb" "$dsn" fenced notables dbcfg
+[ "$rc" -eq 0 ] || { show reenable; fail "qrxenabledb ended with $rc"; }
+run noschema "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 254 ] && grep -q "^E 8986: The login may not read the version table QRXMX.VERSION of the database \"$dsn\".*GRANT USAGE ON SCHEMA qrxmx TO <login>; GRANT SELECT ON qrxmx.version TO <login>" "$work/noschema.err" &&
+  grep -q "^E 2303: .*42501: .*permission denied for schema qrxmx" "$work/noschema.err" ||
+  { show noschema; fail "a login without rights on schema QRXMX is not told which it lacks"; }
+! grep -q "migrate" "$work/noschema.out" "$work/noschema.err" || { show noschema; fail "the check asks for a migration"; }
+q "GRANT USAGE ON SCHEMA qrxmx TO $role; GRANT SELECT ON qrxmx.version TO $role" >/dev/null
+run schema "$work/bin/qrxCheckDB" "$dsn" user "$role" using 'right;pw'
+[ "$rc" -eq 0 ] && grep -q "^Database \"$dsn\" is enabled for VL Modeling and VL Scoring" "$work/schema.out" &&
+  ! grep -q "migrate" "$work/schema.out" || { show schema; fail "a login with the rights does not see the version enabled"; }
 echo "dbtool_end_to_end: enabled, scored, checked, enabled again, disabled"
