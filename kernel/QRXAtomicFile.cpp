@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -131,12 +134,18 @@ void QRXAtomicFile::create(const char* path) {
   // The name is made before the file: nothing may fail once the file is
   // there, or nobody would remove it.
   mvTemporary = mvTarget + ".XXXXXX";
+  // A signal between making the file and naming it to the handler would
+  // leave the file: signals wait until it is named.
+  sigset_t all, before;
+  const bool held = gRemoveOnSignal.load() && ::sigfillset(&all) == 0 &&
+                    ::pthread_sigmask(SIG_BLOCK, &all, &before) == 0;
   mvFd = ::mkstemp(&mvTemporary[0]);
+  if (mvFd >= 0) mvSignalSlot = nameToSignals(mvTemporary);
+  if (held) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (mvFd < 0) {
     mvTemporary.clear();
     return;
   }
-  mvSignalSlot = nameToSignals(mvTemporary);
   const mode_t bits = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
   if (::fchmod(mvFd, bits) != 0) discard();
 }
