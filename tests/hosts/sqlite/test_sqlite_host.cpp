@@ -140,6 +140,23 @@ TEST(SqliteHostTrace, registrationKeepsTheApplicationsTraceCallback) {
   EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
+// A statement whose slot for the host's run holds another extension's data
+// (SQLite's auxiliary data of the statement under the same number): each
+// call runs alone, with its first and final call, and gives its result.
+int hostForeignRun = 0;
+void hostTakeRunSlot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_set_auxdata(ctx, -0x51525831, &hostForeignRun, nullptr);
+  sqlite3_result_value(ctx, argv[0]);
+}
+TEST_F(SqliteHost, aCallWhoseStatementCannotKeepItsRunRunsAlone) {
+  ASSERT_EQ(sqlite3_create_function(db, "take_run_slot", 1, SQLITE_UTF8, nullptr, hostTakeRunSlot, nullptr,
+                                    nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(rows("WITH t(v) AS (VALUES (1), (2), (3)) SELECT take_run_slot(v), qrx_probe('x', v) FROM t"),
+            (std::vector<std::string>{"1|1.0", "2|1.0", "3|1.0"}));
+  EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 1, -1, 1, -1, 1}));
+}
+
 // Statements stepped in turn on one connection each keep their own
 // sequence, and each ends with its own final call; so does each run of a
 // trigger's program.
