@@ -22,9 +22,12 @@
 namespace {
 
 // Process-wide state of the converters. Never destroyed: clean-up at exit
-// empties it, and a late user simply opens a converter again.
+// empties it, and a late user simply opens a converter again. In static
+// storage with a lasting lock: the clean-up reaches it also in a process
+// that never made it, where memory may have run out.
+struct RegistriesLock {};
 struct Registries {
-  QRXMutexResource mutex;
+  QRXMutexResource& mutex = qrxLastingMutexResource<RegistriesLock>();
   std::map<int32_t, UConverter*> converters;
   // Moved (under the mutex) by every change of a registered converter, so
   // that a thread's kept answer of getDefaultConverter is known to be stale.
@@ -35,7 +38,8 @@ struct Registries {
 };
 
 Registries& registries() {
-  static Registries* r = new Registries;
+  alignas(Registries) static unsigned char storage[sizeof(Registries)];
+  static Registries* r = new (storage) Registries;
   return *r;
 }
 

@@ -265,14 +265,11 @@ void QRXMsg::NewHandlerBuffer::deallocate() {
   mvBlock = nullptr;
 }
 
-QRXMutexResource& QRXMsg::msgMapResource() {
-  // Never destroyed: exit actions of other libraries may still report. In
-  // static storage: it is first reached while the library loads, where
-  // running out of memory could not be reported.
-  alignas(QRXMutexResource) static unsigned char storage[sizeof(QRXMutexResource)];
-  static QRXMutexResource* res = new (storage) QRXMutexResource;
-  return *res;
-}
+// Lasting: exit actions (the map's own, other libraries') may still report,
+// and it is first reached while the library loads, where running out of
+// memory could not be reported.
+struct MessageMapLock {};
+QRXMutexResource& QRXMsg::msgMapResource() { return qrxLastingMutexResource<MessageMapLock>(); }
 
 QRXMsg::InstanceMap* QRXMsg::createInstanceMap() {
   if (cvInstances == nullptr) cvInstances = new InstanceMap;

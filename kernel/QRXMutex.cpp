@@ -78,19 +78,25 @@ int qrx_mtx_destroy(qrx_mtx_t* handle) {
 // --- QRXMutexResource ---------------------------------------------------------
 
 // Without memory for the mutex now, it is made by the first lock.
-QRXMutexResource::QRXMutexResource() : mvHandle(nullptr), mvOwner(-1) {
+QRXMutexResource::QRXMutexResource() : mvHandle(nullptr), mvOwner(-1), mvLasting(false) {
   try {
     qrx_mtx_init(&mvHandle);
   } catch (const std::bad_alloc&) {
   }
 }
 
-QRXMutexResource::~QRXMutexResource() { qrx_mtx_destroy(&mvHandle); }
+QRXMutexResource::QRXMutexResource(pthread_mutex_t* lasting) noexcept
+    : mvHandle(lasting), mvOwner(-1), mvLasting(true) {}
+
+QRXMutexResource::~QRXMutexResource() {
+  if (!mvLasting) qrx_mtx_destroy(&mvHandle);
+}
 
 QRXMutexResource& QRXMutexResource::operator=(const QRXMutexResource& other) {
   if (this != &other) {
     mvHandle = other.mvHandle;
     mvOwner.store(other.mvOwner.load());
+    mvLasting = other.mvLasting;
   }
   return *this;
 }

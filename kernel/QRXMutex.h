@@ -13,8 +13,11 @@
 #ifndef QRX_MUTEX_H
 #define QRX_MUTEX_H
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "qrxexport.h"
 
@@ -30,6 +33,9 @@ QRX_EXPORT int qrx_mtx_destroy(qrx_mtx_t* handle);
 class QRX_EXPORT QRXMutexResource {
  public:
   QRXMutexResource();
+  // Over a mutex in static storage that lasts as long as the process: made
+  // and taken without the heap, and left alone by the destructor.
+  explicit QRXMutexResource(pthread_mutex_t* lasting) noexcept;
   ~QRXMutexResource();
   QRXMutexResource(const QRXMutexResource&) = delete;
   // Copies handle and owner, as the lock layer expects of a plain resource.
@@ -42,7 +48,21 @@ class QRX_EXPORT QRXMutexResource {
  private:
   qrx_mtx_t mvHandle;
   std::atomic<int32_t> mvOwner;  // -1 while no QRXMutex holds it
+  bool mvLasting;                // the handle is a lasting mutex
 };
+
+// The lock of process-wide state that exit actions (its own or another
+// library's) or the library's loading reach: in static storage, never
+// destroyed, and neither made nor taken with the heap, so that memory
+// running out there cannot fail it. One lock per Tag, in the library that
+// instantiates it.
+template <class Tag>
+QRXMutexResource& qrxLastingMutexResource() noexcept {
+  static pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  alignas(QRXMutexResource) static unsigned char storage[sizeof(QRXMutexResource)];
+  static QRXMutexResource* resource = new (storage) QRXMutexResource(&mutex);
+  return *resource;
+}
 
 class QRX_EXPORT QRXMutex {
  public:

@@ -97,13 +97,10 @@ std::FILE* openTraceFile(const char* name, int32_t append) {
 
 }  // namespace
 
-QRXMutexResource& QRXTrace::traceMutexResource() {
-  // In static storage: first reached while the library loads, where running
-  // out of memory could not be reported.
-  alignas(QRXMutexResource) static unsigned char storage[sizeof(QRXMutexResource)];
-  static QRXMutexResource* resource = new (storage) QRXMutexResource;
-  return *resource;
-}
+// Lasting: first reached while the library loads, where running out of
+// memory could not be reported, and taken by the trace's exit action.
+struct TraceLock {};
+QRXMutexResource& QRXTrace::traceMutexResource() { return qrxLastingMutexResource<TraceLock>(); }
 
 QRXTrace::QRXTrace(const char* fileVar, const char* levelVar, const char* compVar,
                    const char* defaultFile)

@@ -57,17 +57,18 @@ std::string sqlStateText(const QRXUdfCall& call) {
 }
 
 struct Connection;
+struct Run;
 
 struct Slot {
   Connection* conn;
   const QRXUdfEntry* entry;
-  // The call sites met last in one statement: their function contexts and
-  // areas, valid while it runs and the connection's count of finished
-  // statements stays. Several, as a query reads one function at several
+  // The call sites met last in one run of a statement: their function
+  // contexts and areas, valid while that run (its address and serial) is
+  // the one at hand. Several, as a query reads one function at several
   // sites of a row (one apply call per getter).
   static constexpr size_t kRecentSites = 8;
-  sqlite3_stmt* lastStmt = nullptr;
-  uint64_t lastFinished = 0;
+  const Run* lastRun = nullptr;
+  uint64_t lastSerial = 0;
   sqlite3_context* recentCtx[kRecentSites] = {};
   QRXUdfCall* recentCall[kRecentSites] = {};
   size_t nextRecent = 0;
@@ -78,9 +79,9 @@ struct Slot {
   int32_t numberAt = -1;
 };
 
-// The calls of the functions with a scratchpad or a final call in one run of
-// one statement, one per call site: SQLite keeps one function context per
-// call site of a prepared statement.
+// The calls of the functions of one run of one statement, one per call
+// site: SQLite keeps one function context per call site of a prepared
+// statement.
 using StatementCalls =
     std::map<std::pair<sqlite3_context*, const QRXUdfEntry*>, std::unique_ptr<QRXUdfCall>>;
 
@@ -89,14 +90,9 @@ struct Connection {
   std::string authId;
   std::vector<std::unique_ptr<Slot>> slots;
   std::vector<std::string> warnings;
-  std::vector<sqlite3_stmt*> running;  // most recently started last
-  std::map<sqlite3_stmt*, StatementCalls> calls;
-  uint64_t finished = 0;  // statements whose calls were finished
+  uint64_t runs = 0;  // statement runs begun, which numbers them
 
   explicit Connection(sqlite3* d) : db(d), authId(processUser()) {}
-  ~Connection() {
-    while (!calls.empty()) finishStatement(calls.begin()->first);
-  }
 
   void prepare(QRXUdfCall& call) const { call.setDbinfo(kDbName, authId, kCcsidUtf8, kCcsidUtf8); }
 
@@ -104,20 +100,54 @@ struct Connection {
     if (call.sqlStateClass() == QRXSqlStateClass::WARNING) warnings.push_back(sqlStateText(call));
   }
 
-  void finishStatement(sqlite3_stmt* stmt) {
-    running.erase(std::remove(running.begin(), running.end(), stmt), running.end());
-    auto it = calls.find(stmt);
-    if (it == calls.end()) return;
-    ++finished;
-    StatementCalls done = std::move(it->second);
-    calls.erase(it);
-    for (auto& c : done) {
-      // A final call has no row to fail; what it reports is kept as a warning.
-      if (c.second->finishScalar() && c.second->sqlStateClass() != QRXSqlStateClass::SUCCESS)
-        warnings.push_back(sqlStateText(*c.second));
+  // The final call of a call site, where one is declared. It has no row to
+  // fail: what it reports is kept as a warning, when there is room for it.
+  void finish(QRXUdfCall& call) noexcept {
+    try {
+      if (call.finishScalar() && call.sqlStateClass() != QRXSqlStateClass::SUCCESS)
+        warnings.push_back(sqlStateText(call));
+    } catch (const std::bad_alloc&) {
     }
   }
 };
+
+// One run of one statement: from its first call of a function of this host
+// to the statement's halt, reset or finalisation, and for a trigger program
+// each of its runs. It is the statement's auxiliary data under a negative
+// argument number, which SQLite shares between all the functions of the
+// statement and discards when the run ends; its destructor gives the final
+// calls. So no hook of the connection is needed, whose trace callback is
+// the application's to set.
+constexpr int kRunAuxData = -0x51525831;
+constexpr uint32_t kRunMagic = 0x51525852;
+
+struct Run {
+  uint32_t magic = kRunMagic;
+  Connection* conn;
+  uint64_t serial;
+  StatementCalls calls;
+  Run(Connection* c, uint64_t s) : conn(c), serial(s) {}
+};
+
+void endRun(void* p) {
+  Run* run = static_cast<Run*>(p);
+  for (auto& c : run->calls) run->conn->finish(*c.second);
+  delete run;
+}
+
+// The run of the statement that ctx calls in, begun by this call when it
+// is the run's first; null when SQLite cannot keep one for it (no memory
+// for its entry, or a call outside a statement): the call then runs alone.
+Run* statementRun(Connection* conn, sqlite3_context* ctx) {
+  if (void* kept = sqlite3_get_auxdata(ctx, kRunAuxData)) {
+    Run* run = static_cast<Run*>(kept);
+    return run->magic == kRunMagic ? run : nullptr;
+  }
+  std::unique_ptr<Run> made(new Run(conn, ++conn->runs));
+  // SQLite destroys it at once when it cannot keep it.
+  sqlite3_set_auxdata(ctx, kRunAuxData, made.release(), endRun);
+  return static_cast<Run*>(sqlite3_get_auxdata(ctx, kRunAuxData));
+}
 
 std::mutex& connectionsMutex() {
   static std::mutex* m = new std::mutex;
@@ -138,19 +168,8 @@ void destroyConnection(void* p) {
   delete conn;
 }
 
-void traceEvent(unsigned type, Connection* conn, sqlite3_stmt* stmt) {
-  if (type == SQLITE_TRACE_STMT) {
-    // Also at the start of each trigger program: the statement moves to the end.
-    conn->running.erase(std::remove(conn->running.begin(), conn->running.end(), stmt),
-                        conn->running.end());
-    conn->running.push_back(stmt);
-  } else if (type == SQLITE_TRACE_PROFILE) {
-    conn->finishStatement(stmt);
-  }
-}
-
 // Out of memory in the host's own work at a callback of SQLite (call areas,
-// argument copies, a connection's lists) must not unwind into SQLite: the
+// argument copies, a statement's calls) must not unwind into SQLite: the
 // callback ends with SQLite's out-of-memory error. An entry point reports
 // its own first (8920) and returns.
 template <class Body>
@@ -160,13 +179,6 @@ int hostFrame(Body&& body) noexcept {
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;
   }
-}
-
-int traceHook(unsigned type, void* ctx, void* p, void*) {
-  return hostFrame([&] {
-    traceEvent(type, static_cast<Connection*>(ctx), static_cast<sqlite3_stmt*>(p));
-    return 0;
-  });
 }
 
 // The connection's interrupt (sqlite3_interrupt) as the kernel's cancel
@@ -358,43 +370,39 @@ __attribute__((always_inline)) inline void resultValue(sqlite3_context* ctx, QRX
 
 // --- scalar functions and procedures -----------------------------------------------
 
-// The areas of a call site met anew: found in its statement's calls, or made.
-__attribute__((noinline)) QRXUdfCall* newSiteCall(Slot* slot, sqlite3_context* ctx,
-                                                  sqlite3_stmt* stmt) {
-  Connection* conn = slot->conn;
-  StatementCalls& calls = conn->calls[stmt];
-  auto found = calls.find({ctx, slot->entry});
-  if (found == calls.end()) {
-    // Made before it is kept: a statement's calls never hold an empty one.
+// The areas of a call site met anew in a run: found in its calls, or made.
+__attribute__((noinline)) QRXUdfCall* newSiteCall(Slot* slot, Run* run, sqlite3_context* ctx) {
+  auto found = run->calls.find({ctx, slot->entry});
+  if (found == run->calls.end()) {
+    // Made before it is kept: a run's calls never hold an empty one.
     std::unique_ptr<QRXUdfCall> made(new QRXUdfCall(*slot->entry));
-    conn->prepare(*made);
-    found = calls.emplace(std::make_pair(ctx, slot->entry), std::move(made)).first;
+    slot->conn->prepare(*made);
+    found = run->calls.emplace(std::make_pair(ctx, slot->entry), std::move(made)).first;
   }
-  std::unique_ptr<QRXUdfCall>& kept = found->second;
-  if (slot->lastStmt != stmt || slot->lastFinished != conn->finished) {
+  QRXUdfCall* kept = found->second.get();
+  if (slot->lastRun != run || slot->lastSerial != run->serial) {
     std::fill(std::begin(slot->recentCtx), std::end(slot->recentCtx), nullptr);
-    slot->lastStmt = stmt;
-    slot->lastFinished = conn->finished;
+    slot->lastRun = run;
+    slot->lastSerial = run->serial;
   }
   const size_t k = slot->nextRecent;
   slot->nextRecent = (k + 1) % Slot::kRecentSites;
   slot->recentCtx[k] = ctx;
-  slot->recentCall[k] = kept.get();
-  return kept.get();
+  slot->recentCall[k] = kept;
+  return kept;
 }
 
-// The areas of this call site in the running statement, made at its first
-// row and reused for every further row; null when the trace hook did not see
-// the statement start.
+// The areas of this call site in the run of its statement, made at its
+// first row and reused for every further row; null when no run could be
+// kept.
 QRXUdfCall* siteCall(Slot* slot, sqlite3_context* ctx) {
-  Connection* conn = slot->conn;
-  if (conn->running.empty()) return nullptr;
-  sqlite3_stmt* stmt = conn->running.back();
-  if (slot->lastStmt == stmt && slot->lastFinished == conn->finished) {
+  Run* run = statementRun(slot->conn, ctx);
+  if (run == nullptr) return nullptr;
+  if (slot->lastRun == run && slot->lastSerial == run->serial) {
     for (size_t k = 0; k < Slot::kRecentSites; ++k)
       if (slot->recentCtx[k] == ctx) return slot->recentCall[k];
   }
-  return newSiteCall(slot, ctx, stmt);
+  return newSiteCall(slot, run, ctx);
 }
 
 // The input at which two forms differ by taking a number or a text, or -1.
@@ -428,11 +436,34 @@ __attribute__((noinline, cold)) void argumentError(sqlite3_context* ctx, const Q
 __attribute__((noinline, cold)) void callError(sqlite3_context* ctx, const QRXUdfCall& call) {
   sqlite3_result_error(ctx, sqlStateText(call).c_str(), -1);
 }
-__attribute__((noinline, cold)) QRXUdfCall* ownCall(Connection* conn, const QRXUdfEntry& entry,
-                                                    std::unique_ptr<QRXUdfCall>& own) {
-  own.reset(new QRXUdfCall(entry));
-  conn->prepare(*own);
-  return own.get();
+// The areas of a call that runs alone: its final call comes once its
+// result is handed over (SQLite copies it), however the call ends.
+struct OwnCall {
+  Connection* conn;
+  std::unique_ptr<QRXUdfCall> call;
+  ~OwnCall() {
+    if (call) conn->finish(*call);
+  }
+};
+__attribute__((noinline, cold)) QRXUdfCall* ownCall(const QRXUdfEntry& entry, OwnCall& own) {
+  own.call.reset(new QRXUdfCall(entry));
+  own.conn->prepare(*own.call);
+  return own.call.get();
+}
+
+// The result of a row's call, or its error.
+void deliver(sqlite3_context* ctx, Connection* conn, QRXUdfCall& call) {
+  const QRXSqlStateClass outcome = call.sqlStateClass();
+  if (outcome == QRXSqlStateClass::ERROR) {
+    callError(ctx, call);
+    return;
+  }
+  if (outcome == QRXSqlStateClass::WARNING) conn->note(call);
+  if (call.entry().resultCount == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  resultValue(ctx, call, 0);
 }
 
 void scalarCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -440,11 +471,11 @@ void scalarCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Connection* conn = slot->conn;
   const QRXUdfEntry& entry = *slot->entry;
 
-  // A statement that the trace hook did not see start gets fresh areas for
-  // each row (and the final call at once).
-  std::unique_ptr<QRXUdfCall> own;
+  // A call whose statement cannot keep a run gets fresh areas of its own,
+  // and its final call once its result is handed over.
+  OwnCall own{conn, nullptr};
   QRXUdfCall* call = siteCall(slot, ctx);
-  if (call == nullptr) call = ownCall(conn, entry, own);
+  if (call == nullptr) call = ownCall(entry, own);
 
   Locators locators;
   const int inputs = std::min<int>(argc, entry.inputCount);
@@ -463,24 +494,12 @@ void scalarCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     interrupted = probe.found();
   }
   locators.release();
-  if (own) own->finishScalar();
   if (interrupted) {
     // The statement ends as SQLite ends an interrupted one.
     sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
     return;
   }
-
-  const QRXSqlStateClass outcome = call->sqlStateClass();
-  if (outcome == QRXSqlStateClass::ERROR) {
-    callError(ctx, *call);
-    return;
-  }
-  if (outcome == QRXSqlStateClass::WARNING) conn->note(*call);
-  if (entry.resultCount == 0) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  resultValue(ctx, *call, 0);
+  deliver(ctx, conn, *call);
 }
 
 void scalarFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -826,7 +845,6 @@ int connectionState(sqlite3* db, Connection*& out, char** error) {
     std::lock_guard<std::mutex> lock(connectionsMutex());
     connections()[db] = c;
   }
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceHook, c);
   out = c;
   return SQLITE_OK;
 }

@@ -3,9 +3,11 @@
 // QRXUdfCall.
 //
 // - Scalar functions and procedures become SQL functions of the row's SQL
-//   name (a procedure returns NULL). A function with a scratchpad or a final
-//   call keeps one QRXUdfCall per running statement: the first row's call is
-//   the first call, the statement's end (reset or finalize) the final call.
+//   name (a procedure returns NULL). A call site keeps one QRXUdfCall per run
+//   of its statement (each run of a trigger's program is one too): the first
+//   row's call is the first call, the run's end (the statement's last row,
+//   reset or finalize) the final call. The run is kept with the statement
+//   itself, so the connection's trace callback stays the application's.
 // - Table functions become table-valued (eponymous virtual) tables whose
 //   arguments are hidden columns: the first scan makes the first call, each
 //   scan the open call, each row a fetch until SQLSTATE "02000", a re-scan

@@ -36,12 +36,11 @@ constexpr const char* kBinDirVar = "QRX_BIN_DIR";
 constexpr const char* kUserProgram = "UserFunc.exe";
 constexpr const char* kTempPrefix = "qrx";
 
-// The registry lock, for both result types. Never destroyed: an exit action
-// of another library may still look a function up.
-QRXMutexResource& registryResource() {
-  static QRXMutexResource* res = new QRXMutexResource;
-  return *res;
-}
+// The registry lock, for both result types, lasting: the registries' exit
+// action takes it, and an exit action of another library may still look a
+// function up.
+struct FunctionRegistryLock {};
+QRXMutexResource& registryResource() { return qrxLastingMutexResource<FunctionRegistryLock>(); }
 
 // Whether the look-out for user functions ran in this process; guarded by
 // the registry lock.

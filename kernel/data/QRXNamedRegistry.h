@@ -17,10 +17,14 @@
 namespace qrxregistry {
 
 template <class T>
+struct RegistryLockTag {};
+
+// Lasting: the registry's exit action takes it, also in a process that
+// never used the registry, and an exit action of another library may still
+// look up.
+template <class T>
 QRXMutexResource& registryLock() {
-  // Never destroyed: an exit action of another library may still look up.
-  static QRXMutexResource* res = new QRXMutexResource;
-  return *res;
+  return qrxLastingMutexResource<RegistryLockTag<T>>();
 }
 
 template <class T>

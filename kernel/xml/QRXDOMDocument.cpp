@@ -141,12 +141,10 @@ short raise(short severity, int32_t number, const char* a1, const char* a2 = nul
 
 // --- the library's initialisation on the DOM side ---------------------------
 
-QRXMutexResource& initLock() {
-  // Never destroyed: documents released by other libraries' exit code can
-  // still reach it.
-  static QRXMutexResource* res = new QRXMutexResource;
-  return *res;
-}
+// Lasting: the terminator's exit action takes it, and documents released
+// by other libraries' exit code can still reach it.
+struct DomInitLock {};
+QRXMutexResource& initLock() { return qrxLastingMutexResource<DomInitLock>(); }
 
 std::atomic<int> gInitialised(0);
 // Trees alive in any document; the library is not terminated under them.
@@ -160,7 +158,7 @@ class LibraryTerminator {
   ~LibraryTerminator() {
     QRXMutex lock(initLock());
     if (gInitialised.load() && gLiveTrees.load() == 0) {
-      xercesc::XMLPlatformUtils::Terminate();
+      XkitInitializer::terminateLibrary();
       gInitialised.store(0);
     }
   }

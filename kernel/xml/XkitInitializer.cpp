@@ -21,12 +21,9 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace {
 
-// Never destroyed: a parse started by another library's exit action still
-// finds it.
-QRXMutexResource& initMutexResource() {
-  static QRXMutexResource* resource = new QRXMutexResource;
-  return *resource;
-}
+// Lasting: a parse started by another library's exit action still finds it.
+struct SaxInitLock {};
+QRXMutexResource& initMutexResource() { return qrxLastingMutexResource<SaxInitLock>(); }
 
 // The library's allocations. Running out ends in the kernel's handler
 // (message 1003 when the thread has a message instance), whose exception the
@@ -47,6 +44,23 @@ constexpr XMLSize_t kDOMFirstBlock = 0x4000;
 constexpr XMLSize_t kDOMLargestBlock = 0x80000;
 constexpr XMLSize_t kDOMLargestPiece = 0x1000;
 
+// Room for the library's termination, set aside before it starts: the
+// termination allocates (the type information the library keeps for the
+// process) and runs at exit, where memory may have run out. An allocation
+// of the termination that fails is given the room and tried again; the room
+// goes with the last termination.
+constexpr size_t kEndRoom = 64 * 1024;
+std::atomic<void*> gEndRoom{nullptr};
+std::atomic<bool> gTerminating{false};
+std::atomic<int> gStarts{0};  // starts not terminated yet
+
+bool spendEndRoom() noexcept {
+  if (!gTerminating.load()) return false;
+  void* room = gEndRoom.exchange(nullptr);
+  std::free(room);
+  return room != nullptr;
+}
+
 void startNewHandler() {
   if (QRXStartRoom::spend()) return;  // operator new tries again
   if (gOuterNewHandler != nullptr) gOuterNewHandler();
@@ -59,7 +73,7 @@ class KernelMemoryManager : public MemoryManager {
   void* allocate(XMLSize_t size) override {
     void* p = std::malloc(size > 0 ? size : 1);
     if (p != nullptr) return p;
-    if (QRXStartRoom::spend()) {
+    if (QRXStartRoom::spend() || spendEndRoom()) {
       p = std::malloc(size > 0 ? size : 1);
       if (p != nullptr) return p;
     }
@@ -141,16 +155,19 @@ KernelPanicHandler* panicHandler() {
 std::atomic<bool> gLibraryBroken{false};
 
 // The SAX and DOM sides start the library under this lock.
-QRXMutexResource& startMutexResource() {
-  static QRXMutexResource* resource = new QRXMutexResource;
-  return *resource;
-}
+struct LibraryStartLock {};
+QRXMutexResource& startMutexResource() { return qrxLastingMutexResource<LibraryStartLock>(); }
 
 }  // namespace
 
 void XkitInitializer::initializeLibrary() {
   QRXMutex lock(startMutexResource());
   if (gLibraryBroken.load()) QRXMsg::newHandlerExtended();
+  if (gEndRoom.load() == nullptr) {
+    void* room = std::malloc(kEndRoom);
+    if (room == nullptr) QRXMsg::newHandlerExtended();  // nothing started
+    gEndRoom.store(room);
+  }
   const QRXStartRoom room(kStartRoom);
   struct Starting {
     Starting() { gOuterNewHandler = std::set_new_handler(&startNewHandler); }
@@ -163,11 +180,25 @@ void XkitInitializer::initializeLibrary() {
     gLibraryBroken.store(true);
     throw;
   }
+  ++gStarts;
+}
+
+void XkitInitializer::terminateLibrary() noexcept {
+  QRXMutex lock(startMutexResource());
+  gTerminating.store(true);
+  try {
+    XMLPlatformUtils::Terminate();
+  } catch (...) {
+    // Without memory even in its room: the library stays as it is until the
+    // process ends.
+  }
+  gTerminating.store(false);
+  if (--gStarts == 0) std::free(gEndRoom.exchange(nullptr));
 }
 
 MemoryManager* XkitInitializer::documentMemory() { return ::documentMemory(); }
 
-XkitInitializer::~XkitInitializer() { XMLPlatformUtils::Terminate(); }
+XkitInitializer::~XkitInitializer() { terminateLibrary(); }
 
 XkitInitializer& XkitInitializer::initialize() {
   QRXMutex lock(initMutexResource());
@@ -179,7 +210,7 @@ XkitInitializer& XkitInitializer::initialize() {
     try {
       created = new XkitInitializer;
     } catch (...) {
-      XMLPlatformUtils::Terminate();
+      terminateLibrary();
       throw;
     }
     cvInit.reset(created);

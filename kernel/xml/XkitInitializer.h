@@ -8,6 +8,8 @@
 // tries again. Deleting the kept object (at process exit, when cvInit is
 // destroyed) terminates the library once; the library counts its
 // initialisations, so the DOM side's own initialisation is unaffected.
+// Neither termination allocates beyond room set aside before the start, nor
+// lets anything out.
 //
 // Both sides start the library through initializeLibrary(), which gives it
 // the kernel's memory manager and panic handler: when the library cannot
@@ -45,6 +47,10 @@ class QRX_EXPORT XkitInitializer {
   // One more initialisation of the parser library (it counts them); throws
   // QRXMemoryException, or the library's exception, leaving none counted.
   static void initializeLibrary();
+  // Undoes one initialisation; the last terminates the library. Its
+  // allocations are given room kept since the start, and nothing leaves it:
+  // it runs at exit.
+  static void terminateLibrary() noexcept;
 
   // The memory of the DOM documents that parses make: the kernel's (as
   // above), with their first heap blocks kept for the next documents.

@@ -154,13 +154,17 @@ QRXDbMessageTables::QRXDbMessageTables(QRXTarnexDatabaseDescrCS* caller) : mvCal
 
 QRXDbMessageTables::~QRXDbMessageTables() {
   if (mvProgress.descr && mvTask == 1) {
-    // The task's end row; the instance is going away, so a failure has no
-    // one left to be told.
-    std::vector<Value> values(14 + (mvProgress.optional ? 9 : 0));
-    values[0].setCallId(mvProgressCallId);
-    values[1].setText(cut(mvCallName.c_str(), 100));
-    values[10].setNow();
-    insertRow(false, values);
+    // The task's end row; the instance is going away (at exit, too, when
+    // it was left alive), so a failure, also one without memory, has no one
+    // left to be told.
+    try {
+      std::vector<Value> values(14 + (mvProgress.optional ? 9 : 0));
+      values[0].setCallId(mvProgressCallId);
+      values[1].setText(cut(mvCallName.c_str(), 100));
+      values[10].setNow();
+      insertRow(false, values);
+    } catch (...) {
+    }
   }
   mvError.descr.reset();
   mvProgress.descr.reset();

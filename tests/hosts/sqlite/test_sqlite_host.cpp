@@ -82,6 +82,114 @@ TEST_F(SqliteHost, statementLeftEarlyStillGetsItsFinalCall) {
 
 // A program's statement left by an exception of its own (its rows found no
 // memory) is finalised and its connection closed on the way out: its
+
+// The connection's trace callback is the application's: a statement keeps
+// one sequence (its scratchpad across the rows, one final call) whatever
+// the application sets there, before the statement or while it runs.
+int hostTraceEvents = 0;
+int hostCountTrace(unsigned, void*, void*, void*) {
+  ++hostTraceEvents;
+  return 0;
+}
+
+TEST_F(SqliteHost, aStatementKeepsItsSequenceWhateverTraceCallbackTheApplicationSets) {
+  const char* sql = "WITH t(v) AS (VALUES (1), (2), (3)) SELECT qrx_probe('x', v) FROM t";
+  struct Case {
+    const char* name;
+    unsigned mask;  // 0: no callback
+    bool whileRunning;
+  } cases[] = {{"callback for every event", SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE | SQLITE_TRACE_ROW, false},
+               {"callback for statements only", SQLITE_TRACE_STMT, false},
+               {"callback removed", 0, false},
+               {"callback set after the first row", SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, true},
+               {"callback removed after the first row", 0, true}};
+  for (const Case& c : cases) {
+    probeCallTypes().clear();
+    hostTraceEvents = 0;
+    sqlite3_trace_v2(db, c.whileRunning ? SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE : c.mask,
+                     c.whileRunning || c.mask != 0 ? hostCountTrace : nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
+    std::vector<double> values;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      values.push_back(sqlite3_column_double(stmt, 0));
+      if (c.whileRunning && values.size() == 1)
+        sqlite3_trace_v2(db, c.mask, c.mask != 0 ? hostCountTrace : nullptr, nullptr);
+    }
+    EXPECT_EQ(probeLiveStates(), 0) << c.name;  // the statement's end freed its state
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3})) << c.name;
+    EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 0, 0, 1})) << c.name;
+    if (c.mask != 0 || c.whileRunning) {
+      EXPECT_GT(hostTraceEvents, 0) << c.name;
+    }
+  }
+}
+
+// Loading the functions leaves a callback that the application set before
+// in place.
+TEST(SqliteHostTrace, registrationKeepsTheApplicationsTraceCallback) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  hostTraceEvents = 0;
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, hostCountTrace, nullptr);
+  char* error = nullptr;
+  ASSERT_EQ(qrxSqliteRegisterAll(db, &error), SQLITE_OK) << error;
+  ASSERT_EQ(sqlite3_exec(db, "SELECT 1; SELECT 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(hostTraceEvents, 2);
+  EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+// A statement whose slot for the host's run holds another extension's data
+// (SQLite's auxiliary data of the statement under the same number): each
+// call runs alone, with its first and final call, and gives its result.
+int hostForeignRun = 0;
+void hostTakeRunSlot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_set_auxdata(ctx, -0x51525831, &hostForeignRun, nullptr);
+  sqlite3_result_value(ctx, argv[0]);
+}
+TEST_F(SqliteHost, aCallWhoseStatementCannotKeepItsRunRunsAlone) {
+  ASSERT_EQ(sqlite3_create_function(db, "take_run_slot", 1, SQLITE_UTF8, nullptr, hostTakeRunSlot, nullptr,
+                                    nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(rows("WITH t(v) AS (VALUES (1), (2), (3)) SELECT take_run_slot(v), qrx_probe('x', v) FROM t"),
+            (std::vector<std::string>{"1|1.0", "2|1.0", "3|1.0"}));
+  EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 1, -1, 1, -1, 1}));
+}
+
+// Statements stepped in turn on one connection each keep their own
+// sequence, and each ends with its own final call; so does each run of a
+// trigger's program.
+TEST_F(SqliteHost, statementsSteppedInTurnKeepTheirOwnSequences) {
+  const char* sql = "WITH t(v) AS (VALUES (1), (2), (3)) SELECT qrx_probe('x', v) FROM t";
+  sqlite3_stmt* a = nullptr;
+  sqlite3_stmt* b = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &a, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &b, nullptr), SQLITE_OK);
+  std::vector<double> seen;
+  for (sqlite3_stmt* s : {a, b, a, b}) {
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    seen.push_back(sqlite3_column_double(s, 0));
+  }
+  sqlite3_finalize(a);
+  ASSERT_EQ(sqlite3_step(b), SQLITE_ROW);
+  seen.push_back(sqlite3_column_double(b, 0));
+  sqlite3_finalize(b);
+  EXPECT_EQ(seen, (std::vector<double>{1, 1, 2, 2, 3}));
+  EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, -1, 0, 0, 1, 0, 1}));
+
+  probeCallTypes().clear();
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t(v INTEGER); CREATE TABLE seen(n REAL);"
+                         "CREATE TRIGGER t_probe AFTER INSERT ON t BEGIN "
+                         "INSERT INTO seen SELECT qrx_probe('x', NEW.v) FROM (VALUES (1), (2)); END;"
+                         "INSERT INTO t VALUES (1), (2)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(probeLiveStates(), 0);
+  EXPECT_EQ(rows("SELECT n FROM seen"), (std::vector<std::string>{"1.0", "2.0", "1.0", "2.0"}));
+  EXPECT_EQ(probeCallTypes(), (std::vector<int32_t>{-1, 0, 1, -1, 0, 1}));
+}
 // function gets the final call and frees what it kept for the statement.
 TEST(SqliteHostHandles, aStatementLeftByAnExceptionStillGetsItsFinalCall) {
   probeCallTypes().clear();

@@ -162,6 +162,41 @@ TEST_F(SqliteRoad, alternatingModelsInOneStatementScoreEachRowWithItsOwn) {
   }
 }
 
+// The connection's trace callback set by the application, as the sqlite3
+// shell's ".trace" sets it: every form of the apply function scores every
+// row, as it does without one.
+namespace {
+int roadTraced = 0;
+int roadTrace(unsigned, void*, void*, void*) {
+  ++roadTraced;
+  return 0;
+}
+}  // namespace
+TEST_F(SqliteRoad, scoringIsRightWithTheApplicationsTraceCallback) {
+  ASSERT_EQ("", failure("CREATE TABLE m (model BLOB); INSERT INTO m VALUES (DM_impClasModel(" +
+                        roadQuoted(roadSplitTree("yes", "no")) + "))"));
+  for (const bool traced : {true, false}) {
+    roadTraced = 0;
+    sqlite3_trace_v2(db, traced ? SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE : 0, traced ? roadTrace : nullptr,
+                     nullptr);
+    for (const char* apply : {"DM_applyClasModel", "DM_applyClasModelU", "DM_applyClasModelL"}) {
+      sqlite3_stmt* stmt = nullptr;
+      ASSERT_EQ(SQLITE_OK,
+                sqlite3_prepare_v2(db,
+                                   (std::string("WITH r(x) AS (VALUES (2), (8), (4), (5)) SELECT DM_getPredClass(") +
+                                    apply + "(m.model, '<row><column name=\"x\">' || x || '</column></row>'))"
+                                    " FROM r, m")
+                                       .c_str(),
+                                   -1, &stmt, nullptr))
+          << sqlite3_errmsg(db);
+      // yes below 5, no from 5 on.
+      EXPECT_EQ((std::vector<std::string>{"yes", "no", "yes", "no"}), roadColumn(stmt)) << apply << traced;
+      sqlite3_finalize(stmt);
+    }
+    EXPECT_EQ(traced, roadTraced > 0);
+  }
+}
+
 // A model replaced in its table between two runs of one prepared statement:
 // the second run scores with the new model, with and without the cache.
 TEST_F(SqliteRoad, modelReplacedBetweenStatementsIsScoredAnew) {

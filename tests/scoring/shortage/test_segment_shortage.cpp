@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "MDLV6Convert.h"
+#include "QRXCodePage.h"
 #include "demographic_fixture.h"
 #include "qrx_alloc_fail.h"
 #include "qrx_alloc_fail_lsan.h"
@@ -65,8 +66,11 @@ TEST(SegmentShortage, similarityMatricesThatCannotBeBuiltLoseNothing) {
 
 // A demographic V6 file converted with each allocation made to fail in turn:
 // the result read is freed however the read ends, and the conversion made
-// afterwards works.
+// afterwards works. The process makes the Unicode library's caches first,
+// as a host does while it loads: one whose first making failed (the
+// converters' alias table) stays failed for the process.
 TEST(SegmentShortage, aV6ResultReadWithoutMemoryIsFreed) {
+  ASSERT_TRUE(qrxMakeUnicodeCaches());
   const std::string v6 = std::string(QRX_TEST_DATA_DIR) + "/v6/demo_clusters.res";
   char pmml[] = "/tmp/qrxdemoshortageXXXXXX";
   const int fd = ::mkstemp(pmml);

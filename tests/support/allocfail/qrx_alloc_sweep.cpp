@@ -15,7 +15,11 @@
 //       new session. With QRX_SWEEP_PG_LEAKS=PREFIX the backends check for
 //       leaks at their exit (a sanitizer's log_path PREFIX, a file PREFIX.PID
 //       for a backend that leaked): the point's session ends, its backend is
-//       waited for, and its report makes the point a leak
+//       waited for, and its report makes the point a leak. With --at-exit
+//       each point's session runs the SELECTs unarmed (their rows must be
+//       right), then the point's allocation fails while its backend exits
+//       (qrx_allocfail_arm_at_exit): the backend must end as an exit does,
+//       which the injector's report at its very end shows
 //   qrx_alloc_sweep program EXIT EXPECTED [options] -- COMMAND [ARG...]
 //       the command with the injector preloaded and armed at its start
 //       (QRX_ALLOCFAIL_NTH); its exit status must be EXIT and what it
@@ -27,6 +31,8 @@
 //       "qrx_alloc_sweep: again" and what the same work gives then.
 // Options: --points all|N (N points spread over the counted allocations,
 // default all), --jobs N (children at once), --timeout SECONDS (per point),
+// --at-exit (pg, above), --app-trace (sqlite: the connection has a trace
+// callback of the program's, as an application may set its own),
 // --seed N (where the spread points start), --name TEXT (the report line's
 // name), --preload LIB (program: the injector library), --outcomes FILE
 // (writes "POINT OUTCOME" lines), --only N (point N alone, reported whole;
@@ -80,6 +86,8 @@ struct Options {
   uint64_t seed = 1;
   bool verbose = false;
   int64_t only = 0;  // one point (sqlite: run in this process, for a debugger)
+  bool atExit = false;
+  bool appTrace = false;
 };
 
 std::string readFile(const std::string& path) {
@@ -142,6 +150,14 @@ bool isSelect(const std::string& stmt) {
   return at != std::string::npos && strncasecmp(stmt.c_str() + at, "SELECT", 6) == 0;
 }
 
+// --app-trace: the program's own trace callback, which counts what it saw.
+bool gAppTrace = false;
+int64_t gTraced = 0;
+int appTraceCallback(unsigned, void*, void*, void*) {
+  ++gTraced;
+  return 0;
+}
+
 // Runs the script in a new in-memory database; the rows in out, false with
 // the error in out after the first failing statement.
 bool runSqlite(const std::string& sql, std::string& out) {
@@ -158,6 +174,7 @@ bool runSqlite(const std::string& sql, std::string& out) {
     sqlite3_free(error);
     return false;
   }
+  if (gAppTrace) sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, appTraceCallback, nullptr);
   const char* tail = sql.c_str();
   bool ok = true;
   while (ok && *tail != '\0') {
@@ -643,8 +660,81 @@ PGconn* pgConnect() {
   std::exit(2);
 }
 
+// --- exits of a backend (--at-exit) ---
+
+// One session that runs query, then arms the nth allocation of its
+// backend's exit (0: counts them). The backend's report ("COUNT FIRED"),
+// empty when its exit did not end (or it was never armed); rows, the
+// query's rows or its error.
+std::string pgExitRun(const std::string& query, int64_t nth, int timeout, std::string& rows, bool& ok) {
+  PGconn* conn = pgConnect();
+  const int pid = PQbackendPID(conn);
+  const PgResult r = pgRun(conn, query, timeout);
+  rows = r.text;
+  ok = r.ok;
+  std::string report;
+  if (r.ok) {
+    const PgResult a = pgRun(conn, "SELECT qrx_allocfail_arm_at_exit(" + std::to_string(nth) + ")", timeout);
+    if (a.ok) report = a.text.substr(0, a.text.find('\n'));
+  }
+  PQfinish(conn);
+  if (report.empty()) return std::string();
+  if (!pgBackendEnded(pid, timeout)) {
+    kill(pid, SIGKILL);
+    return std::string();
+  }
+  return takeFile(report);
+}
+
+void pgExitRoad(const Options& o, const std::string& sql, const std::string& expected, Tally& tally,
+                int64_t& count) {
+  std::string setup, query;
+  for (const std::string& s : statements(sql)) (isSelect(s) ? query : setup) += s;
+  {
+    PGconn* conn = pgConnect();
+    const PgResult r = pgRun(conn, "SET synchronous_commit TO on;" + setup + ";CHECKPOINT", 120);
+    PQfinish(conn);
+    if (!r.ok) {
+      std::cerr << "qrx_alloc_sweep: the set-up failed: " << r.text << '\n';
+      std::exit(3);
+    }
+  }
+  std::string rows;
+  bool ok = false;
+  const std::string counted = pgExitRun(query, 0, 120, rows, ok);
+  if (!ok || rows != expected) {
+    std::cerr << "qrx_alloc_sweep: the query does not give the expected rows unarmed:\n" << rows << '\n';
+    std::exit(3);
+  }
+  if (counted.empty()) {
+    std::cerr << "qrx_alloc_sweep: a backend's exit does not end unarmed\n";
+    std::exit(3);
+  }
+  count = std::stoll(counted);
+  for (int64_t point : pointsOf(count, o)) {
+    const std::string report = pgExitRun(query, point, o.timeout, rows, ok);
+    Outcome outcome;
+    std::string detail;
+    if (!ok || rows != expected) {
+      outcome = WRONG;
+      detail = "the query unarmed: " + rows;
+    } else if (report.empty()) {
+      outcome = CRASH;
+      detail = "the backend's exit did not end (the server's log tells how it ended)";
+    } else {
+      outcome = RIGHT;
+    }
+    tally.add(outcome, point, detail);
+    if (o.verbose) std::cerr << point << ' ' << kOutcomeNames[outcome] << ' ' << detail << '\n';
+  }
+}
+
 void pgRoad(const Options& o, const std::string& sql, const std::string& expected, Tally& tally,
             int64_t& count) {
+  if (o.atExit) {
+    pgExitRoad(o, sql, expected, tally, count);
+    return;
+  }
   std::string setup, query;
   for (const std::string& s : statements(sql)) (isSelect(s) ? query : setup) += s;
   {
@@ -781,11 +871,17 @@ int main(int argc, char** argv) {
       o.verbose = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--at-exit") {
+      o.atExit = true;
+    } else if (a == "--app-trace") {
+      o.appTrace = true;
     } else {
       return usage();
     }
   }
   if (o.mode == "program" && (o.command.empty() || o.preload.empty())) return usage();
+  if ((o.atExit && o.mode != "pg") || (o.appTrace && o.mode != "sqlite")) return usage();
+  gAppTrace = o.appTrace;
   if (o.mode == "program" && o.name == "program:") o.name = "program:" + o.command[0].substr(o.command[0].rfind('/') + 1);
   std::string expected = o.expectedFile == "-" ? std::string() : readFile(o.expectedFile);
   // As qrxsql runs a script: REC2XML calls over columns name them.

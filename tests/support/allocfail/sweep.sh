@@ -4,8 +4,12 @@
 #   (a) SQLite: imports and scoring of every model kind (tests/sql/apply_*,
 #       the V6 file imports, import and export), the model cache, the
 #       getters, the inspection functions and the record texts, and a
-#       model text large enough for mapped pages (large_text.sql here)
-#   (b) PostgreSQL: scoring queries in a backend that preloads the injector;
+#       model text large enough for mapped pages (large_text.sql here);
+#       a:sqlite:traced:NAME with a trace callback of the program's on the
+#       connection, as an application may set its own
+#   (b) PostgreSQL: scoring queries in a backend that preloads the injector,
+#       and the exit of a backend after them (b:postgres:exit:NAME: the
+#       allocation that fails is one of the exit's);
 #       in a build with -DQRX_LSAN=ON the server, which is not instrumented,
 #       preloads LeakSanitizer's runtime after the injector, each backend
 #       checks for leaks at its exit (lsan-postgres.supp: what the server
@@ -95,6 +99,9 @@ if want a; then
       "$here"/large_text.sql; do
     run sqlite "$f" "${f%.sql}.expected" "a:sqlite:$(basename "$f" .sql)"
   done
+  for f in apply_risk_tree_customers apply_repeated_getters; do
+    run sqlite "$sql/$f.sql" "$sql/$f.expected" "a:sqlite:traced:$f" --app-trace
+  done
 fi
 if want c; then
   for f in "$sql"/modeling_documents.sql "$sql"/modeling_settings.sql "$sql"/modeling_text_characters.sql \
@@ -128,10 +135,11 @@ LIST
 fi
 if want b && [ "$postgres" = yes ]; then
   databases=""
-  for f in apply_tree apply_regression; do
+  # NAME runs the piece b:postgres:NAME, exit:NAME its backends' exits.
+  for f in apply_tree apply_regression exit:apply_tree exit:apply_regression; do
     chosen "b:postgres:$f" || continue
     databases+=" $f"
-    sed -E 's/\bBLOB\b/bytea/g' "$sql/$f.sql" >"$work/$f.sql"
+    sed -E 's/\bBLOB\b/bytea/g' "$sql/${f#exit:}.sql" >"$work/${f#exit:}.sql"
   done
   module=$build/hosts/postgres/qrxpg.so
   # AddressSanitizer's runtime preloaded into the server, which is not
@@ -165,9 +173,10 @@ if want b && [ "$postgres" = yes ] && [ -n "$databases" ]; then
       --files "$work/samples" "${server[@]}" -- \
     bash -c 'rc=0; psql=${QRX_PGBIN:-/usr/lib/postgresql/15/bin}/psql
              for f in $5; do
-               "$psql" -X -q -d postgres -c "CREATE DATABASE $f TEMPLATE qrxtest" || exit 1
-               PGDATABASE=$f "$0" pg "$1/$f.sql" "$2/$f.expected" --name "b:postgres:$f" --points "$3" \
-                 --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} ${6:+--only "$6"} || rc=1
+               d=${f#exit:} atexit=""; [ "$d" = "$f" ] || atexit=yes
+               "$psql" -X -q -d postgres -c "CREATE DATABASE ${atexit:+exit_}$d TEMPLATE qrxtest" || exit 1
+               PGDATABASE=${atexit:+exit_}$d "$0" pg "$1/$d.sql" "$2/$d.expected" --name "b:postgres:$f" --points "$3" \
+                 --timeout 60 ${4:+--outcomes "$4/b:postgres:$f"} ${6:+--only "$6"} ${atexit:+--at-exit} || rc=1
              done; exit $rc' "$sweep" "$work" "$sql" "${pgpoints:-$points}" "$outcomes" "$databases" "$point" || failed=1
 fi
 exit $failed
