@@ -20,7 +20,7 @@ void reportUnknownCategory(const QRXRBFModel& model) {
     if (field->isValidValue()) {
       // A valid value beyond the categories counted at open has no dimension.
       const int32_t k = field->getIndexValue();
-      if (k >= 0 && k < model.getNbCategories(m)) continue;
+      if (k == QRX_INDEX_NO_VALUE || (k >= 0 && k < model.getNbCategories(m))) continue;
     } else {
       const QRXCategoricalField* categorical = dynamic_cast<const QRXCategoricalField*>(field);
       if (categorical == nullptr || !categorical->holdsUnlistedText()) continue;
