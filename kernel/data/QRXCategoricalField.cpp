@@ -344,6 +344,13 @@ void QRXCategoricalField::setValueByIndex(int32_t index) {
   mvValidity = index >= 0 ? 1 : 0;
 }
 
+int QRXCategoricalField::holdsUnlistedText() const {
+  if (mvHashTable == nullptr) return 0;
+  const char* text = getStringValue();
+  if (text == nullptr || isBlankValue(text)) return 0;
+  return mvHashTable->lookup(text) < 0 ? 1 : 0;
+}
+
 void QRXCategoricalField::checkValue() {
   // Without a dictionary there is no value range to check against.
   if (mvHashTable == nullptr) return;

@@ -99,6 +99,9 @@ class QRX_EXPORT QRXCategoricalField : public QRXField {
   // The class of a dictionary index (the default class outside the list);
   // valid when there is no validity list.
   QRXValidityType getValidityOfIndex(int32_t index) const;
+  // 1 when the current text is neither blank nor among the dictionary's
+  // texts: a closed value range left it outside, and it reads as missing.
+  int holdsUnlistedText() const;
 
  protected:
   int32_t getIndexValue(QRXField* other) override;

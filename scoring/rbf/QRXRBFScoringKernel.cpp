@@ -1,11 +1,38 @@
 #include "QRXRBFScoringKernel.h"
 
+#include "QRXCategoricalField.h"
 #include "QRXKernelFactory.h"
+#include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXRBFModel.h"
 #include "QRXRBFPredictor.h"
 #include "QRXRBFRegion.h"
+#include "QRXRBFTexts.h"
 #include "QRXScoringResult.h"
+
+namespace {
+
+// A categorical value the model does not list counts as missing; the caller
+// learns it, above all when too few values remain for a prediction.
+void reportUnknownCategory(const QRXRBFModel& model) {
+  for (int32_t m = 0; m < model.getNbCategorical(); ++m) {
+    QRXField* field = (*model.getCategoricalFields())[m];
+    if (field->isValidValue()) {
+      // A valid value beyond the categories counted at open has no dimension.
+      const int32_t k = field->getIndexValue();
+      if (k == QRX_INDEX_NO_VALUE || (k >= 0 && k < model.getNbCategories(m))) continue;
+    } else {
+      const QRXCategoricalField* categorical = dynamic_cast<const QRXCategoricalField*>(field);
+      if (categorical == nullptr || !categorical->holdsUnlistedText()) continue;
+    }
+    const char* value = field->getStringValue();
+    QRXMsg::exception(QRX_SEV_WARNING, QRX_KERNEL, qrxrbf::kMsgUnknownCategory, field->getName(),
+                      value != nullptr ? value : "");
+    return;
+  }
+}
+
+}  // namespace
 
 void qrxRegisterKernels_rbf() {
   QRXKernelFactory::setCreator(QRX_KK_RBF, []() -> QRXScoringKernel* { return new QRXRBFScoringKernel; });
@@ -73,6 +100,7 @@ short QRXRBFScoringKernel::score(QRXScoringResult* result) {
   int made = 0;
   double smallest = 0;
   const double value = predictor->predict(made, smallest);
+  reportUnknownCategory(*mvModel);
   if (!made) return 0;
   if (reg->wantPredVal()) reg->setPredVal(value + mvModel->getMeanPredictedValue());
   if (reg->wantRegionId()) {

@@ -30,7 +30,8 @@ class QRX_EXPORT QRXRBFScoringKernel : public QRXScoringKernel {
   short open(QRXDMemData pmml, QRXLangContext* context) override;
   // The requested predicted value and region identifier, or an empty text
   // when fewer than a quarter of the model's dimensions have a value; 0
-  // (-2 for a result of another kind).
+  // (-2 for a result of another kind). A categorical value the model does
+  // not list counts as missing and raises warning 3261.
   short score(QRXScoringResult* result) override;
   // Frees the model, the engine and the input field list; 0.
   short close() override;

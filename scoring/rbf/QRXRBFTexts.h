@@ -10,6 +10,7 @@ namespace qrxrbf {
 constexpr int32_t kMsgUnreadable = 3226;    // result unreadable; input field {0} missing
 constexpr int32_t kMsgRegionTree = 3233;    // a region or its parent is missing
 constexpr int32_t kMsgScoringReady = 3251;  // trace: prepared for scoring
+constexpr int32_t kMsgUnknownCategory = 3261;  // warning: {0} field, {1} value
 
 // Training.
 constexpr int32_t kMsgSortWrite = 3201;           // a record cannot be stored (quantiles, samples, output)

@@ -231,6 +231,52 @@ TEST_F(RBFKernelTest, aQuarterOfTheDimensionsIsEnoughAndCategoriesCountTheirBloc
   for (const auto& c : cases) expectValue(score(kernel, c.record), c.expected, 1, c.what);
 }
 
+TEST_F(RBFKernelTest, unknownCategoryCountsAsMissingAndIsReported) {
+  // Seven dimensions: a, k's four categories and g's two; the root centers
+  // at 0, (0.5, 0.25, 0, 1) and (1, 0), variances 1. Two dimensions are
+  // needed for a prediction (7 / 4 = 1.75).
+  const std::string pmml = rbfPMML(
+      {continuous("a"), discrete("k", "categorical", {"p", "q", "r", "s"}),
+       discrete("g", "categorical", {"u", "v"})},
+      {{"1", "0", "BRANCH", 1.0, {0, 0.5, 0.25, 0, 1, 1, 0}, {1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0}}}, 0.0);
+  QRXRBFScoringKernel kernel;
+  ASSERT_EQ(0, open(kernel, pmml)) << QRXMsg::getLastMessage().c_str();
+  const struct {
+    const char* what;
+    std::string record;
+    bool predicted;
+    double expected;
+    const char* field;  // of warning 3261, none when nothing is reported
+    const char* value;
+  } cases[] = {
+      // g's block is missing: D = 1 + (0.25-1)^2, n = 1 + 4.
+      {"unknown g scored", rbfRow({{"a", "1"}, {"k", "q"}, {"g", "w"}}), true, 0.7316156289466418, "g", "w"},
+      {"unknown g leaves too little", rbfRow({{"a", "1"}, {"g", "w"}}), false, 0, "g", "w"},
+      {"both unknown: the first is named", rbfRow({{"g", "w"}, {"k", "zzz"}}), false, 0, "k", "zzz"},
+      {"too little without an unknown value", rbfRow({{"a", "1"}}), false, 0, nullptr, nullptr},
+      {"a blank value is missing", rbfRow({{"a", "1"}, {"g", "  "}}), false, 0, nullptr, nullptr},
+      // D = 1 + (1-1)^2, n = 1 + 2.
+      {"known g", rbfRow({{"a", "1"}, {"g", "u"}}), true, 0.7165313105737893, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    QRXMsg::resetMessage();
+    const RbfScored s = score(kernel, c.record);
+    if (c.predicted) {
+      expectValue(s, c.expected, 1, c.what);
+    } else {
+      EXPECT_EQ("", s.text) << c.what;
+    }
+    if (c.field == nullptr) {
+      EXPECT_EQ(0, QRXMsg::getLastMessageNumber()) << c.what << ": " << QRXMsg::getLastMessage().c_str();
+      continue;
+    }
+    EXPECT_EQ(3261, QRXMsg::getLastMessageNumber()) << c.what;
+    EXPECT_EQ(QRX_SEV_WARNING, QRXMsg::worstExceptionCode()) << c.what;
+    EXPECT_STREQ(c.field, QRXMsg::getLastMessageArg1().c_str()) << c.what;
+    EXPECT_STREQ(c.value, QRXMsg::getLastMessageArg2().c_str()) << c.what;
+  }
+}
+
 TEST_F(RBFKernelTest, cyclicFieldTakesTheShorterWayRound) {
   // h: values 0 and 24 mark a cycle of 24 (a discrete numeric field); the
   // center lies at 23 with variance 1.

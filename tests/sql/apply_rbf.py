@@ -8,8 +8,15 @@ category k, and n counts the dimensions present (a categorical field counts
 all its categories). Fewer than a quarter of the dimensions: no prediction.
 A record whose leaf is a constant region gets the constant. The root's
 direction is (1, 0, 0, 0): x > 0 goes to region 2, else to region 3.
+
+With --warnings it prints apply_rbf.warnings instead: a category that the
+model does not list is reported by a call that scores its record, once per
+statement and call: the query has four calls, two per column, of which the
+second runs only when the first gives a value. Record 8 is scored by a
+statement of its own.
 """
 import math
+import sys
 
 MEAN = 5.0
 CATEGORIES = ["a", "b"]
@@ -26,7 +33,10 @@ POINTS = [  # id, x, z, k
     (5, None, 1.0, None),
     (6, None, None, None),
     (7, 3.0, -1.0, "c"),
+    (8, None, None, "d"),
 ]
+WARNING = ("Warning: SQLSTATE 01HM0: W 3261: The value {} is not among the values of the field k "
+           "in the RBF model; the field counts as missing.")
 
 
 def basis(region, x, z, k, n):
@@ -51,7 +61,19 @@ def score(x, z, k):
     return MEAN + basis(ROOT, x, z, k, n) + basis(LEAF2, x, z, k, n), 2
 
 
-for pid, x, z, k in POINTS:
-    value, region = score(x, z, k)
-    shown = "NULL" if value is None else str(math.floor(value * 1000 + 0.5))
-    print(f"{pid}|{shown}|{'NULL' if region is None else region}")
+STATEMENTS = [[p for p in POINTS if p[0] < 8], [p for p in POINTS if p[0] == 8]]
+for statement in STATEMENTS:
+    warned = set()
+    for pid, x, z, k in statement:
+        value, region = score(x, z, k)
+        if sys.argv[1:] == ["--warnings"]:
+            calls = ["value test"] + ([] if value is None else ["value"])
+            calls += ["region test"] + ([] if region is None else ["region"])
+            if k is not None and k not in CATEGORIES:
+                for call in calls:
+                    if call not in warned:
+                        warned.add(call)
+                        print(WARNING.format(k))
+            continue
+        shown = "NULL" if value is None else str(math.floor(value * 1000 + 0.5))
+        print(f"{pid}|{shown}|{'NULL' if region is None else region}")

@@ -1,6 +1,8 @@
 -- An RBF model (mean 5; a center root, a center leaf 2 and a constant leaf 3
 -- split by the sign of x) stored in a table and applied to records with all,
--- some and none of its values. The expected values come from apply_rbf.py.
+-- some and none of its values, and with a category it does not list (the
+-- field counts as missing, with warning 3261). The expected values and
+-- warnings come from apply_rbf.py.
 CREATE TABLE models (name VARCHAR(20), model BLOB);
 INSERT INTO models VALUES ('rbf', DM_impRegModel('<?xml version="1.0" encoding="UTF-8"?>
 <PMML version="2.1"><Header copyright="test"/>
@@ -20,9 +22,18 @@ INSERT INTO points VALUES (4, '<row><column name="k">a</column></row>');
 INSERT INTO points VALUES (5, '<row><column name="z">1</column></row>');
 INSERT INTO points VALUES (6, '<row><column name="other">1</column></row>');
 INSERT INTO points VALUES (7, '<row><column name="x">3</column><column name="z">-1</column><column name="k">c</column></row>');
+INSERT INTO points VALUES (8, '<row><column name="k">d</column></row>');
 SELECT p.id,
        CASE WHEN DM_getPredValue(DM_applyRegModel(m.model, p.rec)) IS NULL THEN 'NULL'
             ELSE CAST(CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, p.rec)) * 1000) AS INTEGER) AS VARCHAR(20)) END,
        CASE WHEN DM_getRBFRegionID(DM_applyRegModel(m.model, p.rec)) IS NULL THEN 'NULL'
             ELSE CAST(DM_getRBFRegionID(DM_applyRegModel(m.model, p.rec)) AS VARCHAR(20)) END
-FROM points p, models m WHERE m.name = 'rbf' ORDER BY p.id;
+FROM points p, models m WHERE m.name = 'rbf' AND p.id < 8 ORDER BY p.id;
+-- A call reports its first warning of a statement only: the record that
+-- scores NULL for its unlisted category has a statement of its own.
+SELECT p.id,
+       CASE WHEN DM_getPredValue(DM_applyRegModel(m.model, p.rec)) IS NULL THEN 'NULL'
+            ELSE CAST(CAST(ROUND(DM_getPredValue(DM_applyRegModel(m.model, p.rec)) * 1000) AS INTEGER) AS VARCHAR(20)) END,
+       CASE WHEN DM_getRBFRegionID(DM_applyRegModel(m.model, p.rec)) IS NULL THEN 'NULL'
+            ELSE CAST(DM_getRBFRegionID(DM_applyRegModel(m.model, p.rec)) AS VARCHAR(20)) END
+FROM points p, models m WHERE m.name = 'rbf' AND p.id = 8;

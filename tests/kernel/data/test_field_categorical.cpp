@@ -125,6 +125,29 @@ TEST_F(CategoricalTest, validTextsWithAMissingCode) {
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), takeTexts(f.getAllStringValues()));
 }
 
+TEST_F(CategoricalTest, onlyATextOutsideTheDictionaryIsUnlisted) {
+  QRXArray<char*> valid = textsOf({"a", "b"});
+  QRXArray<char*> missing = textsOf({"?"});
+  f.setValueRange(&valid, nullptr, &missing);
+  const struct {
+    const char* text;
+    int unlisted;
+  } cases[] = {{"a", 0}, {"?", 0}, {"c", 1}, {"  ", 0}, {"", 0}, {nullptr, 0}, {"b", 0}};
+  for (const auto& c : cases) {
+    f.setValue(c.text);
+    EXPECT_EQ(c.unlisted, f.holdsUnlistedText()) << (c.text != nullptr ? c.text : "<null>");
+  }
+  // The missing code's replacement is listed; an unlisted text is not replaced.
+  f.setReplacementOfMissingValues("a");
+  f.setValue("?");
+  EXPECT_EQ(0, f.holdsUnlistedText());
+  f.setValue("c");
+  EXPECT_EQ(1, f.holdsUnlistedText());
+  // A field without a dictionary has nothing to look a text up in.
+  QRXCategoricalField constant("k");
+  EXPECT_EQ(0, constant.holdsUnlistedText());
+}
+
 TEST_F(CategoricalTest, onlyMissingCodesListed) {
   QRXArray<char*> missing = textsOf({"?"});
   f.setValueRange(nullptr, nullptr, &missing);
