@@ -17,8 +17,9 @@
 #include "QRXArray.h"
 #include "QRXField.h"
 #include "QRXNumericField.h"
+#include "qrxexport.h"
 
-class QRXFieldReadIndex {
+class QRX_EXPORT QRXFieldReadIndex {
  public:
   QRXFieldReadIndex(const QRXArray<QRXField*>* own, const QRXArray<QRXField*>* discrete,
                     const QRXArray<QRXNumericField*>* continuous);
