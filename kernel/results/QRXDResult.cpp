@@ -7,6 +7,7 @@
 #include "QRXDMatrix.h"
 #include "QRXDiscreteStatistics.h"
 #include "QRXField.h"
+#include "QRXFieldReadIndex.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 
@@ -110,6 +111,7 @@ QRXDResult::QRXDResult(QRX_ResultType type)
       continuousImportances(nullptr) {}
 
 QRXDResult::~QRXDResult() {
+  delete mvFieldIndex;
   delete[] resultFile;
   delete dataSampleOffsets;
   delete[] headerTypeLine;
@@ -273,8 +275,35 @@ int32_t QRXDResult::findIndexOfField(const QRXArray<QRXNumericField*>* list, con
   return lastIndexByName(list, fieldName);
 }
 
+bool QRXDResult::openFieldIndex() {
+  if (mvFieldIndex != nullptr) return false;
+  mvFieldIndex = new QRXFieldReadIndex(ownFields, discreteFields, continuousFields);
+  return true;
+}
+
+void QRXDResult::closeFieldIndex() {
+  delete mvFieldIndex;
+  mvFieldIndex = nullptr;
+}
+
+QRXFieldReadIndex* QRXDResult::fieldIndex() const {
+  if (mvFieldIndex == nullptr || mvFieldIndex->describes(ownFields, discreteFields, continuousFields)) {
+    return mvFieldIndex;
+  }
+  QRXFieldReadIndex* fresh = new QRXFieldReadIndex(ownFields, discreteFields, continuousFields);
+  delete mvFieldIndex;
+  mvFieldIndex = fresh;
+  return fresh;
+}
+
+int32_t QRXDResult::placeOf(const QRXField* field, bool discrete) const {
+  if (const QRXFieldReadIndex* index = fieldIndex()) return index->position(field, discrete);
+  return discrete ? findIndexOfField(discreteFields, field) : findIndexOfField(continuousFields, field);
+}
+
 QRXField* QRXDResult::findFieldByName(const char* fieldName) const {
   if (ownFields != nullptr) {
+    if (const QRXFieldReadIndex* index = fieldIndex()) return index->lastOwned(fieldName);
     const int32_t i = findIndexOfField(ownFields, fieldName);
     return i >= 0 ? (*ownFields)[i] : nullptr;
   }

@@ -44,6 +44,7 @@ XERCES_CPP_NAMESPACE_END
 class QRXField;
 class QRXFieldNameIndex;
 class QRXFieldPositions;
+class QRXFieldReadIndex;
 class QRXNumericField;
 class QRXDiscreteStatistics;
 class QRXContinuousStatistics;
@@ -183,6 +184,27 @@ class QRX_EXPORT QRXDResult {
   std::unordered_map<std::string, QRXField*> fieldsByName() const;
   // The first continuous, else the first discrete field with the indicator.
   QRXField* findFieldByIndicator(QRXFieldResIndicator value) const;
+
+  // While one lives, a reader that adds derived fields one after the other
+  // finds fields by name (findFieldByName, the fields the derived fields
+  // name) and by place in their lists in time independent of their number,
+  // with the same answers; one opened inside another shares it.
+  class FieldIndexScope {
+   public:
+    explicit FieldIndexScope(QRXDResult& result) : mvResult(result), mvOpened(result.openFieldIndex()) {}
+    ~FieldIndexScope() {
+      if (mvOpened) mvResult.closeFieldIndex();
+    }
+    FieldIndexScope(const FieldIndexScope&) = delete;
+    FieldIndexScope& operator=(const FieldIndexScope&) = delete;
+
+   private:
+    QRXDResult& mvResult;
+    bool mvOpened;
+  };
+  // False when an index is open already.
+  bool openFieldIndex();
+  void closeFieldIndex();
 
   // New arrays (discrete fields first): predicted (-2, or -3 on a data
   // field), for the feeder (-1 and above), active unique (0 and above).
@@ -439,6 +461,9 @@ class QRX_EXPORT QRXDResult {
   int32_t mvStatsIndexed = 0;
   std::string mvUnknownUsageField;
   std::string mvUnknownUsageType;
+  // While a FieldIndexScope lives (built again when the lists changed
+  // otherwise than through the readers).
+  mutable QRXFieldReadIndex* mvFieldIndex = nullptr;
 
  public:
   // What the walkers over the DOM and over the object model hand to the one
@@ -536,6 +561,10 @@ class QRX_EXPORT QRXDResult {
                     QRXField*& found, Claim& claim) const;
   // The result stops owning (and listing) a field a term took over.
   void releaseOwnField(QRXField* field);
+  // The open field index brought up to the present lists, or null.
+  QRXFieldReadIndex* fieldIndex() const;
+  // The field's first place in the discrete or the continuous list, or -1.
+  int32_t placeOf(const QRXField* field, bool discrete) const;
   // The derived-field readers, written once over a source of elements:
   // the DOM or the object model (QRXDResultDerived.cpp).
   struct DomDerivedSource;

@@ -18,6 +18,7 @@
 #include "QRXDValueMapping.h"
 #include "QRXField.h"
 #include "QRXFieldInternal.h"
+#include "QRXFieldReadIndex.h"
 #include "QRXFunction.h"
 #include "QRXMatrix.h"
 #include "QRXMatrixDataCursor.h"
@@ -460,6 +461,7 @@ short QRXDResult::deriveTransfoDictionary(const S& s, typename S::Node dictionar
     return XWrongType(QRX_SEV_ERROR, dictionary, "TransformationDictionary");
   }
   short rc = 0;
+  const FieldIndexScope indexed(*this);
   for (typename S::Node derived : s.below(dictionary, "DerivedField")) {
     rc = deriveDerivedField(s, derived, nullptr);
     if (rc < 0) return rc;
@@ -514,7 +516,7 @@ short QRXDResult::deriveDerivedField(const S& s, typename S::Node derived, const
       QRXField* r = (*referenced)[i];
       if (r == nullptr) continue;
       QRXArray<QRXFieldResIndicator>* theirs = isDiscreteType(r) ? discreteIndicators : continuousIndicators;
-      const int32_t at = isDiscreteType(r) ? findIndexOfField(discreteFields, r) : findIndexOfField(continuousFields, r);
+      const int32_t at = placeOf(r, isDiscreteType(r) != 0);
       const int32_t value = theirs != nullptr ? (*theirs)[at] : QRX_FRI_NONE;
       indicator = std::min(indicator, value);
       if (at >= 0 && theirs != nullptr && std::strcmp(r->getName(), field->getName()) == 0) {
@@ -588,6 +590,7 @@ short QRXDResult::deriveFieldRef(const S& s, typename S::Node e, QRXString name,
 }
 
 void QRXDResult::releaseOwnField(QRXField* f) {
+  QRXFieldReadIndex* index = fieldIndex();
   auto drop = [f](auto* list) {
     if (list == nullptr) return -1;
     for (int32_t i = list->size() - 1; i >= 0; --i) {
@@ -605,6 +608,7 @@ void QRXDResult::releaseOwnField(QRXField* f) {
   if (c >= 0 && continuousIndicators != nullptr && c < continuousIndicators->size()) {
     continuousIndicators->removeAtPosition(c);
   }
+  if (index != nullptr) index->released(f);
 }
 
 short QRXDResult::readCompFieldRef2(QRXString name, QRX_FieldType type, QRXField* referenced, Claim& claim,

@@ -23,6 +23,7 @@
 #include "QRXFieldDescr.h"
 #include "QRXFieldInternal.h"
 #include "QRXFieldNameIndex.h"
+#include "QRXFieldReadIndex.h"
 #include "QRXMsg.h"
 #include "QRXNumericField.h"
 #include "QRXResultDOM.h"
@@ -319,14 +320,17 @@ void QRXDResult::createFieldLists() {
 }
 
 void QRXDResult::addReadField(QRXField* field) {
+  QRXFieldReadIndex* index = fieldIndex();
   // Owned first: the typed lists only lend it.
   addOwnField(field);
   const QRX_FieldType t = field->getFieldType();
-  if (t == QRX_FT_CONTINUOUS || t == QRX_FT_UNKNOWN) {
+  const bool discrete = !(t == QRX_FT_CONTINUOUS || t == QRX_FT_UNKNOWN);
+  if (!discrete) {
     continuousFields->addAsLast(static_cast<QRXNumericField*>(field));
   } else {
     discreteFields->addAsLast(field);
   }
+  if (index != nullptr) index->appended(field, discrete);
 }
 
 short QRXDResult::readDataDictionary(QRXDOMDocument& doc, const DOMElement* dictionary) {
@@ -771,10 +775,10 @@ QRX_OutlierTreatment QRXDResult::cvtOutlierTreatment(const char* outliers) const
 
 void QRXDResult::storeIndicator(const QRXField* field, QRXFieldResIndicator indicator) {
   if (isDiscreteType(field)) {
-    const int32_t i = findIndexOfField(discreteFields, field);
+    const int32_t i = placeOf(field, true);
     if (i >= 0) discreteIndicators->replaceAtPosition(i, indicator);
   } else {
-    const int32_t i = findIndexOfField(continuousFields, field);
+    const int32_t i = placeOf(field, false);
     if (i >= 0) continuousIndicators->replaceAtPosition(i, indicator);
   }
 }
@@ -788,12 +792,12 @@ void QRXDResult::storeIndicator(const QRXField* field, QRXFieldResIndicator indi
 
 QRXFieldResIndicator QRXDResult::storedIndicator(const QRXField* field) const {
   if (isDiscreteType(field)) {
-    const int32_t i = findIndexOfField(discreteFields, field);
+    const int32_t i = placeOf(field, true);
     return i >= 0 && discreteIndicators != nullptr && i < discreteIndicators->size()
                ? (*discreteIndicators)[i]
                : QRX_FRI_NONE;
   }
-  const int32_t i = findIndexOfField(continuousFields, field);
+  const int32_t i = placeOf(field, false);
   return i >= 0 && continuousIndicators != nullptr && i < continuousIndicators->size()
              ? (*continuousIndicators)[i]
              : QRX_FRI_NONE;

@@ -215,6 +215,8 @@ short QRXBackpropagationNetwork::readPMML21(QRXDOMDocument& doc) {
     return qrxNeuError(QRX_NEU_MSG_UNUSABLE, ("the functionName " + str(text)).c_str());
   }
 
+  // The derived fields here and in the inputs name the ones before them.
+  const QRXDResult::FieldIndexScope indexed(mvStatistics);
   for (const DOMElement* d : children(doc, network, "DerivedField")) {
     if (mvStatistics.readDerivedField(doc, d, nullptr) < 0)
       return unusable("Error: cannot read DerivedFields, exiting!", derivedFieldText(doc, d).c_str());

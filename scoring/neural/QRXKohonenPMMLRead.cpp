@@ -158,6 +158,8 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   if (model == nullptr) return missingTraced("no clustermodel tag, exiting!", "ClusteringModel");
   if (applicationRule(doc, "no name entry in Application tag, exiting!", mvCompatibility) < 0) return -2;
 
+  // The derived fields name the ones before them.
+  const QRXDResult::FieldIndexScope indexed(mvStatistics);
   qrxNeuTrace(QRXTRC_BASIC, "read local DerivedFields...");
   for (const DOMElement* d = firstChild(doc, model, "DerivedField"); d != nullptr;
        d = nextSibling(doc, d, "DerivedField")) {

@@ -548,10 +548,13 @@ short QRXRegressionModel::loadPMML21(Reading& r) {
   }
 
   qrxRegTrace(QRXTRC_BASIC, "read local derived fields...");
-  for (TreeElement d = model.firstChildNamed("DerivedField"); d; d = d.nextSameName()) {
-    if (mvStatistics.readDerivedField(r.doc, domElement(d), nullptr) < 0) {
-      qrxRegTrace(QRXTRC_MINIMUM, "Error: cannot read DerivedFields, exiting!");
-      return internal();
+  {
+    const QRXDResult::FieldIndexScope indexed(mvStatistics);
+    for (TreeElement d = model.firstChildNamed("DerivedField"); d; d = d.nextSameName()) {
+      if (mvStatistics.readDerivedField(r.doc, domElement(d), nullptr) < 0) {
+        qrxRegTrace(QRXTRC_MINIMUM, "Error: cannot read DerivedFields, exiting!");
+        return internal();
+      }
     }
   }
 

@@ -9,6 +9,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXFieldDescr.h"
 #include "QRXNumericField.h"
+#include "QRXResultDOM.h"
 #include "test_results_support.h"
 
 namespace {
@@ -259,6 +260,98 @@ TEST_F(DerivedFieldTest, redefinitionOfTheSameNameIsOwnedOnce) {
   static_cast<QRXNumericField*>(r.findFieldByName("age"))->setValue(5);
   int valid = 0;
   EXPECT_DOUBLE_EQ(0.5, valueOf(r.findFieldByName("d"), valid));
+}
+
+// Names that repeat, fields that name earlier derived ones, and fields
+// taken over by a redefinition from the middle of the lists: each reference
+// finds the last field of its name at that point of the dictionary.
+TEST_F(DerivedFieldTest, repeatedNamesFindTheLastFieldAtTheirPoint) {
+  const auto norm = [](const char* name, const char* field, const char* top) {
+    return std::string("<DerivedField name=\"") + name + "\"><NormContinuous field=\"" + field +
+           "\"><LinearNorm orig=\"0\" norm=\"0\"/><LinearNorm orig=\"1\" norm=\"" + top +
+           "\"/></NormContinuous></DerivedField>";
+  };
+  const auto ref = [](const char* name, const char* field) {
+    return std::string("<DerivedField name=\"") + name + "\"><FieldRef field=\"" + field + "\"/></DerivedField>";
+  };
+  const auto red = [](const char* name) {
+    return std::string("<DerivedField name=\"") + name +
+           "\"><NormDiscrete field=\"colour\" value=\"red\"/></DerivedField>";
+  };
+  const std::string band =
+      "<DerivedField name=\"band\" optype=\"categorical\"><Discretize field=\"age\">"
+      "<DiscretizeBin binValue=\"low\"><Interval closure=\"openOpen\" rightMargin=\"40\"/></DiscretizeBin>"
+      "<DiscretizeBin binValue=\"high\"><Interval closure=\"closedOpen\" leftMargin=\"40\"/></DiscretizeBin>"
+      "</Discretize></DerivedField>";
+  DerivedResult r;
+  // n1 = age / 10 below m, n2 = age / 100 below k, n3 and n4 take n2 over in
+  // turn (the first from the middle of the continuous list); band is taken
+  // over from the middle of the discrete list.
+  ASSERT_EQ(0, read(r,
+                    "<DerivedField name=\"n\"><NormContinuous field=\"age\"><LinearNorm orig=\"0\" norm=\"0\"/>"
+                    "<LinearNorm orig=\"10\" norm=\"1\"/></NormContinuous></DerivedField>" +
+                        norm("m", "n", "2") +
+                        "<DerivedField name=\"n\"><NormContinuous field=\"age\"><LinearNorm orig=\"0\" norm=\"0\"/>"
+                        "<LinearNorm orig=\"100\" norm=\"1\"/></NormContinuous></DerivedField>" +
+                        norm("k", "n", "3") + band + red("c2") + ref("n", "n") + norm("j", "n", "4"),
+                    "<MiningField name=\"age\"/><MiningField name=\"colour\" usageType=\"supplementary\"/>"));
+  // Then one at a time, as a model's own derived fields are read once the
+  // schema gave the indicators: each takes its indicator at its place.
+  const std::string more = "<PMML>" + ref("band", "band") + ref("n", "n") + red("late") + norm("i", "n", "5") +
+                           "<DerivedField name=\"hb\"><NormDiscrete field=\"band\" value=\"high\"/>"
+                           "</DerivedField></PMML>";
+  QRXDOMDocument second;
+  const QRXDMemData data(reinterpret_cast<const unsigned char*>(more.data()), static_cast<uint32_t>(more.size()),
+                         "more");
+  ASSERT_EQ(0, QRXDOMDocument::parseDocument(data, 0, &ctx, second));
+  {
+    const QRXDResult::FieldIndexScope indexed(r);
+    for (const xercesc::DOMElement* d : qrxresult::elementsBelow(second, second.getDOMDocumentElement(),
+                                                                 "DerivedField")) {
+      ASSERT_GE(r.readDerivedField(second, d, nullptr), 0);
+    }
+  }
+  // By hand, age 50: n1 = 5, m = 2 * 5, n2 = 0.5 and so n3, n4, k = 3 * 0.5,
+  // j = 4 * 0.5, i = 5 * 0.5. The fields are computed in list order twice:
+  // k and j read fields that a later one took over.
+  static_cast<QRXNumericField*>(r.findFieldByName("age"))->setValue(50);
+  static_cast<QRXCategoricalField*>(r.findFieldByName("colour"))->setValue("red");
+  std::vector<double> computed;
+  for (int pass = 0; pass < 2; ++pass) {
+    computed.clear();
+    for (int32_t i = 0; i < r.own()->size(); ++i) {
+      QRXField* f = (*r.own())[i];
+      if (!f->isComputedFunction()) continue;
+      int valid = 0;
+      if (f->isNumeric()) {
+        computed.push_back(valueOf(f, valid));
+      } else {
+        textOf(f);
+      }
+    }
+  }
+  EXPECT_EQ((std::vector<double>{5, 10, 1.5, 1, 2, 0.5, 1, 2.5, 1}), computed);  // n m k c2 j n late i hb
+  EXPECT_EQ("high", textOf(r.findFieldByName("band")));
+  // What the lists hold in order: the taken-over fields are gone, each
+  // indicator sits beside its field.
+  const auto names = [](const auto* list) {
+    std::string out;
+    for (int32_t i = 0; i < list->size(); ++i) out += std::string(i > 0 ? " " : "") + (*list)[i]->getName();
+    return out;
+  };
+  EXPECT_EQ("age colour code n m k c2 j band n late i hb", names(r.own()));
+  EXPECT_EQ("age n m k j n i", names(r.getContinuousFields()));
+  EXPECT_EQ("colour code c2 band late hb", names(r.getDiscreteFields()));
+  // late takes colour's indicator and hb band's (age's, active), one place
+  // before late's since the first band was released.
+  const QRXArray<QRXFieldResIndicator>& disc = *r.getDiscFieldIndicators();
+  ASSERT_EQ(6, disc.size());
+  EXPECT_EQ(QRX_FRI_SUPPLEMENTARY, disc[0]);
+  EXPECT_EQ(QRX_FRI_SUPPLEMENTARY, disc[2]);
+  EXPECT_EQ(QRX_FRI_SUPPLEMENTARY, disc[4]);
+  EXPECT_EQ(QRX_FRI_ACTIVE, disc[3]);
+  EXPECT_EQ(QRX_FRI_ACTIVE, disc[5]);
+  EXPECT_EQ(7, r.getContFieldIndicators()->size());
 }
 
 class SasResult : public DerivedResult {
