@@ -30,6 +30,7 @@
 #include "TRVFilter.h"
 #include "message_instance_test.h"
 #include "neural_test_support.h"
+#include "neural_training_settings.h"
 #include "scoring_core_road.h"
 
 namespace {
@@ -84,15 +85,7 @@ class NeuTrainData {
 };
 
 ClassificationAgent::TrainingSettings neuTrainSettings() {
-  ClassificationAgent::TrainingSettings s;
-  s.searchPasses = 3;
-  s.maxEpochs = 3000;
-  s.autoLearn = 0;
-  s.learnRate = 1.0;
-  s.momentum = 0.5;
-  s.desiredAccuracy = 90;
-  s.maxError = 10;
-  return s;
+  return neuFixedRateSettings<ClassificationAgent::TrainingSettings>(1.0, 90, 10);
 }
 
 std::vector<double> neuTrainedWeights(short& status) {

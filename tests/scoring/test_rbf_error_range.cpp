@@ -18,6 +18,7 @@
 #include "QRXRBFTrainer.h"
 #include "data/test_memory_tables.h"
 #include "message_instance_test.h"
+#include "rbf_test_support.h"
 
 namespace {
 
@@ -45,28 +46,7 @@ std::vector<std::vector<std::string>> rerRows(const std::string& above, const st
 
 class RBFErrorRangeTest : public MessageInstanceTest {
  protected:
-  void SetUp() override {
-    MessageInstanceTest::SetUp();
-    char dir[] = "/tmp/qrxrbfrangeXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    mvDir = dir;
-  }
-  void TearDown() override {
-    std::remove((mvDir + "/model.res").c_str());
-    rmdir(mvDir.c_str());
-    MessageInstanceTest::TearDown();
-  }
-  QRXRBFTrainingSpec spec() const {
-    QRXRBFTrainingSpec s;
-    s.modelName = "range";
-    s.active = {"x1", "x2"};
-    s.predicted = "y";
-    s.maxPass = 4;
-    s.maxCenters = 5;
-    s.resultFile = mvDir + "/model.res";
-    return s;
-  }
-  std::string mvDir;
+  QRXRBFTrainingSpec spec() const { return rbfTwoInputSpec("range", 4, 5, te.file("model.res")); }
 };
 
 }  // namespace

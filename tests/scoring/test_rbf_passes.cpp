@@ -95,16 +95,7 @@ class RBFPassesTest : public MessageInstanceTest {
     MessageInstanceTest::TearDown();
   }
 
-  QRXRBFTrainingSpec spec() const {
-    QRXRBFTrainingSpec s;
-    s.modelName = "sides";
-    s.active = {"x1", "x2"};
-    s.predicted = "y";
-    s.maxPass = 8;
-    s.maxCenters = 7;
-    s.resultFile = mvResultFile;
-    return s;
-  }
+  QRXRBFTrainingSpec spec() const { return rbfTwoInputSpec("sides", 8, 7, mvResultFile); }
 
   // Trains on the rows and writes the V6 result file; the input, whose
   // fields the trained model and its result use.

@@ -21,6 +21,7 @@
 #include "test_trace_env.h"
 #include "test_tree_growth_rule.h"
 #include "tree_kernel_support.h"
+#include "tree_test_input.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ QRXMatrixDataCursor* buildSource(const std::vector<BuildColumn>& columns,
 }
 
 // The twelve records of the hand-grown tree: x, colour, class.
-const std::vector<std::vector<std::string>> cvBuildTwelve = {
-    {"1", "red", "n"},  {"2", "green", "n"}, {"3", "blue", "n"},  {"4", "red", "n"},
-    {"5", "green", "n"}, {"6", "blue", "n"}, {"7", "red", "y"},   {"8", "green", "y"},
-    {"9", "blue", "n"}, {"10", "red", "y"},  {"11", "green", "y"}, {"12", "blue", "n"}};
+const std::vector<std::vector<std::string>>& cvBuildTwelve = treeTwelveRecords();
 
 std::vector<int32_t> buildCounts(const TreeNode* node) {
   return std::vector<int32_t>(node->classCounts(), node->classCounts() + node->classCount());
@@ -251,15 +249,7 @@ TEST_F(TreeGrowthBuildTest, testRunOverTheTrainingRecordsHasNoError) {
   for (auto& row : blank) row[2] = "";
   std::unique_ptr<QRXMatrixDataCursor> other(buildSource(
       {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, blank));
-  QRXArray<QRXField*>* fields = new QRXArray<QRXField*>(nullptr, 3);
-  for (const char* name : {"x", "colour", "class"}) {
-    QRXField* f = nullptr;
-    other->getField(name, f);
-    fields->addAsLast(f);
-  }
-  delete global->fields;
-  global->fields = fields;
-  global->dataInput = other.get();
+  treeTestInputOver(*global, *other);
   EXPECT_EQ(-2, classifier->testTree(0));
   EXPECT_EQ(8451, lastNumber());
 }

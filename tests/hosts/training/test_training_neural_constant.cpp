@@ -15,6 +15,7 @@
 #include "QRXNumericField.h"
 #include "TRVFilter.h"
 #include "neural/QRXNeuralAgents.h"
+#include "neural_training_settings.h"
 #include "trained_in_sql.h"
 
 namespace {
@@ -65,15 +66,7 @@ struct NeuConstantData {
 };
 
 ClassificationAgent::TrainingSettings neuConstantSettings() {
-  ClassificationAgent::TrainingSettings s;
-  s.searchPasses = 3;
-  s.maxEpochs = 3000;
-  s.autoLearn = 0;
-  s.learnRate = 1.0;
-  s.momentum = 0.5;
-  s.desiredAccuracy = 90;
-  s.maxError = 10;
-  return s;
+  return neuFixedRateSettings<ClassificationAgent::TrainingSettings>(1.0, 90, 10);
 }
 
 }  // namespace
