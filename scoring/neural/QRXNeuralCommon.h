@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include "QRXMsg.h"
 #include "QRXTrace.h"
+
+class QRXDResult;
+class QRXField;
 
 // The smallest positive normal double: a member holding exactly this value
 // is not given, and an input activation holding it is a missing value.
@@ -87,5 +91,11 @@ void qrxNeuTraceParts(QRXTRCLVL level, const A&... parts) {
   (line << ... << parts);
   QRXTrace::getInstance().trace(line, QRX_KERNEL, level);
 }
+
+// Initializes a trained model's result with its fields as the result takes
+// them: the numeric ones continuous, the others discrete, target (when
+// given) predicted and the rest active; null fields are passed over. The
+// result's initialize status.
+short qrxNeuralInitializeResult(QRXDResult& result, const std::vector<QRXField*>& fields, const QRXField* target);
 
 #endif
