@@ -1,6 +1,7 @@
 // Pieces shared by the neural scoring networks and their PMML readers: the
-// unset marker, the message numbers (component kernel), and trace helpers
-// that test level and component before a line is formatted.
+// unset marker, the message numbers (component kernel), trace helpers that
+// test level and component before a line is formatted, and the result the
+// training agents write a model's fields into.
 #ifndef QRX_NEURAL_COMMON_H
 #define QRX_NEURAL_COMMON_H
 

@@ -1,5 +1,5 @@
-// Shared by the RBF tests: the training spec of a model of x1 and x2, their
-// python scripts run, and the scoring kernel opened on a model's PMML to
+// Shared by the RBF tests: numbers as record texts, the training spec of a
+// model of x1 and x2, their python scripts run, and the scoring kernel opened on a model's PMML to
 // score points of x1 and x2.
 #ifndef QRX_RBF_TEST_SUPPORT_H
 #define QRX_RBF_TEST_SUPPORT_H
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@
 #include "QRXSingleRecordFeeder.h"
 
 extern char** environ;
+
+// v as a record's text, with all its digits.
+inline std::string rbfNumberText(double v) {
+  std::ostringstream out;
+  out.precision(17);
+  out << v;
+  return out.str();
+}
 
 // A training of y from x1 and x2 into the result file.
 inline QRXRBFTrainingSpec rbfTwoInputSpec(const char* modelName, int32_t maxPass, int32_t maxCenters,

@@ -70,14 +70,7 @@ class NeuTrainData {
                                           n * n, n * n, 1));
       inputs.push_back(num);
     }
-    if (withClass) {
-      EXPECT_EQ(1, cursor->getField("class", f));
-      target = static_cast<QRXCategoricalField*>(f);
-      QRXArray<char*> v(nullptr, 2);
-      v.addAsLast(const_cast<char*>("a"));
-      v.addAsLast(const_cast<char*>("b"));
-      target->setValueRange(&v, nullptr, nullptr);
-    }
+    if (withClass) target = neuClassAB(*cursor);
   }
   std::unique_ptr<QRXMatrixDataCursor> cursor;
   std::vector<QRXField*> inputs;

@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string rerNumber(double v) {
-  std::ostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
-
 // 120 points over [-2, 2] x [-1.5, 1.5]; the target takes one value on one
 // side of a line and another on the other, the first row a third value
 // (when given).
@@ -39,7 +32,7 @@ std::vector<std::vector<std::string>> rerRows(const std::string& above, const st
     const double x1 = -2 + 4 * std::fmod(k * 0.6180339887498949, 1.0);
     const double x2 = -1.5 + 3 * std::fmod(k * 0.4142135623730950 + 0.25, 1.0);
     const std::string y = k == 0 && !first.empty() ? first : x1 + 0.5 * x2 > 0.3 ? above : below;
-    rows.push_back({rerNumber(x1), rerNumber(x2), y});
+    rows.push_back({rbfNumberText(x1), rbfNumberText(x2), y});
   }
   return rows;
 }

@@ -40,20 +40,11 @@ std::vector<int32_t> buildCounts(const TreeNode* node) {
   return std::vector<int32_t>(node->classCounts(), node->classCounts() + node->classCount());
 }
 
-class TreeGrowthBuildTest : public TreeKernelTest {
+class TreeGrowthBuildTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   // Grows a tree from the rows with a fresh global; its status.
   short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false) {
-    classifier.reset();
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = pruning ? 1 : 0;
+    freshGlobal(pruning);
     QRXMatrixDataCursor* source = buildSource(
         {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows);
     params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
@@ -62,11 +53,6 @@ class TreeGrowthBuildTest : public TreeKernelTest {
     global->fileMode = inFile ? 1 : 0;
     return qrxTreeBuildRun(*global, classifier);
   }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
 };
 
 }  // namespace
@@ -281,9 +267,7 @@ TEST_F(TreeGrowthBuildTest, unknownRecordCountMeansFileModeWithOpenFiles) {
   short status = 0;
   auto* source = new BuildUnsizedCursor(status, QRXString("unsized"), &names, &types, m, QRX_CT_PLAIN);
   ASSERT_EQ(0, status);
-  global = std::make_unique<TreeClassifierGlobal>();
-  global->tempDirectory = QRXString(te.dir.path().c_str());
-  global->pruning = 0;
+  freshGlobal(false);
   params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
                                                QRX_UM_TRAINING);
   global->parameters = params.get();
@@ -346,10 +330,7 @@ TEST_F(TreeGrowthBuildTest, regressionTreeSplitsWhereTheTargetJumps) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 20; ++i)
     rows.push_back({std::to_string(i % 10), i % 2 ? "red" : "blue", i % 10 < 5 ? "10" : "20"});
-  classifier.reset();
-  global = std::make_unique<TreeClassifierGlobal>();
-  global->tempDirectory = QRXString(te.dir.path().c_str());
-  global->pruning = 0;
+  freshGlobal(false);
   params = std::make_unique<TreeRunParameters>(
       buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"y", QRX_FT_CONTINUOUS}}, rows),
       std::vector<std::string>{"x", "colour"}, "y", QRX_UM_TRAINING);

@@ -36,22 +36,12 @@ std::vector<int32_t> nstBins(const QRXDTreeDistribution* d) {
 
 using Bins = std::vector<int32_t>;
 
-class TreeNodeStatisticsTest : public TreeKernelTest {
+class TreeNodeStatisticsTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   // Grows the tree of the rows (target named target, continuous when
   // numeric) with the distributions kept or not.
   short grow(const std::vector<std::vector<std::string>>& rows, bool distributions, bool numericTarget = false) {
-    // The nodes of a classifier account to its global.
-    classifier.reset();
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = 0;
+    freshGlobal(false);
     // A regression tree goes on splitting records of one target value
     // while their mean differs from the parent's: one level only.
     if (numericTarget) global->maxDepth = 2;
@@ -77,17 +67,6 @@ class TreeNodeStatisticsTest : public TreeKernelTest {
                         rows);
     treeTestInputOver(*global, *other);
   }
-  // The node reached by the child indexes from the root.
-  TreeNode* at(std::initializer_list<int> path) const {
-    TreeNode* n = classifier->treeRoot();
-    for (int i : path) n = n->childT(i);
-    return n;
-  }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
   std::unique_ptr<QRXMatrixDataCursor> other;
 };
 

@@ -21,18 +21,10 @@ namespace {
 const std::vector<MatrixColumn> tscColumns = {
     {"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}};
 
-class TreeSavedCountsTest : public TreeKernelTest {
+class TreeSavedCountsTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   short grow() {
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = 0;
+    freshGlobal(false);
     params = std::make_unique<TreeRunParameters>(matrixTable("train", tscColumns, treeTwelveRecords()).release(),
                                                  std::vector<std::string>{"x", "colour"}, "class",
                                                  QRX_UM_TRAINING);
@@ -44,16 +36,6 @@ class TreeSavedCountsTest : public TreeKernelTest {
     tested = matrixTable("test", tscColumns, rows);
     treeTestInputOver(*global, *tested);
   }
-  TreeNode* at(std::initializer_list<int> path) const {
-    TreeNode* n = classifier->treeRoot();
-    for (int i : path) n = n != nullptr ? n->childT(i) : nullptr;
-    return n;
-  }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
   std::unique_ptr<QRXMatrixDataCursor> tested;
 };
 

@@ -45,13 +45,7 @@ struct NeuConstantData {
                                            rows.size(), rows.size(), 1));
     }
     trainedStatistics(*cursor, {"k"});
-    QRXField* f = nullptr;
-    EXPECT_EQ(1, cursor->getField("class", f));
-    target = static_cast<QRXCategoricalField*>(f);
-    QRXArray<char*> v(nullptr, 2);
-    v.addAsLast(const_cast<char*>("a"));
-    v.addAsLast(const_cast<char*>("b"));
-    target->setValueRange(&v, nullptr, nullptr);
+    target = neuClassAB(*cursor);
     QRXDiscreteStatistics counts;
     counts.update(0, 1, above);
     counts.update(1, 1, static_cast<int64_t>(rows.size()) - above);
