@@ -46,6 +46,7 @@
 #include "QRXString.h"
 #include "XkitInitializer.h"
 #include "bench_models.h"
+#include "bench_peak_memory.h"
 #include "bench_sax.h"
 #include "qrxgPMML.h"
 
@@ -125,28 +126,10 @@ const std::string& sampleRegression() {
 
 // --- peak memory -------------------------------------------------------------------
 
-int64_t residentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
-
-// The growth of the resident set while op runs once: free heap is handed
-// back and the high-water mark reset to the present first.
+// The growth of the resident set while op runs once.
 void reportPeak(benchmark::State& state, size_t textLength, const std::function<void()>& op) {
-  malloc_trim(0);
-  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-  const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
-  if (fd >= 0) ::close(fd);
-  const int64_t before = residentBytes();
-  op();
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  if (!reset) return;
-  const double peak = static_cast<double>(static_cast<int64_t>(usage.ru_maxrss) * 1024 - before);
+  double peak = 0;
+  if (!benchPeakGrowth(op, peak)) return;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["peak_x"] = peak / static_cast<double>(textLength);
 }
@@ -259,10 +242,10 @@ void BM_LargeTreeOpen(benchmark::State& state) {
   reportPeak(state, text.size(), [&] { call.open(stored, QRX_MF_CLASSIFICATION); });
   // What an opened model keeps while it is in the cache.
   malloc_trim(0);
-  const int64_t before = residentBytes();
+  const int64_t before = benchResidentBytes();
   std::unique_ptr<QRXOpenedModel> kept = call.opened(stored, QRX_MF_CLASSIFICATION);
   malloc_trim(0);
-  state.counters["kept_MB"] = static_cast<double>(residentBytes() - before) / 1e6;
+  state.counters["kept_MB"] = static_cast<double>(benchResidentBytes() - before) / 1e6;
   kept.reset();
   timed(state, text.size(), [&] { return call.open(stored, QRX_MF_CLASSIFICATION); });
 }

@@ -24,19 +24,11 @@
 #include "QRXMsg.h"
 #include "QRXSqliteTableSource.h"
 #include "QRXString.h"
+#include "../bench_peak_memory.h"
 
 namespace {
 
 constexpr int64_t kBound = 50000000;
-
-int64_t residentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
 
 // A database of 1,000 records in a temporary folder.
 const std::string& database() {
@@ -82,12 +74,7 @@ void BM_LongWhereClause(benchmark::State& state) {
   bool refused = false;
   double peak = 0;
   for (auto _ : state) {
-    malloc_trim(0);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
-    if (fd >= 0) ::close(fd);
-    const int64_t before = residentBytes();
-    {
+    const auto read = [&] {
       QRXSqliteTableSource source(database());
       std::unique_ptr<QRXDataSourceInput> input(
           source.open(QRXString("d"), QRXString(), QRXString("t"), clause,
@@ -102,10 +89,8 @@ void BM_LongWhereClause(benchmark::State& state) {
         refused = input->getState() == QRX_ST_ERROR;
         input->close();
       }
-    }
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    if (reset) peak = static_cast<double>(static_cast<int64_t>(usage.ru_maxrss) * 1024 - before);
+    };
+    benchPeakGrowth(read, peak);
   }
   state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
   state.counters["peak_MB"] = peak / 1e6;

@@ -18,6 +18,7 @@
 #include "QRXField.h"
 #include "QRXFieldInternal.h"
 #include "QRXMsg.h"
+#include "QRXNeuralCommon.h"
 #include "QRXNumericField.h"
 #include "QRXResultFileWriter.h"
 #include "QRXUXMLostream.h"
@@ -248,28 +249,10 @@ short SegmentationAgent::writeMap(const std::vector<QRXField*>& inputs, const ch
   auto* map = dynamic_cast<KohonenMapNetwork*>(getTRVObject(networkName()));
   if (import == nullptr || map == nullptr || !map->isSized())
     return neuralAgentError(TRV_MSG_RESTORE, map == nullptr ? networkName() : "Import", kindName(), modelName);
-  const int32_t n = static_cast<int32_t>(inputs.size());
-  QRXArray<QRXNumericField*> continuous(nullptr, n > 0 ? n : 1);
-  QRXArray<QRXField*> discrete(nullptr, n > 0 ? n : 1);
-  QRXArray<QRXFieldResIndicator> continuousUse(QRX_FRI_ACTIVE, n > 0 ? n : 1);
-  QRXArray<QRXFieldResIndicator> discreteUse(QRX_FRI_ACTIVE, n > 0 ? n : 1);
-  for (QRXField* f : inputs) {
-    if (f == nullptr) continue;
-    if (f->isNumeric()) {
-      continuous.addAsLast(static_cast<QRXNumericField*>(f));
-      continuousUse.addAsLast(QRX_FRI_ACTIVE);
-    } else {
-      discrete.addAsLast(f);
-      discreteUse.addAsLast(QRX_FRI_ACTIVE);
-    }
-  }
   std::unique_ptr<QRXNeuralClusteringResult> result(new QRXNeuralClusteringResult());
   result->setResultType(QRX_RT_NEURAL_CLUSTER);
   result->updateName(modelName);
-  const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
-  if (result->initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
-                         anyContinuous ? &continuousUse : nullptr, anyDiscrete ? &discreteUse : nullptr) < 0)
-    return -2;
+  if (qrxNeuralInitializeResult(*result, inputs, nullptr) < 0) return -2;
   // Every unit a cluster: the adapter gives each its unit's weights.
   for (int32_t unit = 0; unit < map->numOutputs().getValue(); ++unit) {
     short rc = 0;

@@ -1,14 +1,19 @@
 // Pieces shared by the neural scoring networks and their PMML readers: the
-// unset marker, the message numbers (component kernel), and trace helpers
-// that test level and component before a line is formatted.
+// unset marker, the message numbers (component kernel), trace helpers that
+// test level and component before a line is formatted, and the result the
+// training agents write a model's fields into.
 #ifndef QRX_NEURAL_COMMON_H
 #define QRX_NEURAL_COMMON_H
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include "QRXMsg.h"
 #include "QRXTrace.h"
+
+class QRXDResult;
+class QRXField;
 
 // The smallest positive normal double: a member holding exactly this value
 // is not given, and an input activation holding it is a missing value.
@@ -87,5 +92,11 @@ void qrxNeuTraceParts(QRXTRCLVL level, const A&... parts) {
   (line << ... << parts);
   QRXTrace::getInstance().trace(line, QRX_KERNEL, level);
 }
+
+// Initializes a trained model's result with its fields as the result takes
+// them: the numeric ones continuous, the others discrete, target (when
+// given) predicted and the rest active; null fields are passed over. The
+// result's initialize status.
+short qrxNeuralInitializeResult(QRXDResult& result, const std::vector<QRXField*>& fields, const QRXField* target);
 
 #endif

@@ -541,6 +541,27 @@ short NeuralNetworkAgent::trainToConvergence(BackPropNetwork& net, const Trainin
   return converged ? 1 : 0;
 }
 
+short qrxNeuralInitializeResult(QRXDResult& result, const std::vector<QRXField*>& fields, const QRXField* target) {
+  const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(fields.size()));
+  QRXArray<QRXNumericField*> continuous(nullptr, n);
+  QRXArray<QRXField*> discrete(nullptr, n);
+  QRXArray<QRXFieldResIndicator> continuousUse(QRX_FRI_ACTIVE, n), discreteUse(QRX_FRI_ACTIVE, n);
+  for (QRXField* f : fields) {
+    if (f == nullptr) continue;
+    const QRXFieldResIndicator use = f == target ? QRX_FRI_PREDICTED : QRX_FRI_ACTIVE;
+    if (f->isNumeric()) {
+      continuous.addAsLast(static_cast<QRXNumericField*>(f));
+      continuousUse.addAsLast(use);
+    } else {
+      discrete.addAsLast(f);
+      discreteUse.addAsLast(use);
+    }
+  }
+  const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
+  return result.initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
+                           anyContinuous ? &continuousUse : nullptr, anyDiscrete ? &discreteUse : nullptr);
+}
+
 short NeuralNetworkAgent::writeTrainedNetwork(const std::vector<QRXField*>& inputs, QRXField* target,
                                               const char* modelName, const char* pmmlFileName) {
   if (target == nullptr) return neuralTrainingError(QRX_NTM_NO_TARGET);
@@ -557,26 +578,7 @@ short NeuralNetworkAgent::writeNetwork(const std::vector<QRXField*>& inputs, QRX
     if (std::find(mvUnusedInputs.begin(), mvUnusedInputs.end(), f) == mvUnusedInputs.end()) fields.push_back(f);
   }
   fields.push_back(target);
-  const int32_t n = static_cast<int32_t>(fields.size());
-  QRXArray<QRXNumericField*> continuous(nullptr, n);
-  QRXArray<QRXField*> discrete(nullptr, n);
-  QRXArray<QRXFieldResIndicator> continuousUse(QRX_FRI_ACTIVE, n), discreteUse(QRX_FRI_ACTIVE, n);
-  for (QRXField* f : fields) {
-    const QRXFieldResIndicator use = f == target ? QRX_FRI_PREDICTED : QRX_FRI_ACTIVE;
-    if (f->isNumeric()) {
-      continuous.addAsLast(static_cast<QRXNumericField*>(f));
-      continuousUse.addAsLast(use);
-    } else {
-      discrete.addAsLast(f);
-      discreteUse.addAsLast(use);
-    }
-  }
-  const bool anyContinuous = continuous.size() > 0, anyDiscrete = discrete.size() > 0;
-  auto fill = [&](QRXDResult& result) {
-    return result.initialize(anyContinuous ? &continuous : nullptr, anyDiscrete ? &discrete : nullptr,
-                             anyContinuous ? &continuousUse : nullptr,
-                             anyDiscrete ? &discreteUse : nullptr);
-  };
+  auto fill = [&](QRXDResult& result) { return qrxNeuralInitializeResult(result, fields, target); };
   std::stringstream text;
   text.imbue(std::locale::classic());
   short rc = 0;

@@ -8,6 +8,7 @@
 #include "QRXCategoricalField.h"
 #include "QRXField.h"
 #include "QRXNumericField.h"
+#include "QRXRegressionFieldsByName.h"
 #include "QRXRegressionTrace.h"
 #include "QRXRegressionXML.h"
 #include "QRXScoringResult.h"
@@ -16,35 +17,6 @@
 namespace {
 
 bool isSet(double v) { return v != QRX_MISSING_REAL; }
-
-// A list's fields by name: the first field of each name (an unnamed field
-// answers for an unnamed one), as a pass over the list would find it.
-class FieldsByName {
- public:
-  explicit FieldsByName(const QRXArray<QRXField*>* list) {
-    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
-    for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
-      QRXField* f = (*list)[i];
-      if (f == nullptr) continue;
-      if (f->getName() == nullptr) {
-        if (mvUnnamed == nullptr) mvUnnamed = f;
-      } else {
-        mvByName.emplace(f->getName(), f);
-      }
-    }
-  }
-  // The field of field's name, or null; a null field or name finds the
-  // first unnamed field.
-  QRXField* like(const QRXField* field) const {
-    if (field == nullptr || field->getName() == nullptr) return mvUnnamed;
-    const auto at = mvByName.find(field->getName());
-    return at != mvByName.end() ? at->second : nullptr;
-  }
-
- private:
-  std::unordered_map<std::string, QRXField*> mvByName;
-  QRXField* mvUnnamed = nullptr;
-};
 
 // A new field of the same name and kind for a table that owns its fields;
 // null for a field type that a table cannot own.
@@ -144,7 +116,7 @@ void QRXRegressionTable::copyFrom(const QRXRegressionTable& other) {
     QRXField* twin = twinOf((*other.mvInputFields)[i]);
     if (twin != nullptr) mvInputFields->addAsLast(twin);
   }
-  const FieldsByName twins(mvInputFields);
+  const QRXRegressionFieldsByName twins(mvInputFields);
   for (auto& t : mvTerms) {
     switch (t->getKind()) {
       case QRXRegressionTerm::numeric: {

@@ -18,6 +18,7 @@
 #include "QRXKeptElements.h"
 #include "QRXNumericField.h"
 #include "QRXRegressionModel.h"
+#include "QRXRegressionFieldsByName.h"
 #include "QRXRegressionTrace.h"
 #include "QRXRegressionXML.h"
 #include "QRXTargetElement.h"
@@ -80,26 +81,6 @@ bool required(const QRXDOMDocument& doc, const TreeElement& e, const char* name,
 bool present(const TreeElement& e, const char* name) { return e.attributeIfAny(name) != nullptr; }
 
 const xercesc::DOMElement* domElement(const TreeElement& e) { return QRXDOMDocument::castElement(e.dom()); }
-
-// The fields a table's predictors may name, by name: the first field of
-// each name, as a pass over the list finds it.
-class CandidateFields {
- public:
-  explicit CandidateFields(const QRXArray<QRXField*>* list) {
-    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
-    for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
-      QRXField* f = (*list)[i];
-      if (f != nullptr && f->getName() != nullptr) mvByName.emplace(f->getName(), f);
-    }
-  }
-  QRXField* find(const QRXString& name) const {
-    const auto at = mvByName.find(std::string(name.c_str(), name.length()));
-    return at != mvByName.end() ? at->second : nullptr;
-  }
-
- private:
-  std::unordered_map<std::string, QRXField*> mvByName;
-};
 
 double power(double mean, int32_t exponent) {
   double r = 1.0;
@@ -405,7 +386,7 @@ short QRXRegressionModel::readTable(Reading& r, const TreeElement& element, cons
   const std::unique_ptr<QRXArray<QRXField*>> active(mvOwnFields == nullptr ? mvStatistics.getActiveFieldsForFeeder()
                                                                              : nullptr);
   const QRXArray<QRXField*>* const candidates = mvOwnFields != nullptr ? mvOwnFields : active.get();
-  const CandidateFields byName(candidates);
+  const QRXRegressionFieldsByName byName(candidates);
   // A name that no field has: the model's own search says so in the trace.
   const auto field = [&](const QRXString& name) {
     QRXField* f = byName.find(name);

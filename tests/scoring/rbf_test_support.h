@@ -1,5 +1,6 @@
-// Shared by the RBF tests: their python scripts run, and the scoring
-// kernel opened on a model's PMML to score points of x1 and x2.
+// Shared by the RBF tests: numbers as record texts, the training spec of a
+// model of x1 and x2, their python scripts run, and the scoring kernel opened on a model's PMML to
+// score points of x1 and x2.
 #ifndef QRX_RBF_TEST_SUPPORT_H
 #define QRX_RBF_TEST_SUPPORT_H
 
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,32 @@
 
 #include "QRXMsg.h"
 #include "QRXRBFScoringKernel.h"
+#include "QRXRBFTrainer.h"
 #include "QRXScoringResult.h"
 #include "QRXSingleRecordFeeder.h"
 
 extern char** environ;
+
+// v as a record's text, with all its digits.
+inline std::string rbfNumberText(double v) {
+  std::ostringstream out;
+  out.precision(17);
+  out << v;
+  return out.str();
+}
+
+// A training of y from x1 and x2 into the result file.
+inline QRXRBFTrainingSpec rbfTwoInputSpec(const char* modelName, int32_t maxPass, int32_t maxCenters,
+                                          const std::string& resultFile) {
+  QRXRBFTrainingSpec s;
+  s.modelName = modelName;
+  s.active = {"x1", "x2"};
+  s.predicted = "y";
+  s.maxPass = maxPass;
+  s.maxCenters = maxCenters;
+  s.resultFile = resultFile;
+  return s;
+}
 
 // python3 with the script (in this folder) and an input file; the lines it
 // printed, none when it could not be run or failed.

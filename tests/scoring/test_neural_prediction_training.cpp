@@ -21,6 +21,7 @@
 #include "TRVFilter.h"
 #include "message_instance_test.h"
 #include "neural_test_support.h"
+#include "neural_training_settings.h"
 #include "scoring_core_road.h"
 
 namespace {
@@ -69,16 +70,10 @@ class NeuPredData {
   QRXNumericField* target = nullptr;
 };
 
+// Average error at most 0.02 (0.5 of v), no test record off by more than
+// 0.06 (1.5 of v).
 ValuePredictionAgent::TrainingSettings neuPredSettings() {
-  ValuePredictionAgent::TrainingSettings s;
-  s.searchPasses = 3;
-  s.maxEpochs = 3000;
-  s.autoLearn = 0;
-  s.learnRate = 0.5;
-  s.momentum = 0.5;
-  s.desiredAccuracy = 98;  // average error at most 0.02 (0.5 of v)
-  s.maxError = 6;          // no test record off by more than 0.06 (1.5 of v)
-  return s;
+  return neuFixedRateSettings<ValuePredictionAgent::TrainingSettings>(0.5, 98, 6);
 }
 
 class NeuralPredictionTrainingTest : public MessageInstanceTest {

@@ -30,6 +30,7 @@
 #include "TRVFilter.h"
 #include "message_instance_test.h"
 #include "neural_test_support.h"
+#include "neural_training_settings.h"
 #include "scoring_core_road.h"
 
 namespace {
@@ -69,14 +70,7 @@ class NeuTrainData {
                                           n * n, n * n, 1));
       inputs.push_back(num);
     }
-    if (withClass) {
-      EXPECT_EQ(1, cursor->getField("class", f));
-      target = static_cast<QRXCategoricalField*>(f);
-      QRXArray<char*> v(nullptr, 2);
-      v.addAsLast(const_cast<char*>("a"));
-      v.addAsLast(const_cast<char*>("b"));
-      target->setValueRange(&v, nullptr, nullptr);
-    }
+    if (withClass) target = neuClassAB(*cursor);
   }
   std::unique_ptr<QRXMatrixDataCursor> cursor;
   std::vector<QRXField*> inputs;
@@ -84,15 +78,7 @@ class NeuTrainData {
 };
 
 ClassificationAgent::TrainingSettings neuTrainSettings() {
-  ClassificationAgent::TrainingSettings s;
-  s.searchPasses = 3;
-  s.maxEpochs = 3000;
-  s.autoLearn = 0;
-  s.learnRate = 1.0;
-  s.momentum = 0.5;
-  s.desiredAccuracy = 90;
-  s.maxError = 10;
-  return s;
+  return neuFixedRateSettings<ClassificationAgent::TrainingSettings>(1.0, 90, 10);
 }
 
 std::vector<double> neuTrainedWeights(short& status) {

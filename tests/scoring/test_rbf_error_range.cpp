@@ -18,15 +18,9 @@
 #include "QRXRBFTrainer.h"
 #include "data/test_memory_tables.h"
 #include "message_instance_test.h"
+#include "rbf_test_support.h"
 
 namespace {
-
-std::string rerNumber(double v) {
-  std::ostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
 
 // 120 points over [-2, 2] x [-1.5, 1.5]; the target takes one value on one
 // side of a line and another on the other, the first row a third value
@@ -38,35 +32,14 @@ std::vector<std::vector<std::string>> rerRows(const std::string& above, const st
     const double x1 = -2 + 4 * std::fmod(k * 0.6180339887498949, 1.0);
     const double x2 = -1.5 + 3 * std::fmod(k * 0.4142135623730950 + 0.25, 1.0);
     const std::string y = k == 0 && !first.empty() ? first : x1 + 0.5 * x2 > 0.3 ? above : below;
-    rows.push_back({rerNumber(x1), rerNumber(x2), y});
+    rows.push_back({rbfNumberText(x1), rbfNumberText(x2), y});
   }
   return rows;
 }
 
 class RBFErrorRangeTest : public MessageInstanceTest {
  protected:
-  void SetUp() override {
-    MessageInstanceTest::SetUp();
-    char dir[] = "/tmp/qrxrbfrangeXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    mvDir = dir;
-  }
-  void TearDown() override {
-    std::remove((mvDir + "/model.res").c_str());
-    rmdir(mvDir.c_str());
-    MessageInstanceTest::TearDown();
-  }
-  QRXRBFTrainingSpec spec() const {
-    QRXRBFTrainingSpec s;
-    s.modelName = "range";
-    s.active = {"x1", "x2"};
-    s.predicted = "y";
-    s.maxPass = 4;
-    s.maxCenters = 5;
-    s.resultFile = mvDir + "/model.res";
-    return s;
-  }
-  std::string mvDir;
+  QRXRBFTrainingSpec spec() const { return rbfTwoInputSpec("range", 4, 5, te.file("model.res")); }
 };
 
 }  // namespace

@@ -40,13 +40,6 @@
 
 namespace {
 
-std::string rbfPassNumber(double v) {
-  std::ostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
-
 // Points spread over [-2, 2] x [-1.5, 1.5]; the target is 1 on one side of
 // a line, else 0; an id column to carry into the output.
 std::vector<std::vector<std::string>> rbfPassRows(int count, int offset) {
@@ -55,7 +48,7 @@ std::vector<std::vector<std::string>> rbfPassRows(int count, int offset) {
     const int k = i + offset;
     const double x1 = -2 + 4 * std::fmod(k * 0.6180339887498949, 1.0);
     const double x2 = -1.5 + 3 * std::fmod(k * 0.4142135623730950 + 0.25, 1.0);
-    rows.push_back({"r" + std::to_string(k), rbfPassNumber(x1), rbfPassNumber(x2), x1 + 0.5 * x2 > 0.3 ? "1" : "0"});
+    rows.push_back({"r" + std::to_string(k), rbfNumberText(x1), rbfNumberText(x2), x1 + 0.5 * x2 > 0.3 ? "1" : "0"});
   }
   return rows;
 }
@@ -72,7 +65,7 @@ class RbfPassSink : public RecordingSink {
     for (int32_t i = 0; i < mvFields->size(); ++i) {
       const QRXField* f = (*mvFields)[i];
       if (f->getFieldType() == QRX_FT_CONTINUOUS && f->isValidValue()) {
-        rows.back()[static_cast<size_t>(i)] = rbfPassNumber(f->getRealValue());
+        rows.back()[static_cast<size_t>(i)] = rbfNumberText(f->getRealValue());
       }
     }
     return 0;
@@ -95,16 +88,7 @@ class RBFPassesTest : public MessageInstanceTest {
     MessageInstanceTest::TearDown();
   }
 
-  QRXRBFTrainingSpec spec() const {
-    QRXRBFTrainingSpec s;
-    s.modelName = "sides";
-    s.active = {"x1", "x2"};
-    s.predicted = "y";
-    s.maxPass = 8;
-    s.maxCenters = 7;
-    s.resultFile = mvResultFile;
-    return s;
-  }
+  QRXRBFTrainingSpec spec() const { return rbfTwoInputSpec("sides", 8, 7, mvResultFile); }
 
   // Trains on the rows and writes the V6 result file; the input, whose
   // fields the trained model and its result use.
@@ -261,9 +245,9 @@ TEST_F(RBFPassesTest, applicationPassWritesOutputFieldsSampleAndGainsChart) {
   // The script counts from the records as the output shows them.
   const QRXRBFPredictor& predictor = *tester.engine().getPredictor();
   std::string text = "apply\nbounds";
-  for (double b : predictor.getQuantileBoundaries()) text += " " + rbfPassNumber(b);
+  for (double b : predictor.getQuantileBoundaries()) text += " " + rbfNumberText(b);
   text += "\npercents";
-  for (double p : predictor.getQuantilePercentages()) text += " " + rbfPassNumber(p);
+  for (double p : predictor.getQuantilePercentages()) text += " " + rbfNumberText(p);
   text += "\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i][0], output.rows[i][0]) << "the id is carried";

@@ -21,6 +21,7 @@
 #include "test_trace_env.h"
 #include "test_tree_growth_rule.h"
 #include "tree_kernel_support.h"
+#include "tree_test_input.h"
 
 namespace {
 
@@ -33,29 +34,17 @@ QRXMatrixDataCursor* buildSource(const std::vector<BuildColumn>& columns,
 }
 
 // The twelve records of the hand-grown tree: x, colour, class.
-const std::vector<std::vector<std::string>> cvBuildTwelve = {
-    {"1", "red", "n"},  {"2", "green", "n"}, {"3", "blue", "n"},  {"4", "red", "n"},
-    {"5", "green", "n"}, {"6", "blue", "n"}, {"7", "red", "y"},   {"8", "green", "y"},
-    {"9", "blue", "n"}, {"10", "red", "y"},  {"11", "green", "y"}, {"12", "blue", "n"}};
+const std::vector<std::vector<std::string>>& cvBuildTwelve = treeTwelveRecords();
 
 std::vector<int32_t> buildCounts(const TreeNode* node) {
   return std::vector<int32_t>(node->classCounts(), node->classCounts() + node->classCount());
 }
 
-class TreeGrowthBuildTest : public TreeKernelTest {
+class TreeGrowthBuildTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   // Grows a tree from the rows with a fresh global; its status.
   short grow(const std::vector<std::vector<std::string>>& rows, bool inFile, bool pruning = false) {
-    classifier.reset();
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = pruning ? 1 : 0;
+    freshGlobal(pruning);
     QRXMatrixDataCursor* source = buildSource(
         {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, rows);
     params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
@@ -64,11 +53,6 @@ class TreeGrowthBuildTest : public TreeKernelTest {
     global->fileMode = inFile ? 1 : 0;
     return qrxTreeBuildRun(*global, classifier);
   }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
 };
 
 }  // namespace
@@ -251,15 +235,7 @@ TEST_F(TreeGrowthBuildTest, testRunOverTheTrainingRecordsHasNoError) {
   for (auto& row : blank) row[2] = "";
   std::unique_ptr<QRXMatrixDataCursor> other(buildSource(
       {{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}}, blank));
-  QRXArray<QRXField*>* fields = new QRXArray<QRXField*>(nullptr, 3);
-  for (const char* name : {"x", "colour", "class"}) {
-    QRXField* f = nullptr;
-    other->getField(name, f);
-    fields->addAsLast(f);
-  }
-  delete global->fields;
-  global->fields = fields;
-  global->dataInput = other.get();
+  treeTestInputOver(*global, *other);
   EXPECT_EQ(-2, classifier->testTree(0));
   EXPECT_EQ(8451, lastNumber());
 }
@@ -291,9 +267,7 @@ TEST_F(TreeGrowthBuildTest, unknownRecordCountMeansFileModeWithOpenFiles) {
   short status = 0;
   auto* source = new BuildUnsizedCursor(status, QRXString("unsized"), &names, &types, m, QRX_CT_PLAIN);
   ASSERT_EQ(0, status);
-  global = std::make_unique<TreeClassifierGlobal>();
-  global->tempDirectory = QRXString(te.dir.path().c_str());
-  global->pruning = 0;
+  freshGlobal(false);
   params = std::make_unique<TreeRunParameters>(source, std::vector<std::string>{"x", "colour"}, "class",
                                                QRX_UM_TRAINING);
   global->parameters = params.get();
@@ -356,10 +330,7 @@ TEST_F(TreeGrowthBuildTest, regressionTreeSplitsWhereTheTargetJumps) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 20; ++i)
     rows.push_back({std::to_string(i % 10), i % 2 ? "red" : "blue", i % 10 < 5 ? "10" : "20"});
-  classifier.reset();
-  global = std::make_unique<TreeClassifierGlobal>();
-  global->tempDirectory = QRXString(te.dir.path().c_str());
-  global->pruning = 0;
+  freshGlobal(false);
   params = std::make_unique<TreeRunParameters>(
       buildSource({{"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"y", QRX_FT_CONTINUOUS}}, rows),
       std::vector<std::string>{"x", "colour"}, "y", QRX_UM_TRAINING);

@@ -19,15 +19,13 @@
 #include "data/test_memory_tables.h"
 #include "test_trace_env.h"
 #include "tree_kernel_support.h"
+#include "tree_test_input.h"
 
 namespace {
 
 // The twelve records of the hand-grown tree (x < 6.5: n; else blue: n,
 // else y) and a record without x.
-const std::vector<std::vector<std::string>> nstRows = {
-    {"1", "red", "n"},  {"2", "green", "n"}, {"3", "blue", "n"},  {"4", "red", "n"},
-    {"5", "green", "n"}, {"6", "blue", "n"}, {"7", "red", "y"},   {"8", "green", "y"},
-    {"9", "blue", "n"}, {"10", "red", "y"},  {"11", "green", "y"}, {"12", "blue", "n"}};
+const std::vector<std::vector<std::string>>& nstRows = treeTwelveRecords();
 const std::vector<std::string> nstNoX = {"", "red", "y"};
 
 std::vector<int32_t> nstBins(const QRXDTreeDistribution* d) {
@@ -38,22 +36,12 @@ std::vector<int32_t> nstBins(const QRXDTreeDistribution* d) {
 
 using Bins = std::vector<int32_t>;
 
-class TreeNodeStatisticsTest : public TreeKernelTest {
+class TreeNodeStatisticsTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   // Grows the tree of the rows (target named target, continuous when
   // numeric) with the distributions kept or not.
   short grow(const std::vector<std::vector<std::string>>& rows, bool distributions, bool numericTarget = false) {
-    // The nodes of a classifier account to its global.
-    classifier.reset();
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = 0;
+    freshGlobal(false);
     // A regression tree goes on splitting records of one target value
     // while their mean differs from the parent's: one level only.
     if (numericTarget) global->maxDepth = 2;
@@ -77,27 +65,8 @@ class TreeNodeStatisticsTest : public TreeKernelTest {
                          {"colour", QRX_FT_CATEGORICAL},
                          {"class", numericTarget ? QRX_FT_CONTINUOUS : QRX_FT_CATEGORICAL}},
                         rows);
-    auto* fields = new QRXArray<QRXField*>(nullptr, 3);
-    for (const char* name : {"x", "colour", "class"}) {
-      QRXField* f = nullptr;
-      other->getField(name, f);
-      fields->addAsLast(f);
-    }
-    delete global->fields;
-    global->fields = fields;
-    global->dataInput = other.get();
+    treeTestInputOver(*global, *other);
   }
-  // The node reached by the child indexes from the root.
-  TreeNode* at(std::initializer_list<int> path) const {
-    TreeNode* n = classifier->treeRoot();
-    for (int i : path) n = n->childT(i);
-    return n;
-  }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
   std::unique_ptr<QRXMatrixDataCursor> other;
 };
 

@@ -460,6 +460,19 @@ std::string tpElement(const std::string& text, const std::string& tag) {
 
 class TreeProducersTest : public TreeKernelTest {
  protected:
+  // A classification kernel refuses to open on the document with the
+  // message, its field as the first argument and (when given) the usage as
+  // the second.
+  void expectRefused(const std::string& pmml, int32_t message, const char* field, const char* usage = nullptr) {
+    QRXTreeClaScoringKernel kernel;
+    QRXMsg::resetMessage();
+    EXPECT_GT(0, open(kernel, pmml)) << pmml;
+    EXPECT_EQ(message, lastNumber()) << pmml;
+    EXPECT_EQ(field, arg(1)) << pmml;
+    if (usage != nullptr) {
+      EXPECT_EQ(usage, arg(2)) << pmml;
+    }
+  }
   std::string scoreText(QRXScoringKernel& kernel) {
     QRXClaScoringResult result("<NodeId/><ClassId/>", nullptr, 0);
     EXPECT_EQ(0, kernel.score(&result));
@@ -698,14 +711,7 @@ TEST_F(TreeProducersTest, aClassFieldLostToAnUnknownUsageTypeIsNamed) {
       {with(" usageType=\"supplementary\""), 8450, "", ""},
       {with(""), 8450, "", ""},
   };
-  for (const auto& c : cases) {
-    QRXTreeClaScoringKernel kernel;
-    QRXMsg::resetMessage();
-    EXPECT_GT(0, open(kernel, c.pmml)) << c.pmml;
-    EXPECT_EQ(c.message, lastNumber()) << c.pmml;
-    EXPECT_EQ(c.field, arg(1)) << c.pmml;
-    EXPECT_EQ(c.usage, arg(2)) << c.pmml;
-  }
+  for (const auto& c : cases) expectRefused(c.pmml, c.message, c.field, c.usage);
   QRXTreeClaScoringKernel kernel;
   EXPECT_EQ(0, open(kernel, predicted));
 }
@@ -731,13 +737,7 @@ TEST_F(TreeProducersTest, modelsThatWouldScoreNothingAreRefused) {
        "amount"},
       {treeModel("2.0", false, tpFields, twoArrays), 8671, "c"},
   };
-  for (const auto& c : cases) {
-    QRXTreeClaScoringKernel kernel;
-    QRXMsg::resetMessage();
-    EXPECT_GT(0, open(kernel, c.pmml)) << c.pmml;
-    EXPECT_EQ(c.message, lastNumber()) << c.pmml;
-    EXPECT_EQ(c.field, arg(1)) << c.pmml;
-  }
+  for (const auto& c : cases) expectRefused(c.pmml, c.message, c.field);
   // One Array is the set.
   QRXTreeClaScoringKernel kernel;
   std::string one = twoArrays;

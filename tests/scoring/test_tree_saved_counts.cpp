@@ -14,31 +14,18 @@
 #include "data/test_memory_tables.h"
 #include "test_trace_env.h"
 #include "tree_kernel_support.h"
+#include "tree_test_input.h"
 
 namespace {
-
-// x < 6.5: n (records 1 to 6); else blue: n (9, 12), else y (7, 8, 10, 11).
-const std::vector<std::vector<std::string>> tscTraining = {
-    {"1", "red", "n"},  {"2", "green", "n"}, {"3", "blue", "n"},  {"4", "red", "n"},
-    {"5", "green", "n"}, {"6", "blue", "n"}, {"7", "red", "y"},   {"8", "green", "y"},
-    {"9", "blue", "n"}, {"10", "red", "y"},  {"11", "green", "y"}, {"12", "blue", "n"}};
 
 const std::vector<MatrixColumn> tscColumns = {
     {"x", QRX_FT_CONTINUOUS}, {"colour", QRX_FT_CATEGORICAL}, {"class", QRX_FT_CATEGORICAL}};
 
-class TreeSavedCountsTest : public TreeKernelTest {
+class TreeSavedCountsTest : public TreeGrowingTest {
  protected:
-  void TearDown() override {
-    classifier.reset();
-    global.reset();
-    params.reset();
-    TreeKernelTest::TearDown();
-  }
   short grow() {
-    global = std::make_unique<TreeClassifierGlobal>();
-    global->tempDirectory = QRXString(te.dir.path().c_str());
-    global->pruning = 0;
-    params = std::make_unique<TreeRunParameters>(matrixTable("train", tscColumns, tscTraining).release(),
+    freshGlobal(false);
+    params = std::make_unique<TreeRunParameters>(matrixTable("train", tscColumns, treeTwelveRecords()).release(),
                                                  std::vector<std::string>{"x", "colour"}, "class",
                                                  QRX_UM_TRAINING);
     global->parameters = params.get();
@@ -47,26 +34,8 @@ class TreeSavedCountsTest : public TreeKernelTest {
   // The global's test input becomes a table of the rows.
   void testOver(const std::vector<std::vector<std::string>>& rows) {
     tested = matrixTable("test", tscColumns, rows);
-    auto* fields = new QRXArray<QRXField*>(nullptr, 3);
-    for (const char* name : {"x", "colour", "class"}) {
-      QRXField* f = nullptr;
-      tested->getField(name, f);
-      fields->addAsLast(f);
-    }
-    delete global->fields;
-    global->fields = fields;
-    global->dataInput = tested.get();
+    treeTestInputOver(*global, *tested);
   }
-  TreeNode* at(std::initializer_list<int> path) const {
-    TreeNode* n = classifier->treeRoot();
-    for (int i : path) n = n != nullptr ? n->childT(i) : nullptr;
-    return n;
-  }
-
-  TraceEnvironment te;
-  std::unique_ptr<TreeRunParameters> params;
-  std::unique_ptr<TreeClassifierGlobal> global;
-  std::unique_ptr<SPRINTClassifier> classifier;
   std::unique_ptr<QRXMatrixDataCursor> tested;
 };
 

@@ -19,6 +19,7 @@
 #include "QRXMsg.h"
 #include "QRXSqliteHost.h"
 #include "QRXString.h"
+#include "sqlite_test_queries.h"
 #include "test_trace_env.h"
 #include "tree/TreeBuildRun.h"
 #include "test_tree_growth_rule.h"
@@ -66,20 +67,8 @@ class SqliteTreeGrowth : public ::testing::Test {
     QRXModelCache::destroyModelCache();
     while (QRXMsg::instanceExists()) QRXMsg::exit();
   }
-  void exec(const std::string& sql) {
-    char* error = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "") << sql;
-    sqlite3_free(error);
-  }
-  int64_t count(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sqlite3_errmsg(db);
-    int64_t n = -1;
-    if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
-    else ADD_FAILURE() << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return n;
-  }
+  void exec(const std::string& sql) { sqliteTestExec(db, sql); }
+  int64_t count(const std::string& sql) { return sqliteTestCount(db, sql); }
 
   TraceEnvironment te;
   sqlite3* db = nullptr;

@@ -15,6 +15,7 @@
 #include "QRXNumericField.h"
 #include "TRVFilter.h"
 #include "neural/QRXNeuralAgents.h"
+#include "neural_training_settings.h"
 #include "trained_in_sql.h"
 
 namespace {
@@ -44,13 +45,7 @@ struct NeuConstantData {
                                            rows.size(), rows.size(), 1));
     }
     trainedStatistics(*cursor, {"k"});
-    QRXField* f = nullptr;
-    EXPECT_EQ(1, cursor->getField("class", f));
-    target = static_cast<QRXCategoricalField*>(f);
-    QRXArray<char*> v(nullptr, 2);
-    v.addAsLast(const_cast<char*>("a"));
-    v.addAsLast(const_cast<char*>("b"));
-    target->setValueRange(&v, nullptr, nullptr);
+    target = neuClassAB(*cursor);
     QRXDiscreteStatistics counts;
     counts.update(0, 1, above);
     counts.update(1, 1, static_cast<int64_t>(rows.size()) - above);
@@ -65,15 +60,7 @@ struct NeuConstantData {
 };
 
 ClassificationAgent::TrainingSettings neuConstantSettings() {
-  ClassificationAgent::TrainingSettings s;
-  s.searchPasses = 3;
-  s.maxEpochs = 3000;
-  s.autoLearn = 0;
-  s.learnRate = 1.0;
-  s.momentum = 0.5;
-  s.desiredAccuracy = 90;
-  s.maxError = 10;
-  return s;
+  return neuFixedRateSettings<ClassificationAgent::TrainingSettings>(1.0, 90, 10);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "QRXStatisticsMethods.h"
 #include "QRXString.h"
 #include "data/test_memory_tables.h"
+#include "../sqlite/sqlite_test_queries.h"
 #include "test_trace_env.h"
 
 // The statistics of the named fields (all of them for none) from passes
@@ -63,29 +64,9 @@ class TrainedInSql : public ::testing::Test {
     EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
     while (QRXMsg::instanceExists()) QRXMsg::exit();
   }
-  void exec(const std::string& sql) {
-    char* error = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "") << sql;
-    sqlite3_free(error);
-  }
-  int64_t count(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sqlite3_errmsg(db);
-    int64_t n = -1;
-    if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
-    else ADD_FAILURE() << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return n;
-  }
-  double real(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sqlite3_errmsg(db);
-    double v = -1;
-    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_double(st, 0);
-    else ADD_FAILURE() << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return v;
-  }
+  void exec(const std::string& sql) { sqliteTestExec(db, sql); }
+  int64_t count(const std::string& sql) { return sqliteTestCount(db, sql); }
+  double real(const std::string& sql) { return sqliteTestReal(db, sql); }
   // Imports the PMML text as the model named name of the table models,
   // created on first use, by the import function given (DM_impClasModel...).
   // The opened models are cached by the host's library, which this program

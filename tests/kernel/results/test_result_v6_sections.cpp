@@ -54,6 +54,15 @@ class V6SectionTest : public ResultTest {
     disc.addAsLast(categorical("colour", {"red", "blue"}, {3, 1}));
     ASSERT_EQ(0, r.initialize(&cont, &disc, nullptr, nullptr));
   }
+  // The V6 text of a classification result "risk" of the two fields; ""
+  // when it could not be written.
+  std::string savedRisk() {
+    short rc = 0;
+    QRXDClassificationResult r(rc, "risk", "risk.res");
+    fill(r);
+    std::ostringstream out;
+    return r.saveResultsV6(out) == 0 ? out.str() : std::string();
+  }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -128,11 +137,8 @@ TEST_F(V6SectionTest, bodyWriterRefusesTextWithLineEnd) {
 
 TEST_F(V6SectionTest, damagedBodiesAreRefused) {
   short rc = 0;
-  QRXDClassificationResult r(rc, "risk", "risk.res");
-  fill(r);
-  std::ostringstream out;
-  ASSERT_EQ(0, r.saveResultsV6(out));
-  const std::string good = out.str();
+  const std::string good = savedRisk();
+  ASSERT_FALSE(good.empty());
   struct Case {
     const char* what;
     std::string text;
@@ -184,11 +190,8 @@ TEST_F(V6SectionTest, damagedBodiesAreRefused) {
 // counts that reach it exactly are read.
 TEST_F(V6SectionTest, countsPastTheLargestCountAreAMalformedLine) {
   short rc = 0;
-  QRXDClassificationResult r(rc, "risk", "risk.res");
-  fill(r);
-  std::ostringstream out;
-  ASSERT_EQ(0, r.saveResultsV6(out));
-  const std::string good = out.str();
+  const std::string good = savedRisk();
+  ASSERT_FALSE(good.empty());
   // colour: total, out of range, the counts of red and blue; age: total,
   // then the counts of its six buckets.
   const std::string colourLine = "\n4 0 3 1 \n";

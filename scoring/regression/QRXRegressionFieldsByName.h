@@ -1,0 +1,45 @@
+// A field list of the regression code by name: the first field of each
+// name, as a pass over the list finds it, and the first unnamed field.
+#ifndef QRX_REGRESSION_FIELDS_BY_NAME_H
+#define QRX_REGRESSION_FIELDS_BY_NAME_H
+
+#include <string>
+#include <unordered_map>
+
+#include "QRXArray.h"
+#include "QRXField.h"
+#include "QRXString.h"
+
+class QRXRegressionFieldsByName {
+ public:
+  explicit QRXRegressionFieldsByName(const QRXArray<QRXField*>* list) {
+    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
+    for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
+      QRXField* f = (*list)[i];
+      if (f == nullptr) continue;
+      if (f->getName() == nullptr) {
+        if (mvUnnamed == nullptr) mvUnnamed = f;
+      } else {
+        mvByName.emplace(f->getName(), f);
+      }
+    }
+  }
+  // The field of that name, or null.
+  QRXField* find(const QRXString& name) const {
+    const auto at = mvByName.find(std::string(name.c_str(), name.length()));
+    return at != mvByName.end() ? at->second : nullptr;
+  }
+  // The field of field's name, or null; a null field or name finds the
+  // first unnamed field.
+  QRXField* like(const QRXField* field) const {
+    if (field == nullptr || field->getName() == nullptr) return mvUnnamed;
+    const auto at = mvByName.find(field->getName());
+    return at != mvByName.end() ? at->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string, QRXField*> mvByName;
+  QRXField* mvUnnamed = nullptr;
+};
+
+#endif
