@@ -3,42 +3,39 @@
 #ifndef QRX_REGRESSION_FIELDS_BY_NAME_H
 #define QRX_REGRESSION_FIELDS_BY_NAME_H
 
-#include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "QRXArray.h"
 #include "QRXField.h"
+#include "QRXFieldNameIndex.h"
 #include "QRXString.h"
 
 class QRXRegressionFieldsByName {
  public:
   explicit QRXRegressionFieldsByName(const QRXArray<QRXField*>* list) {
-    if (list != nullptr) mvByName.reserve(static_cast<size_t>(list->size()));
     for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
       QRXField* f = (*list)[i];
       if (f == nullptr) continue;
       if (f->getName() == nullptr) {
         if (mvUnnamed == nullptr) mvUnnamed = f;
       } else {
-        mvByName.emplace(f->getName(), f);
+        mvByName.addIfNew(f);
       }
     }
   }
   // The field of that name, or null.
   QRXField* find(const QRXString& name) const {
-    const auto at = mvByName.find(std::string(name.c_str(), name.length()));
-    return at != mvByName.end() ? at->second : nullptr;
+    return mvByName.find(std::string_view(name.c_str(), name.length()));
   }
   // The field of field's name, or null; a null field or name finds the
   // first unnamed field.
   QRXField* like(const QRXField* field) const {
     if (field == nullptr || field->getName() == nullptr) return mvUnnamed;
-    const auto at = mvByName.find(field->getName());
-    return at != mvByName.end() ? at->second : nullptr;
+    return mvByName.find(field->getName());
   }
 
  private:
-  std::unordered_map<std::string, QRXField*> mvByName;
+  QRXFieldNameIndex mvByName;
   QRXField* mvUnnamed = nullptr;
 };
 
