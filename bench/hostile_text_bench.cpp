@@ -1,15 +1,14 @@
 // Hostile texts against the readers of outside text. Many attributes on one
-// element (10,000, 40,000, 160,000): the document parse, the keeping parse
-// (the attributes on a kept element), the import's facts pass on its own
-// reader and riding the document parse, and the SAX driver into the object
-// model; the "per_attribute" counter is the time per attribute, which stays
-// flat as the number grows. A thread keeps its parser only after texts
-// under 1 MB (about 45,000 attributes in UTF-16): below that each parse
-// reuses the scanner's attribute list and buffers, above it makes them
-// anew, which the riding pass shows at 80,000 and 320,000 too. And the facts pass over a text that declares an
-// entity of 100,000 characters and refers to it 10,000 times, beside a plain
-// document of the same size: the declaration is refused before anything
-// expands, so it costs no more than the plain one.
+// element: 10,000 and 20,000 (the most one element may have) are read,
+// 40,000 and 160,000 are refused by a look through the text before the
+// parse. The document parse, the keeping parse (the attributes on a kept
+// element), the import's facts pass on its own reader and riding the
+// document parse, and the SAX driver into the object model, beside the look
+// alone; the "per_attribute" counter is the time per attribute, read or
+// refused. And the facts pass over a text that declares an entity of
+// 100,000 characters and refers to it 10,000 times, beside a plain document
+// of the same size: the declaration is refused before anything expands, so
+// it costs no more than the plain one.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +21,8 @@
 #include "QRXLangContext.h"
 #include "QRXModelFacts.h"
 #include "QRXString.h"
+#include "QRXXMLInputCheck.h"
+#include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
 #include "qrxgPMML.h"
 
@@ -51,6 +52,15 @@ std::string manyAttributes(int64_t n, bool onNode) {
   return "<PMML version=\"2.1\"><Header" + (onNode ? std::string() : attributes(n)) + "/>" + model;
 }
 
+// Whether the text of manyAttributes(n, onNode) is to be read: the node
+// has a score besides.
+bool readable(int64_t n, bool onNode) { return n + (onNode ? 1 : 0) <= qrxxml::kMaxAttributes; }
+
+// Reports a parse whose outcome is not the one expected.
+void check(benchmark::State& state, bool read, bool onNode) {
+  if (read != readable(state.range(0), onNode)) state.SkipWithError(read ? "not refused" : "not read");
+}
+
 std::vector<unsigned char> utf16be(const std::string& ascii) {
   std::vector<unsigned char> out;
   out.reserve(ascii.size() * 2);
@@ -64,6 +74,10 @@ std::vector<unsigned char> utf16be(const std::string& ascii) {
 void setUp() {
   QRXString::setDefaultConverter("UTF-8");
   XkitInitializer::initialize();
+}
+
+void attributeCounts(benchmark::internal::Benchmark* b) {
+  for (const int64_t n : {10000, 20000, 40000, 160000}) b->Arg(n);
 }
 
 void perAttribute(benchmark::State& state) {
@@ -84,17 +98,17 @@ void documentParse(benchmark::State& state, bool keeping) {
     QRXDOMDocument doc;
     const short rc = keeping ? QRXDOMDocument::parseKeeping(data, &context, "Node", "TreeModel", doc)
                              : QRXDOMDocument::parseDocument(data, 0, &context, doc);
-    if (rc != 0) state.SkipWithError("parse failed");
+    check(state, rc == 0, keeping);
     benchmark::DoNotOptimize(doc.getDOMDocument());
   }
   perAttribute(state);
 }
 
 void BM_AttributesDocumentParse(benchmark::State& state) { documentParse(state, false); }
-BENCHMARK(BM_AttributesDocumentParse)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesDocumentParse)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 void BM_AttributesKeepingParse(benchmark::State& state) { documentParse(state, true); }
-BENCHMARK(BM_AttributesKeepingParse)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesKeepingParse)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 class Owner : public QRXDMBase {
  public:
@@ -120,19 +134,19 @@ void BM_AttributesFactsPass(benchmark::State& state) {
   const std::string doc = manyAttributes(state.range(0), false);
   const std::vector<unsigned char> text(doc.begin(), doc.end());
   for (auto _ : state)
-    if (factsPass(text, false, false) != 0) state.SkipWithError("pass failed");
+    check(state, factsPass(text, false, false) == 0, false);
   perAttribute(state);
 }
-BENCHMARK(BM_AttributesFactsPass)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesFactsPass)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 void BM_AttributesFactsPassRiding(benchmark::State& state) {
   setUp();
   const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), true));
   for (auto _ : state)
-    if (factsPass(text, true, true) != 0) state.SkipWithError("pass failed");
+    check(state, factsPass(text, true, true) == 0, true);
   perAttribute(state);
 }
-BENCHMARK(BM_AttributesFactsPassRiding)->Arg(10000)->Arg(40000)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesFactsPassRiding)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 void BM_AttributesObjectModel(benchmark::State& state) {
   setUp();
@@ -140,12 +154,26 @@ void BM_AttributesObjectModel(benchmark::State& state) {
   const QRXString text = QRXString::linkBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
   for (auto _ : state) {
     std::unique_ptr<qrxgPMML::QRXGPMML> root(new qrxgPMML::QRXGPMML());
-    if (root->parseString(text) != 0) state.SkipWithError("parse failed");
+    check(state, root->parseString(text) == 0, true);
     benchmark::DoNotOptimize(root.get());
   }
   perAttribute(state);
 }
-BENCHMARK(BM_AttributesObjectModel)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttributesObjectModel)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
+
+// The look for a crowded tag alone, on the text the document parse gets: a
+// small part of the parse of a text that is read, and about all of a
+// refusal's cost.
+void BM_AttributesCrowdedTagCheck(benchmark::State& state) {
+  const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), false));
+  for (auto _ : state) {
+    qrxxml::TextPosition at;
+    const bool found = qrxxml::findCrowdedTag(text.data(), text.size(), "UTF-16BE", qrxxml::kMaxAttributes, at);
+    check(state, !found, false);
+  }
+  perAttribute(state);
+}
+BENCHMARK(BM_AttributesCrowdedTagCheck)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 // An entity of 100,000 characters referred to 10,000 times in an attribute
 // (133 KB of text), or, for the plain document, the same number of

@@ -11,12 +11,13 @@ and the process's peak memory) and in a throw-away PostgreSQL server
   entity     an internal entity of 100,000 characters referred to 10,000
              times in an attribute (133 KB), beside "same size": a plain
              document of the same length;
-  attrs N    N attributes on one element (0, 10,000, 40,000, 160,000), with
-             the cost per attribute above the plain document's;
+  attrs N    N attributes on one element (0, 10,000, 20,000 the most one
+             element may have, 40,000, 160,000), with the cost per attribute
+             above the plain document's;
   cancel     on PostgreSQL with statement_timeout = '100ms': the entity text,
-             160,000 attributes, and 350,000 attributes (the 4 MB value
-             limit): the time until the statement ends, its message, and
-             whether the session goes on.
+             160,000 attributes, 350,000 attributes (the 4 MB value limit),
+             and 12 elements of 20,000 attributes each: the time until the
+             statement ends, its message, and whether the session goes on.
 
 QRX_HOSTILE_SKIP_BASELINE_ENTITY=1 leaves the entity text out of the
 baseline's runs (it takes about 4 GB and 20 s there).
@@ -59,8 +60,17 @@ def entity_text(declared):
 
 
 def attribute_text(n):
-    attrs = ''.join(' a%d="v"' % i for i in range(n))
+    """The tree with n attributes on its header (which has two of its own),
+    or as it is for n = 0."""
+    attrs = ''.join(' a%d="v"' % i for i in range(max(n - 2, 0)))
     return TREE.replace('<Header copyright="bench"', '<Header' + attrs + ' copyright="bench"', 1)
+
+
+def crowded_elements(n, elements):
+    """elements Extension elements in the header, each of n attributes."""
+    attrs = ''.join(' a%d="v"' % i for i in range(n))
+    return TREE.replace(HEADER, '<Header copyright="bench">' + ('<Extension' + attrs + '/>') * elements + '</Header>',
+                        1)
 
 
 def statement(text):
@@ -142,7 +152,7 @@ def measure(label, build, skip_entity, runs=3):
                 p_wall, p_said = server.import_seconds(text, runs)
                 print('%-28s %10.3f %10.1f %10.3f  %s | %s' % (name, s_wall, s_peak, p_wall, s_said, p_said[:70]))
         base = None
-        for n in (0, 10000, 40000, 160000):
+        for n in (0, 10000, 20000, 40000, 160000):
             text = attribute_text(n)
             s_wall, s_peak, s_said = least_sqlite(build, text, runs)
             p_wall, p_said = server.import_seconds(text, runs)
@@ -155,7 +165,8 @@ def measure(label, build, skip_entity, runs=3):
             print('%-28s %10.3f %10.1f %10.3f  %s | %s%s' % ('attrs %d' % n, s_wall, s_peak, p_wall, s_said,
                                                            p_said[:20], extra))
         cases = [('entity', entity_text(True))] if not skip_entity else []
-        cases += [('attrs 160000', attribute_text(160000)), ('attrs 350000', attribute_text(350000))]
+        cases += [('attrs 160000', attribute_text(160000)), ('attrs 350000', attribute_text(350000)),
+                  ('20000 x 12 elements', crowded_elements(20000, 12))]
         for name, text in cases:
             times, said = server.psql("SET statement_timeout = '100ms';\n" + statement(text) +
                                       "RESET statement_timeout;\nSELECT 'the session goes on';\n")

@@ -23,6 +23,7 @@
 #include "QRXModelTrace.h"
 #include "QRXMsg.h"
 #include "QRXParser.h"
+#include "QRXXMLInputCheck.h"
 #include "QRXXMLTexts.h"
 #include "XkitInitializer.h"
 
@@ -399,6 +400,7 @@ void QRXHMDLHandler::startElement(const XMLCh* const, const XMLCh* const, const 
                                   const Attributes& attrs) {
   flushText();
   if (++mvDepth > kMaxNesting) stop(qrxxml::kNestingTooDeep);
+  if (attrs.getLength() > qrxxml::kMaxAttributes) stop(qrxxml::kTooManyAttributes);
   if (qrxCancelPending()) stop(qrxxml::kCancelled);
   if (is(qname, u"Extension")) {
     ++mvExtensionDepth;
@@ -555,6 +557,10 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
     xercesc::MemBufInputSource source(bytes, length, "", false);
     source.setCopyBufToStream(false);  // the text outlives the parse
     if (utf16BE) source.setEncoding(u"UTF-16BE");
+    // Before any reader scans the tag (startElement would refuse it after).
+    qrxxml::TextPosition crowded;
+    if (qrxxml::findCrowdedTag(bytes, length, utf16BE ? "UTF-16BE" : nullptr, qrxxml::kMaxAttributes, crowded))
+      throw xercesc::SAXParseException(qrxxml::kTooManyAttributes, u"", u"", crowded.line, crowded.column);
     // Riding the document parse, the pass needs no reader of its own.
     std::unique_ptr<xercesc::SAX2XMLReader> reader(along ? nullptr : xercesc::XMLReaderFactory::createXMLReader());
     if (!reader && !along) {

@@ -520,6 +520,7 @@ class QRXDOMParser : public xercesc::XercesDOMParser {
                             const XMLCh* const prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrs,
                             const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
     if (mvDepth >= kMaxDepth && refuse(qrxxml::kNestingTooDeep)) return;
+    if (attrCount > qrxxml::kMaxAttributes && refuse(qrxxml::kTooManyAttributes)) return;
     // The base class ends an empty element at once, through endElement.
     ++mvDepth;
     if (keeping(decl)) {
@@ -987,29 +988,18 @@ const size_t kKeptParserTextLimit = 1u << 20;
 // units from one "<" to the next holds more "=".
 const size_t kManyAttributes = 100;
 bool fewAttributesPerTag(const unsigned char* data, size_t length) {
-  size_t equals = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) {
-    if (data[i] != 0) continue;
-    const unsigned char c = data[i + 1];
-    if (c == '<') {
-      equals = 0;
-    } else if (c == '=' && ++equals > kManyAttributes) {
-      return false;
-    }
-  }
-  return true;
+  return !qrxxml::mayHoldCrowdedTag(data, length, "UTF-16BE", kManyAttributes);
 }
 
-// Whether a UTF-16BE text can go to the plain parser: not to be validated,
-// no "<!DOCTYPE" anywhere in it (at any byte offset, so that no
-// declaration escapes, wherever it stands; its rare '!' leads the search),
-// and few attributes per element.
-bool plainParseFits(const unsigned char* data, size_t length, bool validate) {
+// Whether a UTF-16BE text of few attributes per tag can go to the plain
+// parser: not to be validated, and no "<!DOCTYPE" anywhere in it (at any
+// byte offset, so that no declaration escapes, wherever it stands; its rare
+// '!' leads the search).
+bool plainParseFits(const unsigned char* data, size_t length, bool validate, bool fewAttributes) {
   static const unsigned char kDoctype[] = {0, '<', 0, '!', 0, 'D', 0, 'O', 0, 'C', 0, 'T', 0, 'Y', 0, 'P', 0, 'E'};
   const size_t bang = 3;
-  if (validate) return false;
+  if (validate || !fewAttributes) return false;
   if (data == nullptr || length < sizeof kDoctype) return true;
-  if (!fewAttributesPerTag(data, length)) return false;
   const unsigned char* const end = data + length;
   const unsigned char* p = data + bang;
   while ((p = static_cast<const unsigned char*>(std::memchr(p, '!', static_cast<size_t>(end - p)))) != nullptr) {
@@ -1866,13 +1856,14 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
-  ParserLoan parser(reporter, false, text.length, plainParseFits(text.data, text.length, false));
+  ParserLoan parser(reporter, false, text.length,
+                    plainParseFits(text.data, text.length, false, fewAttributesPerTag(text.data, text.length)));
   parser->keep(rules, ahead->kept.get(), fieldModels, text.data, text.length);
   parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);
   source.setCopyBufToStream(false);
   source.setEncoding(kUTF16BE);
-  qrxxml::NulPosition nul;
+  qrxxml::TextPosition nul;
   if (qrxxml::findEmbeddedNul(text.data, text.length, "UTF-16BE", nul)) {
     reporter.fatalError(xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, u"", nul.line, nul.column));
     parser->endDocumentSide();
@@ -1914,8 +1905,8 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
   }
 
   QRXDDOMErrorReporter reporter(conv);
-  ParserLoan parser(reporter, validate == 1, text.length,
-                    context->utf16BE && plainParseFits(text.data, text.length, validate == 1));
+  const bool few = context->utf16BE && fewAttributesPerTag(text.data, text.length);
+  ParserLoan parser(reporter, validate == 1, text.length, plainParseFits(text.data, text.length, validate == 1, few));
   if (keep != nullptr && kept != nullptr) {
     kept->reset(new QRXKeptElements);
     parser->keep(keep, kept->get());
@@ -1933,10 +1924,19 @@ short QRXDOMDocument::parse(const QRXDMemData& text, int validate, const QRXLang
     source.setEncoding(context->encodingName.asUTF16());
     forced = context->encodingName.c_str();
   }
-  qrxxml::NulPosition nul;
+  qrxxml::TextPosition nul;
   if (qrxxml::findEmbeddedNul(text.data, text.length, forced, nul)) {
     reporter.fatalError(
         xercesc::SAXParseException(qrxxml::kNulCharacter, nullptr, systemId, nul.line, nul.column));
+    parser.returned();
+    return QRX_SEV_ERROR;
+  }
+  // Refused before the library reads the tag (startDocumentElement would
+  // refuse it after).
+  qrxxml::TextPosition crowded;
+  if (!few && qrxxml::findCrowdedTag(text.data, text.length, forced, qrxxml::kMaxAttributes, crowded)) {
+    reporter.fatalError(xercesc::SAXParseException(qrxxml::kTooManyAttributes, nullptr, systemId, crowded.line,
+                                                   crowded.column));
     parser.returned();
     return QRX_SEV_ERROR;
   }

@@ -12,6 +12,7 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -138,6 +139,7 @@ void QRXParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
                              const Attributes& attributes) {
   flushText();
   if (++nestingDepth > cvMaxNestingDepth) stop(qrxxml::kNestingTooDeep);
+  if (attributes.getLength() > qrxxml::kMaxAttributes) stop(qrxxml::kTooManyAttributes);
   if (qrxCancelPending()) stop(qrxxml::kCancelled);
   if (ignoredDepth != 0) {
     ++ignoredDepth;
@@ -226,10 +228,14 @@ short QRXParser::parse(const char* bytes, uint32_t length, const char* bufferId,
 
   short result = 0;
   try {
-    qrxxml::NulPosition nul;
+    qrxxml::TextPosition nul;
     if (qrxxml::findEmbeddedNul(reinterpret_cast<const unsigned char*>(bytes), length,
                                 forced.empty() ? nullptr : encoding.c_str(), nul))
       throw SAXParseException(qrxxml::kNulCharacter, u"", u"", nul.line, nul.column);
+    // Before the reader scans the tag (startElement would refuse it after).
+    if (qrxxml::findCrowdedTag(reinterpret_cast<const unsigned char*>(bytes), length,
+                               forced.empty() ? nullptr : encoding.c_str(), qrxxml::kMaxAttributes, nul))
+      throw SAXParseException(qrxxml::kTooManyAttributes, u"", u"", nul.line, nul.column);
     if (texts.traceParseCall) traceAt(QRXTRC_ALL, qrxxml::kCallSaxParse);
     reader->parse(source);
     if (texts.traceParseCall) traceAt(QRXTRC_ALL, qrxxml::kSaxParseDone);

@@ -70,6 +70,94 @@ size_t firstZeroPair(const unsigned char* b, size_t units) {
   return units;
 }
 
+// The line and column of unit at.
+TextPosition positionOf(const unsigned char* bytes, size_t at, int width) {
+  TextPosition where{1, 1};
+  for (size_t i = 0; i < at; ++i) {
+    if (lineFeed(bytes + i * width, width)) {
+      ++where.line;
+      where.column = 1;
+    } else {
+      ++where.column;
+    }
+  }
+  return where;
+}
+
+// The units of a text as characters, as far as markup goes: an ASCII
+// character as itself, anything else as a value no markup character has.
+class Units {
+ public:
+  Units(const unsigned char* bytes, size_t length, int width, bool bigEndian)
+      : mvBytes(bytes), mvWidth(width), mvBig(bigEndian), mvCount(length / static_cast<size_t>(width)) {}
+  size_t count() const { return mvCount; }
+  char32_t operator[](size_t i) const {
+    const unsigned char* u = mvBytes + i * mvWidth;
+    if (mvWidth == 1) return u[0];
+    char32_t c = 0;
+    for (int k = 0; k < mvWidth; ++k) c = c << 8 | u[mvBig ? k : mvWidth - 1 - k];
+    return c;
+  }
+  // Whether the units from i on spell text.
+  bool spell(size_t i, const char* text) const {
+    for (; *text != '\0'; ++text, ++i)
+      if (i >= mvCount || (*this)[i] != static_cast<unsigned char>(*text)) return false;
+    return true;
+  }
+  // The unit after the first text from i on, or the end.
+  size_t past(size_t i, const char* text) const {
+    const size_t n = std::strlen(text);
+    for (; i + n <= mvCount; ++i)
+      if ((*this)[i] == static_cast<unsigned char>(text[0]) && spell(i, text)) return i + n;
+    return mvCount;
+  }
+
+ private:
+  const unsigned char* mvBytes;
+  int mvWidth;
+  bool mvBig;
+  size_t mvCount;
+};
+
+// Whether units of two or four bytes come in big-endian order: as forced,
+// else by the byte-order mark or the first "<", big-endian by default.
+bool bigEndian(const unsigned char* b, size_t n, int width, const char* forced) {
+  if (forced != nullptr && *forced != '\0') {
+    const std::string name = squeezed(forced);
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "LE") == 0) return false;
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "BE") == 0) return true;
+  }
+  // Little-endian units of either width start FF FE or 3C 00.
+  if (n < static_cast<size_t>(width)) return true;
+  return !((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0x3C && b[1] == 0x00));
+}
+
+// Whether some run of units from one "<" to the next holds more than limit
+// "=", with each width and order read in a loop of its own.
+template <class UnitAt>
+bool crowdedRun(size_t units, UnitAt unit, size_t limit) {
+  size_t equals = 0;
+  for (size_t i = 0; i < units; ++i) {
+    const char32_t c = unit(i);
+    if (c == '<') {
+      equals = 0;
+    } else if (c == '=' && ++equals > limit) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool crowdedRun(const unsigned char* b, size_t n, int width, bool big, size_t limit) {
+  if (width == 1) return crowdedRun(n, [b](size_t i) -> char32_t { return b[i]; }, limit);
+  if (width == 2 && big)
+    return crowdedRun(n / 2, [b](size_t i) -> char32_t { return b[2 * i] << 8 | b[2 * i + 1]; }, limit);
+  if (width == 2)
+    return crowdedRun(n / 2, [b](size_t i) -> char32_t { return b[2 * i + 1] << 8 | b[2 * i]; }, limit);
+  const Units u(b, n, width, big);
+  return crowdedRun(u.count(), [&u](size_t i) { return u[i]; }, limit);
+}
+
 }  // namespace
 
 int codeUnitWidth(const unsigned char* b, size_t n, const char* forced) {
@@ -97,7 +185,7 @@ int codeUnitWidth(const unsigned char* b, size_t n, const char* forced) {
 }
 
 bool findEmbeddedNul(const unsigned char* bytes, size_t length, const char* forced,
-                     NulPosition& where) {
+                     TextPosition& where) {
   if (bytes == nullptr) return false;
   const int width = codeUnitWidth(bytes, length, forced);
   const size_t units = length / static_cast<size_t>(width);
@@ -115,17 +203,62 @@ bool findEmbeddedNul(const unsigned char* bytes, size_t length, const char* forc
   size_t rest = nul + 1;
   while (rest < units && zeroUnit(bytes + rest * width, width)) ++rest;
   if (rest == units) return false;
-  where.line = 1;
-  where.column = 1;
-  for (size_t i = 0; i < nul; ++i) {
-    if (lineFeed(bytes + i * width, width)) {
-      ++where.line;
-      where.column = 1;
-    } else {
-      ++where.column;
+  where = positionOf(bytes, nul, width);
+  return true;
+}
+
+bool mayHoldCrowdedTag(const unsigned char* bytes, size_t length, const char* forced, size_t limit) {
+  if (bytes == nullptr) return false;
+  const int width = codeUnitWidth(bytes, length, forced);
+  return crowdedRun(bytes, length, width, bigEndian(bytes, length, width, forced), limit);
+}
+
+bool findCrowdedTag(const unsigned char* bytes, size_t length, const char* forced, size_t limit,
+                    TextPosition& where) {
+  if (bytes == nullptr) return false;
+  const int width = codeUnitWidth(bytes, length, forced);
+  const bool big = bigEndian(bytes, length, width, forced);
+  if (!crowdedRun(bytes, length, width, big, limit)) return false;
+  const Units u(bytes, length, width, big);
+  const size_t n = u.count();
+  size_t i = 0;
+  while (i < n) {
+    if (u[i] != '<') {
+      ++i;
+      continue;
+    }
+    const size_t start = i++;
+    if (i >= n) break;
+    if (u[i] == '!') {
+      if (u.spell(i + 1, "--")) {
+        i = u.past(i + 3, "-->");
+      } else if (u.spell(i + 1, "[CDATA[")) {
+        i = u.past(i + 8, "]]>");
+      } else {
+        return false;  // a declaration
+      }
+      continue;
+    }
+    if (u[i] == '?') {
+      i = u.past(i + 1, "?>");
+      continue;
+    }
+    if (u[i] == '/') continue;
+    // A start tag, up to its end or to a "<" that no value may hold.
+    size_t equals = 0;
+    for (; i < n && u[i] != '>' && u[i] != '<'; ++i) {
+      const char32_t c = u[i];
+      if (c == '"' || c == '\'') {
+        while (++i < n && u[i] != c) {
+        }
+        if (i >= n) break;
+      } else if (c == '=' && ++equals > limit) {
+        where = positionOf(bytes, start, width);
+        return true;
+      }
     }
   }
-  return true;
+  return false;
 }
 
 }  // namespace qrxxml

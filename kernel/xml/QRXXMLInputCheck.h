@@ -9,6 +9,14 @@
 // from the encoding the parse forces, else from the byte-order mark or the
 // first character, as the library detects it.
 //
+// findCrowdedTag finds a start tag of more attributes than a limit before
+// the library scans it: the library reads all of a tag's attributes before
+// anyone hears of the tag, at a cost out of all proportion to the text. It
+// counts the "=" of a tag outside its quoted values, and skips comments,
+// CDATA sections and processing instructions; a text with a document type
+// declaration is left to the parse. A text in which no run from one "<" to
+// the next holds more "=" than the limit passes in one cheap pass.
+//
 // Thread safety: pure functions.
 #ifndef QRX_XML_INPUT_CHECK_H
 #define QRX_XML_INPUT_CHECK_H
@@ -16,10 +24,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qrxexport.h"
+
 namespace qrxxml {
 
-// Where a NUL stands: 1-based line and column in code units.
-struct NulPosition {
+// A place in the text: 1-based line and column in code units.
+struct TextPosition {
   uint64_t line;
   uint64_t column;
 };
@@ -30,7 +40,16 @@ int codeUnitWidth(const unsigned char* bytes, size_t length, const char* forcedE
 
 // True with the position when a NUL is followed by other content.
 bool findEmbeddedNul(const unsigned char* bytes, size_t length, const char* forcedEncoding,
-                     NulPosition& where);
+                     TextPosition& where);
+
+// Whether some run from one "<" to the next holds more than limit "=": when
+// not, no start tag has more than limit attributes.
+QRX_EXPORT bool mayHoldCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding, size_t limit);
+
+// True with the position of its "<" when a start tag has more than limit
+// attributes.
+QRX_EXPORT bool findCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding, size_t limit,
+                    TextPosition& where);
 
 }  // namespace qrxxml
 

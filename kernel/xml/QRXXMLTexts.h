@@ -35,6 +35,10 @@ constexpr const char* kUnableToOpenFile = "unable to open file ";
 
 // Why the driver itself ends a parse (the parser library reports the rest).
 constexpr const char16_t* kNestingTooDeep = u"element nesting deeper than 1000 levels";
+// No real document comes near; above it, reading one element's attributes
+// would cost memory and time out of all proportion to anything it serves.
+constexpr unsigned kMaxAttributes = 20000;
+constexpr const char16_t* kTooManyAttributes = u"more than 20000 attributes on one element";
 // PMML and DataMining documents declare no entities of their own; refusing
 // them keeps the expansion of a document bounded by its size.
 constexpr const char16_t* kEntityDeclaration = u"entity declarations are not accepted";

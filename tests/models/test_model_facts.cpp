@@ -9,6 +9,7 @@
 #include "QRXDOMDocument.h"
 #include "QRXModelFacts.h"
 #include "QRXModelTexts.h"
+#include "QRXXMLTexts.h"
 #include "../support/qrx_test_cancel.h"
 #include "model_test_support.h"
 
@@ -256,6 +257,47 @@ TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
       EXPECT_EQ(finished, 0) << d.name << " " << reader;
       EXPECT_FALSE(facts.modelName) << d.name << " " << reader;
       EXPECT_FALSE(ahead) << d.name << " " << reader;
+    }
+  }
+}
+
+// An element of more attributes than any real document has ends the pass as
+// a parse failure, on its own reader and riding the document parse (which
+// then makes no document); one of as many as the bound is read.
+TEST_F(FactsTest, attributesPastTheBoundEndThePass) {
+  const char* const keep[] = {"Node", "TreeModel", nullptr};
+  // After a document type declaration the readers refuse the element
+  // themselves, else it is refused before they start.
+  for (int variant = 0; variant < 4; ++variant) {
+    const unsigned count = qrxxml::kMaxAttributes - 1 + ((variant & 1) != 0 ? 1 : 0);
+    const bool declared = (variant & 2) != 0;
+    // With modelName, count + 1 attributes on the model's element.
+    std::string attributes;
+    for (unsigned i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+    const std::vector<unsigned char> text =
+        utf16be((declared ? "<!DOCTYPE PMML>" : "") +
+                pmml(kDictionary + std::string("<TreeModel modelName=\"m\"") + attributes + "/>"));
+    const bool refused = count + 1 > qrxxml::kMaxAttributes;
+    for (const bool riding : {false, true}) {
+      short rc = 0;
+      owner = std::make_unique<Owner>(rc);
+      QRXHMDLTransferStruct facts;
+      QRXString encoding;
+      int finished = 0;
+      std::shared_ptr<QRXParsedAhead> ahead;
+      EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding,
+                                  finished, riding ? keep : nullptr, riding ? &ahead : nullptr),
+                refused ? -2 : 0)
+          << count << " " << riding << " " << declared;
+      EXPECT_EQ(finished, refused ? 0 : 1) << count << " " << riding << " " << declared;
+      if (refused) {
+        EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << count << " " << riding;
+        EXPECT_FALSE(ahead) << count << " " << riding;
+      } else {
+        ASSERT_TRUE(facts.modelName) << riding;
+        EXPECT_EQ(std::string(facts.modelName->c_str()), "m") << riding;
+        EXPECT_EQ(riding, static_cast<bool>(ahead));
+      }
     }
   }
 }

@@ -576,3 +576,58 @@ TEST_F(DomKeepingTest, aCancelEndsTheParseWhereItIsFound) {
   for (const std::string& line : riding.lines) starts += line.size() > 1 && line[0] == '<' && line[1] != '/' ? 1 : 0;
   EXPECT_EQ(6u, starts);
 }
+
+// An element of more attributes than any real document has is refused as
+// the text's fault before the parse, on an element the parse keeps or not,
+// in the document and the keeping parse; one of as many as the bound is
+// read whole.
+TEST_F(DomKeepingTest, attributesPastTheBoundAreRefused) {
+  QRXLangContext be = ctx;
+  be.utf16BE = 1;
+  for (const unsigned count : {qrxxml::kMaxAttributes, qrxxml::kMaxAttributes + 1}) {
+    std::string attributes;
+    for (unsigned i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+    // A document type declaration leaves the tag to the parse, which refuses
+    // it once it has read it.
+    for (int variant = 0; variant < 4; ++variant) {
+      const bool onNode = (variant & 1) != 0;
+      const bool declared = (variant & 2) != 0;
+      const std::string ascii = (declared ? "<!DOCTYPE PMML>" : "") + std::string("<PMML><Header") +
+                                (onNode ? std::string() : attributes) + "/><TreeModel><Node" +
+                                (onNode ? attributes : std::string()) + "/></TreeModel></PMML>";
+      const std::string text = dkUTF16BE(ascii);
+      const QRXDMemData data(reinterpret_cast<const unsigned char*>(text.data()),
+                             static_cast<uint32_t>(text.size()), nullptr);
+      for (const bool keeping : {false, true}) {
+        const std::string what = std::to_string(count) + (onNode ? " on Node" : " on Header") +
+                                 (keeping ? " keeping" : " document") + (declared ? " declared" : "");
+        QRXDOMDocument doc;
+        clearMessage();
+        const short status = keeping ? QRXDOMDocument::parseKeeping(data, &be, "Node", "TreeModel", doc)
+                                     : QRXDOMDocument::parseDocument(data, 0, &be, doc);
+        if (count <= qrxxml::kMaxAttributes) {
+          ASSERT_EQ(0, status) << what;
+          if (keeping && onNode) {
+            ASSERT_EQ(1u, doc.keptElements()->roots().size()) << what;
+            EXPECT_EQ(count, doc.keptElements()->roots()[0].element->attributeCount) << what;
+          } else {
+            const xercesc::DOMNodeList* found =
+                doc.getDOMDocument()->getElementsByTagName(onNode ? u"Node" : u"Header");
+            ASSERT_EQ(1u, found->getLength()) << what;
+            EXPECT_EQ(count, found->item(0)->getAttributes()->getLength()) << what;
+          }
+        } else {
+          EXPECT_EQ(QRX_SEV_ERROR, status) << what;
+          EXPECT_EQ(2497, lastNumber()) << what;
+          EXPECT_EQ("more than 20000 attributes on one element", arg(4)) << what;
+          // Found before the parse: at the tag's "<", not past its end.
+          EXPECT_EQ("1", arg(2)) << what;
+          if (!declared) {
+            EXPECT_EQ(onNode ? "27" : "7", arg(3)) << what;
+          }
+          EXPECT_EQ(nullptr, doc.getDOMDocument()) << what;
+        }
+      }
+    }
+  }
+}

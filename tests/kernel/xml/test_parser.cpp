@@ -10,6 +10,7 @@
 #include "../test_trace_env.h"
 #include "QRXCancel.h"
 #include "QRXDMemData.h"
+#include "QRXXMLTexts.h"
 #include "QRXParser.h"
 #include "QRXString.h"
 #include "QRXTrace.h"
@@ -277,6 +278,22 @@ TEST_F(ParserTest, nestingBeyondOneThousandLevelsIsAnError) {
   EXPECT_EQ(deeper.parser().getCurrentElement(), &deeper);
   // The limit counts per document, not across parses.
   EXPECT_EQ(deeper.parseString(QRXString(nested(1000).c_str())), 0);
+}
+
+// More attributes on one element than any real document has is an error,
+// found before the parse or, after a document type declaration, by it; as
+// many as the bound are read.
+TEST_F(ParserTest, attributesPastTheBoundAreAnError) {
+  for (int variant = 0; variant < 4; ++variant) {
+    const unsigned count = qrxxml::kMaxAttributes + ((variant & 1) != 0 ? 1 : 0);
+    const bool declared = (variant & 2) != 0;
+    std::string text = std::string(declared ? "<!DOCTYPE Doc>" : "") + "<Doc><Note";
+    for (unsigned i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+    text += "/></Doc>";
+    TestElement fresh(testvocab::kDoc);
+    EXPECT_EQ(fresh.parseString(QRXString(text.c_str())), count <= qrxxml::kMaxAttributes ? 0 : -1) << count;
+    EXPECT_EQ(fresh.parser().getCurrentElement(), &fresh) << count;
+  }
 }
 
 TEST_F(ParserTest, externalEntitiesAndDTDsAreNotLoaded) {
