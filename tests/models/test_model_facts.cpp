@@ -34,6 +34,19 @@ class FactsTest : public ModelTest {
     return qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts,
                              encoding, finished);
   }
+  // A pass with a new owner, on its own reader or riding the document parse
+  // (which keeps the nodes of a tree).
+  short pass(const std::vector<unsigned char>& text, bool utf16BE, bool riding, QRXHMDLTransferStruct& facts,
+             int& finished, std::shared_ptr<QRXParsedAhead>& ahead) {
+    static const char* const keep[] = {"Node", "TreeModel", nullptr};
+    short rc = 0;
+    owner = std::make_unique<Owner>(rc);
+    EXPECT_EQ(rc, 0);
+    QRXString encoding;
+    finished = 0;
+    return qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), utf16BE, facts, encoding,
+                             finished, riding ? keep : nullptr, riding ? &ahead : nullptr);
+  }
   std::unique_ptr<Owner> owner;
 };
 
@@ -236,22 +249,15 @@ TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
       {"external", "<!DOCTYPE PMML [<!ENTITY e SYSTEM \"e.xml\">]>"},
   };
   enum Reader { kRawBytes, kUTF16BE, kRiding };
-  const char* const keep[] = {"Node", "TreeModel", nullptr};
   for (const auto& d : declarations) {
     const std::string doc = d.doctype + pmml(body);
     for (const Reader reader : {kRawBytes, kUTF16BE, kRiding}) {
-      short rc = 0;
-      owner = std::make_unique<Owner>(rc);
       const std::vector<unsigned char> text =
           reader == kRawBytes ? std::vector<unsigned char>(doc.begin(), doc.end()) : utf16be(doc);
       QRXHMDLTransferStruct facts;
-      QRXString encoding;
       int finished = 0;
       std::shared_ptr<QRXParsedAhead> ahead;
-      EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), reader != kRawBytes,
-                                  facts, encoding, finished, reader == kRiding ? keep : nullptr,
-                                  reader == kRiding ? &ahead : nullptr),
-                -2)
+      EXPECT_EQ(pass(text, reader != kRawBytes, reader == kRiding, facts, finished, ahead), -2)
           << d.name << " " << reader;
       EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << d.name << " " << reader;
       EXPECT_EQ(finished, 0) << d.name << " " << reader;
@@ -265,7 +271,6 @@ TEST_F(FactsTest, entityDeclarationsEndThePassBeforeAnythingExpands) {
 // a parse failure, on its own reader and riding the document parse (which
 // then makes no document); one of as many as the bound is read.
 TEST_F(FactsTest, attributesPastTheBoundEndThePass) {
-  const char* const keep[] = {"Node", "TreeModel", nullptr};
   // After a document type declaration the readers refuse the element
   // themselves, else it is refused before they start.
   for (int variant = 0; variant < 4; ++variant) {
@@ -279,15 +284,10 @@ TEST_F(FactsTest, attributesPastTheBoundEndThePass) {
                 pmml(kDictionary + std::string("<TreeModel modelName=\"m\"") + attributes + "/>"));
     const bool refused = count + 1 > qrxxml::kMaxAttributes;
     for (const bool riding : {false, true}) {
-      short rc = 0;
-      owner = std::make_unique<Owner>(rc);
       QRXHMDLTransferStruct facts;
-      QRXString encoding;
       int finished = 0;
       std::shared_ptr<QRXParsedAhead> ahead;
-      EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding,
-                                  finished, riding ? keep : nullptr, riding ? &ahead : nullptr),
-                refused ? -2 : 0)
+      EXPECT_EQ(pass(text, true, riding, facts, finished, ahead), refused ? -2 : 0)
           << count << " " << riding << " " << declared;
       EXPECT_EQ(finished, refused ? 0 : 1) << count << " " << riding << " " << declared;
       if (refused) {
@@ -309,20 +309,13 @@ TEST_F(FactsTest, aCancelEndsThePass) {
   for (int i = 0; i < 20; ++i) body += "<Node/>";
   body += "</TreeModel>";
   const std::vector<unsigned char> text = utf16be(pmml(kDictionary + body));
-  const char* const keep[] = {"Node", "TreeModel", nullptr};
   for (const bool riding : {false, true}) {
-    short rc = 0;
-    owner = std::make_unique<Owner>(rc);
     QRXTestCancelAt probe{6};
     const QRXCancelScope scope(QRXTestCancelAt::ask, &probe);
     QRXHMDLTransferStruct facts;
-    QRXString encoding;
     int finished = 0;
     std::shared_ptr<QRXParsedAhead> ahead;
-    EXPECT_EQ(qrxParsePMMLFacts(*owner, text.data(), static_cast<uint32_t>(text.size()), true, facts, encoding,
-                                finished, riding ? keep : nullptr, riding ? &ahead : nullptr),
-              -2)
-        << riding;
+    EXPECT_EQ(pass(text, true, riding, facts, finished, ahead), -2) << riding;
     EXPECT_EQ(owner->getErrorMsgId(), qrxm::kMsgParseFailed) << riding;
     EXPECT_EQ(finished, 0) << riding;
     EXPECT_EQ(probe.asks, 6) << riding;
