@@ -44,12 +44,13 @@ bool findEmbeddedNul(const unsigned char* bytes, size_t length, const char* forc
 
 // Whether some run from one "<" to the next holds more than limit "=": when
 // not, no start tag has more than limit attributes.
-QRX_EXPORT bool mayHoldCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding, size_t limit);
+QRX_EXPORT bool mayHoldCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding,
+                                  size_t limit);
 
 // True with the position of its "<" when a start tag has more than limit
 // attributes.
-QRX_EXPORT bool findCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding, size_t limit,
-                    TextPosition& where);
+QRX_EXPORT bool findCrowdedTag(const unsigned char* bytes, size_t length, const char* forcedEncoding,
+                               size_t limit, TextPosition& where);
 
 }  // namespace qrxxml
 
