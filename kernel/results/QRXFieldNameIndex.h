@@ -8,20 +8,20 @@
 
 #include <cstddef>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "QRXArray.h"
 #include "QRXField.h"
+#include "QRXFlatMap.h"
 
 class QRXFieldNameIndex {
  public:
   // The field of the name, or null.
   QRXField* find(std::string_view name) const {
     if (!mvHashed.empty()) {
-      const auto it = mvHashed.find(name);
-      return it != mvHashed.end() ? it->second : nullptr;
+      QRXField* const* found = mvHashed.find(name);
+      return found != nullptr ? *found : nullptr;
     }
     for (const Entry& e : mvListed) {
       if (e.first == name) return e.second;
@@ -47,7 +47,7 @@ class QRXFieldNameIndex {
     const std::string_view name(field->getName());
     if (!mvHashed.empty()) {
       if (replace) {
-        mvHashed[name] = field;
+        mvHashed.assign(name, field);
       } else {
         mvHashed.emplace(name, field);
       }
@@ -65,15 +65,14 @@ class QRXFieldNameIndex {
     }
     // The names are distinct in the list: the table takes them as they are,
     // and only when it holds all of them.
-    std::unordered_map<std::string_view, QRXField*> hashed(2 * kListed);
-    for (const Entry& e : mvListed) hashed.emplace(e.first, e.second);
-    hashed.emplace(name, field);
-    mvHashed.swap(hashed);
+    mvHashed.reserve(2 * kListed);
+    for (const Entry& e : mvListed) mvHashed.emplace(e.first, e.second);
+    mvHashed.emplace(name, field);
     mvListed.clear();
   }
 
   std::vector<Entry> mvListed;
-  std::unordered_map<std::string_view, QRXField*> mvHashed;
+  QRXFlatMap<std::string_view, QRXField*> mvHashed;
 };
 
 // The positions of a result's fields in their lists (discrete and
@@ -89,21 +88,20 @@ class QRXFieldPositions {
   }
   // The position in the list of its kind, or -1.
   int32_t find(const QRXField* field, bool discrete) const {
-    const auto& in = discrete ? mvDiscrete : mvContinuous;
-    const auto it = field != nullptr ? in.find(field) : in.end();
-    return it != in.end() ? it->second : -1;
+    const int32_t* found = field != nullptr ? (discrete ? mvDiscrete : mvContinuous).find(field) : nullptr;
+    return found != nullptr ? *found : -1;
   }
 
  private:
   template <class F>
-  static void enter(std::unordered_map<const QRXField*, int32_t>& into, const QRXArray<F*>* list) {
+  static void enter(QRXFlatMap<const QRXField*, int32_t>& into, const QRXArray<F*>* list) {
     if (list != nullptr) into.reserve(static_cast<size_t>(list->size()));
     for (int32_t i = 0; list != nullptr && i < list->size(); ++i)
       into.emplace(static_cast<const QRXField*>((*list)[i]), i);
   }
 
-  std::unordered_map<const QRXField*, int32_t> mvDiscrete;
-  std::unordered_map<const QRXField*, int32_t> mvContinuous;
+  QRXFlatMap<const QRXField*, int32_t> mvDiscrete;
+  QRXFlatMap<const QRXField*, int32_t> mvContinuous;
 };
 
 #endif

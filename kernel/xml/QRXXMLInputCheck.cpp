@@ -128,7 +128,7 @@ bool bigEndian(const unsigned char* b, size_t n, int width, const char* forced) 
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, "BE") == 0) return true;
   }
   // Little-endian units of either width start FF FE or 3C 00.
-  if (n < static_cast<size_t>(width)) return true;
+  if (width == 1 || n < 2) return true;
   return !((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0x3C && b[1] == 0x00));
 }
 

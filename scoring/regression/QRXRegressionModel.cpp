@@ -156,13 +156,13 @@ void QRXRegressionTable::indexTerm(QRXRegressionTerm* term) {
 void QRXRegressionTable::indexInputField(const QRXField* field) {
   if (field == nullptr) return;
   if (field->getName() == nullptr) mvUnnamedInput = true;
-  else mvInputNames.emplace(field->getName());
+  else mvInputNames.emplace(field->getName(), true);
 }
 
 bool QRXRegressionTable::isInputField(const QRXField* field) const {
   if (field == nullptr) return false;
   if (field->getName() == nullptr) return mvUnnamedInput;
-  return mvInputNames.count(field->getName()) != 0;
+  return mvInputNames.find(field->getName()) != nullptr;
 }
 
 void QRXRegressionTable::reindex() {
@@ -197,9 +197,9 @@ short QRXRegressionTable::addTerm(const QRXRegressionTerm& term, std::unique_ptr
   QRXRegressionTerm* merged = nullptr;
   if (named.size() == 1 &&
       (kind == QRXRegressionTerm::numeric || kind == QRXRegressionTerm::categorical)) {
-    const auto target = mvMergeTargets.find(std::make_pair(static_cast<int32_t>(kind), named[0]));
-    if (target != mvMergeTargets.end()) {
-      merged = target->second;
+    QRXRegressionTerm* const* target = mvMergeTargets.find(std::make_pair(static_cast<int32_t>(kind), named[0]));
+    if (target != nullptr) {
+      merged = *target;
       const short status =
           kind == QRXRegressionTerm::numeric
               ? static_cast<QRXNumericTerm*>(merged)->merge(static_cast<const QRXNumericTerm&>(term))

@@ -28,14 +28,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "QRXArray.h"
 #include "QRXDBasicDescrStatsResult.h"
 #include "QRXDTreeDOM.h"
+#include "QRXFlatMap.h"
 #include "QRXDMemData.h"
 #include "QRXLangContext.h"
 #include "QRXNumberText.h"
@@ -124,8 +125,9 @@ class QRX_EXPORT QRXRegressionTable {
   // first numeric or categorical term of each kind and field (the one a new
   // term of that kind and field merges into), and the names of the input
   // fields (an unnamed field counts as one name of its own).
-  std::unordered_map<std::pair<int32_t, const QRXField*>, QRXRegressionTerm*, TermKeyHash> mvMergeTargets;
-  std::unordered_set<std::string> mvInputNames;
+  QRXFlatMap<std::pair<int32_t, const QRXField*>, QRXRegressionTerm*, TermKeyHash> mvMergeTargets;
+  // Keyed by the fields' own names.
+  QRXFlatMap<std::string_view, bool> mvInputNames;
   bool mvUnnamedInput = false;
 };
 

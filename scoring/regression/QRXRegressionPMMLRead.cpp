@@ -6,15 +6,17 @@
 // read through TreeElement, which reads a DOM node and a kept element alike.
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "QRXCategoricalField.h"
 #include "QRXDOMDocument.h"
 #include "QRXDTreeDOM.h"
+#include "QRXFlatMap.h"
 #include "QRXKeptElements.h"
 #include "QRXNumericField.h"
 #include "QRXRegressionModel.h"
@@ -143,8 +145,8 @@ struct QRXRegressionModel::Reading {
   // dictionary without DataField or a DataField without name before it.
   double significance(const TreeElement& dictionary, const QRXString& fieldName) {
     if (!indexed) index(dictionary);
-    const auto it = significances.find(fieldName.c_str());
-    if (it != significances.end()) return it->second;
+    if (const double* found = significances.find(std::string_view(fieldName.c_str(), fieldName.length())))
+      return *found;
     if (!anyField || nameless) {
       missing(anyField ? "name" : "DataField");
       return -2.0;
@@ -172,14 +174,18 @@ struct QRXRegressionModel::Reading {
       }
       double value = QRX_MISSING_REAL;
       if (doc.valueOf(a[1], value) < 0) value = QRX_MISSING_REAL;
-      significances.emplace(AttributeText(doc, a[0]).c_str(), value);
+      fieldNames.emplace_back(AttributeText(doc, a[0]).c_str());
+      significances.emplace(fieldNames.back(), value);
     }
   }
 
   bool indexed = false;
   bool anyField = false;
   bool nameless = false;
-  std::unordered_map<std::string, double> significances;
+  // The names, where their places never move, and the significances by
+  // them.
+  std::deque<std::string> fieldNames;
+  QRXFlatMap<std::string_view, double> significances;
 };
 
 short QRXRegressionModel::loadPMML(const QRXDMemData* pmml, const QRXLangContext* context) {

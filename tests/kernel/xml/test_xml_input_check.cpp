@@ -1,6 +1,7 @@
 // The checks of an XML text before the parser library reads it: start tags
 // of more attributes than a limit.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,12 @@ TEST(XMLInputCheck, byteOrderMarkDecidesTheOrder) {
   EXPECT_TRUE(crowded("\xFE\xFF" + encode(tag, Form::kUTF16BE), nullptr, at));
   EXPECT_TRUE(crowded("\xFF\xFE" + encode(tag, Form::kUTF16LE), "UTF-16", at));
   EXPECT_FALSE(crowded(std::string(), nullptr, at));
+  // A text of one byte has no order to look for (in a block of its own
+  // size, so that a read past it is seen).
+  for (const char* forced : {static_cast<const char*>(nullptr), "UTF-16"}) {
+    const std::vector<unsigned char> one{0xFF};
+    EXPECT_FALSE(qrxxml::findCrowdedTag(one.data(), one.size(), forced, 2, at));
+  }
 }
 
 }  // namespace
