@@ -129,23 +129,21 @@ short factsPass(const std::vector<unsigned char>& text, bool utf16BE, bool ridin
                            finished, riding ? keep : nullptr, riding ? &ahead : nullptr);
 }
 
-void BM_AttributesFactsPass(benchmark::State& state) {
+// On its own reader the pass reads the text's bytes with the attributes on
+// the header; riding, the UTF-16BE text with them on a kept node.
+void factsPassBench(benchmark::State& state, bool riding) {
   setUp();
-  const std::string doc = manyAttributes(state.range(0), false);
-  const std::vector<unsigned char> text(doc.begin(), doc.end());
+  const std::string doc = manyAttributes(state.range(0), riding);
+  const std::vector<unsigned char> text = riding ? utf16be(doc) : std::vector<unsigned char>(doc.begin(), doc.end());
   for (auto _ : state)
-    check(state, factsPass(text, false, false) == 0, false);
+    check(state, factsPass(text, riding, riding) == 0, riding);
   perAttribute(state);
 }
+
+void BM_AttributesFactsPass(benchmark::State& state) { factsPassBench(state, false); }
 BENCHMARK(BM_AttributesFactsPass)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
-void BM_AttributesFactsPassRiding(benchmark::State& state) {
-  setUp();
-  const std::vector<unsigned char> text = utf16be(manyAttributes(state.range(0), true));
-  for (auto _ : state)
-    check(state, factsPass(text, true, true) == 0, true);
-  perAttribute(state);
-}
+void BM_AttributesFactsPassRiding(benchmark::State& state) { factsPassBench(state, true); }
 BENCHMARK(BM_AttributesFactsPassRiding)->Apply(attributeCounts)->Unit(benchmark::kMillisecond);
 
 void BM_AttributesObjectModel(benchmark::State& state) {

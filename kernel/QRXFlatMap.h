@@ -64,7 +64,7 @@ class QRXFlatMap {
   }
 
   bool enter(const K& key, const V& value, bool replace) {
-    if (mvSlots.empty() || (mvCount + 1) * 4 > mvSlots.size() * 3) reserve(mvCount + 1 > 6 ? 2 * mvCount : 6);
+    if ((mvCount + 1) * 4 > mvSlots.size() * 3) rehash(mvSlots.empty() ? 8 : 2 * mvSlots.size());
     const uint64_t h = mark(key);
     for (size_t i = h & (mvSlots.size() - 1);; i = (i + 1) & (mvSlots.size() - 1)) {
       Slot& s = mvSlots[i];

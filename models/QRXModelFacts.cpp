@@ -557,9 +557,11 @@ short factsPass(const QRXDMBase& owner, const unsigned char* bytes, uint32_t len
     xercesc::MemBufInputSource source(bytes, length, "", false);
     source.setCopyBufToStream(false);  // the text outlives the parse
     if (utf16BE) source.setEncoding(u"UTF-16BE");
-    // Before any reader scans the tag (startElement would refuse it after).
+    // Before the pass's own reader scans the tag (startElement would refuse
+    // it after); the document parse looks for it itself.
     qrxxml::TextPosition crowded;
-    if (qrxxml::findCrowdedTag(bytes, length, utf16BE ? "UTF-16BE" : nullptr, qrxxml::kMaxAttributes, crowded))
+    if (!along &&
+        qrxxml::findCrowdedTag(bytes, length, utf16BE ? "UTF-16BE" : nullptr, qrxxml::kMaxAttributes, crowded))
       throw xercesc::SAXParseException(qrxxml::kTooManyAttributes, u"", u"", crowded.line, crowded.column);
     // Riding the document parse, the pass needs no reader of its own.
     std::unique_ptr<xercesc::SAX2XMLReader> reader(along ? nullptr : xercesc::XMLReaderFactory::createXMLReader());

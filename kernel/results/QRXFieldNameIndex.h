@@ -1,15 +1,12 @@
 // The fields of a result by name, as one PMML reader looks them up (internal
-// to the results folder). The few fields of most models are found in a short
-// list, without an allocation per name; from kListed names on they are
-// hashed, so that n fields still cost time linear in n. The keys are the
-// fields' own names: an indexed field must live while the index is used.
+// to the results folder), hashed in one array without an allocation per
+// name, so that n fields cost time linear in n. The keys are the fields' own
+// names: an indexed field must live while the index is used.
 #ifndef QRX_FIELD_NAME_INDEX_H
 #define QRX_FIELD_NAME_INDEX_H
 
 #include <cstddef>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "QRXArray.h"
 #include "QRXField.h"
@@ -19,60 +16,19 @@ class QRXFieldNameIndex {
  public:
   // The field of the name, or null.
   QRXField* find(std::string_view name) const {
-    if (!mvHashed.empty()) {
-      QRXField* const* found = mvHashed.find(name);
-      return found != nullptr ? *found : nullptr;
-    }
-    for (const Entry& e : mvListed) {
-      if (e.first == name) return e.second;
-    }
-    return nullptr;
+    QRXField* const* found = mvFields.find(name);
+    return found != nullptr ? *found : nullptr;
   }
   bool contains(std::string_view name) const { return find(name) != nullptr; }
-  // The field under its name, in place of one of the same name.
-  void assign(QRXField* field) { enter(field, true); }
+  // The field under its name, in place of one of the same name. Requires:
+  // the field has a name.
+  void assign(QRXField* field) { mvFields.assign(field->getName(), field); }
   // The field under its name unless one of the same name is there.
-  void addIfNew(QRXField* field) { enter(field, false); }
-  void clear() {
-    mvListed.clear();
-    mvHashed.clear();
-  }
+  void addIfNew(QRXField* field) { mvFields.emplace(field->getName(), field); }
+  void clear() { mvFields.clear(); }
 
  private:
-  using Entry = std::pair<std::string_view, QRXField*>;
-  static const size_t kListed = 16;
-
-  // Requires: the field has a name.
-  void enter(QRXField* field, bool replace) {
-    const std::string_view name(field->getName());
-    if (!mvHashed.empty()) {
-      if (replace) {
-        mvHashed.assign(name, field);
-      } else {
-        mvHashed.emplace(name, field);
-      }
-      return;
-    }
-    for (Entry& e : mvListed) {
-      if (e.first != name) continue;
-      if (replace) e.second = field;
-      return;
-    }
-    if (mvListed.size() < kListed) {
-      if (mvListed.empty()) mvListed.reserve(kListed);
-      mvListed.emplace_back(name, field);
-      return;
-    }
-    // The names are distinct in the list: the table takes them as they are,
-    // and only when it holds all of them.
-    mvHashed.reserve(2 * kListed);
-    for (const Entry& e : mvListed) mvHashed.emplace(e.first, e.second);
-    mvHashed.emplace(name, field);
-    mvListed.clear();
-  }
-
-  std::vector<Entry> mvListed;
-  QRXFlatMap<std::string_view, QRXField*> mvHashed;
+  QRXFlatMap<std::string_view, QRXField*> mvFields;
 };
 
 // The positions of a result's fields in their lists (discrete and

@@ -1856,8 +1856,17 @@ std::shared_ptr<QRXParsedAhead> QRXDOMDocument::parseAlong(const QRXDMemData& te
   ahead->kept.reset(new QRXKeptElements);
   QRXDDOMErrorReporter reporter(nullptr);
   reporter.hold(&ahead->reports);
-  ParserLoan parser(reporter, false, text.length,
-                    plainParseFits(text.data, text.length, false, fewAttributesPerTag(text.data, text.length)));
+  const bool few = fewAttributesPerTag(text.data, text.length);
+  ParserLoan parser(reporter, false, text.length, plainParseFits(text.data, text.length, false, few));
+  // Refused for both before the library reads the tag, the rider hearing it
+  // as its own reader's error.
+  qrxxml::TextPosition crowded;
+  if (!few && qrxxml::findCrowdedTag(text.data, text.length, "UTF-16BE", qrxxml::kMaxAttributes, crowded)) {
+    const xercesc::SAXParseException e(qrxxml::kTooManyAttributes, nullptr, u"", crowded.line, crowded.column);
+    reporter.fatalError(e);
+    parser.returned();
+    throw e;
+  }
   parser->keep(rules, ahead->kept.get(), fieldModels, text.data, text.length);
   parser->ride(&content, &errors);
   xercesc::MemBufInputSource source(text.data, text.length, u"", false);

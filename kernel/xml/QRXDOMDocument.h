@@ -92,8 +92,9 @@ class QRX_EXPORT QRXDOMDocument {
   // text to take (see QRXParseOffer). Nothing is reported: the parse's
   // messages are held for the parse that takes it, and its refusal (an
   // entity declaration, a NUL) ends its document but not the scan. The
-  // handlers' exceptions and a shortage of memory leave the call. Null when
-  // the library cannot be started.
+  // handlers' exceptions and a shortage of memory leave the call, as does a
+  // start tag of more attributes than an element may have, found before the
+  // scan (a SAXParseException). Null when the library cannot be started.
   static std::shared_ptr<QRXParsedAhead> parseAlong(const QRXDMemData& text, const char* tag,
                                                     const char* parentTag, xercesc::ContentHandler& content,
                                                     xercesc::ErrorHandler& errors);

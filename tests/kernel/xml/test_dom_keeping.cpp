@@ -628,6 +628,13 @@ TEST_F(DomKeepingTest, attributesPastTheBoundAreRefused) {
           EXPECT_EQ(nullptr, doc.getDOMDocument()) << what;
         }
       }
+      // Riding, the reader's exception leaves before it hears anything.
+      if (count > qrxxml::kMaxAttributes && !declared) {
+        DkEventLog riding;
+        EXPECT_THROW(QRXDOMDocument::parseAlong(data, "Node", "TreeModel", riding, riding),
+                     xercesc::SAXParseException);
+        EXPECT_TRUE(riding.lines.empty());
+      }
     }
   }
 }
