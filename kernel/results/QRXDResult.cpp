@@ -313,31 +313,6 @@ QRXField* QRXDResult::findFieldByName(const char* fieldName) const {
   return i >= 0 ? (*continuousFields)[i] : nullptr;
 }
 
-namespace {
-
-// The last field of each name in the list wins, as lastIndexByName finds it.
-template <class F>
-void enterByName(std::unordered_map<std::string, QRXField*>& into, const QRXArray<F*>* list) {
-  for (int32_t i = 0; list != nullptr && i < list->size(); ++i) {
-    F* f = (*list)[i];
-    if (f != nullptr && f->getName() != nullptr) into[f->getName()] = f;
-  }
-}
-
-}  // namespace
-
-std::unordered_map<std::string, QRXField*> QRXDResult::fieldsByName() const {
-  std::unordered_map<std::string, QRXField*> byName;
-  if (ownFields != nullptr) {
-    enterByName(byName, ownFields);
-    return byName;
-  }
-  // The discrete list is searched first: its fields replace the others.
-  enterByName(byName, continuousFields);
-  enterByName(byName, discreteFields);
-  return byName;
-}
-
 QRXField* QRXDResult::findDataFieldByName(const char* fieldName) const {
   if (fieldName == nullptr) return nullptr;
   if (ownFields != nullptr) return firstDataField(ownFields, fieldName);

@@ -179,9 +179,10 @@ class QRX_EXPORT QRXDResult {
   // ownFields when the result has them, else the discrete then the
   // continuous list; the last field of the name in a list.
   QRXField* findFieldByName(const char* fieldName) const;
-  // The fields as findFieldByName finds them, by name, for a reader that
-  // looks up many names while the result's fields stay as they are.
-  std::unordered_map<std::string, QRXField*> fieldsByName() const;
+  // The fields as findFieldByName finds them, by name, into index, for a
+  // reader that looks up many names while the result's fields stay as they
+  // are.
+  void fieldsByName(QRXFieldNameIndex& index) const { indexFieldNames(index, 0); }
   // The first continuous, else the first discrete field with the indicator.
   QRXField* findFieldByIndicator(QRXFieldResIndicator value) const;
 

@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "QRXField.h"
+#include "QRXFieldNameIndex.h"
 #include "QRXKohonenNetwork.h"
 #include "QRXNeuralPMML.h"
 
@@ -209,10 +211,10 @@ short QRXKohonenNetwork::readPMML21(QRXDOMDocument& doc) {
   }
 
   qrxNeuTrace(QRXTRC_BASIC, "re-arrange input layer");
-  const std::unordered_map<std::string, QRXField*> byName = mvStatistics.fieldsByName();
+  QRXFieldNameIndex byName;
+  mvStatistics.fieldsByName(byName);
   for (const QRXString& name : names) {
-    const auto known = byName.find(name.c_str());
-    QRXField* field = known != byName.end() ? known->second : nullptr;
+    QRXField* field = byName.find(std::string_view(name.c_str(), name.length()));
     if (field == nullptr) {
       qrxNeuTraceParts(QRXTRC_MINIMUM, "Error: could not locate field named ", name.c_str());
       return qrxNeuError(QRX_NEU_MSG_UNUSABLE,
